@@ -1,0 +1,27 @@
+# Helpers shared by every folder of the build.
+
+set(QAD_WARNINGS -Wall -Wextra)
+
+# qad_library(<name> SOURCES ... [DEPS ...])
+# One static library per subsystem folder; its folder is its include root.
+function(qad_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${QAD_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# qad_test(<name> LABEL <label> SOURCES ... [DEPS ...])
+# A GoogleTest program with a QCoreApplication-creating main, registered with
+# CTest under the subsystem's label.
+function(qad_test name)
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${QAD_WARNINGS})
+  target_link_libraries(${name} PRIVATE qad_testmain ${ARG_DEPS})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${QAD_BIN_DIR}
+    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 120)
+endfunction()

@@ -1,0 +1,104 @@
+#pragma once
+
+// The interfaces through which the process's components, the parameter memory
+// engine and the host-link plug-in find each other with qobject_cast. They are
+// shared by the program and by every plug-in this project builds.
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+#include <QtPlugin>
+
+// The six request kinds of the model and of the device requests. A request
+// answers true when it was carried out or queued, false when it was refused.
+class IData
+{
+public:
+    virtual ~IData() = default;
+    virtual bool add(const QString &cmd, QVariantMap &map) = 0;
+    virtual bool remove(const QString &cmd, QVariantMap &map) = 0;
+    virtual bool get(const QString &cmd, QVariantMap &map) = 0;
+    virtual bool set(const QString &cmd, QVariantMap &map) = 0;
+    virtual bool getList(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &list) = 0;
+    virtual bool setList(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &list) = 0;
+};
+
+// A receiver of notifications; meters travel through notifyMeter, which may be
+// called from a worker thread.
+class IModuleNotify
+{
+public:
+    virtual ~IModuleNotify() = default;
+    virtual void notify(const QString &name, const QList<QVariantMap> &list) = 0;
+    virtual void notifyMeter(const QString &name, const QList<QVariantMap> &list) = 0;
+};
+
+// The hub's observer of model and parameter-memory notifications.
+class IObserver
+{
+public:
+    virtual ~IObserver() = default;
+    virtual void notify(const QString &name, const QList<QVariantMap> &list) = 0;
+};
+
+// Registration of notification receivers under "type_TCP" or "type_UDP".
+class IModuleContainer
+{
+public:
+    virtual ~IModuleContainer() = default;
+    virtual bool addModule(const QString &type, QObject *module) = 0;
+    virtual bool removeModule(const QString &type, QObject *module) = 0;
+};
+
+// Device data read by a long operation, written into the model.
+class IComManagerRx
+{
+public:
+    virtual ~IComManagerRx() = default;
+    virtual bool rx(const QString &cmd, const QVariantMap &map) = 0;
+};
+
+// The root object of every plug-in: makes the plug-in's working object.
+class IFactory
+{
+public:
+    virtual ~IFactory() = default;
+    virtual QObject *create(QObject *host) = 0;
+};
+
+// A parameter memory of the engine takes its observers here; they are called
+// through IObserver.
+class IObserverContainer
+{
+public:
+    virtual ~IObserverContainer() = default;
+    virtual bool addObserver(QObject *observer) = 0;
+};
+
+// A component database: one map per component with "cptName", "dbName" and
+// "firmName" (and what the engine needs to build it).
+class IComponent
+{
+public:
+    virtual ~IComponent() = default;
+    virtual bool getComponents(QList<QVariantMap> &components) = 0;
+};
+
+#define IData_iid "com.ostrel.integrator.IData/0.0"
+#define IModuleNotify_iid "com.ostrel.integrator.IModuleNotify/0.0"
+#define IObserver_iid "com.ostrel.integrator.IObserver/0.0"
+#define IModuleContainer_iid "com.ostrel.integrator.IModuleContainer/0.0"
+#define IComManagerRx_iid "com.ostrel.interface.IComManagerRx/0.0"
+#define IFactory_iid "com.ostrel.integrator.IFactory/0.0"
+#define IObserverContainer_iid "com.ostrel.integrator.IObserverContainer/0.0"
+#define IComponent_iid "com.ostrel.integrator.IComponent/0.0"
+
+Q_DECLARE_INTERFACE(IData, IData_iid)
+Q_DECLARE_INTERFACE(IModuleNotify, IModuleNotify_iid)
+Q_DECLARE_INTERFACE(IObserver, IObserver_iid)
+Q_DECLARE_INTERFACE(IModuleContainer, IModuleContainer_iid)
+Q_DECLARE_INTERFACE(IComManagerRx, IComManagerRx_iid)
+Q_DECLARE_INTERFACE(IFactory, IFactory_iid)
+Q_DECLARE_INTERFACE(IObserverContainer, IObserverContainer_iid)
+Q_DECLARE_INTERFACE(IComponent, IComponent_iid)

@@ -1,0 +1,47 @@
+#include "stringHelpers.h"
+
+QString joinText(const QStringList &items, const QString &separator)
+{
+    return items.join(separator);
+}
+
+QStringList splitText(const QString &text, const QString &separator)
+{
+    return text.split(separator, Qt::KeepEmptyParts, Qt::CaseSensitive);
+}
+
+QString joinPair(const QString &first, const QString &second, const QString &separator)
+{
+    return first + separator + second;
+}
+
+QStringList splitInTwo(const QString &text, int n, const QString &separator)
+{
+    // Section arithmetic: a negative n counts from the end, and n = -1 makes
+    // both halves the whole string, which callers rely on.
+    return {text.section(separator, 0, n), text.section(separator, n + 1)};
+}
+
+QByteArray utf8Truncate(const QString &text, int limit)
+{
+    if (limit <= 0)
+        return text.toUtf8();
+    for (qsizetype k = text.size(); k >= 1; --k) {
+        const QByteArray encoded = text.left(k).toUtf8();
+        if (encoded.size() < limit)
+            return encoded;
+    }
+    return {};
+}
+
+QString fromUtf8Bytes(const QByteArray &bytes)
+{
+    return fromUtf8Limited(bytes, 0);
+}
+
+QString fromUtf8Limited(const QByteArray &field, int limit)
+{
+    const qsizetype window = limit > 0 ? qMin<qsizetype>(limit, field.size()) : field.size();
+    const qsizetype zero = field.left(window).indexOf('\0');
+    return QString::fromUtf8(field.constData(), zero >= 0 ? zero : window);
+}

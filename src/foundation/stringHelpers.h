@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Joining, splitting and the fixed-width UTF-8 text fields of the device protocol.
+
+QString joinText(const QStringList &items, const QString &separator);
+QStringList splitText(const QString &text, const QString &separator);
+QString joinPair(const QString &first, const QString &second, const QString &separator);
+
+// Cuts `text` after its (n+1)-th part; a negative n counts parts from the end.
+// Always returns exactly two strings.
+QStringList splitInTwo(const QString &text, int n, const QString &separator);
+
+// UTF-8 of the longest leading part whose encoding is shorter than `limit`
+// bytes, leaving room for a terminating zero; a limit of 0 or less means none.
+QByteArray utf8Truncate(const QString &text, int limit);
+
+// Decodes UTF-8 up to the first zero byte or the end of the array.
+QString fromUtf8Bytes(const QByteArray &bytes);
+
+// Decodes a fixed-width field: up to the first zero byte among the first
+// `limit` bytes (the whole field when limit <= 0). Never reads past the array.
+QString fromUtf8Limited(const QByteArray &field, int limit);

@@ -1,0 +1,98 @@
+#include "stringHelpers.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SplitInTwoCase
+{
+    const char *text;
+    int n;
+    const char *separator;
+    const char *first;
+    const char *second;
+};
+
+void PrintTo(const SplitInTwoCase &c, std::ostream *os)
+{
+    *os << '"' << c.text << "\" n=" << c.n;
+}
+
+class SplitInTwo : public testing::TestWithParam<SplitInTwoCase>
+{};
+
+TEST_P(SplitInTwo, cutsAtTheNthSeparator)
+{
+    const SplitInTwoCase c = GetParam();
+    const QStringList parts = splitInTwo(c.text, c.n, c.separator);
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_EQ(parts[0], QString(c.first));
+    EXPECT_EQ(parts[1], QString(c.second));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SplitInTwo,
+                         testing::Values(SplitInTwoCase{"k=v=w", 0, "=", "k", "v=w"},
+                                         SplitInTwoCase{"abc", 0, "=", "abc", ""},
+                                         SplitInTwoCase{"a/b/c", 1, "/", "a/b", "c"},
+                                         SplitInTwoCase{"a/b/c", -2, "/", "a/b", "c"},
+                                         SplitInTwoCase{"a/b/c", 5, "/", "a/b/c", ""},
+                                         SplitInTwoCase{"abc", -1, "/", "abc", "abc"},
+                                         SplitInTwoCase{"", 0, "=", "", ""}));
+
+TEST(SplitText, keepsEmptyPartsAndCase)
+{
+    EXPECT_EQ(splitText("a,,b", ","), QStringList({"a", "", "b"}));
+    EXPECT_EQ(splitText("", ","), QStringList({""}));
+    EXPECT_EQ(splitText("aXbxc", "x"), QStringList({"aXb", "c"}));
+    EXPECT_EQ(joinText({}, ","), QString());
+    EXPECT_EQ(joinText({"a", "", "b"}, ","), QString("a,,b"));
+    EXPECT_EQ(joinPair("k", "v", "="), QString("k=v"));
+}
+
+struct TruncateCase
+{
+    QString text;
+    int limit;
+    QByteArray expected;
+};
+
+TEST(Utf8Truncate, resultStaysBelowTheLimit)
+{
+    const QString threeByte = QString::fromUtf8("\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86"); // 3 x 3 bytes
+    const TruncateCase cases[] = {
+        {"abcdef", 4, "abc"},
+        {"abc", 0, "abc"},
+        {"abc", -3, "abc"},
+        {"abc", 1, ""},
+        {"abc", 4, "abc"},
+        {threeByte, 7, threeByte.left(2).toUtf8()},
+        {threeByte, 3, ""},
+        {"", 5, ""},
+    };
+    for (const TruncateCase &c : cases)
+        EXPECT_EQ(utf8Truncate(c.text, c.limit), c.expected) << c.text.toStdString() << " " << c.limit;
+}
+
+TEST(FromUtf8, stopsAtZeroAndAtTheField)
+{
+    EXPECT_EQ(fromUtf8Bytes(QByteArray("ab\0cd", 5)), QString("ab"));
+    EXPECT_EQ(fromUtf8Bytes(QByteArray("abcd")), QString("abcd"));
+
+    const QByteArray full(40, 'x');
+    EXPECT_EQ(fromUtf8Limited(full, 40), QString(40, 'x'));
+    EXPECT_EQ(fromUtf8Limited(QByteArray("ab\0cd", 5), 40), QString("ab"));
+    EXPECT_EQ(fromUtf8Limited(QByteArray("abcdef"), 3), QString("abc"));
+    EXPECT_EQ(fromUtf8Limited(QByteArray("abc"), 0), QString("abc"));
+
+    // A limit larger than the field never reads past its end.
+    EXPECT_EQ(fromUtf8Limited(QByteArray("abc"), 4096), QString("abc"));
+
+    // A multi-byte character cut by the limit decodes to a replacement character.
+    const QByteArray cut = QByteArray("a") + QByteArray("\xE3\x81\x82");
+    const QString decoded = fromUtf8Limited(cut, 2);
+    ASSERT_EQ(decoded.size(), 2);
+    EXPECT_EQ(decoded.at(0), QChar('a'));
+    EXPECT_EQ(decoded.at(1), QChar(QChar::ReplacementCharacter));
+}
+
+} // namespace
