@@ -1,0 +1,47 @@
+#pragma once
+
+#include "deviceDescriptor.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+// The device descriptors a process needs: each model's file is read once and
+// shared by every device of that model; devices are indexed by their UID.
+// Descriptors handed out stay valid for the container's life. Main thread only.
+class descContainer
+{
+public:
+    descContainer() = default;
+    virtual ~descContainer();
+    Q_DISABLE_COPY_MOVE(descContainer)
+
+    // The model's descriptor for the device, read from "<model>.dev" in
+    // `folder` on first use. False, with nothing read or changed, for a missing
+    // output, an empty model or UID, or a model name that is no safe file name;
+    // false, with nothing cached, when the file does not load.
+    bool loadDescriptor(deviceDescriptor **descriptor, const QString &model, const QString &devUid,
+        const QString &folder);
+    bool removeDevice(const QString &devUid);
+
+    // Insert "descItem" for an indexed device or a cached model.
+    bool descriptorByUid(QVariantMap &map, const QString &devUid) const;
+    bool descriptorByModel(QVariantMap &map, const QString &model) const;
+
+    // One map per device (ascending UID) or model (ascending name).
+    bool listByUid(QList<QVariantMap> &list) const;
+    bool listByModel(QList<QVariantMap> &list) const;
+
+    static QString descriptorPath(const QString &model, const QString &folder);
+
+private:
+    QVariantMap deviceIndex;
+    QMap<QString, deviceDescriptor *> modelCache;
+};
+
+// A descriptor travels in value maps under "descItem" as a borrowed raw
+// pointer: the receiver neither deletes nor keeps it.
+QVariant descriptorToVariant(deviceDescriptor *descriptor);
+deviceDescriptor *descriptorFromMap(const QVariantMap &map);
