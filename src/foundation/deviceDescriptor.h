@@ -75,6 +75,7 @@ private:
     bool groupedChildren(
         const QString &groupTag, const QString &childTag, int childKind, descItem &item) const;
     bool firmUpdateFiles(const QString &model, const QString &groupTag, descItem &item) const;
+    void fileComponents(const QDomElement &mem, descItem &item) const;
     void fileChild(
         descItem &parent, int kind, const QDomElement &element, const QString &keyAttribute) const;
 };

@@ -1,5 +1,7 @@
 #include "deviceDescriptor.h"
 
+#include <QHash>
+
 #include <memory>
 
 // The list queries: whole groups of descriptor elements as descItem trees.
@@ -23,15 +25,20 @@ void deviceDescriptor::fileChild(
         child.release();
 }
 
+void deviceDescriptor::fileComponents(const QDomElement &mem, descItem &item) const
+{
+    for (QDomElement cpt = mem.firstChildElement(QStringLiteral("Cpt")); !cpt.isNull();
+         cpt = cpt.nextSiblingElement(QStringLiteral("Cpt")))
+        fileChild(item, descKind::Cpt, cpt, QStringLiteral("uid"));
+}
+
 bool deviceDescriptor::getMemCpts(const QString &memId, descItem &item) const
 {
     emptyRecord(item);
     const QDomElement mem = firstWith(QStringLiteral("Mem"), QStringLiteral("id"), memId);
     if (mem.isNull())
         return false;
-    for (QDomElement cpt = mem.firstChildElement(QStringLiteral("Cpt")); !cpt.isNull();
-         cpt = cpt.nextSiblingElement(QStringLiteral("Cpt")))
-        fileChild(item, descKind::Cpt, cpt, QStringLiteral("uid"));
+    fileComponents(mem, item);
     return true;
 }
 
@@ -41,13 +48,21 @@ bool deviceDescriptor::getMems(descItem &item) const
     const QDomNodeList mems = elementsByTagName(QStringLiteral("Mem"));
     if (mems.isEmpty())
         return false;
+    // Components come from the first memory with an id, attributes from each
+    // memory itself; one pass finds the first of each id, so that a large
+    // descriptor costs linear time.
+    QHash<QString, QDomElement> firstById;
+    for (int i = 0; i < mems.count(); ++i) {
+        const QDomElement mem = mems.item(i).toElement();
+        const QString id = mem.attribute(QStringLiteral("id"));
+        if (!firstById.contains(id))
+            firstById.insert(id, mem);
+    }
     for (int i = 0; i < mems.count(); ++i) {
         const QDomElement mem = mems.item(i).toElement();
         const QString id = mem.attribute(QStringLiteral("id"));
         auto memItem = std::make_unique<descItem>();
-        // Components come from the first memory with this id, attributes from
-        // this one.
-        getMemCpts(id, *memItem);
+        fileComponents(firstById.value(id), *memItem);
         collectAttributes(descKind::Mem, mem, *memItem);
         if (item.addChild(id, memItem.get()))
             memItem.release();
