@@ -11,6 +11,7 @@ struct Timing
     int replyWatchTicks = 2;         // session ticks before a reply times out
     int fileReplyWatchTicks = 24;    // the same for file exchanges and (0,5)
     int connectWaitMs = 30000;       // TCP connect
+    int disconnectWaitMs = 30000;    // TCP disconnect
     int meterRenewalMs = 24 * 60 * 60 * 1000; // meter subscriptions renewed
     int meterMinCycleMs = 30;        // meter batching never faster than this
     int pollingMs = 1000;            // the host link's periodic reads

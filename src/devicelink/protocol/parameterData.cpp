@@ -1,0 +1,223 @@
+#include "protocol/parameterData.h"
+
+#include "protocol/protocol.h"
+
+#include <QtEndian>
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+using namespace protocol;
+
+namespace {
+constexpr int kBytesHeaderLength = 5; // type byte and u32 length
+} // namespace
+
+bool ParameterData::copyTo(ParameterData &other) const
+{
+    return other.setRaw(m_raw);
+}
+
+bool ParameterData::setRaw(const ProByteArray &bytes)
+{
+    if (&bytes == &m_raw)
+        return true;
+    m_raw.truncate(0);
+    return bytes.appendTo(m_raw);
+}
+
+void ParameterData::clear()
+{
+    m_raw.clear();
+}
+
+quint64 ParameterData::readBits(int width) const
+{
+    quint64 bits = 0;
+    for (int i = 1; i <= width; ++i)
+        bits = (bits << 8) | m_raw.readU8(i);
+    return bits;
+}
+
+quint8 ParameterData::toU8() const
+{
+    return m_raw.hasRange(1, 1) ? quint8(readBits(1)) : 0;
+}
+
+quint16 ParameterData::toU16() const
+{
+    return m_raw.hasRange(1, 2) ? quint16(readBits(2)) : 0;
+}
+
+quint32 ParameterData::toU32() const
+{
+    return m_raw.hasRange(1, 4) ? quint32(readBits(4)) : 0;
+}
+
+qint32 ParameterData::toS8() const
+{
+    return qint8(toU8());
+}
+
+qint32 ParameterData::toS16() const
+{
+    return qint16(toU16());
+}
+
+qint32 ParameterData::toS32() const
+{
+    return qint32(toU32());
+}
+
+float ParameterData::toFloat() const
+{
+    const quint32 bits = toU32();
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+double ParameterData::toDouble() const
+{
+    const quint64 bits = m_raw.hasRange(1, 8) ? readBits(8) : 0;
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+bool ParameterData::toBytes(ProByteArray &target) const
+{
+    target.truncate(0);
+    if (m_raw.length() < kBytesHeaderLength)
+        return true;
+    return m_raw.copyRange(target, m_raw.length() - kBytesHeaderLength, kBytesHeaderLength);
+}
+
+QString ParameterData::toString() const
+{
+    return m_raw.readString(kBytesHeaderLength);
+}
+
+bool ParameterData::setFixed(quint8 type, quint64 bits, int width)
+{
+    quint8 form[9];
+    form[0] = type;
+    for (int i = width; i >= 1; --i, bits >>= 8)
+        form[i] = quint8(bits);
+    m_raw.truncate(0);
+    return m_raw.append(form, 1 + width);
+}
+
+bool ParameterData::setNone()
+{
+    return setFixed(TypeNone, 0, 0);
+}
+
+bool ParameterData::setU8(quint8 value)
+{
+    return setFixed(TypeU8, value, 1);
+}
+
+bool ParameterData::setU16(quint16 value)
+{
+    return setFixed(TypeU16, value, 2);
+}
+
+bool ParameterData::setU32(quint32 value)
+{
+    return setFixed(TypeU32, value, 4);
+}
+
+bool ParameterData::setS8(qint8 value)
+{
+    return setFixed(TypeS8, quint8(value), 1);
+}
+
+bool ParameterData::setS16(qint16 value)
+{
+    return setFixed(TypeS16, quint16(value), 2);
+}
+
+bool ParameterData::setS32(qint32 value)
+{
+    return setFixed(TypeS32, quint32(value), 4);
+}
+
+bool ParameterData::setFloat(float value)
+{
+    quint32 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return setFixed(TypeFloat, bits, 4);
+}
+
+bool ParameterData::setDouble(double value)
+{
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return setFixed(TypeDouble, bits, 8);
+}
+
+bool ParameterData::setBytes(const void *bytes, int count)
+{
+    return setTypedBytes(TypeBytes, bytes, count);
+}
+
+bool ParameterData::setString(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return setBytes(utf8.constData(), int(utf8.size()));
+}
+
+bool ParameterData::setValue(quint8 type, const void *valueBytes)
+{
+    const int width = fixedValueWidth(type);
+    m_raw.truncate(0);
+    if (!m_raw.appendU8(type))
+        return false;
+    return width == 0 || m_raw.append(valueBytes, width);
+}
+
+bool ParameterData::setTypedBytes(quint8 type, const void *bytes, int count)
+{
+    m_raw.truncate(0);
+    if (count < 0 || !m_raw.reserve(kBytesHeaderLength + count))
+        return false;
+    return m_raw.appendU8(type) && m_raw.appendU32(quint32(count)) && m_raw.append(bytes, count);
+}
+
+ParameterDatas::~ParameterDatas()
+{
+    clear();
+}
+
+void ParameterDatas::clear()
+{
+    while (!isEmpty())
+        delete takeLast();
+}
+
+bool ParameterDatas::copyTo(ParameterDatas &target) const
+{
+    for (const ParameterData *element : *this) {
+        auto copy = std::unique_ptr<ParameterData>(new (std::nothrow) ParameterData);
+        if (!copy || !element->copyTo(*copy)) {
+            target.clear();
+            return false;
+        }
+        target.append(copy.release());
+    }
+    return true;
+}
+
+bool ParameterDatas::toBlock(ProByteArray &target) const
+{
+    target.truncate(0);
+    if (size() > 0xFFFF || !target.appendU16(quint16(size())))
+        return false;
+    for (const ParameterData *element : *this) {
+        if (!target.append(element->rawData(), element->rawLength()))
+            return false;
+    }
+    return target.appendU8(byteSum(target.data(), target.length()));
+}

@@ -1,0 +1,216 @@
+#include "protocol/prmBuilder.h"
+
+#include <algorithm>
+#include <new>
+
+using namespace protocol;
+
+PrmBuilder::PrmBuilder(Limits limits)
+    : m_limits(limits)
+{
+}
+
+int PrmBuilder::build(const PacketList &packets, CommandList &commands, int *acks)
+{
+    int appended = 0;
+    for (const auto &packet : packets) {
+        std::unique_ptr<CommandData> whole = assemble(*packet, acks);
+        if (!whole)
+            continue;
+        const std::size_t before = commands.size();
+        if (splitBlocks(*whole, commands))
+            appended += int(commands.size() - before);
+    }
+    return appended;
+}
+
+std::unique_ptr<CommandData> PrmBuilder::assemble(const PacketData &packet, int *acks)
+{
+    auto source = m_sources.find(packet.sourceKey);
+    if (source == m_sources.end()) {
+        // Only a first chunk may bring in a new source, so stray chunks cannot
+        // push out the partial messages of a source that is really sending.
+        if (packet.offset != 0)
+            return nullptr;
+        source = addSource(packet.sourceKey);
+    }
+    source->second.lastUse = ++m_clock;
+
+    std::unique_ptr<CommandData> whole;
+    if (addChunk(source->second.messages, packet, acks)) {
+        whole = takeMessage(source->second.messages, packet.seq);
+        if (whole)
+            whole->sourceKey = packet.sourceKey;
+    }
+    if (source->second.messages.empty())
+        m_sources.erase(source);
+    return whole;
+}
+
+void PrmBuilder::clearPeer(const QString &sourceKey)
+{
+    m_sources.erase(sourceKey);
+}
+
+void PrmBuilder::clearAll()
+{
+    m_sources.clear();
+}
+
+PrmBuilder::Sources::iterator PrmBuilder::addSource(const QString &key)
+{
+    if (int(m_sources.size()) >= m_limits.maxSources) {
+        auto quietest = std::min_element(m_sources.begin(), m_sources.end(),
+                [](const auto &a, const auto &b) { return a.second.lastUse < b.second.lastUse; });
+        m_sources.erase(quietest);
+    }
+    return m_sources.emplace(key, Source()).first;
+}
+
+bool PrmBuilder::addChunk(Messages &messages, const PacketData &packet, int *acks)
+{
+    Message *message = nullptr;
+    if (packet.offset == 0) {
+        message = startMessage(messages, packet);
+    } else {
+        auto found = messages.find(packet.seq);
+        if (found == messages.end())
+            return false; // nothing started: dropped and not acknowledged
+        message = &found->second;
+    }
+
+    const bool first = packet.offset == 0;
+    const bool fits = message && packet.total == message->total
+            && qint64(message->bytes.length()) + packet.chunk.length() <= message->total
+            && packet.chunk.appendTo(message->bytes);
+    const bool complete = fits && quint32(message->bytes.length()) == message->total;
+    if (acks && !(first && complete))
+        ++*acks;
+    if (!fits)
+        dropMessage(messages, packet.seq);
+    else
+        message->lastUse = ++m_clock;
+    return complete;
+}
+
+PrmBuilder::Message *PrmBuilder::startMessage(Messages &messages, const PacketData &packet)
+{
+    dropMessage(messages, packet.seq);
+    if (packet.total > m_limits.maxTotal)
+        return nullptr;
+    if (int(messages.size()) >= m_limits.maxMessagesPerSource) {
+        auto stalest = std::min_element(messages.begin(), messages.end(),
+                [](const auto &a, const auto &b) { return a.second.lastUse < b.second.lastUse; });
+        messages.erase(stalest);
+    }
+    Message &message = messages[packet.seq];
+    message.total = packet.total;
+    return &message;
+}
+
+void PrmBuilder::dropMessage(Messages &messages, quint16 seq)
+{
+    messages.erase(seq);
+}
+
+std::unique_ptr<CommandData> PrmBuilder::takeMessage(Messages &messages, quint16 seq)
+{
+    auto found = messages.find(seq);
+    const ProByteArray bytes = std::move(found->second.bytes);
+    messages.erase(found);
+
+    std::unique_ptr<CommandData> whole(new (std::nothrow) CommandData);
+    if (!whole || bytes.length() < kMinMessageLength || !parseHeader(bytes, *whole))
+        return nullptr;
+    const int payloadLength = bytes.length() - kMinMessageLength;
+    if (!bytes.copyRange(whole->payload, payloadLength, kCommandHeaderLength))
+        return nullptr;
+    whole->messageSum = bytes.readU8(bytes.length() - 1);
+    return whole;
+}
+
+bool PrmBuilder::parseHeader(const ProByteArray &message, CommandData &command)
+{
+    if (message.length() < kCommandHeaderLength)
+        return false;
+    const quint8 sum = message.readU8(kCommandHeaderLength - 1);
+    if (byteSum(message.data(), kCommandHeaderLength - 1) != sum)
+        return false;
+    command.seq = message.readU16(0);
+    command.format = message.readU8(2);
+    command.addressCode = message.readU16(3);
+    command.category = message.readU16(5);
+    command.command = message.readU16(7);
+    command.blockCount = message.readU16(9);
+    command.headerSum = sum;
+    return true;
+}
+
+bool PrmBuilder::splitBlocks(CommandData &whole, CommandList &parts)
+{
+    CommandList split;
+    int position = 0;
+    for (int block = 0; block < whole.blockCount; ++block) {
+        std::unique_ptr<CommandData> part(new (std::nothrow) CommandData);
+        if (!part || !splitBlock(whole, position, *part))
+            return false;
+        split.push_back(std::move(part));
+    }
+    whole.payload.clear();
+    for (auto &part : split)
+        parts.push_back(std::move(part));
+    return true;
+}
+
+bool PrmBuilder::splitBlock(const CommandData &whole, int &position, CommandData &part)
+{
+    part.sourceKey = whole.sourceKey;
+    part.timedOut = whole.timedOut;
+    part.seq = whole.seq;
+    part.format = whole.format;
+    part.addressCode = whole.addressCode;
+    part.category = whole.category;
+    part.command = whole.command;
+    part.headerSum = whole.headerSum;
+    part.messageSum = whole.messageSum;
+    part.blockCount = 1;
+    part.parameters.clear();
+    part.payload.clear();
+
+    const ProByteArray &payload = whole.payload;
+    if (!payload.hasRange(position, 2))
+        return false;
+    const int count = payload.readU16(position);
+    qint64 at = position + 2;
+    for (int i = 0; i < count; ++i) {
+        auto parameter = std::unique_ptr<ParameterData>(new (std::nothrow) ParameterData);
+        if (!parameter)
+            return false;
+        // A block that announces more parameters than it holds yields the
+        // surplus as parameters of type 0x00 without value, which the
+        // exchanges report as missing or empty.
+        const quint8 type = payload.readU8(int(qMin<qint64>(at, payload.length())));
+        bool read = false;
+        if (!payload.hasRange(at, 1)) {
+            read = parameter->setNone();
+        } else if (type == TypeBytes) {
+            if (!payload.hasRange(at + 1, 4))
+                return false;
+            const quint32 length = payload.readU32(int(at + 1));
+            if (!payload.hasRange(at + 5, length))
+                return false;
+            read = parameter->setTypedBytes(type, payload.data() + at + 5, int(length));
+        } else {
+            if (!payload.hasRange(at + 1, fixedValueWidth(type)))
+                return false;
+            read = parameter->setValue(type, payload.data() + at + 1);
+        }
+        if (!read)
+            return false;
+        at += parameter->rawLength();
+        part.parameters.append(parameter.release());
+    }
+    // The block sum is skipped, not verified.
+    position = int(qMin<qint64>(at + 1, payload.length()));
+    return true;
+}

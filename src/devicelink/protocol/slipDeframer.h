@@ -1,0 +1,41 @@
+#pragma once
+
+#include "protocol/proByteArray.h"
+#include "protocol/protocol.h"
+
+#include <functional>
+
+// Cuts one peer's byte stream into SLIP frames, across reads. Empty frames
+// (C0 C0) are counted as acknowledgements; other frames are decoded and handed
+// on, those with a bad escape dropped. A byte outside a frame is skipped up to
+// the next C0, which then opens a frame; because the first C0 after lost bytes
+// is most likely the end of a frame whose start was lost, a C0 C0 formed there
+// is not counted. A frame longer than the limit is dropped up to and including
+// its closing C0, so one peer can never make the buffer grow without bound.
+class SlipDeframer
+{
+public:
+    using BodySink = std::function<void(const ProByteArray &body)>;
+
+    explicit SlipDeframer(int maxFrameLength = protocol::kMaxFrameLength);
+
+    void feed(const quint8 *bytes, qsizetype count, int *acks, const BodySink &sink);
+    // Forgets a partly received frame.
+    void reset();
+    bool isBetweenFrames() const { return m_state == State::Idle; }
+
+private:
+    enum class State {
+        Idle, // between frames: the next byte must be C0
+        Skipping, // lost: everything up to the next C0 is dropped
+        Open, // collecting a frame; m_frame holds its opening C0 and what followed
+        Discarding, // frame over the limit: dropped up to its closing C0
+    };
+
+    const quint8 *collect(const quint8 *from, const quint8 *end, int *acks, const BodySink &sink);
+
+    ProByteArray m_frame;
+    const int m_maxFrameLength;
+    State m_state = State::Idle;
+    bool m_openedAfterSkip = false;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "protocol/proByteArray.h"
+
+// Builds one outgoing command message: the 12-byte header with its sum, the
+// blocks unchanged, the sum of everything before it.
+class TxCommandData
+{
+public:
+    // The block count is written as given; matching it to the blocks is the
+    // caller's duty.
+    bool build(quint16 seq, quint8 format, quint16 addressCode, quint16 category, quint16 command,
+               quint16 blockCount, const ProByteArray &blocks);
+    // Sum of every byte built so far.
+    quint8 checksum() const;
+    const ProByteArray &message() const { return m_message; }
+
+private:
+    ProByteArray m_message;
+};

@@ -1,0 +1,47 @@
+#include "session/udpReceiver.h"
+
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+
+UdpReceiver::UdpReceiver(QObject *parent)
+    : QObject(parent)
+    , m_socket(new QUdpSocket(this))
+{
+    connect(m_socket, &QUdpSocket::readyRead, this, &UdpReceiver::slotReadyRead);
+}
+
+UdpReceiver::~UdpReceiver()
+{
+    disconnect(m_socket, &QUdpSocket::readyRead, this, &UdpReceiver::slotReadyRead);
+}
+
+bool UdpReceiver::bind(const QHostAddress &address, quint16 port)
+{
+    return m_socket->bind(address, port, QAbstractSocket::DontShareAddress);
+}
+
+bool UdpReceiver::close()
+{
+    m_socket->close();
+    return true;
+}
+
+bool UdpReceiver::isBound() const
+{
+    return m_socket->state() == QAbstractSocket::BoundState;
+}
+
+quint16 UdpReceiver::localPort() const
+{
+    return m_socket->localPort();
+}
+
+void UdpReceiver::slotReadyRead()
+{
+    while (m_socket->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = m_socket->receiveDatagram();
+        if (!datagram.isValid())
+            break;
+        emit signalRx(datagram.senderAddress(), datagram.data(), datagram.senderPort());
+    }
+}
