@@ -4,20 +4,20 @@
 #include "protocol/txPacketData.h"
 
 QByteArray commandMessage(quint16 seq, quint16 category, quint16 command, quint16 blockCount,
-                          const QByteArray &blocks, quint16 addressCode)
+    const QByteArray &blocks, quint16 addressCode)
 {
     TxCommandData message;
-    message.build(seq, 1, addressCode, category, command, blockCount,
-                  ProByteArray::fromByteArray(blocks));
+    message.build(
+        seq, 1, addressCode, category, command, blockCount, ProByteArray::fromByteArray(blocks));
     return message.message().toByteArray();
 }
 
 QByteArray transportPacket(quint16 seq, quint32 total, quint32 offset, const QByteArray &chunk,
-                           const protocol::PacketAddress &source)
+    const protocol::PacketAddress &source)
 {
     txPacketData packet;
     packet.build(false, protocol::kBroadcastAddress, source, seq, total, offset,
-                 reinterpret_cast<const quint8 *>(chunk.constData()), quint16(chunk.size()));
+        reinterpret_cast<const quint8 *>(chunk.constData()), quint16(chunk.size()));
     ProByteArray body = ProByteArray::fromByteArray(packet.frame().toByteArray());
     body.slipDecode();
     return body.toByteArray();
@@ -34,7 +34,7 @@ QByteArray wireBytes(const QByteArray &message, quint16 seq)
 {
     TxPacketList packets;
     buildPackets(ProByteArray::fromByteArray(message), seq, protocol::kBroadcastAddress,
-                 protocol::kBroadcastAddress, packets);
+        protocol::kBroadcastAddress, packets);
     QByteArray wire;
     for (const auto &packet : packets)
         wire += packet->frame().toByteArray();

@@ -11,11 +11,11 @@
 
 // A whole command message around the given blocks (block bytes as on the wire).
 QByteArray commandMessage(quint16 seq, quint16 category, quint16 command, quint16 blockCount,
-                          const QByteArray &blocks, quint16 addressCode = 0x8011);
+    const QByteArray &blocks, quint16 addressCode = 0x8011);
 
 // The raw transport packet (unframed) of one chunk.
 QByteArray transportPacket(quint16 seq, quint32 total, quint32 offset, const QByteArray &chunk,
-                           const protocol::PacketAddress &source = protocol::kBroadcastAddress);
+    const protocol::PacketAddress &source = protocol::kBroadcastAddress);
 
 QByteArray slipFrame(const QByteArray &body);
 
@@ -32,8 +32,7 @@ struct Receiver
 
     explicit Receiver(PrmBuilder::Limits limits = PrmBuilder::Limits())
         : messages(limits)
-    {
-    }
+    { }
     // Feeds one read; returns the number of CommandData it produced.
     int feed(const QByteArray &bytes);
 };

@@ -55,7 +55,7 @@ bool setFromVector(ParameterData &parameter, const ProtocolVector &vector)
 
 // Reads a parameter back as the vector's type and compares with its value.
 void expectValue(const ParameterData &parameter, const QString &type, const ProtocolVector &vector,
-                 const QString &field)
+    const QString &field)
 {
     if (type == QLatin1String("u8"))
         EXPECT_EQ(parameter.toU8(), vector.number(field));
@@ -125,7 +125,8 @@ TEST(GoldenVectors, ParametersHaveTheirWireForm)
         ParameterData parameter;
         ASSERT_TRUE(setFromVector(parameter, vector));
         EXPECT_EQ(bytesOf(parameter.raw()), vector.hex(QStringLiteral("raw")));
-        expectValue(parameter, vector.text(QStringLiteral("type")), vector, QStringLiteral("value"));
+        expectValue(
+            parameter, vector.text(QStringLiteral("type")), vector, QStringLiteral("value"));
 
         // The same bytes received from the device read back the same value.
         const CommandList received = receiveBlock(1, vector.hex(QStringLiteral("raw")));
@@ -133,7 +134,7 @@ TEST(GoldenVectors, ParametersHaveTheirWireForm)
         ASSERT_EQ(received[0]->parameters.size(), 1);
         EXPECT_EQ(bytesOf(received[0]->parameters[0]->raw()), vector.hex(QStringLiteral("raw")));
         expectValue(*received[0]->parameters[0], vector.text(QStringLiteral("type")), vector,
-                    QStringLiteral("value"));
+            QStringLiteral("value"));
     }
 }
 
@@ -180,12 +181,12 @@ TEST(GoldenVectors, CommandMessagesBuildAndParseExactly)
         SCOPED_TRACE(trace(vector));
         TxCommandData message;
         ASSERT_TRUE(message.build(quint16(vector.number(QStringLiteral("seq"))),
-                                  quint8(vector.number(QStringLiteral("format"))),
-                                  quint16(vector.number(QStringLiteral("address"))),
-                                  quint16(vector.number(QStringLiteral("category"))),
-                                  quint16(vector.number(QStringLiteral("command"))),
-                                  quint16(vector.number(QStringLiteral("blockcount"))),
-                                  ProByteArray::fromByteArray(vector.hex(QStringLiteral("blocks")))));
+            quint8(vector.number(QStringLiteral("format"))),
+            quint16(vector.number(QStringLiteral("address"))),
+            quint16(vector.number(QStringLiteral("category"))),
+            quint16(vector.number(QStringLiteral("command"))),
+            quint16(vector.number(QStringLiteral("blockcount"))),
+            ProByteArray::fromByteArray(vector.hex(QStringLiteral("blocks")))));
         EXPECT_EQ(bytesOf(message.message()), vector.hex(QStringLiteral("message")));
 
         CommandData header;
@@ -234,20 +235,19 @@ TEST(GoldenVectors, TransportPacketsBuildAndParseExactly)
 
         txPacketData packet;
         ASSERT_TRUE(packet.build(vector.number(QStringLiteral("more")) != 0, destination, source,
-                                 quint16(vector.number(QStringLiteral("seq"))),
-                                 quint32(vector.number(QStringLiteral("total"))),
-                                 quint32(vector.number(QStringLiteral("offset"))),
-                                 reinterpret_cast<const quint8 *>(chunk.constData()),
-                                 quint16(chunk.size())));
+            quint16(vector.number(QStringLiteral("seq"))),
+            quint32(vector.number(QStringLiteral("total"))),
+            quint32(vector.number(QStringLiteral("offset"))),
+            reinterpret_cast<const quint8 *>(chunk.constData()), quint16(chunk.size())));
         EXPECT_EQ(bytesOf(packet.frame()), vector.hex(QStringLiteral("wire")));
         EXPECT_EQ(packet.seq(), vector.number(QStringLiteral("seq")));
 
         PacketBuilder builder;
         PacketList parsed;
         int acks = 0;
-        ASSERT_EQ(builder.deframe(QStringLiteral("peer"), vector.hex(QStringLiteral("wire")), parsed,
-                                  &acks),
-                  1);
+        ASSERT_EQ(builder.deframe(
+                      QStringLiteral("peer"), vector.hex(QStringLiteral("wire")), parsed, &acks),
+            1);
         const PacketData &in = *parsed[0];
         EXPECT_EQ(in.length, chunk.size() + 25);
         EXPECT_EQ(in.more, vector.number(QStringLiteral("more")));
@@ -267,9 +267,9 @@ TEST(GoldenVectors, BadPacketsAreDropped)
 {
     for (const ProtocolVector &vector : protocolVectors(QStringLiteral("packetbad"))) {
         SCOPED_TRACE(trace(vector));
-        EXPECT_EQ(PacketBuilder::parse(
-                          ProByteArray::fromByteArray(vector.hex(QStringLiteral("packet")))),
-                  nullptr);
+        EXPECT_EQ(
+            PacketBuilder::parse(ProByteArray::fromByteArray(vector.hex(QStringLiteral("packet")))),
+            nullptr);
     }
 }
 
@@ -282,7 +282,7 @@ TEST(GoldenVectors, StreamsDeframeIntoBodiesAndAcknowledgements)
         int acks = 0;
         for (const QByteArray &read : vector.hexList(QStringLiteral("reads"))) {
             deframer.feed(reinterpret_cast<const quint8 *>(read.constData()), read.size(), &acks,
-                          [&](const ProByteArray &body) { bodies.append(bytesOf(body)); });
+                [&](const ProByteArray &body) { bodies.append(bytesOf(body)); });
         }
         EXPECT_EQ(acks, vector.number(QStringLiteral("acks")));
         EXPECT_EQ(bodies, vector.hexList(QStringLiteral("bodies")));

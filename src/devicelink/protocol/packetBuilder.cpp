@@ -27,21 +27,20 @@ PacketAddress readAddress(const ProByteArray &body, int position)
 
 PacketBuilder::PacketBuilder(int maxFrameLength)
     : m_maxFrameLength(maxFrameLength)
-{
-}
+{ }
 
-int PacketBuilder::deframe(const QString &peer, const QByteArray &bytes, PacketList &packets,
-                           int *acks)
+int PacketBuilder::deframe(
+    const QString &peer, const QByteArray &bytes, PacketList &packets, int *acks)
 {
     auto found = m_peers.try_emplace(peer, m_maxFrameLength).first;
     int appended = 0;
     found->second.feed(reinterpret_cast<const quint8 *>(bytes.constData()), bytes.size(), acks,
-                       [&](const ProByteArray &body) {
-                           if (auto packet = parse(body)) {
-                               packets.push_back(std::move(packet));
-                               ++appended;
-                           }
-                       });
+        [&](const ProByteArray &body) {
+            if (auto packet = parse(body)) {
+                packets.push_back(std::move(packet));
+                ++appended;
+            }
+        });
     return appended;
 }
 

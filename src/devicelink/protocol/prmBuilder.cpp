@@ -7,8 +7,7 @@ using namespace protocol;
 
 PrmBuilder::PrmBuilder(Limits limits)
     : m_limits(limits)
-{
-}
+{ }
 
 int PrmBuilder::build(const PacketList &packets, CommandList &commands, int *acks)
 {
@@ -61,7 +60,7 @@ PrmBuilder::Sources::iterator PrmBuilder::addSource(const QString &key)
 {
     if (int(m_sources.size()) >= m_limits.maxSources) {
         auto quietest = std::min_element(m_sources.begin(), m_sources.end(),
-                [](const auto &a, const auto &b) { return a.second.lastUse < b.second.lastUse; });
+            [](const auto &a, const auto &b) { return a.second.lastUse < b.second.lastUse; });
         m_sources.erase(quietest);
     }
     return m_sources.emplace(key, Source()).first;
@@ -81,8 +80,8 @@ bool PrmBuilder::addChunk(Messages &messages, const PacketData &packet, int *ack
 
     const bool first = packet.offset == 0;
     const bool fits = message && packet.total == message->total
-            && qint64(message->bytes.length()) + packet.chunk.length() <= message->total
-            && packet.chunk.appendTo(message->bytes);
+        && qint64(message->bytes.length()) + packet.chunk.length() <= message->total
+        && packet.chunk.appendTo(message->bytes);
     const bool complete = fits && quint32(message->bytes.length()) == message->total;
     if (acks && !(first && complete))
         ++*acks;
@@ -100,7 +99,7 @@ PrmBuilder::Message *PrmBuilder::startMessage(Messages &messages, const PacketDa
         return nullptr;
     if (int(messages.size()) >= m_limits.maxMessagesPerSource) {
         auto stalest = std::min_element(messages.begin(), messages.end(),
-                [](const auto &a, const auto &b) { return a.second.lastUse < b.second.lastUse; });
+            [](const auto &a, const auto &b) { return a.second.lastUse < b.second.lastUse; });
         messages.erase(stalest);
     }
     Message &message = messages[packet.seq];

@@ -16,8 +16,7 @@ ProByteArray::ProByteArray(ProByteArray &&other) noexcept
     : m_bytes(std::exchange(other.m_bytes, nullptr))
     , m_length(std::exchange(other.m_length, 0))
     , m_capacity(std::exchange(other.m_capacity, 0))
-{
-}
+{ }
 
 ProByteArray &ProByteArray::operator=(ProByteArray &&other) noexcept
 {
@@ -96,7 +95,7 @@ bool ProByteArray::append(const void *bytes, int count, bool reversed)
         return false;
     if (reversed)
         std::reverse_copy(static_cast<const quint8 *>(bytes),
-                          static_cast<const quint8 *>(bytes) + count, m_bytes + m_length);
+            static_cast<const quint8 *>(bytes) + count, m_bytes + m_length);
     else
         std::memcpy(m_bytes + m_length, bytes, size_t(count));
     m_length += count;
@@ -184,7 +183,8 @@ QString ProByteArray::readString(int position) const
     if (!hasRange(position, 1))
         return QString();
     const quint8 *from = m_bytes + position;
-    const auto *zero = static_cast<const quint8 *>(std::memchr(from, 0, size_t(m_length - position)));
+    const auto *zero
+        = static_cast<const quint8 *>(std::memchr(from, 0, size_t(m_length - position)));
     const qsizetype count = zero ? zero - from : m_length - position;
     return QString::fromUtf8(reinterpret_cast<const char *>(from), count);
 }
@@ -232,7 +232,8 @@ bool ProByteArray::slipDecode()
     const quint8 *const end = m_bytes + m_length - 1;
     quint8 *write = m_bytes;
     while (read < end) {
-        const auto *escape = static_cast<const quint8 *>(std::memchr(read, kSlipEsc, size_t(end - read)));
+        const auto *escape
+            = static_cast<const quint8 *>(std::memchr(read, kSlipEsc, size_t(end - read)));
         const quint8 *runEnd = escape ? escape : end;
         std::memmove(write, read, size_t(runEnd - read));
         write += runEnd - read;

@@ -14,8 +14,7 @@ const quint8 *findEnd(const quint8 *from, const quint8 *end)
 
 SlipDeframer::SlipDeframer(int maxFrameLength)
     : m_maxFrameLength(maxFrameLength)
-{
-}
+{ }
 
 void SlipDeframer::reset()
 {
@@ -65,8 +64,8 @@ void SlipDeframer::feed(const quint8 *bytes, qsizetype count, int *acks, const B
     }
 }
 
-const quint8 *SlipDeframer::collect(const quint8 *from, const quint8 *end, int *acks,
-                                    const BodySink &sink)
+const quint8 *SlipDeframer::collect(
+    const quint8 *from, const quint8 *end, int *acks, const BodySink &sink)
 {
     const quint8 *const close = findEnd(from, end);
     const qsizetype run = close - from;

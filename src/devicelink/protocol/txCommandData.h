@@ -10,7 +10,7 @@ public:
     // The block count is written as given; matching it to the blocks is the
     // caller's duty.
     bool build(quint16 seq, quint8 format, quint16 addressCode, quint16 category, quint16 command,
-               quint16 blockCount, const ProByteArray &blocks);
+        quint16 blockCount, const ProByteArray &blocks);
     // Sum of every byte built so far.
     quint8 checksum() const;
     const ProByteArray &message() const { return m_message; }

@@ -3,8 +3,7 @@
 using namespace protocol;
 
 bool txPacketData::build(bool more, const PacketAddress &destination, const PacketAddress &source,
-                         quint16 seq, quint32 total, quint32 offset, const quint8 *chunk,
-                         quint16 chunkLength)
+    quint16 seq, quint32 total, quint32 offset, const quint8 *chunk, quint16 chunkLength)
 {
     m_seq = seq;
     m_frame.truncate(0);
@@ -12,13 +11,13 @@ bool txPacketData::build(bool more, const PacketAddress &destination, const Pack
         return false;
     // Room for the frame with every byte escaped, so encoding never reallocates.
     const bool built = m_frame.reserve(2 * (kTransportHeaderLength + chunkLength + 1) + 2)
-            && m_frame.appendU16(quint16(chunkLength + kPacketLengthOverhead))
-            && m_frame.appendU16(more ? 1 : 0)
-            && m_frame.append(destination.data(), int(destination.size()))
-            && m_frame.append(source.data(), int(source.size())) && m_frame.appendU16(seq)
-            && m_frame.appendU32(total) && m_frame.appendU32(offset)
-            && m_frame.append(chunk, chunkLength) && m_frame.appendU8(checksum())
-            && m_frame.slipEncode();
+        && m_frame.appendU16(quint16(chunkLength + kPacketLengthOverhead))
+        && m_frame.appendU16(more ? 1 : 0)
+        && m_frame.append(destination.data(), int(destination.size()))
+        && m_frame.append(source.data(), int(source.size())) && m_frame.appendU16(seq)
+        && m_frame.appendU32(total) && m_frame.appendU32(offset)
+        && m_frame.append(chunk, chunkLength) && m_frame.appendU8(checksum())
+        && m_frame.slipEncode();
     if (!built)
         m_frame.truncate(0);
     return built;
@@ -30,7 +29,7 @@ quint8 txPacketData::checksum() const
 }
 
 bool buildPackets(const ProByteArray &message, quint16 seq, const PacketAddress &destination,
-                  const PacketAddress &source, TxPacketList &packets)
+    const PacketAddress &source, TxPacketList &packets)
 {
     TxPacketList built;
     const int total = message.length();
@@ -38,7 +37,7 @@ bool buildPackets(const ProByteArray &message, quint16 seq, const PacketAddress 
         const int length = qMin(kMaxChunkLength, total - offset);
         auto packet = std::make_unique<txPacketData>();
         if (!packet->build(offset + length < total, destination, source, seq, quint32(total),
-                           quint32(offset), message.data() + offset, quint16(length)))
+                quint32(offset), message.data() + offset, quint16(length)))
             return false;
         built.push_back(std::move(packet));
     }

@@ -13,8 +13,8 @@ class txPacketData
 public:
     // Chunks longer than protocol::kMaxChunkLength are refused.
     bool build(bool more, const protocol::PacketAddress &destination,
-               const protocol::PacketAddress &source, quint16 seq, quint32 total, quint32 offset,
-               const quint8 *chunk, quint16 chunkLength);
+        const protocol::PacketAddress &source, quint16 seq, quint32 total, quint32 offset,
+        const quint8 *chunk, quint16 chunkLength);
     // Sum of the bytes from offset 2 to the current end.
     quint8 checksum() const;
     quint16 seq() const { return m_seq; }
@@ -31,5 +31,5 @@ using TxPacketList = std::vector<std::unique_ptr<txPacketData>>;
 // each: offsets 4096 apart, "more" set on all but the last, total = message
 // length. Appends them to packets; on failure appends nothing.
 bool buildPackets(const ProByteArray &message, quint16 seq,
-                  const protocol::PacketAddress &destination,
-                  const protocol::PacketAddress &source, TxPacketList &packets);
+    const protocol::PacketAddress &destination, const protocol::PacketAddress &source,
+    TxPacketList &packets);

@@ -24,7 +24,8 @@ bool TcpClient::connectTo(const QHostAddress &address, quint16 port)
     if (m_socket->state() != QAbstractSocket::UnconnectedState)
         return true;
     if (!m_readConnection)
-        m_readConnection = connect(m_socket, &QTcpSocket::readyRead, this, &TcpClient::slotReadyRead);
+        m_readConnection
+            = connect(m_socket, &QTcpSocket::readyRead, this, &TcpClient::slotReadyRead);
     m_socket->connectToHost(address, port, QIODevice::ReadWrite);
     return m_socket->waitForConnected(m_connectWaitMs);
 }

@@ -1,0 +1,100 @@
+#include "protocol/proByteArray.h"
+#include "protocol/parameterData.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+TEST(ProByteArray, ReadsOutsideTheBytesGiveZeroAndTouchNothing)
+{
+    const ProByteArray bytes = ProByteArray::fromByteArray(QByteArray::fromHex("0102030441"));
+    EXPECT_EQ(bytes.readU32(1), 0x02030441u);
+    EXPECT_EQ(bytes.readU32(2), 0u); // three bytes left
+    EXPECT_EQ(bytes.readU16(4), 0u);
+    EXPECT_EQ(bytes.readU8(5), 0u);
+    EXPECT_EQ(bytes.readU8(-1), 0u);
+    EXPECT_EQ(bytes.readString(4), QStringLiteral("A"));
+    EXPECT_EQ(bytes.readString(5), QString()); // at the length
+
+    quint8 target[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+    EXPECT_FALSE(bytes.readBytes(target, 4, 2));
+    EXPECT_EQ(target[0], 0xEE);
+    EXPECT_TRUE(bytes.readBytes(target, 2, 0, true)); // big-endian to host order
+    EXPECT_EQ(target[0], 0x02);
+    EXPECT_EQ(target[1], 0x01);
+
+    ProByteArray copy;
+    EXPECT_FALSE(bytes.copyRange(copy, 2, 4));
+    EXPECT_FALSE(bytes.copyRange(copy, INT_MAX, 1)); // would wrap in 32 bits
+    EXPECT_TRUE(copy.isEmpty());
+    EXPECT_TRUE(bytes.copyRange(copy, 2, 3));
+    EXPECT_EQ(copy.toByteArray(), QByteArray::fromHex("0441"));
+}
+
+TEST(ProByteArray, AppendsAreBigEndianAndReversible)
+{
+    ProByteArray bytes;
+    ASSERT_TRUE(bytes.appendU8(0x01));
+    ASSERT_TRUE(bytes.appendU16(0x0203));
+    ASSERT_TRUE(bytes.appendU32(0x04050607));
+    ASSERT_TRUE(bytes.appendDouble(-2.5));
+    ASSERT_TRUE(bytes.appendUtf8(QStringLiteral("\u00e9")));
+    const quint8 host[2] = {0x0A, 0x0B};
+    ASSERT_TRUE(bytes.append(host, 2, true));
+    EXPECT_EQ(bytes.toByteArray(), QByteArray::fromHex("01020304050607C004000000000000C3A90B0A"));
+}
+
+TEST(ProByteArray, ManySmallAppendsKeepEveryByte)
+{
+    // Growth is geometric: a megabyte byte by byte stays fast and whole.
+    ProByteArray bytes;
+    for (int i = 0; i < (1 << 20); ++i)
+        ASSERT_TRUE(bytes.appendU8(quint8(i * 7)));
+    ASSERT_EQ(bytes.length(), 1 << 20);
+    for (int i = 0; i < (1 << 20); i += 4099)
+        ASSERT_EQ(bytes.readU8(i), quint8(i * 7));
+}
+
+TEST(ProByteArray, SlipRoundTripsEveryByteValue)
+{
+    QByteArray body;
+    for (int i = 0; i < 256; ++i)
+        body += char(i);
+    body += body; // specials at both ends of a run as well
+    ProByteArray frame = ProByteArray::fromByteArray(body);
+    ASSERT_TRUE(frame.slipEncode());
+    EXPECT_EQ(frame.length(), body.size() + 4 + 2);
+    EXPECT_EQ(frame.readU8(0), 0xC0);
+    EXPECT_EQ(frame.readU8(frame.length() - 1), 0xC0);
+    EXPECT_FALSE(frame.toByteArray().mid(1, frame.length() - 2).contains(char(0xC0)));
+    ASSERT_TRUE(frame.slipDecode());
+    EXPECT_EQ(frame.toByteArray(), body);
+}
+
+TEST(ProByteArray, MovedBufferLeavesTheSourceEmpty)
+{
+    ProByteArray from = ProByteArray::fromByteArray("abc");
+    ProByteArray to = std::move(from);
+    EXPECT_EQ(to.toByteArray(), QByteArray("abc"));
+    EXPECT_TRUE(from.isEmpty());
+}
+
+TEST(ParameterDatas, CopyIsDeepAndBlockCarriesTheSum)
+{
+    ParameterDatas list;
+    list.append(new ParameterData);
+    list[0]->setU8(5);
+    list.append(new ParameterData);
+    list[1]->setString(QStringLiteral("abc"));
+
+    ParameterDatas copy;
+    ASSERT_TRUE(list.copyTo(copy));
+    list[0]->setU16(7);
+    ASSERT_EQ(copy.size(), 2);
+    EXPECT_EQ(copy[0]->toU8(), 5);
+    EXPECT_EQ(copy[1]->toString(), QStringLiteral("abc"));
+
+    ProByteArray block;
+    ASSERT_TRUE(copy.toBlock(block));
+    EXPECT_EQ(block.toByteArray(), QByteArray::fromHex("000201058000000003616263B1"));
+}

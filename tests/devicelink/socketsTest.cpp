@@ -1,0 +1,147 @@
+#include "session/tcpClient.h"
+#include "session/udpReceiver.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// A loopback peer for TcpClient: accepts one connection.
+struct LoopbackServer
+{
+    QTcpServer server;
+    std::unique_ptr<QTcpSocket> peer;
+
+    LoopbackServer() { EXPECT_TRUE(server.listen(QHostAddress::LocalHost)); }
+    QTcpSocket *accept()
+    {
+        if (!server.hasPendingConnections() && !server.waitForNewConnection(5000))
+            return nullptr;
+        peer.reset(server.nextPendingConnection());
+        return peer.get();
+    }
+};
+
+} // namespace
+
+TEST(TcpClient, ConnectsOnceSendsAndReceives)
+{
+    LoopbackServer server;
+    TcpClient client;
+    QSignalSpy connected(&client, &TcpClient::signalConnected);
+    QSignalSpy received(&client, &TcpClient::signalRx);
+
+    ASSERT_TRUE(client.connectTo(QHostAddress::LocalHost, server.server.serverPort()));
+    EXPECT_EQ(connected.count(), 1);
+    EXPECT_TRUE(client.connectTo(QHostAddress::LocalHost, server.server.serverPort()));
+    QTcpSocket *peer = server.accept();
+    ASSERT_NE(peer, nullptr);
+    EXPECT_FALSE(server.server.waitForNewConnection(50)); // no second connection
+    EXPECT_EQ(connected.count(), 1);
+
+    auto *socket = client.findChild<QTcpSocket *>();
+    ASSERT_NE(socket, nullptr);
+    EXPECT_EQ(socket->socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
+
+    QSignalSpy peerRead(peer, &QTcpSocket::readyRead);
+    ASSERT_TRUE(client.send("\xC0\xC0"));
+    ASSERT_TRUE(peerRead.wait(5000));
+    EXPECT_EQ(peer->readAll(), QByteArray("\xC0\xC0"));
+
+    peer->write("reply");
+    ASSERT_TRUE(received.wait(5000));
+    EXPECT_EQ(received.at(0).at(0).toByteArray(), QByteArray("reply"));
+}
+
+TEST(TcpClient, DisconnectWhenNotConnectedDoesNothing)
+{
+    TcpClient client;
+    QSignalSpy disconnected(&client, &TcpClient::signalDisconnected);
+    EXPECT_TRUE(client.disconnectFrom());
+    EXPECT_FALSE(client.send("x"));
+    EXPECT_EQ(disconnected.count(), 0);
+}
+
+TEST(TcpClient, SendAfterThePeerClosedFails)
+{
+    LoopbackServer server;
+    TcpClient client;
+    QSignalSpy disconnected(&client, &TcpClient::signalDisconnected);
+    ASSERT_TRUE(client.connectTo(QHostAddress::LocalHost, server.server.serverPort()));
+    QTcpSocket *peer = server.accept();
+    ASSERT_NE(peer, nullptr);
+    peer->close();
+    ASSERT_TRUE(disconnected.wait(5000));
+    EXPECT_FALSE(client.send("late"));
+}
+
+TEST(TcpClient, BytesAfterDisconnectFromAreNotDelivered)
+{
+    LoopbackServer server;
+    TcpClient client;
+    QSignalSpy received(&client, &TcpClient::signalRx);
+    ASSERT_TRUE(client.connectTo(QHostAddress::LocalHost, server.server.serverPort()));
+    QTcpSocket *peer = server.accept();
+    ASSERT_NE(peer, nullptr);
+    EXPECT_TRUE(client.disconnectFrom());
+    peer->write("after");
+    peer->flush();
+    EXPECT_FALSE(received.wait(100));
+}
+
+TEST(TcpClient, ConnectToAClosedPortFailsAndReportsTheError)
+{
+    quint16 port;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    TcpClient client;
+    QSignalSpy errors(&client, &TcpClient::signalError);
+    EXPECT_FALSE(client.connectTo(QHostAddress::LocalHost, port));
+    EXPECT_GE(errors.count(), 1);
+}
+
+TEST(UdpReceiver, PendingDatagramsComeOutInOrderWithTheirSenders)
+{
+    UdpReceiver receiver;
+    ASSERT_TRUE(receiver.bind(QHostAddress::LocalHost, 0));
+    EXPECT_TRUE(receiver.isBound());
+    QSignalSpy received(&receiver, &UdpReceiver::signalRx);
+
+    QUdpSocket first;
+    QUdpSocket second;
+    ASSERT_TRUE(first.bind(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(second.bind(QHostAddress::LocalHost, 0));
+    first.writeDatagram("one", QHostAddress::LocalHost, receiver.localPort());
+    second.writeDatagram("two", QHostAddress::LocalHost, receiver.localPort());
+    while (received.count() < 2)
+        ASSERT_TRUE(received.wait(5000));
+
+    EXPECT_EQ(received.at(0).at(1).toByteArray(), QByteArray("one"));
+    EXPECT_EQ(received.at(0).at(2).toInt(), first.localPort());
+    EXPECT_EQ(received.at(1).at(1).toByteArray(), QByteArray("two"));
+    EXPECT_EQ(received.at(1).at(2).toInt(), second.localPort());
+    EXPECT_EQ(received.at(1).at(0).value<QHostAddress>(), QHostAddress(QHostAddress::LocalHost));
+}
+
+TEST(UdpReceiver, PortInUseIsNotShared)
+{
+    UdpReceiver owner;
+    ASSERT_TRUE(owner.bind(QHostAddress::LocalHost, 0));
+    UdpReceiver intruder;
+    EXPECT_FALSE(intruder.bind(QHostAddress::LocalHost, owner.localPort()));
+
+    QUdpSocket sharing; // Qt's default mode would have let this one in
+    EXPECT_FALSE(sharing.bind(QHostAddress::LocalHost, owner.localPort()));
+
+    EXPECT_TRUE(owner.close());
+    EXPECT_FALSE(owner.isBound());
+}
