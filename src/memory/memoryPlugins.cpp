@@ -1,0 +1,64 @@
+#include "memoryPlugins.h"
+
+#include "interfaces.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QPluginLoader>
+
+QString platformLibraryPath(const QString &programFolder, const QString &dllPath)
+{
+    QString folder;
+    QString name = dllPath;
+    const qsizetype slash = dllPath.lastIndexOf(QLatin1Char('/'));
+    if (slash >= 0) {
+        folder = dllPath.left(slash + 1);
+        name = dllPath.mid(slash + 1);
+    }
+    if (name.endsWith(QLatin1String(".dll"), Qt::CaseInsensitive))
+        name.chop(4);
+    return programFolder + QLatin1Char('/') + folder + QStringLiteral("lib") + name
+        + QStringLiteral(".so");
+}
+
+QString enginePluginPath(const QString &programFolder)
+{
+    return platformLibraryPath(programFolder, QStringLiteral("memoryAPI/memAPI.dll"));
+}
+
+const QStringList &shippedDatabases()
+{
+    static const QStringList names = {QStringLiteral("QAD2470"), QStringLiteral("RV3P"),
+                                      QStringLiteral("AudioPlayerIF"),
+                                      QStringLiteral("SpeakerProcessor")};
+    return names;
+}
+
+bool databasePluginPath(const QString &programFolder, const QString &file, QString &path)
+{
+    if (!shippedDatabases().contains(file)) {
+        qDebug().noquote() << QStringLiteral("memoryPlugins::databasePluginPath() not a shipped database: %1")
+                                  .arg(file);
+        return false;
+    }
+    path = platformLibraryPath(programFolder,
+                               QStringLiteral("memoryAPI/database/") + file + QStringLiteral(".dll"));
+    return true;
+}
+
+QObject *loadPluginObject(const QString &path)
+{
+    QPluginLoader loader(path);
+    QObject *root = loader.instance();
+    if (!root) {
+        qDebug().noquote() << QStringLiteral("memoryPlugins::loadPluginObject() cannot load %1: %2")
+                                  .arg(path, loader.errorString());
+        return nullptr;
+    }
+    IFactory *factory = qobject_cast<IFactory *>(root);
+    QObject *object = factory ? factory->create(nullptr) : nullptr;
+    delete root;
+    if (!object)
+        qDebug().noquote() << QStringLiteral("memoryPlugins::loadPluginObject() no factory in %1").arg(path);
+    return object;
+}
