@@ -228,23 +228,26 @@ bool ProByteArray::slipDecode()
         return true;
     }
     // Decoding only shrinks, so the body is written over the frame itself.
+    // Escapes are taken one pair at a time; the plain stretches between them
+    // are found with memchr and moved as blocks.
     const quint8 *read = m_bytes + 1;
     const quint8 *const end = m_bytes + m_length - 1;
     quint8 *write = m_bytes;
     while (read < end) {
-        const auto *escape
-            = static_cast<const quint8 *>(std::memchr(read, kSlipEsc, size_t(end - read)));
-        const quint8 *runEnd = escape ? escape : end;
+        if (*read == kSlipEsc) {
+            if (read + 1 >= end || (read[1] != kSlipEscEnd && read[1] != kSlipEscEsc)) {
+                m_length = 0;
+                return false;
+            }
+            *write++ = read[1] == kSlipEscEnd ? kSlipEnd : kSlipEsc;
+            read += 2;
+            continue;
+        }
+        const void *escape = std::memchr(read, kSlipEsc, size_t(end - read));
+        const quint8 *runEnd = escape ? static_cast<const quint8 *>(escape) : end;
         std::memmove(write, read, size_t(runEnd - read));
         write += runEnd - read;
-        if (!escape)
-            break;
-        if (escape + 1 >= end || (escape[1] != kSlipEscEnd && escape[1] != kSlipEscEsc)) {
-            m_length = 0;
-            return false;
-        }
-        *write++ = escape[1] == kSlipEscEnd ? kSlipEnd : kSlipEsc;
-        read = escape + 2;
+        read = runEnd;
     }
     m_length = int(write - m_bytes);
     return true;
