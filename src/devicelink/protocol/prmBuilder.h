@@ -6,6 +6,14 @@
 
 #include <map>
 
+// What one reassembler keeps at most; tests lower them.
+struct PrmBuilderLimits
+{
+    quint32 maxTotal = protocol::kMaxMessageTotal;
+    int maxMessagesPerSource = 4;
+    int maxSources = 8;
+};
+
 // Collects the chunks of each command message per (source, seq), checks the
 // command header of a completed message and splits it into one CommandData
 // per block.
@@ -18,13 +26,6 @@
 // all, the least recently active giving way. Every chunk of a started message
 // counts for the acknowledgement, also the one that causes a drop, except a
 // first chunk that completes its message on its own.
-struct PrmBuilderLimits
-{
-    quint32 maxTotal = protocol::kMaxMessageTotal;
-    int maxMessagesPerSource = 4;
-    int maxSources = 8;
-};
-
 class PrmBuilder
 {
 public:
