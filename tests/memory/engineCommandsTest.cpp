@@ -1,3 +1,5 @@
+#include "deviceDescriptor.h"
+#include "descItem.h"
 #include "engineFixture.h"
 
 #include <QSet>
@@ -391,5 +393,29 @@ TEST(engineDatabases, everyShippedComponentBuildsInTheEngine)
             component.insert("cpt", cpt++);
             EXPECT_TRUE(memory->add("cmd_Cpt", component)) << component.value("cptName").toString().toStdString();
         }
+    }
+}
+
+// The sample descriptors name only shipped databases and kinds the engine builds.
+TEST(engineDatabases, editorDescriptorsBuildInTheEngine)
+{
+    for (const char *file : {"QAD2470.dev", "RV3P.dev"}) {
+        deviceDescriptor descriptor;
+        ASSERT_TRUE(descriptor.load(QStringLiteral(QAD_EDITOR_DIR "/") + file)) << file;
+        descItem mems;
+        ASSERT_TRUE(descriptor.getMems(mems));
+        int built = 0;
+        for (const QString &id : mems.childNames()) {
+            std::unique_ptr<QObject> object = createMemory({{"mem", id}}, false, nullptr);
+            IData *memory = qobject_cast<IData *>(object.get());
+            const descItem *mem = mems.child(id);
+            for (const QString &uid : mem->childNames()) {
+                const descItem *cpt = mem->child(uid);
+                EXPECT_TRUE(addComponent(memory, uid.toUInt(), cpt->value("file"), cpt->value("cpt")))
+                    << file << " " << id.toStdString() << "/" << uid.toStdString();
+                ++built;
+            }
+        }
+        EXPECT_GT(built, 0) << file;
     }
 }
