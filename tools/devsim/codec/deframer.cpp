@@ -1,0 +1,90 @@
+#include "codec/deframer.h"
+
+#include "codec/wire.h"
+
+namespace devsim {
+
+Deframer::Deframer(int maxEscapedFrame)
+    : m_maxFrame(maxEscapedFrame)
+{ }
+
+QList<Deframer::Item> Deframer::feed(const QByteArray &bytes)
+{
+    QList<Item> items;
+    for (char c : bytes) {
+        const bool end = c == kFrameEnd;
+        switch (m_state) {
+        case State::Between:
+        case State::Skipping:
+            if (end) {
+                m_openedAfterSkip = m_state == State::Skipping;
+                m_state = State::InFrame;
+                m_frame.clear();
+            } else {
+                m_state = State::Skipping;
+                ++m_skipped;
+            }
+            break;
+        case State::InFrame:
+            if (!end) {
+                m_openedAfterSkip = false;
+                if (m_frame.size() >= m_maxFrame) {
+                    m_state = State::Overlong;
+                    m_frame.clear();
+                    items.append({Item::BadFrame, {},
+                        QStringLiteral("frame longer than %1 bytes").arg(m_maxFrame)});
+                } else {
+                    m_frame.append(c);
+                }
+                break;
+            }
+            if (m_frame.isEmpty()) {
+                if (m_openedAfterSkip) {
+                    // The C0 met after skipped bytes closed a lost frame;
+                    // this one opens the next.
+                    m_openedAfterSkip = false;
+                } else {
+                    items.append({Item::Ack, {}, {}});
+                    m_state = State::Between;
+                }
+                break;
+            }
+            {
+                Item item;
+                if (slipUnescape(m_frame, item.body)) {
+                    item.kind = Item::Body;
+                } else {
+                    item.kind = Item::BadFrame;
+                    item.error = QStringLiteral("bad SLIP escape");
+                    item.body.clear();
+                }
+                items.append(item);
+            }
+            m_frame.clear();
+            m_state = State::Between;
+            break;
+        case State::Overlong:
+            if (end)
+                m_state = State::Between;
+            break;
+        }
+    }
+    return items;
+}
+
+int Deframer::takeSkipped()
+{
+    const int skipped = m_skipped;
+    m_skipped = 0;
+    return skipped;
+}
+
+void Deframer::clear()
+{
+    m_state = State::Between;
+    m_openedAfterSkip = false;
+    m_frame.clear();
+    m_skipped = 0;
+}
+
+} // namespace devsim

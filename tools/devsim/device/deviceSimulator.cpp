@@ -1,0 +1,79 @@
+#include "device/deviceSimulator.h"
+
+#include "device/linkSession.h"
+#include "device/notifications.h"
+
+namespace devsim {
+
+DeviceSimulator::DeviceSimulator(QObject *parent)
+    : QObject(parent)
+{
+    m_state.parameters.loadText(ParameterStore::defaultSeed());
+    connect(&m_server, &QTcpServer::newConnection, this, &DeviceSimulator::onNewConnection);
+}
+
+DeviceSimulator::~DeviceSimulator()
+{
+    for (LinkSession *session : std::as_const(m_sessions)) {
+        session->disconnect(this);
+        delete session;
+    }
+}
+
+bool DeviceSimulator::listen(quint16 port)
+{
+    if (!m_server.listen(QHostAddress::LocalHost, port)) {
+        m_log.addNote(LogEntry::Error, QStringLiteral("cannot listen: ") + m_server.errorString());
+        return false;
+    }
+    m_log.addNote(
+        LogEntry::Event, QStringLiteral("listening on 127.0.0.1:%1").arg(m_server.serverPort()));
+    return true;
+}
+
+void DeviceSimulator::onNewConnection()
+{
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        auto *session
+            = new LinkSession(socket, SimulatorParts{m_state, m_handlers, m_faults, m_log});
+        connect(session, &LinkSession::finished, this, &DeviceSimulator::onSessionFinished);
+        m_sessions.append(session);
+        emit linkOpened();
+    }
+}
+
+void DeviceSimulator::onSessionFinished(LinkSession *session)
+{
+    m_sessions.removeAll(session);
+    session->deleteLater();
+    emit linkClosed();
+}
+
+bool DeviceSimulator::sendNotification(quint16 category, quint16 command, const ParamList &params)
+{
+    bool sent = false;
+    for (LinkSession *session : std::as_const(m_sessions))
+        sent = session->sendNotification(category, command, params) || sent;
+    if (!sent)
+        m_log.addNote(LogEntry::Error, QStringLiteral("notification not sent: no link open"),
+            category, command);
+    return sent;
+}
+
+bool DeviceSimulator::changeParameter(
+    const ParamAddress &address, int typeNumber, const QString &value)
+{
+    if (!m_state.parameters.setValueText(address, typeNumber, value))
+        return false;
+    const StoredValue *stored = m_state.parameters.find(address);
+    return sendNotification(
+        0x01, 0, notifications::parameterChange(address, stored->typeCode, stored->bytes));
+}
+
+void DeviceSimulator::dropLinks()
+{
+    for (LinkSession *session : std::as_const(m_sessions))
+        session->drop();
+}
+
+} // namespace devsim

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "codec/param.h"
+#include "device/deviceState.h"
+#include "device/exchangeHandler.h"
+#include "device/faultPlan.h"
+#include "device/trafficLog.h"
+
+#include <QObject>
+#include <QTcpServer>
+
+namespace devsim {
+
+class LinkSession;
+struct ParamAddress;
+
+// A QAD2470 on the loopback: listens on 127.0.0.1, accepts successive
+// connections while keeping the device's state, and answers, streams meters,
+// misbehaves and sends notifications as its owner asks.
+class DeviceSimulator : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit DeviceSimulator(QObject *parent = nullptr);
+    ~DeviceSimulator() override;
+
+    // Port 0 takes a free one.
+    bool listen(quint16 port = 0);
+    quint16 port() const { return m_server.serverPort(); }
+
+    DeviceState &state() { return m_state; }
+    FaultPlan &faults() { return m_faults; }
+    TrafficLog &log() { return m_log; }
+    int linkCount() const { return int(m_sessions.size()); }
+
+    // Sent on every open link with bit 0 of the address code clear; false
+    // when no link is open.
+    bool sendNotification(quint16 category, quint16 command, const ParamList &params);
+    // Changes the stored value and tells the PC with a (1, 0) notification.
+    bool changeParameter(const ParamAddress &address, int typeNumber, const QString &value);
+    void dropLinks();
+
+signals:
+    void linkOpened();
+    void linkClosed();
+
+private:
+    void onNewConnection();
+    void onSessionFinished(LinkSession *session);
+
+    DeviceState m_state;
+    HandlerTable m_handlers;
+    FaultPlan m_faults;
+    TrafficLog m_log;
+    QTcpServer m_server;
+    QList<LinkSession *> m_sessions;
+};
+
+} // namespace devsim

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "device/fileStore.h"
+#include "device/meterTable.h"
+#include "device/parameterStore.h"
+
+namespace devsim {
+
+// Everything the device keeps across connections.
+struct DeviceState
+{
+    ParameterStore parameters;
+    FileStore files;
+    MeterTable meters;
+    quint8 deviceMode = 0;
+    QMap<quint8, quint8> ampModes; // by amplifier number
+    QMap<quint8, quint16> fileSyncModes; // by amplifier number
+    QMap<QPair<quint16, quint32>, QByteArray> recalledPresets; // by memory and component
+    QByteArray clock; // the 8-byte clock block last set; empty: the local time
+
+    // How the device behaves, set by the tests or the program's commands.
+    bool refuseLogon = false; // answer log-on as held online by another PC
+    bool splitMeterDatagrams = false; // each meter message in two datagrams
+    int splitFrameGapMs = 20; // pause between the parts of a split frame
+};
+
+} // namespace devsim

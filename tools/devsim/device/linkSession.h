@@ -1,0 +1,89 @@
+#pragma once
+
+#include "codec/deframer.h"
+#include "codec/message.h"
+#include "codec/reassembler.h"
+#include "device/exchangeHandler.h"
+#include "device/faultPlan.h"
+#include "device/meterStreamer.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTcpSocket>
+
+namespace devsim {
+
+class TrafficLog;
+
+// What a connection shares with the simulator that accepted it.
+struct SimulatorParts
+{
+    DeviceState &device;
+    const HandlerTable &handlers;
+    FaultPlan &faults;
+    TrafficLog &log;
+};
+
+// One TCP connection of the PC: de-frames and reassembles its requests,
+// acknowledges their chunks, answers each block through its handler, paces
+// multi-chunk replies one chunk per acknowledgement, applies faults, and
+// streams meters to the port the PC announces on this connection.
+class LinkSession : public QObject, public LinkContext
+{
+    Q_OBJECT
+
+public:
+    LinkSession(QTcpSocket *socket, const SimulatorParts &parts, QObject *parent = nullptr);
+    ~LinkSession() override;
+
+    bool sendNotification(quint16 category, quint16 command, const ParamList &params);
+    void drop();
+    bool isOpen() const;
+
+    DeviceState &device() override { return m_parts.device; }
+    void announceMeterPort(quint16 port) override { m_meters.setPort(port); }
+    void subscribeMeters(quint16 mem, quint32 cpt, quint32 timeMs, quint32 cycleMs) override;
+
+signals:
+    void finished(devsim::LinkSession *session);
+
+private:
+    struct Outgoing
+    {
+        QList<QByteArray> frames;
+        int next = 0;
+        Message message;
+        QString note;
+        QByteArray prefix; // written before the first frame
+        bool splitFirst = false; // the first frame in two writes
+    };
+
+    void onReadyRead();
+    void onDisconnected();
+    void takePacket(
+        const QByteArray &body, QList<QByteArray> &completed, bool &ackDue, int &ackDelayMs);
+    void takeMessage(const QByteArray &bytes);
+    void answer(const Message &request, const ParamList &block);
+    static void spoil(ParamList &params, const Fault &fault);
+    void transmit(const Message &reply, const std::optional<Fault> &fault);
+    Outgoing outgoing(const Message &message, bool wrongHeaderSum = false) const;
+    void enqueue(const Outgoing &out);
+    void pump();
+    void onAck();
+    void sendAck();
+    void write(const QByteArray &bytes);
+
+    QPointer<QTcpSocket> m_socket;
+    SimulatorParts m_parts;
+    Deframer m_deframer;
+    Reassembler m_reassembler;
+    MeterStreamer m_meters;
+    QList<Outgoing> m_queue;
+    QList<Outgoing> m_late;
+    bool m_awaitingAck = false;
+    bool m_splitPending = false;
+    bool m_finished = false;
+    quint16 m_notificationSeq = 0;
+};
+
+} // namespace devsim

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+namespace devsim {
+
+class DeviceSimulator;
+
+// The program's standard-input commands, one a line:
+//   fault <category> <command> <kind> [nth=N] [code=C] [delay=MS] [count=N] [index=I] [value=V]
+//   fault-clear [<category> <command>]
+//   notify <category> <command>
+//   [none|u8:N|u16:N|u32:N|s8:N|s16:N|s32:N|f32:X|f64:X|hex:HEX|text:TEXT ...] general <command>
+//   <text>           (0xF1 notification of one "KEY=VALUE" text) change-param <address> <type>
+//   <value> meter <mem> <cpt> [<value>/<peak> ...] meter-split on|off refuse-logon on|off drop
+// Numbers are decimal or 0x-prefixed hexadecimal. Each command answers "ok"
+// or "error: <reason>".
+class ControlCommands
+{
+public:
+    explicit ControlCommands(DeviceSimulator &simulator)
+        : m_simulator(simulator)
+    { }
+
+    QString execute(const QString &line);
+
+private:
+    QString fault(const QStringList &words);
+    QString faultClear(const QStringList &words);
+    QString notify(const QStringList &words);
+    QString general(const QString &line);
+    QString changeParam(const QString &line);
+    QString meter(const QStringList &words);
+    QString toggle(const QStringList &words, bool &flag);
+
+    DeviceSimulator &m_simulator;
+};
+
+} // namespace devsim
