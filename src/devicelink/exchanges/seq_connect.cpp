@@ -1,0 +1,89 @@
+#include "exchanges/seq_connect.h"
+
+#include "exchanges/requestBlock.h"
+#include "session/cmndContainer.h"
+#include "session/deviceInterface.h"
+#include "session/rcvMessageContainer.h"
+
+namespace {
+
+constexpr int kLogonReplyId = 2;
+constexpr int kConfirmReplyId = 3;
+constexpr int kLogonReplyParams = 6;
+constexpr int kConfirmReplyParams = 2;
+constexpr int kReservedFieldLength = 16;
+
+} // namespace
+
+bool seq_connect::isConnect() const
+{
+    return name() == QLatin1String("cmd_Connect");
+}
+
+bool seq_connect::start(int, int, cmndContainer *request)
+{
+    if (!request)
+        return false;
+    m_request = request->parameters;
+    if (!sendLogon())
+        return finish(kFailure, 0);
+    m_state = 1;
+    return true;
+}
+
+bool seq_connect::sendLogon()
+{
+    const QByteArray reserved(kReservedFieldLength, '\0');
+    requestBlock block;
+    block.u8(isConnect() ? 1 : 0).bytes(reserved).u32(0).bytes(reserved).u32(0);
+    return block.isValid() && device()
+        && device()->sendLogon(
+            deviceInterface::AddressWrite, block.parameters(), true, sentSeq());
+}
+
+bool seq_connect::sendConfirm()
+{
+    requestBlock block;
+    block.u8(1);
+    return block.isValid() && device()
+        && device()->sendLogonConfirm(
+            deviceInterface::AddressWrite, block.parameters(), true, sentSeq());
+}
+
+bool seq_connect::onReceive(int, int receivedId, rcvMessageContainer *message)
+{
+    if (message && m_state == 1 && receivedId == kLogonReplyId)
+        return onLogonReply(*message);
+    if (message && m_state == 2 && receivedId == kConfirmReplyId)
+        return onConfirmReply(*message);
+    return m_state != 0;
+}
+
+bool seq_connect::onLogonReply(const rcvMessageContainer &reply)
+{
+    // The log-on reply is checked for its count only: a time-out shows as a
+    // reply with too few parameters.
+    quint32 error = 0;
+    if (!checkParams(&reply, kLogonReplyParams, &error, false))
+        return finish(kFailure, error);
+    const qint32 result = reply.parameters.at(0)->toS32();
+    if (result < 0)
+        return finish(kFailure, quint32(result));
+    if (!isConnect())
+        return finish(kSuccess, 0);
+    if (!sendConfirm())
+        return finish(kFailure, 0);
+    m_state = 2;
+    return true;
+}
+
+bool seq_connect::onConfirmReply(const rcvMessageContainer &reply)
+{
+    quint32 error = 0;
+    if (!checkParams(&reply, kConfirmReplyParams, &error, true))
+        return finish(kFailure, error);
+    const qint32 result = reply.parameters.at(0)->toS32();
+    if (result < 0)
+        return finish(kFailure, quint32(result));
+    return finish(kSuccess, 0);
+}

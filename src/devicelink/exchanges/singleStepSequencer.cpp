@@ -1,0 +1,41 @@
+#include "exchanges/singleStepSequencer.h"
+
+#include "exchanges/requestBlock.h"
+#include "session/cmndContainer.h"
+#include "session/deviceInterface.h"
+#include "session/rcvMessageContainer.h"
+
+singleStepSequencer::singleStepSequencer(IModuleNotify *notify, deviceInterface *device,
+    const QString &name, SendOperation send, int replyId, int replyParams)
+    : cmndSequencer(notify, device, name)
+    , m_send(send)
+    , m_replyId(replyId)
+    , m_replyParams(replyParams)
+{ }
+
+bool singleStepSequencer::start(int, int, cmndContainer *request)
+{
+    if (!request)
+        return false;
+    m_request = request->parameters;
+    requestBlock block;
+    if (!buildBlock(block) || !block.isValid() || !device()
+        || !(device()->*m_send)(deviceInterface::AddressWrite, block.parameters(), true, sentSeq()))
+        return finish(kFailure, 0);
+    m_state = 1;
+    return true;
+}
+
+bool singleStepSequencer::onReceive(int, int receivedId, rcvMessageContainer *message)
+{
+    if (m_state != 1 || receivedId != m_replyId || !message)
+        return m_state != 0;
+    quint32 error = 0;
+    if (!checkParams(message, m_replyParams, &error, true))
+        return finish(kFailure, error);
+    const qint32 result = message->parameters.at(0)->toS32();
+    if (result < 0)
+        return finish(kFailure, quint32(result));
+    takeReply(*message);
+    return finish(kSuccess, 0);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "session/cmndSequencer.h"
+
+class ParameterDatas;
+class requestBlock;
+
+// An exchange of one request block and one reply whose first parameter is the
+// device's result: validates and builds the block, sends it with 0x8000, waits
+// for its reply and reports. Subclasses give the block, the send operation,
+// the reply they take and what they copy back from it.
+class singleStepSequencer : public cmndSequencer
+{
+public:
+    using SendOperation = bool (deviceInterface::*)(
+        int index, const ParameterDatas &block, bool watched, quint16 *seq);
+
+    bool start(int cancelled, int requestType, cmndContainer *request) override;
+    bool onReceive(int kind, int receivedId, rcvMessageContainer *message) override;
+
+protected:
+    singleStepSequencer(IModuleNotify *notify, deviceInterface *device, const QString &name,
+        SendOperation send, int replyId, int replyParams);
+
+    // Reads the request map; false when a key is missing or out of range.
+    virtual bool buildBlock(requestBlock &block) const = 0;
+    // Copies what the device echoed into the stored map (the checked reply).
+    virtual void takeReply(const rcvMessageContainer &) { }
+
+private:
+    const SendOperation m_send;
+    const int m_replyId;
+    const int m_replyParams;
+};

@@ -1,0 +1,61 @@
+#include "session/cmndSequencer.h"
+
+#include "interfaces.h"
+#include "session/rcvMessageContainer.h"
+
+cmndSequencer::cmndSequencer(IModuleNotify *notify, deviceInterface *device, const QString &name)
+    : m_notify(notify)
+    , m_device(device)
+    , m_name(name)
+{ }
+
+bool cmndSequencer::checkParams(
+    const rcvMessageContainer *message, int expected, quint32 *error, bool checkTimeout) const
+{
+    quint32 code = kSuccess;
+    if (!message)
+        code = kErrTooFewParams;
+    else if (checkTimeout && message->timedOut == 1)
+        code = kErrTimeout;
+    else if (message->parameters.size() < expected)
+        code = kErrTooFewParams;
+    else {
+        for (int i = 0; i < expected; ++i) {
+            const ParameterData *parameter = message->parameters.at(i);
+            if (!parameter || parameter->rawLength() == 0)
+                code = kErrEmptyParam;
+        }
+    }
+    if (code == kSuccess)
+        return true;
+    if (error)
+        *error = code;
+    return false;
+}
+
+bool cmndSequencer::reportResult(
+    quint32 result, const QVariantMap &request, quint32 devErrCode) const
+{
+    QVariantMap map = request;
+    map.insert(QStringLiteral("result"), QVariant::fromValue<quint32>(result));
+    map.insert(QStringLiteral("devErrCode"), QVariant::fromValue<quint32>(devErrCode));
+    return reportList(m_name, map);
+}
+
+bool cmndSequencer::reportList(const QString &name, const QVariantMap &map) const
+{
+    if (!m_notify)
+        return false;
+    QList<QVariantMap> list;
+    if (!map.isEmpty())
+        list.append(map);
+    m_notify->notify(name, list);
+    return true;
+}
+
+bool cmndSequencer::finish(quint32 result, quint32 devErrCode)
+{
+    m_state = 0;
+    reportResult(result, m_request, devErrCode);
+    return false;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+
+class IModuleNotify;
+class deviceInterface;
+struct cmndContainer;
+struct rcvMessageContainer;
+
+// The base of every device exchange (one device command carried out) and of
+// every notification handler (one unsolicited device message handled). The
+// TCP worker starts an exchange once and then hands it the replies to its
+// most recent send until it answers false; a notification handler gets one
+// message.
+class cmndSequencer
+{
+public:
+    // Results and devErrCode values of the reports.
+    static constexpr quint32 kSuccess = 0;
+    static constexpr quint32 kFailure = 0x80000000;
+    static constexpr quint32 kErrTimeout = 0x80000401;
+    static constexpr quint32 kErrTooFewParams = 0x80000402;
+    static constexpr quint32 kErrEmptyParam = 0x80000403;
+
+    cmndSequencer(IModuleNotify *notify, deviceInterface *device, const QString &name);
+    virtual ~cmndSequencer() = default;
+    cmndSequencer(const cmndSequencer &) = delete;
+    cmndSequencer &operator=(const cmndSequencer &) = delete;
+
+    // Begins the exchange; true: it waits for replies, false: it has finished.
+    virtual bool start(int cancelled, int requestType, cmndContainer *request) = 0;
+    // Handles one received message; false: finished.
+    virtual bool onReceive(int kind, int receivedId, rcvMessageContainer *message) = 0;
+
+    // Whether a reply with this seq answers this exchange's most recent send.
+    bool awaitsReply(quint16 seq) const { return m_hasSentSeq && seq == m_sentSeq; }
+
+    // The common reply check: the substitute reply of a time-out (when asked),
+    // too few parameters, or an empty one among the first `expected`; *error
+    // is set only on failure.
+    bool checkParams(const rcvMessageContainer *message, int expected, quint32 *error,
+        bool checkTimeout) const;
+    // Reports the request map with "result" and "devErrCode" under the
+    // exchange's name.
+    bool reportResult(quint32 result, const QVariantMap &request, quint32 devErrCode) const;
+    bool reportList(const QString &name, const QVariantMap &map) const;
+
+    const QString &name() const { return m_name; }
+
+protected:
+    // Where a send operation writes its seq: the replies awaited from then on.
+    quint16 *sentSeq()
+    {
+        m_hasSentSeq = true;
+        return &m_sentSeq;
+    }
+    deviceInterface *device() const { return m_device; }
+    // Ends the exchange with one report of the stored request map.
+    bool finish(quint32 result, quint32 devErrCode);
+
+    int m_state = 0;
+    QVariantMap m_request;
+
+private:
+    IModuleNotify *m_notify;
+    deviceInterface *m_device;
+    QString m_name;
+    quint16 m_sentSeq = 0;
+    bool m_hasSentSeq = false;
+};

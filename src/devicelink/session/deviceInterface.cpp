@@ -1,0 +1,341 @@
+#include "session/deviceInterface.h"
+
+#include "protocol/packetData.h"
+#include "protocol/parameterData.h"
+#include "protocol/txCommandData.h"
+#include "session/rcvMessageContainer.h"
+#include "session/receivedIds.h"
+#include "session/tcpClient.h"
+
+#include <QDebug>
+#include <QTimer>
+
+#include <array>
+
+namespace {
+
+constexpr std::array<quint16, 6> kAddressCodes = {0x8010, 0x8012, 0x8000, 0x0000, 0x8002, 0x8020};
+constexpr quint16 kSilentAddressCode = 0x0000;
+constexpr quint8 kMessageFormat = 1;
+constexpr quint16 kFileCategory = 0x02;
+constexpr quint16 kSessionCategory = 0x00;
+constexpr quint16 kFileSyncCommand = 5;
+constexpr quint16 kClockCategory = 0xF0;
+constexpr quint16 kClockCommand = 5;
+constexpr int kKeepAliveIdleTicks = 2;
+constexpr quint32 kTimeoutResult = 0x80000000;
+const QByteArray kAck = QByteArrayLiteral("\xC0\xC0");
+
+} // namespace
+
+deviceInterface::deviceInterface(
+    TcpClient *client, IDeviceRx *receiver, const Timing &timing, QObject *parent)
+    : QObject(parent)
+    , m_client(client)
+    , m_receiver(receiver)
+    , m_tickTimer(new QTimer(this))
+    , m_replyWatchTicks(timing.replyWatchTicks)
+    , m_fileReplyWatchTicks(timing.fileReplyWatchTicks)
+{
+    if (!m_client || !m_receiver)
+        qDebug().noquote()
+            << "deviceInterface::deviceInterface() create TcpClient or sequenceManager error";
+    else
+        connect(m_client, &TcpClient::signalDisconnected, this, &deviceInterface::slotLinkLost);
+    connect(m_tickTimer, &QTimer::timeout, this, &deviceInterface::evtTimeout);
+    m_tickTimer->start(timing.sessionTickMs);
+}
+
+deviceInterface::~deviceInterface()
+{
+    m_tickTimer->stop();
+    close();
+}
+
+bool deviceInterface::open(const QHostAddress &pcAddress, const QString &, const QHostAddress &deviceAddress,
+    const QString &, quint16 port)
+{
+    if (!m_client || pcAddress.isNull() || deviceAddress.isNull())
+        return false;
+    if (!m_client->connectTo(deviceAddress, port))
+        return false;
+    {
+        QMutexLocker lock(&m_receiveMutex);
+        m_pcAddress = pcAddress;
+        m_deviceAddress = deviceAddress;
+        m_peerKey = deviceAddress.toString();
+        m_sourceAddress = protocol::kBroadcastAddress;
+        m_destinationAddress = protocol::kBroadcastAddress;
+        // A partial frame or message of an earlier connection would swallow
+        // the first reply of this one.
+        clearBuilders();
+    }
+    // Re-opening after the device dropped the link must not process every
+    // read twice.
+    connect(m_client, &TcpClient::signalRx, this, &deviceInterface::slotTcpRx,
+        Qt::UniqueConnection);
+    return true;
+}
+
+bool deviceInterface::close()
+{
+    if (!m_client || !m_client->disconnectFrom())
+        return false;
+    disconnect(m_client, &TcpClient::signalRx, this, &deviceInterface::slotTcpRx);
+    clearQueue();
+    {
+        QMutexLocker lock(&m_watchMutex);
+        m_watches.clear();
+    }
+    QMutexLocker lock(&m_receiveMutex);
+    m_pcAddress.clear();
+    m_deviceAddress.clear();
+    m_peerKey.clear();
+    m_sourceAddress.fill(0);
+    m_destinationAddress.fill(0);
+    return true;
+}
+
+void deviceInterface::setConnected()
+{
+    m_connected = 1;
+    m_idleTicks = 0;
+}
+
+void deviceInterface::setDisconnected()
+{
+    m_connected = 0;
+    m_idleTicks = 0;
+}
+
+void deviceInterface::slotLinkLost()
+{
+    QMutexLocker lock(&m_receiveMutex);
+    clearBuilders();
+}
+
+void deviceInterface::clearBuilders()
+{
+    m_packetBuilder.clearAll();
+    m_messageBuilder.clearAll();
+}
+
+int deviceInterface::watchCount() const
+{
+    QMutexLocker lock(&m_watchMutex);
+    return int(m_watches.size());
+}
+
+int deviceInterface::queuedPackets() const
+{
+    QMutexLocker lock(&m_sendMutex);
+    return int(m_sendQueue.size());
+}
+
+bool deviceInterface::sendCommand(quint16 category, quint16 command, int index,
+    const ParameterDatas *blocks, int count, bool watched, quint16 *usedSeq)
+{
+    const quint16 seq = m_seqCounter;
+    if (usedSeq)
+        *usedSeq = seq;
+    const bool known = index >= 0 && index < int(kAddressCodes.size()) && count > 0
+        && count <= 0xFFFF;
+    const quint16 addressCode = known ? kAddressCodes[size_t(index)] : kSilentAddressCode;
+    ProByteArray blockBytes;
+    bool built = known;
+    for (int i = 0; built && i < count; ++i) {
+        ProByteArray block;
+        built = blocks[i].toBlock(block) && block.appendTo(blockBytes);
+    }
+    TxCommandData message;
+    built = built
+        && message.build(seq, kMessageFormat, addressCode, category, command, quint16(count),
+            blockBytes);
+    const bool sent = built && queueMessage(message.message(), seq) && sendNextChunk();
+    // A message that awaits no reply gets no watch: it would never be released.
+    if (built && watched && addressCode != kSilentAddressCode)
+        watchReply(seq, category, command, count);
+    m_seqCounter = quint16(seq + 1);
+    return sent;
+}
+
+bool deviceInterface::sendKeepAlive()
+{
+    const ParameterDatas empty;
+    return sendCommand(kClockCategory, kClockCommand, AddressRead, &empty, 1, false, nullptr);
+}
+
+bool deviceInterface::queueMessage(const ProByteArray &message, quint16 seq)
+{
+    QMutexLocker lock(&m_sendMutex);
+    // A new message discards the unsent chunks of the previous one.
+    m_sendQueue.clear();
+    TxPacketList packets;
+    if (!buildPackets(message, seq, m_destinationAddress, m_sourceAddress, packets))
+        return false;
+    for (auto &packet : packets)
+        m_sendQueue.push_back(std::move(packet));
+    return true;
+}
+
+bool deviceInterface::sendNextChunk()
+{
+    std::unique_ptr<txPacketData> packet;
+    {
+        QMutexLocker lock(&m_sendMutex);
+        if (m_sendQueue.empty())
+            return false;
+        packet = std::move(m_sendQueue.front());
+        m_sendQueue.pop_front();
+    }
+    m_idleTicks = 0;
+    restartWatch(packet->seq());
+    return m_client && m_client->send(packet->frame().toByteArray());
+}
+
+bool deviceInterface::sendAck()
+{
+    return m_client && m_client->send(kAck);
+}
+
+void deviceInterface::clearQueue()
+{
+    QMutexLocker lock(&m_sendMutex);
+    m_sendQueue.clear();
+}
+
+void deviceInterface::watchReply(quint16 seq, quint16 category, quint16 command, int expected)
+{
+    auto watch = std::make_unique<timeOutCheckInfo>();
+    const bool file = category == kFileCategory
+        || (category == kSessionCategory && command == kFileSyncCommand);
+    watch->initial = file ? m_fileReplyWatchTicks : m_replyWatchTicks;
+    watch->remaining = watch->initial;
+    watch->expected = expected;
+    watch->category = category;
+    watch->command = command;
+    QMutexLocker lock(&m_watchMutex);
+    // Only after the counter wrapped can a watch still sit under this seq.
+    m_watches[seq] = std::move(watch);
+}
+
+void deviceInterface::restartWatch(quint16 seq)
+{
+    QMutexLocker lock(&m_watchMutex);
+    const auto it = m_watches.find(seq);
+    if (it != m_watches.end())
+        it->second->remaining = it->second->initial;
+}
+
+void deviceInterface::evtTimeout()
+{
+    {
+        QMutexLocker lock(&m_watchMutex);
+        if (!m_watches.empty())
+            checkTimeouts();
+    }
+    keepAlive();
+}
+
+void deviceInterface::checkTimeouts()
+{
+    for (auto it = m_watches.begin(); it != m_watches.end();) {
+        if (--it->second->remaining <= 0)
+            it = expireWatch(it);
+        else
+            ++it;
+    }
+}
+
+deviceInterface::Watches::iterator deviceInterface::expireWatch(Watches::iterator watch)
+{
+    timeOutCheckInfo &info = *watch->second;
+    CommandData reply;
+    reply.timedOut = 1;
+    reply.addressCode = 1;
+    reply.category = info.category;
+    reply.command = info.command;
+    reply.seq = watch->first;
+    auto parameter = std::make_unique<ParameterData>();
+    if (parameter->setU32(kTimeoutResult)) {
+        reply.parameters.append(parameter.release());
+        dispatchReply(reply);
+    }
+    if (--info.expected > 0) {
+        info.remaining = info.initial;
+        return std::next(watch);
+    }
+    return m_watches.erase(watch);
+}
+
+void deviceInterface::onReplyReceived(quint16 seq)
+{
+    QMutexLocker lock(&m_watchMutex);
+    const auto it = m_watches.find(seq);
+    if (it == m_watches.end())
+        return;
+    if (--it->second->expected > 0)
+        it->second->remaining = it->second->initial;
+    else
+        m_watches.erase(it);
+}
+
+void deviceInterface::keepAlive()
+{
+    if (m_connected != 1)
+        return;
+    if (++m_idleTicks < kKeepAliveIdleTicks)
+        return;
+    // While a chunked message waits for acknowledgements the link is not idle,
+    // and a new message would discard its chunks.
+    if (queuedPackets() > 0)
+        return;
+    sendKeepAlive();
+}
+
+void deviceInterface::slotTcpRx(const QByteArray &bytes)
+{
+    QMutexLocker lock(&m_receiveMutex);
+    PacketList packets;
+    int acks = 0;
+    m_packetBuilder.deframe(m_peerKey, bytes, packets, &acks);
+    for (int i = 0; i < acks; ++i)
+        sendNextChunk();
+    CommandList commands;
+    int chunksToAck = 0;
+    m_messageBuilder.build(packets, commands, &chunksToAck);
+    if (chunksToAck != 0)
+        sendAck();
+    for (const auto &command : commands) {
+        if (command->addressCode & 1) {
+            onReplyReceived(command->seq);
+            dispatchReply(*command);
+        } else {
+            dispatchNotification(*command);
+        }
+    }
+}
+
+void deviceInterface::dispatchReply(const CommandData &command)
+{
+    deliver(command, receivedIds::replyId(command.category, command.command), command.timedOut);
+}
+
+void deviceInterface::dispatchNotification(const CommandData &command)
+{
+    deliver(command, receivedIds::notificationId(command.category, command.command), 0);
+}
+
+void deviceInterface::deliver(const CommandData &command, int receivedId, quint8 timedOut)
+{
+    if (receivedId == receivedIds::kNone || !m_receiver)
+        return;
+    auto message = std::make_unique<rcvMessageContainer>();
+    if (!command.parameters.copyTo(message->parameters))
+        return;
+    message->timedOut = timedOut;
+    message->kind = 1;
+    message->receivedId = receivedId;
+    message->seq = command.seq;
+    m_receiver->rx(message.release());
+}

@@ -1,0 +1,197 @@
+#include "session/sequenceManager.h"
+
+#include "interfaces.h"
+#include "session/cmndContainer.h"
+#include "session/cmndSequencer.h"
+#include "session/deviceInterface.h"
+#include "session/receivedIds.h"
+#include "session/sequencerFactory.h"
+#include "session/tcpClient.h"
+
+#include <QDebug>
+#include <QTimer>
+
+namespace {
+
+constexpr int kWarnAbove = 5;
+constexpr quint32 kRefused = 0x80000000;
+
+} // namespace
+
+sequenceManager::sequenceManager(IModuleNotify *notify, const Timing &timing, QObject *parent)
+    : QThread(parent)
+    , m_notify(notify)
+    , m_timing(timing)
+{
+    qRegisterMetaType<QAbstractSocket::SocketError>();
+    if (!m_notify)
+        qDebug().noquote() << "sequenceManager::sequenceManager() IModuleNotify* pIRxNotify is NULL";
+    start();
+}
+
+sequenceManager::~sequenceManager()
+{
+    quit();
+    wait();
+}
+
+bool sequenceManager::queueRequest(cmndContainer *request)
+{
+    if (!request)
+        return true;
+    QMutexLocker lock(&m_requestMutex);
+    m_requests.append(request);
+    const int waiting = int(m_requests.size());
+    if (waiting > kWarnAbove)
+        qDebug().noquote()
+            << QStringLiteral("[debug] translator_warning:: commands more than five are added!! [%1]")
+                   .arg(waiting);
+    return true;
+}
+
+bool sequenceManager::rx(rcvMessageContainer *message)
+{
+    QMutexLocker lock(&m_receivedMutex);
+    m_received.append(message);
+    return true;
+}
+
+void sequenceManager::slotTcpConnected()
+{
+    {
+        QMutexLocker lock(&m_sessionMutex);
+        if (m_session)
+            m_session->setConnected();
+    }
+    emit signalTcpConnected();
+}
+
+void sequenceManager::slotTcpDisconnected()
+{
+    {
+        QMutexLocker lock(&m_sessionMutex);
+        if (m_session)
+            m_session->setDisconnected();
+    }
+    emit signalTcpDisconnected();
+}
+
+void sequenceManager::slotTcpError(QAbstractSocket::SocketError error)
+{
+    emit signalTcpError(error);
+}
+
+void sequenceManager::run()
+{
+    qDebug().noquote() << QStringLiteral(">> sequenceManager::run() start monitoring thread[%1]")
+                              .arg(quintptr(QThread::currentThreadId()));
+    TcpClient client(m_timing);
+    auto session = std::make_unique<deviceInterface>(&client, this, m_timing);
+    {
+        QMutexLocker lock(&m_sessionMutex);
+        m_session = session.get();
+    }
+    connect(&client, &TcpClient::signalConnected, this, &sequenceManager::slotTcpConnected);
+    connect(&client, &TcpClient::signalDisconnected, this, &sequenceManager::slotTcpDisconnected);
+    connect(&client, &TcpClient::signalError, this, &sequenceManager::slotTcpError);
+
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, this, &sequenceManager::monitoringTimer,
+        Qt::DirectConnection);
+    timer.start(m_timing.monitoringTickMs);
+    exec();
+    timer.stop();
+
+    m_running.reset();
+    {
+        QMutexLocker lock(&m_sessionMutex);
+        m_session = nullptr;
+    }
+    session.reset();
+    {
+        QMutexLocker lock(&m_requestMutex);
+        qDeleteAll(m_requests);
+        m_requests.clear();
+    }
+    {
+        QMutexLocker lock(&m_receivedMutex);
+        qDeleteAll(m_received);
+        m_received.clear();
+    }
+    qDebug().noquote() << ">> sequenceManager::run() close monitoring thread";
+}
+
+void sequenceManager::monitoringTimer()
+{
+    deviceInterface *session = nullptr;
+    {
+        QMutexLocker lock(&m_sessionMutex);
+        session = m_session;
+    }
+    startRequests(session);
+    deliverMessages();
+}
+
+void sequenceManager::startRequests(deviceInterface *session)
+{
+    while (!m_running) {
+        // The request leaves the queue under the lock and starts after it: a
+        // start that connects may take the whole connect wait, and the front
+        // end must be able to queue meanwhile.
+        std::unique_ptr<cmndContainer> request;
+        {
+            QMutexLocker lock(&m_requestMutex);
+            if (m_requests.isEmpty())
+                return;
+            request.reset(m_requests.takeFirst());
+        }
+        startRequest(session, *request);
+    }
+}
+
+void sequenceManager::startRequest(deviceInterface *session, cmndContainer &request)
+{
+    std::unique_ptr<cmndSequencer> exchange;
+    if (!request.cancelled)
+        exchange = sequencerFactory::createExchange(
+            request.requestType, m_notify, session, request.name);
+    if (!exchange) {
+        if (m_notify) {
+            QVariantMap map = request.parameters;
+            map.insert(QStringLiteral("result"), QVariant::fromValue<quint32>(kRefused));
+            m_notify->notify(request.name, {map});
+        }
+        return;
+    }
+    if (exchange->start(request.cancelled, request.requestType, &request))
+        m_running = std::move(exchange);
+}
+
+void sequenceManager::deliverMessages()
+{
+    QList<rcvMessageContainer *> received;
+    {
+        QMutexLocker lock(&m_receivedMutex);
+        received.swap(m_received);
+    }
+    for (rcvMessageContainer *message : received) {
+        deliver(*message);
+        delete message;
+    }
+}
+
+void sequenceManager::deliver(rcvMessageContainer &message)
+{
+    if (message.receivedId >= 1 && message.receivedId <= receivedIds::kLastReplyId) {
+        // A reply reaches only the exchange whose latest send it answers: a
+        // late reply of an earlier exchange, or the keep-alive's, is dropped.
+        if (m_running && m_running->awaitsReply(message.seq)
+            && !m_running->onReceive(message.kind, message.receivedId, &message))
+            m_running.reset();
+        return;
+    }
+    std::unique_ptr<cmndSequencer> handler
+        = sequencerFactory::createNotification(message.receivedId, m_notify);
+    if (handler)
+        handler->onReceive(message.kind, message.receivedId, &message);
+}
