@@ -1,0 +1,398 @@
+#include "exchanges/requestBlock.h"
+#include "session/deviceInterface.h"
+#include "session/tcpClient.h"
+#include "sessionTestSupport.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+constexpr quint16 kReply = 0x8001;
+constexpr quint16 kNotification = 0x8000;
+
+// The session's own tick never fires: each test ticks by hand.
+Timing manualTicks()
+{
+    Timing timing;
+    timing.sessionTickMs = 24 * 60 * 60 * 1000;
+    return timing;
+}
+
+QByteArray resultBlock(quint32 result = 0)
+{
+    requestBlock block;
+    block.u32(result).u8(1).u8(1);
+    return blockBytes(block);
+}
+
+const ParameterDatas &oneByte()
+{
+    static requestBlock block;
+    if (block.parameters().isEmpty())
+        block.u8(1);
+    return block.parameters();
+}
+
+struct SessionTest : ::testing::Test
+{
+    Timing timing = manualTicks();
+    RawDevice device;
+    TcpClient client{timing};
+    RecordingRx received;
+    deviceInterface session{&client, &received, timing};
+
+    void open()
+    {
+        const QHostAddress local(QHostAddress::LocalHost);
+        ASSERT_TRUE(session.open(local, QString(), local, QString(), device.port()));
+        ASSERT_TRUE(device.accept());
+    }
+    void ticks(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            session.evtTimeout();
+    }
+    // A message of exactly `length` bytes: one blob in one block.
+    bool sendFileWriteOf(int length, quint16 *seq = nullptr)
+    {
+        requestBlock block;
+        block.bytes(QByteArray(length - 21, 'x'));
+        return session.sendFileWrite(deviceInterface::AddressWrite, block.parameters(), true, seq);
+    }
+    bool sendSilent() { return session.sendPrm(deviceInterface::AddressSilentWrite, oneByte(), true); }
+};
+
+bool isKeepAlive(const PacketData &packet)
+{
+    ProByteArray message;
+    packet.chunk.appendTo(message);
+    CommandData header;
+    return PrmBuilder::parseHeader(message, header) && header.category == 0xF0
+        && header.command == 5 && header.addressCode == 0x8010 && header.blockCount == 1
+        && message.readU16(12) == 0; // one block without parameters
+}
+
+bool isSilentWrite(const PacketData &packet)
+{
+    ProByteArray message;
+    packet.chunk.appendTo(message);
+    CommandData header;
+    return PrmBuilder::parseHeader(message, header) && header.category == 0x01
+        && header.addressCode == 0x0000;
+}
+
+} // namespace
+
+TEST_F(SessionTest, ChunksGoOutOneAcknowledgementAtATime)
+{
+    open();
+    quint16 seq = 0;
+    ASSERT_TRUE(sendFileWriteOf(9000, &seq));
+    ASSERT_TRUE(device.waitForPackets(1));
+    QTest::qWait(50);
+    EXPECT_EQ(device.packetCount(), 1);
+    EXPECT_EQ(session.queuedPackets(), 2);
+
+    device.ack();
+    ASSERT_TRUE(device.waitForPackets(2));
+    EXPECT_EQ(session.queuedPackets(), 1);
+    device.ack();
+    ASSERT_TRUE(device.waitForPackets(3));
+    EXPECT_EQ(session.queuedPackets(), 0);
+
+    const int lengths[] = {4096, 4096, 808};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(device.packet(i).chunk.length(), lengths[i]);
+        EXPECT_EQ(device.packet(i).offset, quint32(4096 * i));
+        EXPECT_EQ(device.packet(i).total, 9000u);
+        EXPECT_EQ(device.packet(i).seq, seq);
+        EXPECT_EQ(device.packet(i).more, i < 2 ? 1 : 0);
+        EXPECT_EQ(device.packet(i).destination, protocol::kBroadcastAddress);
+    }
+    ASSERT_EQ(device.messages().size(), 1u);
+    EXPECT_EQ(device.messages()[0]->category, 0x02);
+    EXPECT_EQ(device.messages()[0]->command, 1);
+}
+
+TEST_F(SessionTest, ANewMessageDiscardsTheUnsentChunksOfThePrevious)
+{
+    open();
+    ASSERT_TRUE(sendFileWriteOf(8192));
+    ASSERT_TRUE(device.waitForPackets(1));
+    EXPECT_EQ(device.packet(0).more, 1);
+    ASSERT_TRUE(sendSilent());
+    EXPECT_EQ(session.queuedPackets(), 0);
+    device.ack();
+    ASSERT_TRUE(sendSilent());
+    ASSERT_TRUE(device.waitForPackets(3));
+    EXPECT_TRUE(isSilentWrite(device.packet(1)));
+    EXPECT_TRUE(isSilentWrite(device.packet(2)));
+}
+
+TEST_F(SessionTest, AReplyInSeveralPacketsIsAcknowledgedAfterEachRead)
+{
+    open();
+    requestBlock big;
+    big.u32(0).bytes(QByteArray(5000, 'r'));
+    const QList<QByteArray> frames = RawDevice::frames(3, kReply, 0x02, 0, blockBytes(big));
+    ASSERT_EQ(frames.size(), 2);
+    device.write(frames[0]);
+    ASSERT_TRUE(device.waitForAcks(1));
+    device.write(frames[1]);
+    ASSERT_TRUE(device.waitForAcks(2));
+    ASSERT_TRUE(received.waitFor(1));
+    EXPECT_EQ(received.messages[0]->receivedId, 22);
+    EXPECT_EQ(received.messages[0]->seq, 3);
+
+    // A reply in one packet is not acknowledged.
+    device.send(4, kReply, 0x00, 3, resultBlock());
+    ASSERT_TRUE(received.waitFor(2));
+    // An acknowledgement would have gone out before anything sent after it.
+    ASSERT_TRUE(sendSilent());
+    ASSERT_TRUE(device.waitForPackets(1));
+    EXPECT_EQ(device.ackCount(), 2);
+}
+
+TEST_F(SessionTest, ReceivedMessagesAreNumberedByTheirReceivedId)
+{
+    open();
+    struct Case
+    {
+        quint16 addressCode;
+        quint16 category;
+        quint16 command;
+    };
+    const Case cases[] = {
+        {kReply, 0x00, 4}, // (0,4) reply: 8
+        {kNotification, 0xF1, 99}, // any general-string notification: 47
+        {kNotification, 0x02, 0}, // not a notification: dropped
+        {kReply, 0x00, 8}, // not a reply: dropped
+        {kNotification, 0x00, 10}, // 37
+        {kReply, 0xFF, 2}, // 20
+    };
+    quint16 seq = 100;
+    for (const Case &c : cases)
+        device.send(seq++, c.addressCode, c.category, c.command, resultBlock());
+    ASSERT_TRUE(received.waitFor(4));
+    QTest::qWait(50);
+    ASSERT_EQ(received.messages.size(), 4u);
+    const int ids[] = {8, 47, 37, 20};
+    const quint16 seqs[] = {100, 101, 104, 105};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(received.messages[size_t(i)]->receivedId, ids[i]);
+        EXPECT_EQ(received.messages[size_t(i)]->seq, seqs[i]);
+        EXPECT_EQ(received.messages[size_t(i)]->timedOut, 0);
+        EXPECT_EQ(received.messages[size_t(i)]->parameters.size(), 3);
+    }
+}
+
+// No link: the sends fail but the watches are registered all the same.
+TEST_F(SessionTest, AnUnansweredMessageGetsASubstituteReplyWhenItsWatchExpires)
+{
+    using Send = std::function<bool(deviceInterface &, quint16 *)>;
+    struct Case
+    {
+        const char *name;
+        Send send;
+        int receivedId;
+        int ticks;
+    };
+    const Case cases[] = {
+        {"amp mode", [](deviceInterface &s, quint16 *seq) {
+             return s.sendAmpMode(deviceInterface::AddressWrite, oneByte(), true, seq);
+         }, 8, 2},
+        {"parameter read", [](deviceInterface &s, quint16 *seq) {
+             return s.sendPrm(deviceInterface::AddressRead, oneByte(), true, seq);
+         }, 34, 2},
+        {"log-on", [](deviceInterface &s, quint16 *seq) {
+             return s.sendLogon(deviceInterface::AddressRead, oneByte(), true, seq);
+         }, 2, 2},
+        {"file read", [](deviceInterface &s, quint16 *seq) {
+             return s.sendFileRead(deviceInterface::AddressRead, oneByte(), true, seq);
+         }, 22, 24},
+        {"file sync", [](deviceInterface &s, quint16 *seq) {
+             return s.sendFileSync(deviceInterface::AddressWrite, oneByte(), true, seq);
+         }, 5, 24},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        received.messages.clear();
+        quint16 seq = 0;
+        EXPECT_FALSE(c.send(session, &seq));
+        EXPECT_EQ(session.watchCount(), 1);
+        ticks(c.ticks - 1);
+        EXPECT_TRUE(received.messages.empty());
+        ticks(1);
+        ASSERT_EQ(received.messages.size(), 1u);
+        const rcvMessageContainer &reply = *received.messages[0];
+        EXPECT_EQ(reply.receivedId, c.receivedId);
+        EXPECT_EQ(reply.timedOut, 1);
+        EXPECT_EQ(reply.seq, seq);
+        ASSERT_EQ(reply.parameters.size(), 1);
+        EXPECT_EQ(reply.parameters.at(0)->type(), protocol::TypeU32);
+        EXPECT_EQ(reply.parameters.at(0)->toU32(), 0x80000000u);
+        EXPECT_EQ(session.watchCount(), 0);
+    }
+}
+
+TEST_F(SessionTest, MessagesThatAwaitNoReplyGetNoWatch)
+{
+    EXPECT_FALSE(session.sendPrm(deviceInterface::AddressSilentWrite, oneByte(), true));
+    EXPECT_FALSE(session.sendGeneralStr(deviceInterface::AddressWrite, oneByte(), false));
+    EXPECT_FALSE(session.sendPrms(deviceInterface::AddressSilentWrite, 1, &oneByte(), true));
+    EXPECT_EQ(session.watchCount(), 0);
+    ticks(30);
+    EXPECT_TRUE(received.messages.empty());
+}
+
+TEST_F(SessionTest, ABlockWriteAwaitsOneReplyPerBlock)
+{
+    requestBlock blocks[3];
+    ParameterDatas parameters[3];
+    for (int i = 0; i < 3; ++i) {
+        blocks[i].u8(quint8(i));
+        blocks[i].parameters().copyTo(parameters[i]);
+    }
+    // Unanswered: each expiry yields one substitute and restarts the watch.
+    quint16 seq = 0;
+    EXPECT_FALSE(session.sendPrms(deviceInterface::AddressWrite, 3, parameters, true, &seq));
+    for (int expired = 1; expired <= 3; ++expired) {
+        ticks(2);
+        ASSERT_EQ(received.messages.size(), size_t(expired));
+        EXPECT_EQ(received.messages.back()->seq, seq);
+        EXPECT_EQ(session.watchCount(), expired < 3 ? 1 : 0);
+    }
+
+    // Answered: each reply restarts the watch, the third releases it.
+    received.messages.clear();
+    open();
+    ASSERT_TRUE(session.sendPrms(deviceInterface::AddressWrite, 3, parameters, true, &seq));
+    for (int replies = 1; replies <= 3; ++replies) {
+        ticks(1);
+        device.send(seq, kReply, 0x01, 0, resultBlock());
+        ASSERT_TRUE(received.waitFor(size_t(replies)));
+        EXPECT_EQ(session.watchCount(), replies < 3 ? 1 : 0);
+    }
+    ticks(2);
+    EXPECT_EQ(received.messages.size(), 3u);
+}
+
+TEST_F(SessionTest, TheSeqWrapsAndRepliesStillFindTheirWatches)
+{
+    open();
+    session.setSeqCounter(65535);
+    quint16 seqs[2] = {1, 1};
+    for (quint16 &seq : seqs)
+        ASSERT_TRUE(session.sendMode(deviceInterface::AddressWrite, oneByte(), true, &seq));
+    EXPECT_EQ(seqs[0], 65535);
+    EXPECT_EQ(seqs[1], 0);
+    ASSERT_TRUE(device.waitForPackets(2));
+    EXPECT_EQ(device.packet(0).seq, 65535);
+    EXPECT_EQ(device.packet(1).seq, 0);
+    EXPECT_EQ(session.watchCount(), 2);
+    for (quint16 seq : seqs)
+        device.send(seq, kReply, 0x00, 3, resultBlock());
+    ASSERT_TRUE(received.waitFor(2));
+    EXPECT_EQ(session.watchCount(), 0);
+}
+
+TEST_F(SessionTest, TheKeepAliveGoesOutEverySecondIdleTickAndLeavesNoWatch)
+{
+    open();
+    ticks(2); // not connected yet: no keep-alive
+    session.setConnected();
+    ticks(4); // two keep-alives
+    ASSERT_TRUE(sendSilent());
+    ticks(2); // the write postponed the third keep-alive by one tick
+    ASSERT_TRUE(sendSilent());
+    ASSERT_TRUE(device.waitForPackets(5));
+    QTest::qWait(50);
+    ASSERT_EQ(device.packetCount(), 5);
+    EXPECT_TRUE(isKeepAlive(device.packet(0)));
+    EXPECT_TRUE(isKeepAlive(device.packet(1)));
+    EXPECT_TRUE(isSilentWrite(device.packet(2)));
+    EXPECT_TRUE(isKeepAlive(device.packet(3)));
+    EXPECT_TRUE(isSilentWrite(device.packet(4)));
+    EXPECT_EQ(session.watchCount(), 0);
+
+    session.setDisconnected();
+    ticks(4);
+    ASSERT_TRUE(sendSilent());
+    ASSERT_TRUE(device.waitForPackets(6));
+    EXPECT_TRUE(isSilentWrite(device.packet(5)));
+}
+
+TEST_F(SessionTest, TheKeepAliveWaitsUntilAPacedTransferIsDone)
+{
+    open();
+    session.setConnected();
+    ASSERT_TRUE(sendFileWriteOf(9000));
+    ASSERT_TRUE(device.waitForPackets(1));
+    ticks(3);
+    device.ack();
+    ASSERT_TRUE(device.waitForPackets(2));
+    ticks(1);
+    device.ack();
+    ASSERT_TRUE(device.waitForPackets(3));
+    ticks(2);
+    ASSERT_TRUE(device.waitForPackets(4));
+    EXPECT_TRUE(isKeepAlive(device.packet(3)));
+    ASSERT_EQ(device.messages().size(), 2u);
+    EXPECT_EQ(device.messages()[0]->category, 0x02); // the transfer arrived whole
+    EXPECT_EQ(session.watchCount(), 1); // the file write's own
+}
+
+TEST_F(SessionTest, APartialFrameOfAnEarlierLinkDoesNotSwallowTheNextReply)
+{
+    for (const bool deviceDrops : {false, true}) {
+        SCOPED_TRACE(deviceDrops ? "dropped by the device" : "closed by the PC");
+        received.messages.clear();
+        open();
+        device.write(QByteArrayLiteral("\xC0\x00\x29\x00"));
+        QTest::qWait(50);
+        if (deviceDrops) {
+            device.drop();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !client.send("x"); }, 5000));
+        } else {
+            ASSERT_TRUE(session.close());
+        }
+        open();
+        device.send(7, kReply, 0x00, 3, resultBlock());
+        device.send(8, kReply, 0x00, 3, resultBlock());
+        ASSERT_TRUE(received.waitFor(2));
+        QTest::qWait(50);
+        // Each read is handled once, however often the link was opened.
+        ASSERT_EQ(received.messages.size(), 2u);
+        EXPECT_EQ(received.messages[0]->seq, 7);
+        EXPECT_EQ(received.messages[1]->seq, 8);
+        ASSERT_TRUE(session.close());
+    }
+}
+
+TEST_F(SessionTest, ClosingForgetsQueuedChunksAndWatches)
+{
+    open();
+    ASSERT_TRUE(sendFileWriteOf(9000));
+    EXPECT_EQ(session.queuedPackets(), 2);
+    EXPECT_EQ(session.watchCount(), 1);
+    ASSERT_TRUE(session.close());
+    EXPECT_EQ(session.queuedPackets(), 0);
+    EXPECT_EQ(session.watchCount(), 0);
+    ticks(30);
+    EXPECT_TRUE(received.messages.empty());
+}
+
+TEST_F(SessionTest, OpenRefusesNullAddresses)
+{
+    const QHostAddress local(QHostAddress::LocalHost);
+    EXPECT_FALSE(session.open(QHostAddress(), QString(), local, QString(), device.port()));
+    EXPECT_FALSE(session.open(local, QString(), QHostAddress(), QString(), device.port()));
+    QTest::qWait(50);
+    EXPECT_FALSE(device.hasPendingConnection());
+}
