@@ -1,5 +1,5 @@
-#include "exchanges/requestBlock.h"
 #include "session/deviceInterface.h"
+#include "exchanges/requestBlock.h"
 #include "session/tcpClient.h"
 #include "sessionTestSupport.h"
 
@@ -63,7 +63,10 @@ struct SessionTest : ::testing::Test
         block.bytes(QByteArray(length - 21, 'x'));
         return session.sendFileWrite(deviceInterface::AddressWrite, block.parameters(), true, seq);
     }
-    bool sendSilent() { return session.sendPrm(deviceInterface::AddressSilentWrite, oneByte(), true); }
+    bool sendSilent()
+    {
+        return session.sendPrm(deviceInterface::AddressSilentWrite, oneByte(), true);
+    }
 };
 
 bool isKeepAlive(const PacketData &packet)
@@ -204,21 +207,31 @@ TEST_F(SessionTest, AnUnansweredMessageGetsASubstituteReplyWhenItsWatchExpires)
         int ticks;
     };
     const Case cases[] = {
-        {"amp mode", [](deviceInterface &s, quint16 *seq) {
-             return s.sendAmpMode(deviceInterface::AddressWrite, oneByte(), true, seq);
-         }, 8, 2},
-        {"parameter read", [](deviceInterface &s, quint16 *seq) {
-             return s.sendPrm(deviceInterface::AddressRead, oneByte(), true, seq);
-         }, 34, 2},
-        {"log-on", [](deviceInterface &s, quint16 *seq) {
-             return s.sendLogon(deviceInterface::AddressRead, oneByte(), true, seq);
-         }, 2, 2},
-        {"file read", [](deviceInterface &s, quint16 *seq) {
-             return s.sendFileRead(deviceInterface::AddressRead, oneByte(), true, seq);
-         }, 22, 24},
-        {"file sync", [](deviceInterface &s, quint16 *seq) {
-             return s.sendFileSync(deviceInterface::AddressWrite, oneByte(), true, seq);
-         }, 5, 24},
+        {"amp mode",
+            [](deviceInterface &s, quint16 *seq) {
+                return s.sendAmpMode(deviceInterface::AddressWrite, oneByte(), true, seq);
+            },
+            8, 2},
+        {"parameter read",
+            [](deviceInterface &s, quint16 *seq) {
+                return s.sendPrm(deviceInterface::AddressRead, oneByte(), true, seq);
+            },
+            34, 2},
+        {"log-on",
+            [](deviceInterface &s, quint16 *seq) {
+                return s.sendLogon(deviceInterface::AddressRead, oneByte(), true, seq);
+            },
+            2, 2},
+        {"file read",
+            [](deviceInterface &s, quint16 *seq) {
+                return s.sendFileRead(deviceInterface::AddressRead, oneByte(), true, seq);
+            },
+            22, 24},
+        {"file sync",
+            [](deviceInterface &s, quint16 *seq) {
+                return s.sendFileSync(deviceInterface::AddressWrite, oneByte(), true, seq);
+            },
+            5, 24},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

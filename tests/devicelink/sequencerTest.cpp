@@ -68,8 +68,8 @@ TEST(CmndSequencer, CheckParamsFindsTimeOutsShortAndEmptyReplies)
             message.parameters.append(parameter);
         }
         quint32 error = 7;
-        EXPECT_EQ(sequencer.checkParams(&message, c.expected, &error, c.checkTimeout),
-            c.error == 0);
+        EXPECT_EQ(
+            sequencer.checkParams(&message, c.expected, &error, c.checkTimeout), c.error == 0);
         EXPECT_EQ(error, c.error == 0 ? 7u : c.error);
     }
 }

@@ -73,22 +73,22 @@ void RawDevice::write(const QByteArray &bytes)
     m_peer->flush();
 }
 
-QList<QByteArray> RawDevice::frames(quint16 seq, quint16 addressCode, quint16 category,
-    quint16 command, const QByteArray &block)
+QList<QByteArray> RawDevice::frames(
+    quint16 seq, quint16 addressCode, quint16 category, quint16 command, const QByteArray &block)
 {
     TxCommandData message;
     message.build(seq, 1, addressCode, category, command, 1, ProByteArray::fromByteArray(block));
     TxPacketList packets;
-    buildPackets(message.message(), seq, protocol::kBroadcastAddress,
-        protocol::kBroadcastAddress, packets);
+    buildPackets(
+        message.message(), seq, protocol::kBroadcastAddress, protocol::kBroadcastAddress, packets);
     QList<QByteArray> frames;
     for (const auto &packet : packets)
         frames.append(packet->frame().toByteArray());
     return frames;
 }
 
-void RawDevice::send(quint16 seq, quint16 addressCode, quint16 category, quint16 command,
-    const QByteArray &block)
+void RawDevice::send(
+    quint16 seq, quint16 addressCode, quint16 category, quint16 command, const QByteArray &block)
 {
     write(frames(seq, addressCode, category, command, block).join());
 }

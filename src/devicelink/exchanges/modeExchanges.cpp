@@ -46,8 +46,10 @@ bool seq_setAmpMode::buildBlock(requestBlock &block) const
 
 void seq_setAmpMode::takeReply(const rcvMessageContainer &reply)
 {
-    m_request.insert(QStringLiteral("ampExecNo"), QVariant::fromValue(quint32(reply.parameters.at(1)->toU8())));
-    m_request.insert(QStringLiteral("ampExecMode"), QVariant::fromValue(quint32(reply.parameters.at(2)->toU8())));
+    m_request.insert(
+        QStringLiteral("ampExecNo"), QVariant::fromValue(quint32(reply.parameters.at(1)->toU8())));
+    m_request.insert(QStringLiteral("ampExecMode"),
+        QVariant::fromValue(quint32(reply.parameters.at(2)->toU8())));
 }
 
 seq_fileSync::seq_fileSync(IModuleNotify *notify, deviceInterface *device, const QString &name)
@@ -66,11 +68,14 @@ bool seq_fileSync::buildBlock(requestBlock &block) const
 
 void seq_fileSync::takeReply(const rcvMessageContainer &reply)
 {
-    m_request.insert(QStringLiteral("ampExecNo"), QVariant::fromValue(quint32(reply.parameters.at(1)->toU8())));
-    m_request.insert(QStringLiteral("fileSyncMode"), QVariant::fromValue(reply.parameters.at(2)->toU16()));
+    m_request.insert(
+        QStringLiteral("ampExecNo"), QVariant::fromValue(quint32(reply.parameters.at(1)->toU8())));
+    m_request.insert(
+        QStringLiteral("fileSyncMode"), QVariant::fromValue(reply.parameters.at(2)->toU16()));
 }
 
-seq_setUdpPortNo::seq_setUdpPortNo(IModuleNotify *notify, deviceInterface *device, const QString &name)
+seq_setUdpPortNo::seq_setUdpPortNo(
+    IModuleNotify *notify, deviceInterface *device, const QString &name)
     : singleStepSequencer(notify, device, name, &deviceInterface::sendUdpPortNo, kUdpPortReplyId, 2)
 { }
 

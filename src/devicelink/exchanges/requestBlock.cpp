@@ -2,8 +2,7 @@
 
 #include <memory>
 
-template <class Set>
-requestBlock &requestBlock::add(Set set)
+template <class Set> requestBlock &requestBlock::add(Set set)
 {
     if (!m_valid)
         return *this;
@@ -31,5 +30,6 @@ requestBlock &requestBlock::u32(quint32 value)
 
 requestBlock &requestBlock::bytes(const QByteArray &value)
 {
-    return add([&value](ParameterData &p) { return p.setBytes(value.constData(), int(value.size())); });
+    return add(
+        [&value](ParameterData &p) { return p.setBytes(value.constData(), int(value.size())); });
 }

@@ -18,8 +18,7 @@ public:
     const ParameterDatas &parameters() const { return m_parameters; }
 
 private:
-    template <class Set>
-    requestBlock &add(Set set);
+    template <class Set> requestBlock &add(Set set);
 
     ParameterDatas m_parameters;
     bool m_valid = true;

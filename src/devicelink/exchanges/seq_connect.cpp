@@ -37,8 +37,7 @@ bool seq_connect::sendLogon()
     requestBlock block;
     block.u8(isConnect() ? 1 : 0).bytes(reserved).u32(0).bytes(reserved).u32(0);
     return block.isValid() && device()
-        && device()->sendLogon(
-            deviceInterface::AddressWrite, block.parameters(), true, sentSeq());
+        && device()->sendLogon(deviceInterface::AddressWrite, block.parameters(), true, sentSeq());
 }
 
 bool seq_connect::sendConfirm()

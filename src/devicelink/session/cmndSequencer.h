@@ -39,8 +39,8 @@ public:
     // The common reply check: the substitute reply of a time-out (when asked),
     // too few parameters, or an empty one among the first `expected`; *error
     // is set only on failure.
-    bool checkParams(const rcvMessageContainer *message, int expected, quint32 *error,
-        bool checkTimeout) const;
+    bool checkParams(
+        const rcvMessageContainer *message, int expected, quint32 *error, bool checkTimeout) const;
     // Reports the request map with "result" and "devErrCode" under the
     // exchange's name.
     bool reportResult(quint32 result, const QVariantMap &request, quint32 devErrCode) const;

@@ -52,8 +52,8 @@ deviceInterface::~deviceInterface()
     close();
 }
 
-bool deviceInterface::open(const QHostAddress &pcAddress, const QString &, const QHostAddress &deviceAddress,
-    const QString &, quint16 port)
+bool deviceInterface::open(const QHostAddress &pcAddress, const QString &,
+    const QHostAddress &deviceAddress, const QString &, quint16 port)
 {
     if (!m_client || pcAddress.isNull() || deviceAddress.isNull())
         return false;
@@ -72,8 +72,8 @@ bool deviceInterface::open(const QHostAddress &pcAddress, const QString &, const
     }
     // Re-opening after the device dropped the link must not process every
     // read twice.
-    connect(m_client, &TcpClient::signalRx, this, &deviceInterface::slotTcpRx,
-        Qt::UniqueConnection);
+    connect(
+        m_client, &TcpClient::signalRx, this, &deviceInterface::slotTcpRx, Qt::UniqueConnection);
     return true;
 }
 
@@ -138,8 +138,8 @@ bool deviceInterface::sendCommand(quint16 category, quint16 command, int index,
     const quint16 seq = m_seqCounter;
     if (usedSeq)
         *usedSeq = seq;
-    const bool known = index >= 0 && index < int(kAddressCodes.size()) && count > 0
-        && count <= 0xFFFF;
+    const bool known
+        = index >= 0 && index < int(kAddressCodes.size()) && count > 0 && count <= 0xFFFF;
     const quint16 addressCode = known ? kAddressCodes[size_t(index)] : kSilentAddressCode;
     ProByteArray blockBytes;
     bool built = known;
@@ -149,8 +149,8 @@ bool deviceInterface::sendCommand(quint16 category, quint16 command, int index,
     }
     TxCommandData message;
     built = built
-        && message.build(seq, kMessageFormat, addressCode, category, command, quint16(count),
-            blockBytes);
+        && message.build(
+            seq, kMessageFormat, addressCode, category, command, quint16(count), blockBytes);
     const bool sent = built && queueMessage(message.message(), seq) && sendNextChunk();
     // A message that awaits no reply gets no watch: it would never be released.
     if (built && watched && addressCode != kSilentAddressCode)

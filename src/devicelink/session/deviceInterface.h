@@ -103,8 +103,7 @@ public:
     {
         return sendCommand(0x00, 6, index, &block, 1, watched, seq);
     }
-    bool sendUdpPortNo(
-        int index, const ParameterDatas &block, bool watched, quint16 *seq = nullptr)
+    bool sendUdpPortNo(int index, const ParameterDatas &block, bool watched, quint16 *seq = nullptr)
     {
         return sendCommand(0x00, 9, index, &block, 1, watched, seq);
     }
@@ -117,8 +116,8 @@ public:
         return sendCommand(0x01, 0, index, &block, 1, watched, seq);
     }
     // count consecutive blocks in one message; a watched one awaits count replies.
-    bool sendPrms(int index, int count, const ParameterDatas *blocks, bool watched,
-        quint16 *seq = nullptr)
+    bool sendPrms(
+        int index, int count, const ParameterDatas *blocks, bool watched, quint16 *seq = nullptr)
     {
         return sendCommand(0x01, 0, index, blocks, count, watched, seq);
     }
@@ -131,8 +130,7 @@ public:
     {
         return sendCommand(0x02, 0, index, &block, 1, watched, seq);
     }
-    bool sendFileWrite(
-        int index, const ParameterDatas &block, bool watched, quint16 *seq = nullptr)
+    bool sendFileWrite(int index, const ParameterDatas &block, bool watched, quint16 *seq = nullptr)
     {
         return sendCommand(0x02, 1, index, &block, 1, watched, seq);
     }

@@ -25,7 +25,8 @@ sequenceManager::sequenceManager(IModuleNotify *notify, const Timing &timing, QO
 {
     qRegisterMetaType<QAbstractSocket::SocketError>();
     if (!m_notify)
-        qDebug().noquote() << "sequenceManager::sequenceManager() IModuleNotify* pIRxNotify is NULL";
+        qDebug().noquote()
+            << "sequenceManager::sequenceManager() IModuleNotify* pIRxNotify is NULL";
     start();
 }
 
@@ -43,9 +44,9 @@ bool sequenceManager::queueRequest(cmndContainer *request)
     m_requests.append(request);
     const int waiting = int(m_requests.size());
     if (waiting > kWarnAbove)
-        qDebug().noquote()
-            << QStringLiteral("[debug] translator_warning:: commands more than five are added!! [%1]")
-                   .arg(waiting);
+        qDebug().noquote() << QStringLiteral(
+            "[debug] translator_warning:: commands more than five are added!! [%1]")
+                                  .arg(waiting);
     return true;
 }
 
@@ -96,8 +97,8 @@ void sequenceManager::run()
     connect(&client, &TcpClient::signalError, this, &sequenceManager::slotTcpError);
 
     QTimer timer;
-    connect(&timer, &QTimer::timeout, this, &sequenceManager::monitoringTimer,
-        Qt::DirectConnection);
+    connect(
+        &timer, &QTimer::timeout, this, &sequenceManager::monitoringTimer, Qt::DirectConnection);
     timer.start(m_timing.monitoringTickMs);
     exec();
     timer.stop();

@@ -10,8 +10,8 @@ namespace sequencerFactory {
 
 namespace {
 
-using ExchangeMaker = std::unique_ptr<cmndSequencer> (*)(
-    IModuleNotify *, deviceInterface *, const QString &);
+using ExchangeMaker
+    = std::unique_ptr<cmndSequencer> (*)(IModuleNotify *, deviceInterface *, const QString &);
 using NotificationMaker = std::unique_ptr<cmndSequencer> (*)(IModuleNotify *);
 
 template <class Exchange>
@@ -21,8 +21,7 @@ std::unique_ptr<cmndSequencer> makeExchange(
     return std::make_unique<Exchange>(notify, device, name);
 }
 
-template <class Handler>
-std::unique_ptr<cmndSequencer> makeNotification(IModuleNotify *notify)
+template <class Handler> std::unique_ptr<cmndSequencer> makeNotification(IModuleNotify *notify)
 {
     return std::make_unique<Handler>(notify, nullptr, QString());
 }

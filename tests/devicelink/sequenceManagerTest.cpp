@@ -1,0 +1,120 @@
+#include "exchanges/requestBlock.h"
+#include "workerTestSupport.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+namespace {
+
+constexpr quint32 kFailure = 0x80000000;
+
+void expectResult(const QVariantMap &report, quint32 result, quint32 devErrCode)
+{
+    EXPECT_EQ(report.value("result").toUInt(), result);
+    EXPECT_EQ(report.value("devErrCode").toUInt(), devErrCode);
+}
+
+} // namespace
+
+TEST_F(WorkerTest, RequestsWithoutAnExchangeAreRefusedAndTheNextStartsAtOnce)
+{
+    startWorker(fastTiming(5000));
+    queue("cmd_Unbuilt", 27, {{"k", 1}});
+    queue("cmd_Unknown", 99);
+    queue("cmd_DevMode", 15, {{"devExecMode", 1}}, 1); // cancelled
+    queue("cmd_DevMode", 15, {{"devExecMode", 7}}); // starts and fails
+    for (const char *name : {"cmd_Unbuilt", "cmd_Unknown", "cmd_DevMode"}) {
+        const QVariantMap report = nextReport(name);
+        EXPECT_EQ(report.value("result").typeId(), QMetaType::UInt);
+        EXPECT_EQ(report.value("result").toUInt(), kFailure);
+        EXPECT_FALSE(report.contains("devErrCode"));
+    }
+    expectResult(nextReport("cmd_DevMode"), kFailure, 0);
+}
+
+TEST_F(WorkerTest, BadRequestsFailAtStartWithOneReport)
+{
+    startWorker(fastTiming(20));
+    QVariantMap noPcMac = openSocketMap(1);
+    noPcMac.remove("pcMacAddr");
+    QVariantMap badAddress = openSocketMap(1);
+    badAddress["devIpAddr"] = "no address";
+    struct Case
+    {
+        const char *name;
+        int type;
+        QVariantMap map;
+    };
+    const Case cases[] = {
+        {"cmd_OpenSocket", 1, noPcMac},
+        {"cmd_OpenSocket", 1, badAddress},
+        {"cmd_DevMode", 15, {{"devExecMode", 2}}},
+        {"cmd_AmpMode", 16, {{"ampExecNo", 0}, {"ampExecMode", 3}}},
+        {"cmd_AmpMode", 16, {{"ampExecMode", 1}}},
+        {"cmd_FileSync", 17, {{"ampExecNo", 0}}},
+        {"cmd_UdpPortNo", 18, {{"udpPortNo", "none"}}},
+        // No link: the send fails.
+        {"cmd_Connect", 2, {{"comMngSeq_Key", "{key}"}}},
+        {"cmd_UdpPortNo", 18, {{"udpPortNo", 5000}}},
+    };
+    for (const Case &c : cases)
+        queue(c.name, c.type, c.map);
+    // Past the watches of the failed sends: their substitute replies must not
+    // produce a second report.
+    QTest::qWait(100);
+    queue("cmd_Marker", 27);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QVariantMap report = nextReport(c.name);
+        expectResult(report, kFailure, 0);
+        for (auto it = c.map.begin(); it != c.map.end(); ++it)
+            EXPECT_EQ(report.value(it.key()), it.value());
+    }
+    nextReport("cmd_Marker");
+    EXPECT_EQ(notify.count(), int(std::size(cases)) + 1);
+}
+
+TEST_F(WorkerTest, TheSocketOpensAndClosesAndItsStateReachesTheMainThread)
+{
+    startWorker(fastTiming(5000));
+    RawDevice device;
+    QSignalSpy connected(worker.get(), &sequenceManager::signalTcpConnected);
+    QSignalSpy disconnected(worker.get(), &sequenceManager::signalTcpDisconnected);
+    QThread *slotThread = nullptr;
+    QObject::connect(worker.get(), &sequenceManager::signalTcpConnected, worker.get(),
+        [&] { slotThread = QThread::currentThread(); });
+
+    queue("cmd_OpenSocket", 1, openSocketMap(device.port()));
+    expectResult(nextReport("cmd_OpenSocket"), 0, 0);
+    ASSERT_TRUE(device.accept());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connected.count() == 1; }, 5000));
+    EXPECT_EQ(slotThread, QCoreApplication::instance()->thread());
+
+    queue("cmd_CloseSocket", 1, {{"comMngSeq_Key", "{k}"}});
+    const QVariantMap closed = nextReport("cmd_CloseSocket");
+    expectResult(closed, 0, 0);
+    EXPECT_EQ(closed.value("comMngSeq_Key"), "{k}");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return disconnected.count() == 1; }, 5000));
+}
+
+TEST_F(WorkerTest, TheSixthWaitingRequestIsWarnedAboutAndStoppingDropsTheQueue)
+{
+    startWorker(fastTiming(60 * 60 * 1000));
+    RawDevice device; // never answers
+    queue("cmd_OpenSocket", 1, openSocketMap(device.port()));
+    nextReport("cmd_OpenSocket");
+    ASSERT_TRUE(device.accept());
+    queue("cmd_Connect", 2);
+    ASSERT_TRUE(device.waitForPackets(1)); // the log-on runs and waits
+
+    DebugCapture capture(QStringLiteral("translator_warning"));
+    for (int i = 0; i < 6; ++i)
+        queue("cmd_Waiting", 27);
+    EXPECT_EQ(capture.lines(),
+        QStringList{"[debug] translator_warning:: commands more than five are added!! [6]"});
+
+    worker.reset();
+    EXPECT_EQ(notify.count(), 1); // neither the running log-on nor the queue reported
+}

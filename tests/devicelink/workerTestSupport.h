@@ -1,0 +1,29 @@
+#pragma once
+
+#include "session/cmndContainer.h"
+#include "session/sequenceManager.h"
+#include "sessionTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// A TCP worker with a recorder of its reports; requests go in by name, type
+// and map as the front end queues them.
+struct WorkerTest : ::testing::Test
+{
+    RecordingNotify notify;
+    std::unique_ptr<sequenceManager> worker;
+
+    static Timing fastTiming(int sessionTickMs);
+    void startWorker(const Timing &timing)
+    {
+        worker = std::make_unique<sequenceManager>(&notify, timing);
+    }
+    void queue(const QString &name, int type, const QVariantMap &map = {}, int cancelled = 0);
+    static QVariantMap openSocketMap(quint16 port);
+    // Waits for the next report and checks its name; its one map.
+    QVariantMap nextReport(const QString &name);
+
+    int m_taken = 0;
+};
