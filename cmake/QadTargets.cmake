@@ -14,12 +14,14 @@ endfunction()
 
 # qad_test(<name> LABEL <label> SOURCES ... [DEPS ...])
 # A GoogleTest program with a QCoreApplication-creating main, registered with
-# CTest under the subsystem's label.
+# CTest under the subsystem's label, built after the staged editor folder.
 function(qad_test name)
   cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${QAD_WARNINGS})
   target_link_libraries(${name} PRIVATE qad_testmain ${ARG_DEPS})
+  # Tests read the staged editor folder and load the plug-ins it was made with.
+  add_dependencies(${name} editor_folder)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${QAD_BIN_DIR}

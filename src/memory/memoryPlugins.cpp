@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QPluginLoader>
 
+#include <memory>
+
 QString platformLibraryPath(const QString &programFolder, const QString &dllPath)
 {
     QString folder;
@@ -61,4 +63,26 @@ QObject *loadPluginObject(const QString &path)
     if (!object)
         qDebug().noquote() << QStringLiteral("memoryPlugins::loadPluginObject() no factory in %1").arg(path);
     return object;
+}
+
+bool findDatabaseComponent(const QString &programFolder, const QString &file,
+    const QString &cptName, QVariantMap &component)
+{
+    QString path;
+    if (!databasePluginPath(programFolder, file, path))
+        return false;
+    std::unique_ptr<QObject> object(loadPluginObject(path));
+    IComponent *database = qobject_cast<IComponent *>(object.get());
+    QList<QVariantMap> components;
+    if (!database || !database->getComponents(components))
+        return false;
+    for (const QVariantMap &candidate : components) {
+        if (candidate.value(QStringLiteral("cptName")).toString() == cptName) {
+            component = candidate;
+            return true;
+        }
+    }
+    qDebug().noquote() << QStringLiteral("memoryPlugins::findDatabaseComponent() no %1 in %2")
+                              .arg(cptName, file);
+    return false;
 }

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 // Where the parameter memory engine and its component databases are loaded
 // from. The platform names them as Windows libraries, "memoryAPI/memAPI.dll"
@@ -28,3 +29,10 @@ bool databasePluginPath(const QString &programFolder, const QString &file, QStri
 // instance; the library stays loaded. Null when the plug-in cannot be loaded
 // or does not answer the factory interface.
 QObject *loadPluginObject(const QString &path);
+
+// The database map of component kind `cptName` (the first whose "cptName"
+// equals it) from shipped database `file`, which a memory hands to add
+// "cmd_Cpt"; false when the database cannot be loaded or lacks the kind. The
+// database object serves this lookup only.
+bool findDatabaseComponent(const QString &programFolder, const QString &file,
+    const QString &cptName, QVariantMap &component);

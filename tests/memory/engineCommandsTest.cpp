@@ -90,7 +90,7 @@ TEST_F(engineTest, componentsAreAddedListedAndRemoved)
 TEST_F(engineTest, componentNumbersAbove16BitsAreRefused)
 {
     QVariantMap map;
-    ASSERT_TRUE(databaseComponent("QAD2470", "QAD2470 Gate", map));
+    ASSERT_TRUE(findDatabaseComponent(programFolder(), "QAD2470", "QAD2470 Gate", map));
     map.insert("cpt", 65536);
     EXPECT_FALSE(memory->add("cmd_Cpt", map));
     map.insert("cpt", "20014");

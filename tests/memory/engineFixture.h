@@ -64,30 +64,10 @@ inline std::unique_ptr<QObject> createMemory(const QVariantMap &id, bool isLink,
     return object;
 }
 
-// The database map of one component kind, looked up as the memory builder does.
-inline bool databaseComponent(const QString &file, const QString &cptName, QVariantMap &out)
-{
-    QString path;
-    if (!databasePluginPath(programFolder(), file, path))
-        return false;
-    std::unique_ptr<QObject> object(loadPluginObject(path));
-    IComponent *database = qobject_cast<IComponent *>(object.get());
-    QList<QVariantMap> components;
-    if (!database || !database->getComponents(components))
-        return false;
-    for (const QVariantMap &component : components) {
-        if (component.value("cptName").toString() == cptName) {
-            out = component;
-            return true;
-        }
-    }
-    return false;
-}
-
 inline bool addComponent(IData *memory, quint32 cpt, const QString &file, const QString &cptName)
 {
     QVariantMap map;
-    if (!databaseComponent(file, cptName, map))
+    if (!findDatabaseComponent(programFolder(), file, cptName, map))
         return false;
     map.insert("cpt", qulonglong(cpt));
     return memory->add("cmd_Cpt", map);
