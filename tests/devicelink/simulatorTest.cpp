@@ -52,10 +52,12 @@ struct SimulatorWorkerTest : WorkerTest
 {
     DeviceSimulator sim;
 
-    void openLink(int sessionTickMs)
+    // A reply the device does not withhold always comes within the watch;
+    // only the withheld ones may run it out.
+    void openLink(int sessionTickMs, int replyWatchTicks = 2)
     {
         ASSERT_TRUE(sim.listen());
-        startWorker(fastTiming(sessionTickMs));
+        startWorker(fastTiming(sessionTickMs, replyWatchTicks));
         queue("cmd_OpenSocket", 1, openSocketMap(sim.port()));
         expectResult(nextReport("cmd_OpenSocket"), 0, 0);
         ASSERT_TRUE(QTest::qWaitFor([&] { return sim.linkCount() == 1; }, kWaitMs));
@@ -183,7 +185,7 @@ TEST_F(SimulatorWorkerTest, ModeExchangesSendTheirBlockAndReportTheDevicesEcho)
 
 TEST_F(SimulatorWorkerTest, AWithheldReplyEndsTheExchangeWithATimeOut)
 {
-    openLink(20);
+    openLink(150);
     struct Case
     {
         const char *name;
@@ -210,7 +212,7 @@ TEST_F(SimulatorWorkerTest, AWithheldReplyEndsTheExchangeWithATimeOut)
 
 TEST_F(SimulatorWorkerTest, ALateReplyDoesNotReachTheNextExchange)
 {
-    openLink(20);
+    openLink(150);
     // The first reply is held back until the next request arrives, and then
     // sent just before that request's own reply.
     sim.faults().set(0x00, 4, fault(Fault::Late, 1));
@@ -225,7 +227,7 @@ TEST_F(SimulatorWorkerTest, ALateReplyDoesNotReachTheNextExchange)
 
 TEST_F(SimulatorWorkerTest, TheIdleLinkIsKeptAliveWithoutDisturbingExchanges)
 {
-    openLink(10);
+    openLink(10, 500);
     ASSERT_TRUE(waitForMessagesIn(sim, 0xF0, 5, 3));
     const QList<LogEntry> keepAlives = messagesIn(sim, 0xF0, 5);
     for (const LogEntry &entry : keepAlives) {

@@ -1,10 +1,12 @@
 #include "workerTestSupport.h"
 
-Timing WorkerTest::fastTiming(int sessionTickMs)
+Timing WorkerTest::fastTiming(int sessionTickMs, int replyWatchTicks)
 {
     Timing timing;
     timing.monitoringTickMs = 2;
     timing.sessionTickMs = sessionTickMs;
+    timing.replyWatchTicks = replyWatchTicks;
+    timing.fileReplyWatchTicks = 2 * replyWatchTicks;
     timing.connectWaitMs = 5000;
     timing.disconnectWaitMs = 5000;
     return timing;

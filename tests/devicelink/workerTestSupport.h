@@ -15,7 +15,9 @@ struct WorkerTest : ::testing::Test
     RecordingNotify notify;
     std::unique_ptr<sequenceManager> worker;
 
-    static Timing fastTiming(int sessionTickMs);
+    // Fast worker ticks; the session tick as given, the reply watches in
+    // session ticks (files twice as long).
+    static Timing fastTiming(int sessionTickMs, int replyWatchTicks = 2);
     void startWorker(const Timing &timing)
     {
         worker = std::make_unique<sequenceManager>(&notify, timing);
