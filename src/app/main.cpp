@@ -1,6 +1,15 @@
-// Start-up is not built yet; the program exists so that the run command has
-// something to build and start.
-int main()
+#include "deviceApplication.h"
+
+// The loop runs only when every start-up step succeeded; a failed start ends
+// with 0, as the editor expects of a companion that will not serve.
+int main(int argc, char **argv)
 {
-    return 0;
+    bool success = true;
+    int code = 0;
+    {
+        deviceApplication application(argc, argv, success);
+        if (success)
+            code = application.exec();
+    }
+    return code;
 }

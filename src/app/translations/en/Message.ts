@@ -1,0 +1,23 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Sync:ConnectError</source>
+        <translation>Could not connect to the device.</translation>
+    </message>
+    <message>
+        <source>Sync:OtherPCOnlineError</source>
+        <translation>The device is online with another computer.</translation>
+    </message>
+    <message>
+        <source>Preset:StorePresetError</source>
+        <translation>The preset could not be stored.</translation>
+    </message>
+    <message>
+        <source>Scene:StoreError</source>
+        <translation>The scene could not be stored.</translation>
+    </message>
+</context>
+</TS>

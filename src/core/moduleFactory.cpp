@@ -1,0 +1,21 @@
+#include "moduleFactory.h"
+
+#include "comManager.h"
+#include "hostWrapper.h"
+#include "MeterManager.h"
+
+MeterManager *moduleFactory::createMeterManager(QObject *hub, const Timing &timing) const
+{
+    return new MeterManager(hub, timing);
+}
+
+comManager *moduleFactory::createComManager(QObject *hub, const Timing &timing) const
+{
+    return new comManager(hub, timing);
+}
+
+hostWrapper *moduleFactory::createHostWrapper(const QString &devUID, const QString &devModel,
+    quint32 port, const QString &extFileDir, QObject *hub) const
+{
+    return new hostWrapper(devUID, devModel, port, extFileDir, hub);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "timing.h"
+
+#include <QObject>
+#include <QString>
+
+class MeterManager;
+class comManager;
+class hostWrapper;
+
+// Makes the hub's meter service, communication manager and host link. The hub
+// builds them only through this seam, so a test can put recording stand-ins in
+// their place; a null result fails the hub's building step.
+class moduleFactory
+{
+public:
+    virtual ~moduleFactory() = default;
+
+    virtual MeterManager *createMeterManager(QObject *hub, const Timing &timing) const;
+    virtual comManager *createComManager(QObject *hub, const Timing &timing) const;
+    virtual hostWrapper *createHostWrapper(const QString &devUID, const QString &devModel,
+        quint32 port, const QString &extFileDir, QObject *hub) const;
+};

@@ -1,0 +1,186 @@
+#include "MeterManager.h"
+
+#include "mapGetters.h"
+
+#include <QMutexLocker>
+#include <QStringList>
+
+#include <climits>
+#include <utility>
+
+namespace {
+
+constexpr quint32 subscribeTime = 259200000;
+constexpr quint32 unsubscribeTime = 0;
+constexpr quint32 deviceCycle = 60;
+
+// "mem" and "cpt" as texts, joined into the registration key; false when
+// either is absent or empty.
+bool registrationKey(const QVariantMap &map, QString &mem, QString &cpt, QString &key)
+{
+    if (!getMapString(mem, map, "mem") || !getMapString(cpt, map, "cpt"))
+        return false;
+    if (mem.isEmpty() || cpt.isEmpty())
+        return false;
+    key = mem + QLatin1Char('/') + cpt;
+    return true;
+}
+
+QString meterKey(const QVariantMap &map)
+{
+    return QStringList{map.value(QStringLiteral("mem")).toString(),
+        map.value(QStringLiteral("cpt")).toString(),
+        map.value(QStringLiteral("meterIndex")).toString()}
+        .join(QLatin1Char('/'));
+}
+
+} // namespace
+
+MeterManager::MeterManager(QObject *parent, const Timing &timing)
+    : QObject(parent)
+    , m_period(timing.meterMinCycleMs)
+    , m_minPeriod(timing.meterMinCycleMs)
+{
+    m_resetTimer.setInterval(timing.meterRenewalMs);
+    m_notifyTimer.setInterval(m_period);
+    connect(&m_resetTimer, &QTimer::timeout, this, &MeterManager::slotResetMeter);
+    connect(&m_notifyTimer, &QTimer::timeout, this, &MeterManager::slotNotifyMeter);
+}
+
+MeterManager::~MeterManager()
+{
+    m_resetTimer.disconnect(this);
+    m_notifyTimer.disconnect(this);
+}
+
+bool MeterManager::registerMeter(const QVariantMap &map)
+{
+    QString mem, cpt, key;
+    if (!registrationKey(map, mem, cpt, key))
+        return false;
+    {
+        QMutexLocker locker(&m_registrationMutex);
+        ++m_registrations[key];
+    }
+    if (isRunning())
+        emitSetMeter(mem, cpt, subscribeTime, deviceCycle);
+    return true;
+}
+
+bool MeterManager::unregisterMeter(const QVariantMap &map)
+{
+    QString mem, cpt, key;
+    if (!registrationKey(map, mem, cpt, key))
+        return false;
+    bool last = false;
+    {
+        QMutexLocker locker(&m_registrationMutex);
+        auto it = m_registrations.find(key);
+        if (it == m_registrations.end())
+            return false;
+        last = it.value() <= 1;
+        if (last)
+            m_registrations.erase(it);
+        else
+            --it.value();
+    }
+    if (last && isRunning())
+        emitSetMeter(mem, cpt, unsubscribeTime, deviceCycle);
+    return true;
+}
+
+bool MeterManager::setCycle(const QVariantMap &map)
+{
+    QString text;
+    if (!getMapString(text, map, "meterCycle") || text.isEmpty())
+        return false;
+    const uint cycle = text.toUInt(); // text that is no number gives 0
+    m_period = cycle < uint(m_minPeriod) ? m_minPeriod : int(qMin<uint>(cycle, INT_MAX));
+    if (m_notifyTimer.interval() != m_period)
+        m_notifyTimer.start(m_period);
+    return true;
+}
+
+bool MeterManager::start()
+{
+    m_notifyTimer.start(m_period);
+    m_resetTimer.start();
+    clearMeters();
+    return renewAll(subscribeTime, deviceCycle);
+}
+
+bool MeterManager::stop()
+{
+    m_notifyTimer.stop();
+    m_resetTimer.stop();
+    clearMeters();
+    return renewAll(unsubscribeTime, deviceCycle);
+}
+
+bool MeterManager::storeMeters(const QList<QVariantMap> &list)
+{
+    QMutexLocker locker(&m_valueMutex);
+    for (const QVariantMap &map : list)
+        m_latestValues.insert(meterKey(map), map);
+    return true;
+}
+
+bool MeterManager::renewAll(quint32 meterTime, quint32 meterCycle)
+{
+    QStringList keys;
+    {
+        QMutexLocker locker(&m_registrationMutex);
+        keys = m_registrations.keys();
+    }
+    for (const QString &key : std::as_const(keys)) {
+        const QStringList parts = key.split(QLatin1Char('/'));
+        if (parts.size() == 2)
+            emitSetMeter(parts.at(0), parts.at(1), meterTime, meterCycle);
+    }
+    return true;
+}
+
+bool MeterManager::takeMeters(QList<QVariantMap> &list)
+{
+    QMutexLocker locker(&m_valueMutex);
+    list = m_latestValues.values();
+    m_latestValues.clear();
+    return true;
+}
+
+bool MeterManager::isRunning() const
+{
+    return m_notifyTimer.isActive();
+}
+
+int MeterManager::period() const
+{
+    return m_period;
+}
+
+void MeterManager::slotNotifyMeter()
+{
+    QList<QVariantMap> list;
+    takeMeters(list);
+    if (!list.isEmpty())
+        emit signalRxMeters(list);
+}
+
+void MeterManager::slotResetMeter()
+{
+    renewAll(subscribeTime, deviceCycle);
+}
+
+void MeterManager::emitSetMeter(
+    const QString &mem, const QString &cpt, quint32 meterTime, quint32 meterCycle)
+{
+    emit signalSetMeter(
+        QVariantMap{{QStringLiteral("mem"), mem.toUInt()}, {QStringLiteral("cpt"), cpt.toUInt()},
+            {QStringLiteral("meterTime"), meterTime}, {QStringLiteral("meterCycle"), meterCycle}});
+}
+
+void MeterManager::clearMeters()
+{
+    QMutexLocker locker(&m_valueMutex);
+    m_latestValues.clear();
+}

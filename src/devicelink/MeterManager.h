@@ -1,0 +1,58 @@
+#pragma once
+
+#include "timing.h"
+
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QVariantMap>
+
+// The editor's meters: which components are registered, their subscriptions
+// on the device while it is online, and the latest value of every meter handed
+// on in batches. Lives in the main thread; only storeMeters is called from the
+// UDP worker.
+class MeterManager : public QObject
+{
+    Q_OBJECT
+public:
+    explicit MeterManager(QObject *parent = nullptr, const Timing &timing = Timing());
+    ~MeterManager() override;
+
+    bool registerMeter(const QVariantMap &map);
+    bool unregisterMeter(const QVariantMap &map);
+    bool setCycle(const QVariantMap &map);
+    bool start();
+    bool stop();
+    bool storeMeters(const QList<QVariantMap> &list);
+    bool renewAll(quint32 meterTime, quint32 meterCycle);
+    bool takeMeters(QList<QVariantMap> &list);
+
+    // The notify timer runs: batches go out and registrations subscribe at once.
+    bool isRunning() const;
+    int period() const;
+
+signals:
+    void signalRxMeters(const QList<QVariantMap> &list);
+    void signalSetMeter(const QVariantMap &map);
+
+public slots:
+    void slotNotifyMeter();
+    void slotResetMeter();
+
+private:
+    void emitSetMeter(
+        const QString &mem, const QString &cpt, quint32 meterTime, quint32 meterCycle);
+    void clearMeters();
+
+    QMap<QString, int> m_registrations;
+    QMap<QString, QVariantMap> m_latestValues;
+    QTimer m_resetTimer;
+    QTimer m_notifyTimer;
+    int m_period;
+    const int m_minPeriod;
+    QMutex m_valueMutex;
+    QMutex m_registrationMutex;
+};
