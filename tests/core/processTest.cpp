@@ -25,7 +25,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(temp.isValid());
-        ASSERT_TRUE(QDir().mkpath(editorFolder()));
         ASSERT_TRUE(QDir().mkpath(temp.filePath("config")));
     }
 
@@ -38,13 +37,8 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
 
-    // The sample editor files when they are there; the process itself only
-    // needs a non-empty folder name.
-    QString editorFolder() const
-    {
-        const QString sample = QStringLiteral(QAD_SOURCE_DIR "/editor");
-        return QFileInfo(sample).isDir() ? sample : temp.filePath("editor");
-    }
+    // The sample editor files, as the editor hands its own folder over.
+    static QString editorFolder() { return QStringLiteral(QAD_EDITOR_DIR); }
 
     QStringList arguments(const QString &id, const QString &work) const
     {
