@@ -1,0 +1,92 @@
+#pragma once
+
+#include "basedItem.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+// A model node that writes down every call it gets as "<op> <cmd>" and keeps
+// the maps it was given. Commands named in `refused` answer false; answers to
+// get requests come from `replies` (merged into the caller's map).
+class recordingNode : public basedItem
+{
+public:
+    explicit recordingNode(basedItem *owner = nullptr, QStringList *sharedLog = nullptr,
+        const QString &name = QString())
+        : basedItem(owner)
+        , log(sharedLog ? sharedLog : &ownLog)
+        , prefix(name.isEmpty() ? QString() : name + QLatin1Char(' '))
+    {
+    }
+    ~recordingNode() override
+    {
+        if (destroyed)
+            ++*destroyed;
+    }
+
+    bool add(const QString &cmd, QVariantMap &map) override { return record("add", cmd, map); }
+    bool remove(const QString &cmd, QVariantMap &map) override
+    {
+        return record("remove", cmd, map);
+    }
+    bool get(const QString &cmd, QVariantMap &map) override
+    {
+        const bool ok = record("get", cmd, map);
+        if (ok)
+            map.insert(replies.value(cmd));
+        return ok;
+    }
+    bool set(const QString &cmd, QVariantMap &map) override { return record("set", cmd, map); }
+    bool getList(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &list) override
+    {
+        lists.append(list);
+        return record("getList", cmd, keys);
+    }
+    bool setList(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &list) override
+    {
+        lists.append(list);
+        return record("setList", cmd, keys);
+    }
+    bool saveProject(const QString &cmd, QDomElement &parent) override
+    {
+        QVariantMap none;
+        const bool ok = record("save", cmd, none);
+        if (ok && !element.isEmpty())
+            parent.appendChild(parent.ownerDocument().createElement(element));
+        return ok;
+    }
+    bool loadProject(const QString &cmd, const QDomElement &) override
+    {
+        QVariantMap none;
+        return record("load", cmd, none);
+    }
+    bool checkProject(const QString &cmd, const QDomElement &) const override
+    {
+        return !refused.contains(QStringLiteral("check ") + cmd);
+    }
+
+    // Sends a notification up as a node of the tree does.
+    bool raise(const QString &name, QList<QVariantMap> list) { return notifyUp(name, list, nullptr); }
+
+    QStringList ownLog;
+    QStringList *log;
+    QString prefix;
+    QList<QVariantMap> maps;
+    QList<QList<QVariantMap>> lists;
+    QSet<QString> refused;  // "<op> <cmd>" or "<cmd>"
+    QMap<QString, QVariantMap> replies;
+    QString element;        // appended by saveProject when not empty
+    int *destroyed = nullptr;
+
+private:
+    bool record(const char *op, const QString &cmd, const QVariantMap &map)
+    {
+        const QString call = QLatin1String(op) + QLatin1Char(' ') + cmd;
+        log->append(prefix + call);
+        maps.append(map);
+        return !refused.contains(call) && !refused.contains(cmd);
+    }
+};
