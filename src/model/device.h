@@ -1,31 +1,76 @@
 #pragma once
 
+#include "basedItem.h"
+#include "descContainer.h"
+#include "deviceChildren.h"
 #include "interfaces.h"
 
+#include <QDomElement>
 #include <QObject>
+#include <QRecursiveMutex>
 #include <QString>
 #include <QVariantMap>
 
 class vCptMems;
 
-// The root of the device's data model. Its nodes, the routing of model
-// requests and the project element are not built yet: the root holds the
-// device's identity and folders and reports itself built.
-class device : public QObject
+// The root of the device's data model. It builds its children from the
+// device descriptor, routes every model command to the child that owns it,
+// answers the descriptor, I/O-unit, player-library and specified-parameter
+// commands itself, hands every notification from the tree to the hub and
+// writes and reads the "device" element of the project file.
+//
+// Every command, save and load runs under one recursive mutex.
+class device : public QObject, public basedItem
 {
 public:
     // `map` holds "devUID", "devModel", "wkFolder" (the working base folder)
-    // and "extFileFolder" (the folder of the editor's files).
-    device(const QVariantMap &map, vCptMems &virtualMemory, QObject *parent);
+    // and "extFileFolder" (the folder of the editor's files). The hub's
+    // IObserver is found on `parent`.
+    device(const QVariantMap &map, vCptMems &virtualMemory, QObject *parent,
+        const deviceChildFactory &factory = deviceChildFactory());
+    ~device() override;
 
     // Construction finished every step; the hub stops building without it.
     bool isBuilt() const;
 
+    bool add(const QString &cmd, QVariantMap &map) override;
+    bool remove(const QString &cmd, QVariantMap &map) override;
+    bool get(const QString &cmd, QVariantMap &map) override;
+    bool set(const QString &cmd, QVariantMap &map) override;
+    bool getList(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &list) override;
+    bool setList(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &list) override;
+
+    bool notifyUp(const QString &name, QList<QVariantMap> &list, basedItem *origin) override;
+
+    // Appends "device" under `parent`, then every saved child's element.
+    bool saveProject(const QString &cmd, QDomElement &parent) override;
+
+    // Rebuilds the model from the "device" element below `root`; `request`
+    // is the load request, whose "ioDevs" name the units' editor folders. A
+    // document that would fail half-way changes nothing.
+    using basedItem::loadProject;
+    bool loadProject(const QString &cmd, const QVariantMap &request, const QDomElement &root);
+
 private:
+    bool createNodes(vCptMems &virtualMemory, QObject *hub, const deviceChildFactory &factory);
+    void fillRoutes();
+    bool attachUnit(const QVariantMap &request);
+    bool detachUnit(QVariantMap &request);
+    bool unitAllowed(const QString &unitUID, const QString &unitModel, const QString &folder) const;
+    bool applySpecifiedPrms();
+    QString unitFolder(const QVariantMap &request, const QString &unitUID) const;
+    bool checkLoad(const QString &cmd, const QVariantMap &request, const QDomElement &element) const;
+    bool loadNodes(const QString &cmd, const QVariantMap &request, const QDomElement &element);
+    bool reattachUnits(const QVariantMap &request, const QDomElement &element);
+
+    bool m_built = false;
     IObserver *m_observer;
+    QRecursiveMutex m_mutex;
+    devicePlayerLibrary *m_player = nullptr;
+    descContainer m_descriptors;
     QString m_devUID;
     QString m_devModel;
     QString m_wkFolder;
     QString m_extFileFolder;
-    bool m_built = false;
+    deviceChildren m_children;
 };

@@ -2,26 +2,32 @@
 
 #include "basedItem.h"
 
+#include <QDomDocument>
+#include <QDomElement>
+#include <QMap>
+
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 
-// A model node that writes down every call it gets as "<op> <cmd>" and keeps
-// the maps it was given. Commands named in `refused` answer false; answers to
-// get requests come from `replies` (merged into the caller's map).
-class recordingNode : public basedItem
+// A model node that writes down every call it gets as "<op> <cmd>" (after its
+// name, when it has one) and keeps the maps it was given. Calls named in
+// `refused` ("<op> <cmd>" or just "<cmd>") answer false; answers to get
+// requests come from `replies` (merged into the caller's map).
+template <class Base>
+class recordingNodeOf : public Base
 {
 public:
-    explicit recordingNode(basedItem *owner = nullptr, QStringList *sharedLog = nullptr,
+    explicit recordingNodeOf(basedItem *owner = nullptr, QStringList *sharedLog = nullptr,
         const QString &name = QString())
-        : basedItem(owner)
+        : Base(owner)
         , log(sharedLog ? sharedLog : &ownLog)
         , prefix(name.isEmpty() ? QString() : name + QLatin1Char(' '))
     {
     }
-    ~recordingNode() override
+    ~recordingNodeOf() override
     {
         if (destroyed)
             ++*destroyed;
@@ -69,7 +75,10 @@ public:
     }
 
     // Sends a notification up as a node of the tree does.
-    bool raise(const QString &name, QList<QVariantMap> list) { return notifyUp(name, list, nullptr); }
+    bool raise(const QString &name, QList<QVariantMap> list)
+    {
+        return this->notifyUp(name, list, nullptr);
+    }
 
     QStringList ownLog;
     QStringList *log;
@@ -81,12 +90,15 @@ public:
     QString element;        // appended by saveProject when not empty
     int *destroyed = nullptr;
 
-private:
+protected:
     bool record(const char *op, const QString &cmd, const QVariantMap &map)
     {
-        const QString call = QLatin1String(op) + QLatin1Char(' ') + cmd;
+        const QString call
+            = cmd.isEmpty() ? QLatin1String(op) : QLatin1String(op) + QLatin1Char(' ') + cmd;
         log->append(prefix + call);
         maps.append(map);
         return !refused.contains(call) && !refused.contains(cmd);
     }
 };
+
+using recordingNode = recordingNodeOf<basedItem>;

@@ -1,0 +1,50 @@
+#include "deviceChildren.h"
+
+namespace {
+
+// The memory collection until its kind is built: no memories to clear or build.
+class unbuiltMemories : public deviceMemories
+{
+public:
+    using deviceMemories::deviceMemories;
+    bool clearMems() override { return true; }
+    bool buildMems(deviceDescriptor *, const QString &, const QString &, QObject *) override
+    {
+        return false;
+    }
+};
+
+// The player library until its kind is built: no data, an empty project part.
+class unbuiltPlayerLibrary : public devicePlayerLibrary
+{
+public:
+    bool getLibData(QVariantMap &) override { return false; }
+    bool setLibData(QVariantMap &) override { return false; }
+    bool saveProject(const QString &, QDomElement &) override { return true; }
+    bool loadProject(const QString &, const QDomElement &) override { return true; }
+    bool checkProject(const QString &, const QDomElement &) const override { return true; }
+};
+
+} // namespace
+
+devicePlayerLibrary *deviceChildFactory::createPlayerLibrary(vCptMems &, const QString &) const
+{
+    return new unbuiltPlayerLibrary;
+}
+
+bool deviceChildFactory::createChildren(const deviceChildContext &context,
+    deviceChildren &children) const
+{
+    basedItem *owner = context.owner;
+    children.memories = new unbuiltMemories(owner);
+    children.scenes = new basedItem(owner);
+    children.gpiIns = new basedItem(owner);
+    children.gpiOuts = new basedItem(owner);
+    children.scheduler = new basedItem(owner);
+    children.panels = new basedItem(owner);
+    children.panelLibs = new basedItem(owner);
+    children.scpPanels = new basedItem(owner);
+    children.scpLibs = new basedItem(owner);
+    children.protections = new basedItem(owner);
+    return true;
+}

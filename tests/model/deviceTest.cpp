@@ -1,0 +1,418 @@
+#include "device.h"
+#include "messageLog.h"
+#include "recordingChildren.h"
+#include "vCptMems.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString editorDir = QStringLiteral(QAD_EDITOR_DIR);
+const QString devUID = QStringLiteral("{11111111-2222-3333-4444-555555555555}");
+const QString unitUID = QStringLiteral("{AAAAAAAA-2222-3333-4444-555555555555}");
+
+// The hub as the device root sees it: an IObserver on the parent object.
+class observerHub : public QObject, public IObserver
+{
+    Q_OBJECT
+    Q_INTERFACES(IObserver)
+public:
+    void notify(const QString &name, const QList<QVariantMap> &list) override
+    {
+        names.append(name);
+        lists.append(list);
+    }
+    QStringList names;
+    QList<QList<QVariantMap>> lists;
+};
+
+QVariantMap deviceMap(const QString &folder = editorDir, const QString &model = "QAD2470")
+{
+    return {{"devUID", devUID}, {"devModel", model}, {"wkFolder", "/tmp/unused-base"},
+        {"extFileFolder", folder}};
+}
+
+class Device : public testing::Test
+{
+protected:
+    vCptMems virtualMemory;
+    observerHub hub;
+    recordingChildFactory factory;
+    device root{deviceMap(), virtualMemory, &hub, factory};
+    QStringList &log = factory.ownLog;
+
+    recordingNode *node(const QString &name) { return factory.node(name); }
+    recordingMemories *memories() { return factory.ownResult.memories; }
+
+    QVariantMap unitRequest(const QString &folder)
+    {
+        return {{"ioDevDevice", unitUID}, {"ioDevModel", "RV3P"}, {"extFileFolder", folder}};
+    }
+    QStringList indexedUIDs()
+    {
+        QVariantMap keys;
+        QList<QVariantMap> list;
+        root.getList("cmd_UuidDesc", keys, list);
+        QStringList uids;
+        for (const QVariantMap &map : list)
+            uids.append(map.value("devUID").toString());
+        return uids;
+    }
+};
+
+TEST_F(Device, isBuiltFromTheSampleDescriptorWithItsChildren)
+{
+    EXPECT_TRUE(root.isBuilt());
+    const deviceChildContext &context = factory.ownResult.context;
+    EXPECT_NE(context.descriptor, nullptr);
+    EXPECT_EQ(context.owner, &root);
+    EXPECT_EQ(context.hub, &hub);
+    EXPECT_EQ(context.devUID, devUID);
+    EXPECT_EQ(context.extFileFolder, editorDir);
+    EXPECT_EQ(context.player, factory.ownResult.player);
+}
+
+// Each failing step of construction with its message and an incomplete root.
+TEST(DeviceConstruction, reportsTheStepThatFailed)
+{
+    struct row
+    {
+        const char *name;
+        QString folder;
+        bool player;
+        bool children;
+        const char *message;
+    };
+    const row rows[] = {
+        {"no player", editorDir, false, true, "device::device() create vMemMP3Player error"},
+        {"no descriptor", "/nonexistent-folder", true, true, "device::device() load descriptor error"},
+        {"no children", editorDir, true, false, "device::device() create deviceInfo error"},
+    };
+    vCptMems virtualMemory;
+    for (const row &r : rows) {
+        messageLog messages;
+        recordingChildFactory factory;
+        factory.makePlayer = r.player;
+        factory.makeChildren = r.children;
+        device root(deviceMap(r.folder), virtualMemory, nullptr, factory);
+        EXPECT_FALSE(root.isBuilt()) << r.name;
+        EXPECT_TRUE(messages.contains(r.message)) << r.name;
+    }
+}
+
+// The default children are nodes that refuse every command; the root is
+// still complete, so the hub can run without them.
+TEST(DeviceConstruction, childrenNotBuiltYetAnswerFalse)
+{
+    vCptMems virtualMemory;
+    device root(deviceMap(), virtualMemory, nullptr);
+    ASSERT_TRUE(root.isBuilt());
+    QVariantMap map{{"mem", "0"}, {"cpt", "0"}};
+    EXPECT_FALSE(root.set("cmd_Prm", map));
+    EXPECT_FALSE(root.get("cmd_ScnInfo", map));
+    EXPECT_FALSE(root.get("cmd_Mp3LibDat", map));
+    EXPECT_TRUE(root.get("cmd_UuidDesc", map));
+}
+
+// Every name of the routing table reaches its child, with each of the six
+// operations; names outside it answer false.
+TEST_F(Device, routesEveryCommandToItsChild)
+{
+    const QMap<QString, QStringList> table{
+        {"mems",
+            {"cmd_Mem", "cmd_Cpt", "cmd_Elm", "cmd_Prm", "cmd_Preset", "cmd_CfgLinkPreset",
+                "cmd_LinkPreset", "cmd_SafePreset", "cmd_CptPreset", "cmd_ElmPreset",
+                "cmd_CptSafe", "cmd_ElmSafe", "cmd_ElmDefault", "cmd_Link", "cmd_LinkItem",
+                "cmd_CptLink", "cmd_LinkMinMax", "cmd_Exbit", "cmd_CnvPrmNameToNo",
+                "cmd_PrmStatus", "cmd_IODev", "cmd_ScnPstName", "cmd_ScnPreset", "cmd_ScnFilter",
+                "cmd_CptPartial", "cmd_RftOnlinePaste"}},
+        {"scenes",
+            {"cmd_CurScene", "cmd_ScnInfo", "cmd_ScnEdit", "cmd_ScnStore", "cmd_ScnRecall",
+                "cmd_ScnClear", "cmd_ScnCopy", "cmd_ScnPaste", "cmd_ScnInsert", "cmd_ScnCut",
+                "cmd_ScnGpiOut", "cmd_ScnWave", "cmd_ScnPanelPartial", "cmd_RftCopy",
+                "cmd_RftPaste", "cmd_IsPstCopy", "cmd_IsRftCopy", "cmd_ScnPartial",
+                "cmd_WkPartial", "cmd_ExSceneList"}},
+        {"gpiIns", {"cmd_GpiInInfo", "cmd_GpiInConfigData"}},
+        {"gpiOuts", {"cmd_GpiOutInfo", "cmd_GpiOutConfigData"}},
+        {"scheduler", {"cmd_Scd", "cmd_ScdData"}},
+        {"panels",
+            {"cmd_PnlInfo", "cmd_PnlDimmer", "cmd_PnlItem", "cmd_PnlPrm", "cmd_PnlConfigData",
+                "cmd_PnlData"}},
+        {"panelLibs",
+            {"cmd_PnlLib", "cmd_PnlStore", "cmd_PnlRecall", "cmd_PnlCopy", "cmd_PnlPaste",
+                "cmd_PnlListData"}},
+        {"scpLibs",
+            {"cmd_ScpLib", "cmd_ScpStore", "cmd_ScpRecall", "cmd_ScpCopy", "cmd_ScpPaste",
+                "cmd_ScpListData"}},
+        {"scpPanels", {"cmd_ScpPage", "cmd_ScpItem", "cmd_ScpData"}},
+    };
+    int names = 0;
+    for (auto it = table.cbegin(); it != table.cend(); ++it) {
+        for (const QString &cmd : it.value()) {
+            ++names;
+            log.clear();
+            QVariantMap map;
+            QList<QVariantMap> list;
+            // cmd_IODev's add and remove are the root's own (tested below).
+            const bool own = cmd == "cmd_IODev";
+            if (!own) {
+                EXPECT_TRUE(root.add(cmd, map)) << cmd.toStdString();
+                EXPECT_TRUE(root.remove(cmd, map));
+            }
+            EXPECT_TRUE(root.get(cmd, map));
+            EXPECT_TRUE(root.set(cmd, map));
+            EXPECT_TRUE(root.getList(cmd, map, list));
+            EXPECT_TRUE(root.setList(cmd, map, list));
+            QStringList expected;
+            for (const char *op : {"add", "remove", "get", "set", "getList", "setList"}) {
+                if (!own || (QLatin1String(op) != "add" && QLatin1String(op) != "remove"))
+                    expected.append(it.key() + " " + op + " " + cmd);
+            }
+            EXPECT_EQ(log, expected);
+        }
+    }
+    EXPECT_EQ(names, 73);
+
+    log.clear();
+    for (const QString cmd : {"cmd_Unknown", "cmd_local_ScnStore", "cmd_prm", "cmd_SaveProject"}) {
+        QVariantMap map;
+        QList<QVariantMap> list;
+        EXPECT_FALSE(root.add(cmd, map));
+        EXPECT_FALSE(root.remove(cmd, map));
+        EXPECT_FALSE(root.get(cmd, map));
+        EXPECT_FALSE(root.set(cmd, map));
+        EXPECT_FALSE(root.getList(cmd, map, list));
+        EXPECT_FALSE(root.setList(cmd, map, list));
+    }
+    EXPECT_TRUE(log.isEmpty());
+}
+
+TEST_F(Device, answersItsOwnCommands)
+{
+    QVariantMap map;
+    ASSERT_TRUE(root.get("cmd_UuidDesc", map));
+    EXPECT_EQ(descriptorFromMap(map), factory.ownResult.context.descriptor);
+
+    QVariantMap byModel;
+    ASSERT_TRUE(root.get("cmd_ModelDesc", byModel));
+    EXPECT_EQ(descriptorFromMap(byModel), factory.ownResult.context.descriptor);
+
+    QVariantMap keys;
+    QList<QVariantMap> models;
+    ASSERT_TRUE(root.getList("cmd_ModelDesc", keys, models));
+    EXPECT_EQ(models.size(), 1);
+    EXPECT_EQ(indexedUIDs(), QStringList({devUID}));
+
+    QVariantMap data{{"data", QByteArray("<vMemMp3Player/>")}};
+    EXPECT_TRUE(root.set("cmd_Mp3LibDat", data));
+    QVariantMap read;
+    EXPECT_TRUE(root.get("cmd_Mp3LibDat", read));
+    EXPECT_EQ(read.value("data").toByteArray(), "<vMemMp3Player/>");
+
+    // Both tables hold only an empty entry: nothing is touched.
+    log.clear();
+    QVariantMap none;
+    EXPECT_TRUE(root.set("cmd_SpecifidPrms", none));
+    EXPECT_TRUE(log.isEmpty());
+}
+
+// Notifications rising through the tree reach the hub's IObserver unchanged.
+TEST_F(Device, handsNotificationsToTheHub)
+{
+    EXPECT_TRUE(node("scenes")->raise("ntf_ScnStore", {{{"scnNo", 3}}}));
+    EXPECT_EQ(hub.names, QStringList({"ntf_ScnStore"}));
+    EXPECT_EQ(hub.lists.value(0).value(0).value("scnNo").toInt(), 3);
+
+    vCptMems virtualMemory2;
+    recordingChildFactory orphanFactory;
+    device orphan(deviceMap(), virtualMemory2, nullptr, orphanFactory);
+    EXPECT_FALSE(orphanFactory.node("scenes")->raise("ntf_ScnStore", {{}}));
+}
+
+// Where a unit's descriptor may come from: only the editor folder the
+// process was started with (compared canonically), or nowhere when its
+// model is already cached.
+TEST_F(Device, attachesAUnitOnlyFromTheEditorFolder)
+{
+    QTemporaryDir other;
+    ASSERT_TRUE(QFile::copy(editorDir + "/RV3P.dev", other.filePath("RV3P.dev")));
+    QTemporaryDir links;
+    ASSERT_TRUE(QFile::link(editorDir, links.filePath("editor")));
+
+    struct row
+    {
+        const char *name;
+        QVariantMap request;
+        bool attached;
+    };
+    QVariantMap withoutFolder = unitRequest(editorDir);
+    withoutFolder.remove("extFileFolder");
+    QVariantMap unsafeUnit = unitRequest(editorDir);
+    unsafeUnit["ioDevDevice"] = "../x";
+    QVariantMap unsafeModel = unitRequest(editorDir);
+    unsafeModel["ioDevModel"] = "../editor/RV3P";
+    QVariantMap ownUID = unitRequest(editorDir);
+    ownUID["ioDevDevice"] = devUID;
+    const row rows[] = {
+        {"no folder key", withoutFolder, false},
+        {"empty folder, model not cached", unitRequest(""), false},
+        {"another folder with the same file", unitRequest(other.path()), false},
+        {"a folder that does not exist", unitRequest("/nonexistent"), false},
+        {"unsafe unit name", unsafeUnit, false},
+        {"unsafe model name", unsafeModel, false},
+        {"this device's own UID", ownUID, false},
+        {"the editor folder, spelled otherwise", unitRequest(editorDir + "/./"), true},
+        {"the editor folder through a link", unitRequest(links.filePath("editor")), true},
+        {"empty folder, model now cached", unitRequest(""), true},
+    };
+    for (const row &r : rows) {
+        log.clear();
+        QVariantMap request = r.request;
+        EXPECT_EQ(root.add("cmd_IODev", request), r.attached) << r.name;
+        if (!r.attached) {
+            EXPECT_TRUE(log.isEmpty()) << r.name;
+            continue;
+        }
+        const QVariantMap given = memories()->maps.value(memories()->maps.size() - 2);
+        EXPECT_NE(descriptorFromMap(given), nullptr) << r.name;
+        EXPECT_EQ(given.value("ioDevDevice").toString(), unitUID);
+        EXPECT_EQ(log, QStringList({"mems add cmd_IODev", "mems get cmd_IODev",
+            "scenes set cmd_ExSceneList"})) << r.name;
+    }
+    EXPECT_EQ(indexedUIDs(), QStringList({devUID, unitUID}));
+    EXPECT_EQ(hub.names, QStringList());
+}
+
+TEST_F(Device, aRefusedAttachLeavesNoTrace)
+{
+    memories()->refused = {"add cmd_IODev"};
+    QVariantMap request = unitRequest(editorDir);
+    EXPECT_FALSE(root.add("cmd_IODev", request));
+    EXPECT_EQ(log, QStringList({"mems add cmd_IODev"}));
+    EXPECT_EQ(indexedUIDs(), QStringList({devUID}));
+}
+
+// The unit's scenes are written out when the memories know it; its
+// descriptor goes even when the memories refuse the removal.
+TEST_F(Device, detachesAUnitAndDropsItsDescriptor)
+{
+    QVariantMap request = unitRequest(editorDir);
+    ASSERT_TRUE(root.add("cmd_IODev", request));
+    log.clear();
+    memories()->refused = {"remove cmd_IODev"};
+    QVariantMap detach{{"ioDevDevice", unitUID}, {"ioDevModel", "RV3P"}};
+    EXPECT_FALSE(root.remove("cmd_IODev", detach));
+    EXPECT_EQ(log, QStringList({"mems get cmd_IODev", "scenes get cmd_ExSceneList",
+        "mems remove cmd_IODev"}));
+    EXPECT_EQ(indexedUIDs(), QStringList({devUID}));
+
+    // Never this device's own descriptor.
+    QVariantMap own{{"ioDevDevice", devUID}};
+    root.remove("cmd_IODev", own);
+    EXPECT_EQ(indexedUIDs(), QStringList({devUID}));
+}
+
+TEST_F(Device, savesTheDeviceElementWithItsChildrenInOrder)
+{
+    QDomDocument document;
+    QDomElement top = document.createElement("marshaller");
+    document.appendChild(top);
+    ASSERT_TRUE(root.saveProject("cmd_SaveProject", top));
+    const QDomElement element = top.firstChildElement();
+    EXPECT_EQ(element.tagName(), "device");
+    EXPECT_TRUE(element.attributes().isEmpty());
+    QStringList tags;
+    for (QDomElement e = element.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        tags.append(e.tagName());
+    EXPECT_EQ(tags, QStringList({"mems", "vMemMp3Player", "SceneTables", "gpiIns", "gpiOuts",
+        "pnlCfg", "pnlLibs", "scpLibs"}));
+
+    log.clear();
+    node("gpiIns")->refused = {"save cmd_SaveProject"};
+    EXPECT_FALSE(root.saveProject("cmd_SaveProject", top));
+    EXPECT_EQ(log.last(), "gpiIns save cmd_SaveProject");
+}
+
+QDomDocument parse(const QByteArray &xml)
+{
+    QDomDocument document;
+    document.setContent(xml);
+    return document;
+}
+
+TEST_F(Device, loadsTheDeviceElementAndReattachesUnits)
+{
+    QVariantMap attach = unitRequest(editorDir); // caches the unit's model
+    ASSERT_TRUE(root.add("cmd_IODev", attach));
+    log.clear();
+    const QDomDocument document = parse("<marshaller><device><mems>"
+                                        "<ioDev ioDevDevice=\"" + unitUID.toUtf8()
+        + "\" ioDevModel=\"RV3P\" ioDevAddr=\"512\"/></mems></device></marshaller>");
+    const QVariantMap request{{"ioDevs", QVariantList{QVariantMap{{"ioDevDevice", unitUID},
+                                             {"extFileFolder", editorDir}}}}};
+    ASSERT_TRUE(root.loadProject("cmd_LoadProject", request, document.documentElement()));
+    EXPECT_EQ(log, QStringList({"mems clearMems", "mems buildMems", "mems load cmd_LoadProject",
+        "mems add cmd_IODev", "mems get cmd_IODev", "scenes set cmd_ExSceneList",
+        "player load cmd_LoadProject", "scenes load cmd_LoadProject",
+        "gpiIns load cmd_LoadProject", "gpiOuts load cmd_LoadProject",
+        "panels load cmd_LoadProject", "panelLibs load cmd_LoadProject",
+        "scpLibs load cmd_LoadProject"}));
+    EXPECT_EQ(memories()->builtFrom, factory.ownResult.context.descriptor);
+    const QVariantMap unit = memories()->maps.value(3);
+    EXPECT_EQ(unit.value("ioDevAddr").toString(), "512");
+    EXPECT_EQ(unit.value("extFileFolder").toString(), editorDir);
+}
+
+// A document that would fail half-way is refused before anything changes:
+// the memories are not even emptied.
+TEST_F(Device, aBadProjectDocumentLeavesTheModelUntouched)
+{
+    struct row
+    {
+        const char *name;
+        QByteArray xml;
+        QVariantMap request;
+    };
+    const QVariantMap otherFolder{
+        {"ioDevs", QVariantList{QVariantMap{{"ioDevDevice", "u1"}, {"extFileFolder", "/tmp"}}}}};
+    const row rows[] = {
+        {"not XML", "<marshaller><device>", {}},
+        {"no device element", "<marshaller><other/></marshaller>", {}},
+        {"unit without a model", "<marshaller><device><mems><ioDev ioDevDevice=\"u1\"/></mems>"
+                                 "</device></marshaller>", {}},
+        {"unit with an unsafe name", "<marshaller><device><mems><ioDev ioDevDevice=\"../u\" "
+                                     "ioDevModel=\"RV3P\"/></mems></device></marshaller>", {}},
+        {"unit model not cached", "<marshaller><device><mems><ioDev ioDevDevice=\"u1\" "
+                                  "ioDevModel=\"RV3P\"/></mems></device></marshaller>", {}},
+        {"unit from another folder", "<marshaller><device><mems><ioDev ioDevDevice=\"u1\" "
+                                     "ioDevModel=\"RV3P\"/></mems></device></marshaller>",
+            otherFolder},
+    };
+    for (const row &r : rows) {
+        log.clear();
+        const QDomDocument document = parse(r.xml);
+        EXPECT_FALSE(root.loadProject("cmd_LoadProject", r.request, document.documentElement()))
+            << r.name;
+        EXPECT_TRUE(log.isEmpty()) << r.name;
+    }
+
+    const QDomDocument valid = parse("<marshaller><device/></marshaller>");
+    node("scpLibs")->refused = {"check cmd_LoadProject"};
+    EXPECT_FALSE(root.loadProject("cmd_LoadProject", {}, valid.documentElement()));
+    node("scpLibs")->refused.clear();
+    factory.ownResult.player->checks = false;
+    EXPECT_FALSE(root.loadProject("cmd_LoadProject", {}, valid.documentElement()));
+    EXPECT_TRUE(log.isEmpty());
+
+    factory.ownResult.player->checks = true;
+    EXPECT_TRUE(root.loadProject("cmd_LoadProject", {}, valid.documentElement()));
+    EXPECT_EQ(log.value(0), "mems clearMems");
+}
+
+} // namespace
+
+#include "deviceTest.moc"
