@@ -2,6 +2,7 @@
 #include "messageLog.h"
 #include "recordingChildren.h"
 #include "vCptMems.h"
+#include "xmlHelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -339,9 +340,7 @@ TEST_F(Device, savesTheDeviceElementWithItsChildrenInOrder)
 
 QDomDocument parse(const QByteArray &xml)
 {
-    QDomDocument document;
-    document.setContent(xml);
-    return document;
+    return domFromBytes(xml);
 }
 
 TEST_F(Device, loadsTheDeviceElementAndReattachesUnits)
@@ -349,6 +348,7 @@ TEST_F(Device, loadsTheDeviceElementAndReattachesUnits)
     QVariantMap attach = unitRequest(editorDir); // caches the unit's model
     ASSERT_TRUE(root.add("cmd_IODev", attach));
     log.clear();
+    memories()->maps.clear();
     const QDomDocument document = parse("<marshaller><device><mems>"
                                         "<ioDev ioDevDevice=\"" + unitUID.toUtf8()
         + "\" ioDevModel=\"RV3P\" ioDevAddr=\"512\"/></mems></device></marshaller>");
