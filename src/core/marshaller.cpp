@@ -4,11 +4,13 @@
 #include "device.h"
 #include "hostWrapper.h"
 #include "keyValueText.h"
+#include "mapGetters.h"
 #include "MeterManager.h"
 #include "workingFolder.h"
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QSet>
 
 namespace {
 
@@ -73,8 +75,8 @@ bool marshaller::buildModules(
         {QStringLiteral("devModel"), startup.value(QStringLiteral("devModel"))},
         {QStringLiteral("extFileFolder"), extFileDir},
     };
-    m_device = new device(deviceMap, m_virtualMemory, this);
-    if (!m_device->isBuilt())
+    m_device = factory.createDevice(deviceMap, m_virtualMemory, this);
+    if (!m_device || !m_device->isBuilt())
         return false;
 
     m_meterManager = factory.createMeterManager(this, timing);
@@ -104,8 +106,24 @@ int marshaller::state() const
 
 bool marshaller::notBuilt(const char *method, const QString &cmd) const
 {
-    qDebug().noquote() << QStringLiteral("marshaller::%1() routing not built : %2")
+    qDebug().noquote() << QStringLiteral("marshaller::%1() not built : %2")
                               .arg(QLatin1String(method), cmd);
+    return false;
+}
+
+int marshaller::devStatus() const
+{
+    return m_comManager->getDevStatus();
+}
+
+// A device request, passed on only in the device statuses it needs.
+bool marshaller::toDevice(const QString &cmd, QVariantMap &map, std::initializer_list<int> statuses)
+{
+    const int status = devStatus();
+    for (const int allowed : statuses) {
+        if (status == allowed)
+            return m_comManager->set(cmd, map);
+    }
     return false;
 }
 
@@ -115,23 +133,84 @@ bool marshaller::add(const QString &cmd, QVariantMap &map)
         return false;
     if (cmd == QLatin1String("cmd_MeterInfo"))
         return m_meterManager->registerMeter(map);
-    return notBuilt("add", cmd);
+    return m_device->add(cmd, map);
 }
 
 bool marshaller::remove(const QString &cmd, QVariantMap &map)
 {
     if (m_state != stateCreated)
         return false;
+    if (cmd == QLatin1String("cmd_NetInfo"))
+        return m_comManager->remove(cmd, map);
+    if (cmd == QLatin1String("cmd_DelAlertLog")) {
+        const int status = devStatus();
+        return (status == 1 || status == 2) && m_comManager->remove(cmd, map);
+    }
     if (cmd == QLatin1String("cmd_MeterInfo"))
         return m_meterManager->unregisterMeter(map);
-    return notBuilt("remove", cmd);
+    return m_device->remove(cmd, map);
 }
 
-bool marshaller::get(const QString &cmd, QVariantMap &)
+namespace {
+
+const QSet<QString> getOnline{"cmd_DevFileRead", "cmd_DevFileHash", "cmd_DevFileList",
+    "cmd_GetIdentify", "cmd_ExistCheck", "cmd_NetSettingInfo", "cmd_GeneralGpiInVoltage"};
+const QSet<QString> getConnected{"cmd_NetDeviceInfo", "cmd_SecurityInfo", "cmd_RestoreInfo",
+    "cmd_VenueConfig", "cmd_GetAlertLog"};
+const QSet<QString> setConnected{"cmd_SyncOnline", "cmd_ResyncOnline", "cmd_SyncSetup",
+    "cmd_SyncOffline", "cmd_SetIdentify", "cmd_SetPnlIdentify", "cmd_DstInfo", "cmd_ClockCycle",
+    "cmd_Reboot", "cmd_Firmupdate", "cmd_IpSetting", "cmd_Abort", "cmd_DebugPrmTimeCheck"};
+const QSet<QString> setOnline{"cmd_SecurityInfo", "cmd_DevFileWrite", "cmd_DevFileDel",
+    "cmd_CptPreset", "cmd_ScnPartial"};
+const QSet<QString> setDeviceFirst{"cmd_ScnStore", "cmd_ScnClear", "cmd_ScnInfo",
+    "cmd_ScnPanelPartial", "cmd_ScnGpiOut"};
+
+// What the communication manager may write into the model.
+const QSet<QString> rxAccepted{"cmd_ScnRecall", "cmd_ScnClear", "cmd_ScnEdit", "cmd_ScnInfo",
+    "cmd_ScnGpiOut", "cmd_ScnPanelPartial", "cmd_CurScene", "cmd_ScnPreset", "cmd_ScnFilter",
+    "cmd_Prm", "cmd_Preset", "cmd_CptPreset", "cmd_GpiInConfigData", "cmd_GpiOutConfigData",
+    "cmd_ScdData", "cmd_PnlConfigData", "cmd_PnlData", "cmd_PnlListData", "cmd_ScpData",
+    "cmd_ScpListData", "cmd_Mp3LibDat", "cmd_SpecifidPrms"};
+
+constexpr int devOnline = 2;
+constexpr quint32 readBackFlags = 16;
+constexpr quint32 acknowledgeBit = 0x80000000u;
+
+// A device report of a failed or aborted exchange carries a negative result;
+// its values were never confirmed by the device.
+bool reportsFailure(const QVariantMap &map)
+{
+    qint32 result = 0;
+    return getMapInt(result, map, "result") && result < 0;
+}
+
+} // namespace
+
+bool marshaller::get(const QString &cmd, QVariantMap &map)
 {
     if (m_state != stateCreated)
         return false;
-    return notBuilt("get", cmd);
+    if (cmd == QLatin1String("cmd_Prm"))
+        return m_device->get(cmd, map);
+    if (getOnline.contains(cmd))
+        return devStatus() == devOnline && m_comManager->get(cmd, map);
+    if (getConnected.contains(cmd)) {
+        const int status = devStatus();
+        return (status == 1 || status == 2) && m_comManager->get(cmd, map);
+    }
+    if (cmd == QLatin1String("cmd_ModifyProject")) {
+        map.insert(QStringLiteral("modify"), m_projectModified);
+        return true;
+    }
+    if (cmd == QLatin1String("cmd_Status")) {
+        map.insert(QStringLiteral("devStatus"), devStatus());
+        return true;
+    }
+    if (cmd == QLatin1String("cmd_EditFlag")) {
+        map.insert(QStringLiteral("modify"), m_editFlag);
+        return true;
+    }
+    return m_device->get(cmd, map);
 }
 
 bool marshaller::set(const QString &cmd, QVariantMap &map)
@@ -141,36 +220,200 @@ bool marshaller::set(const QString &cmd, QVariantMap &map)
         return true;
     }
     if (cmd == QLatin1String("cmd_NetInfo"))
-        return notBuilt("set", cmd);
+        return setNetInfo(map);
     if (m_state != stateCreated)
         return false;
+    if (cmd == QLatin1String("cmd_Prm"))
+        return writeParameter(map);
+    if (cmd == QLatin1String("cmd_ScnRecall"))
+        return recallScene(map);
+    if (setDeviceFirst.contains(cmd))
+        return deviceFirst(cmd, map);
+    if (cmd == QLatin1String("cmd_ScnWave"))
+        return modelThenDevice(cmd, map);
+    if (cmd == QLatin1String("cmd_RftPaste"))
+        return pasteRecallFilter(map);
+    if (cmd == QLatin1String("cmd_CLibStore") || cmd == QLatin1String("cmd_CLibRecall"))
+        return componentLibrary(cmd, map);
+    if (cmd == QLatin1String("cmd_MeterInfo"))
+        return m_meterManager->setCycle(map);
+    if (setConnected.contains(cmd))
+        return toDevice(cmd, map, {1, 2});
+    if (setOnline.contains(cmd))
+        return toDevice(cmd, map, {devOnline});
+    if (cmd == QLatin1String("cmd_LoadProject") || cmd == QLatin1String("cmd_SaveProject"))
+        return notBuilt("set", cmd);
     if (cmd == QLatin1String("cmd_DisconnectApp")) {
         m_state = stateDisconnected;
         return true;
     }
-    if (cmd == QLatin1String("cmd_MeterInfo"))
-        return m_meterManager->setCycle(map);
-    return notBuilt("set", cmd);
+    return m_device->set(cmd, map);
 }
 
-bool marshaller::getList(const QString &cmd, QVariantMap &, QList<QVariantMap> &)
+// Served in every hub state; building may have stopped before the
+// communication manager existed.
+bool marshaller::setNetInfo(QVariantMap &map)
+{
+    if (!m_comManager)
+        return false;
+    return toDevice(QStringLiteral("cmd_NetInfo"), map, {0, 1});
+}
+
+// The value the engine stored, read back with "flags" 16, is what goes to
+// the device. Bit 31 of the request's flags stays so that the device
+// acknowledges the editor's writes.
+bool marshaller::writeParameter(QVariantMap &map)
+{
+    const QString cmd = QStringLiteral("cmd_Prm");
+    if (!m_device->set(cmd, map))
+        return false;
+    quint32 flags = 0;
+    getMapUInt(flags, map, "flags");
+    QVariantMap readBack = map;
+    readBack.insert(QStringLiteral("flags"), readBackFlags | (flags & acknowledgeBit));
+    if (m_device->get(cmd, readBack) && devStatus() == devOnline)
+        m_comManager->set(cmd, readBack);
+    return true;
+}
+
+bool marshaller::recallScene(QVariantMap &map)
+{
+    const QString cmd = QStringLiteral("cmd_ScnRecall");
+    if (devStatus() != devOnline)
+        return m_device->set(cmd, map);
+    bool enabled = false;
+    if (getMapBool(enabled, map, "enabled") && enabled)
+        return m_comManager->set(cmd, map);
+    return true;
+}
+
+bool marshaller::deviceFirst(const QString &cmd, QVariantMap &map)
+{
+    if (devStatus() == devOnline && m_comManager->set(cmd, map))
+        return true;
+    return m_device->set(cmd, map);
+}
+
+bool marshaller::modelThenDevice(const QString &cmd, QVariantMap &map)
+{
+    if (!m_device->set(cmd, map))
+        return false;
+    if (devStatus() == devOnline)
+        m_comManager->set(cmd, map);
+    return true;
+}
+
+bool marshaller::pasteRecallFilter(QVariantMap &map)
+{
+    const bool pasted = m_device->set(QStringLiteral("cmd_RftPaste"), map);
+    if (devStatus() != devOnline) {
+        qint32 scnNo = 0;
+        getMapInt(scnNo, map, "scnNo");
+        notify(QStringLiteral("ntf_SetPartial"), {{{QStringLiteral("scnNo"), scnNo}}});
+        return pasted;
+    }
+    QVariantMap copy = map;
+    return m_device->get(QStringLiteral("cmd_ScnInfo"), copy)
+        && m_device->get(QStringLiteral("cmd_RftPaste"), copy)
+        && m_comManager->set(QStringLiteral("cmd_ScnPanelPartial"), copy)
+        && m_device->get(QStringLiteral("cmd_RftOnlinePaste"), copy)
+        && m_comManager->set(QStringLiteral("cmd_ScnPartial"), copy);
+}
+
+bool marshaller::componentLibrary(const QString &cmd, QVariantMap &map)
+{
+    QVariantMap preset;
+    const bool done = cmd == QLatin1String("cmd_CLibStore") ? m_cptLibPreset.store(preset, map)
+                                                           : m_cptLibPreset.recall(preset, map);
+    if (!done)
+        return false;
+    const QString cptPreset = QStringLiteral("cmd_CptPreset");
+    if (devStatus() == devOnline && m_comManager->set(cptPreset, preset))
+        return true;
+    return m_device->set(cptPreset, preset);
+}
+
+bool marshaller::getList(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &list)
 {
     if (m_state != stateCreated)
         return false;
-    return notBuilt("getList", cmd);
+    return m_device->getList(cmd, keys, list);
 }
 
-bool marshaller::setList(const QString &cmd, QVariantMap &, QList<QVariantMap> &)
+bool marshaller::setList(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &list)
 {
     if (m_state != stateCreated)
         return false;
-    return notBuilt("setList", cmd);
+    if (cmd == QLatin1String("cmd_ScnPartial"))
+        return partialScene(cmd, keys, list);
+    return m_device->setList(cmd, keys, list);
 }
 
-void marshaller::notify(const QString &name, const QList<QVariantMap> &)
+bool marshaller::partialScene(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &list)
 {
-    if (m_state == stateCreated)
-        notBuilt("notify", name);
+    if (!m_device->setList(cmd, keys, list))
+        return false;
+    if (devStatus() == devOnline && m_comManager->set(cmd, keys))
+        return true;
+    return m_device->setList(QStringLiteral("cmd_WkPartial"), keys, list);
+}
+
+void marshaller::notify(const QString &name, const QList<QVariantMap> &list)
+{
+    notifyReceivers(name, list);
+}
+
+bool marshaller::notifyReceivers(const QString &name, const QList<QVariantMap> &list)
+{
+    if (m_state != stateCreated)
+        return false;
+    if (name == QLatin1String("ntf_ProjectModify")) {
+        setFlag(m_projectModified, true, QStringLiteral("ntf_ModifyFlag"));
+        return true;
+    }
+    if (name == QLatin1String("ntf_EditPrms")) {
+        setFlag(m_editFlag, true, QStringLiteral("ntf_EditFlag"));
+        return true;
+    }
+    if (name == QLatin1String("ntf_ScnStore") || name == QLatin1String("ntf_ScnRecall"))
+        setFlag(m_editFlag, false, QStringLiteral("ntf_EditFlag"));
+    m_modules.notifyTcp(name, list);
+    return true;
+}
+
+// The flag changes before its notification is delivered, so the nested
+// delivery never waits on the receivers' lock.
+void marshaller::setFlag(bool &flag, bool value, const QString &name)
+{
+    if (flag == value)
+        return;
+    flag = value;
+    notify(name, {{{QStringLiteral("modify"), value}}});
+}
+
+bool marshaller::rxList(const QString &name, const QList<QVariantMap> &list)
+{
+    if (m_state != stateCreated)
+        return false;
+    if (name == QLatin1String("cmd_Prm")) {
+        for (const QVariantMap &map : list) {
+            if (reportsFailure(map))
+                continue;
+            QVariantMap value = map;
+            m_device->set(name, value);
+        }
+        return true;
+    }
+    if (name == QLatin1String("ntf_DevStatus") && !list.isEmpty()) {
+        qint32 status = -1;
+        if (getMapInt(status, list.first(), "devStatus")) {
+            if (status == 0 || status == 1)
+                m_meterManager->stop();
+            else if (status == devOnline)
+                m_meterManager->start();
+        }
+    }
+    return notifyReceivers(name, list);
 }
 
 bool marshaller::addModule(const QString &type, QObject *module)
@@ -183,9 +426,23 @@ bool marshaller::removeModule(const QString &type, QObject *module)
     return m_modules.removeModule(type, module);
 }
 
-bool marshaller::rx(const QString &cmd, const QVariantMap &)
+// Served in every hub state: a long operation may still be writing what it
+// read when the editor disconnects.
+bool marshaller::rx(const QString &cmd, const QVariantMap &map)
 {
-    return notBuilt("rx", cmd);
+    if (cmd == QLatin1String("cmd_EditFlag")) {
+        bool modify = false;
+        if (!getMapBool(modify, map, "modify"))
+            return false;
+        setFlag(m_editFlag, modify, QStringLiteral("ntf_EditFlag"));
+        return true;
+    }
+    if (!rxAccepted.contains(cmd) || !m_device)
+        return false;
+    if (cmd == QLatin1String("cmd_Prm") && reportsFailure(map))
+        return false;
+    QVariantMap value = map;
+    return m_device->set(cmd, value);
 }
 
 bool marshaller::rxMeter(const QString &name, const QList<QVariantMap> &list)
@@ -213,7 +470,7 @@ void marshaller::slotRxMeters(const QList<QVariantMap> &list)
 
 void marshaller::slotSetMeter(const QVariantMap &map)
 {
-    if (m_state != stateCreated || !m_comManager || m_comManager->getDevStatus() != 2)
+    if (m_state != stateCreated || devStatus() != devOnline)
         return;
     QVariantMap request = map;
     m_comManager->set(QStringLiteral("cmd_MeterInfo"), request);

@@ -14,6 +14,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <initializer_list>
 
 class MeterManager;
 class comManager;
@@ -26,8 +27,11 @@ class workingFolder;
 // in a fixed order. Modules find its interfaces by Qt's interface cast on the
 // hub, their parent object.
 //
-// The routing of model and device requests and of the model's notifications
-// is not built yet: such a request fails with a debug line.
+// Requests are gated by the hub state and the device status and go to the
+// device model, the communication manager or the meter service; the model's
+// notifications reach the registered receivers, and the project-modified and
+// edit flags are kept on the way. The project file is not built yet: its
+// save and load fail with a debug line.
 class marshaller : public QObject,
                    public IData,
                    public IObserver,
@@ -62,6 +66,9 @@ public:
 
     bool rx(const QString &cmd, const QVariantMap &map) override;
 
+    // Results and device notifications from the communication manager.
+    bool rxList(const QString &name, const QList<QVariantMap> &list);
+
     // The meter path of the communication manager; runs in a worker thread.
     bool rxMeter(const QString &name, const QList<QVariantMap> &list);
     bool notifyUdpModules(const QString &name, const QList<QVariantMap> &list);
@@ -74,9 +81,23 @@ private:
     bool buildModules(
         const QMap<QString, QString> &startup, const Timing &timing, const moduleFactory &factory);
     bool notBuilt(const char *method, const QString &cmd) const;
+    bool notifyReceivers(const QString &name, const QList<QVariantMap> &list);
+    void setFlag(bool &flag, bool value, const QString &name);
+    int devStatus() const;
+    bool toDevice(const QString &cmd, QVariantMap &map, std::initializer_list<int> statuses);
+    bool setNetInfo(QVariantMap &map);
+    bool writeParameter(QVariantMap &map);
+    bool recallScene(QVariantMap &map);
+    bool deviceFirst(const QString &cmd, QVariantMap &map);
+    bool modelThenDevice(const QString &cmd, QVariantMap &map);
+    bool pasteRecallFilter(QVariantMap &map);
+    bool componentLibrary(const QString &cmd, QVariantMap &map);
+    bool partialScene(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &list);
 
     // Read by the meter path in a worker thread.
     std::atomic<int> m_state{stateNotCreated};
+    bool m_projectModified = false;
+    bool m_editFlag = false;
     workingFolder *m_workingFolder = nullptr;
     vCptMems m_virtualMemory;
     cptLibPreset m_cptLibPreset;

@@ -1,8 +1,15 @@
 #include "moduleFactory.h"
 
 #include "comManager.h"
+#include "device.h"
 #include "hostWrapper.h"
 #include "MeterManager.h"
+
+device *moduleFactory::createDevice(const QVariantMap &map, vCptMems &virtualMemory,
+    QObject *hub) const
+{
+    return new device(map, virtualMemory, hub);
+}
 
 MeterManager *moduleFactory::createMeterManager(QObject *hub, const Timing &timing) const
 {

@@ -4,12 +4,15 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 
 class MeterManager;
 class comManager;
+class device;
 class hostWrapper;
+class vCptMems;
 
-// Makes the hub's meter service, communication manager and host link. The hub
+// Makes the hub's device model, meter service, communication manager and host link. The hub
 // builds them only through this seam, so a test can put recording stand-ins in
 // their place; a null result fails the hub's building step.
 class moduleFactory
@@ -17,6 +20,8 @@ class moduleFactory
 public:
     virtual ~moduleFactory() = default;
 
+    virtual device *createDevice(const QVariantMap &map, vCptMems &virtualMemory,
+                                 QObject *hub) const;
     virtual MeterManager *createMeterManager(QObject *hub, const Timing &timing) const;
     virtual comManager *createComManager(QObject *hub, const Timing &timing) const;
     virtual hostWrapper *createHostWrapper(const QString &devUID, const QString &devModel,

@@ -21,12 +21,12 @@ public:
     explicit MeterManager(QObject *parent = nullptr, const Timing &timing = Timing());
     ~MeterManager() override;
 
-    bool registerMeter(const QVariantMap &map);
-    bool unregisterMeter(const QVariantMap &map);
-    bool setCycle(const QVariantMap &map);
-    bool start();
-    bool stop();
-    bool storeMeters(const QList<QVariantMap> &list);
+    virtual bool registerMeter(const QVariantMap &map);
+    virtual bool unregisterMeter(const QVariantMap &map);
+    virtual bool setCycle(const QVariantMap &map);
+    virtual bool start();
+    virtual bool stop();
+    virtual bool storeMeters(const QList<QVariantMap> &list);
     bool renewAll(quint32 meterTime, quint32 meterCycle);
     bool takeMeters(QList<QVariantMap> &list);
 

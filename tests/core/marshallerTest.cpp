@@ -18,6 +18,7 @@
 namespace {
 
 const QString createModuleError = QStringLiteral("marshaller::marshaller() create module error");
+const QString editorDir = QStringLiteral(QAD_EDITOR_DIR);
 
 class recordingReceiver : public QObject, public IModuleNotify
 {
@@ -108,7 +109,7 @@ protected:
     QMap<QString, QString> startup() const
     {
         return {{"devUID", "A"}, {"devModel", "QAD2470"},
-            {"native", "extFileDir=" + temp.filePath("editor") + ",lang=en"},
+            {"native", "extFileDir=" + editorDir + ",lang=en"},
             {"wkFolder", temp.filePath("work")}, {"port", "7"}};
     }
     QString deviceFolder() const { return temp.filePath("work/A"); }
@@ -122,7 +123,7 @@ TEST_F(Marshaller, buildsEveryModuleAndAnswersItsInterfaces)
     EXPECT_EQ(hub.state(), 1);
     EXPECT_FALSE(log.contains(createModuleError));
     EXPECT_TRUE(QFileInfo(deviceFolder()).isDir());
-    EXPECT_EQ(factory.hostArguments, QStringList({"A", "QAD2470", "7", temp.filePath("editor")}));
+    EXPECT_EQ(factory.hostArguments, QStringList({"A", "QAD2470", "7", editorDir}));
     for (const char *name : {"marshaller", "IData", "IObserver", "IModuleContainer",
              "IComManagerRx", IData_iid, IObserver_iid, IModuleContainer_iid, IComManagerRx_iid})
         EXPECT_NE(hub.qt_metacast(name), nullptr) << name;
@@ -149,7 +150,7 @@ TEST_F(Marshaller, aFailingStepLeavesStateZeroAndRefusesRequests)
         bool meterFails, comFails, hostFails;
         bool folderMade;
     };
-    const QString ext = "extFileDir=" + temp.filePath("editor");
+    const QString ext = "extFileDir=" + editorDir;
     const Row rows[] = {
         {"empty device UID", "", ext, false, false, false, false},
         {"device UID leaving the base", "..", ext, false, false, false, false},
@@ -358,17 +359,6 @@ TEST_F(Marshaller, metersTravelFromRegistrationToTheUdpReceivers)
 
     EXPECT_TRUE(hub.remove("cmd_MeterInfo", address));
     EXPECT_EQ(factory.com->sets.last(), "cmd_MeterInfo 1/5 0");
-}
-
-TEST_F(Marshaller, requestsWhoseRoutingIsNotBuiltFailAndSaySo)
-{
-    bool success = true;
-    marshaller hub(startup(), &success, nullptr, Timing(), factory);
-    QVariantMap request;
-    EXPECT_FALSE(hub.set("cmd_Prm", request));
-    EXPECT_TRUE(log.contains("marshaller::set() routing not built : cmd_Prm"));
-    EXPECT_FALSE(hub.rx("cmd_ScdData", request));
-    EXPECT_TRUE(log.contains("marshaller::rx() routing not built : cmd_ScdData"));
 }
 
 } // namespace
