@@ -1,0 +1,549 @@
+#include "MeterManager.h"
+#include "comManager.h"
+#include "device.h"
+#include "marshaller.h"
+#include "messageLog.h"
+#include "recordingChildren.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString editorDir = QStringLiteral(QAD_EDITOR_DIR);
+
+// Every call into the communication manager, as "com <op> <cmd>".
+class recordingCom : public comManager
+{
+public:
+    recordingCom(QObject *hub, const Timing &timing, QStringList *log)
+        : comManager(hub, timing)
+        , log(log)
+    {
+    }
+    int getDevStatus() const override { return status; }
+    bool add(const QString &cmd, QVariantMap &map) override { return record("add", cmd, map); }
+    bool remove(const QString &cmd, QVariantMap &map) override { return record("remove", cmd, map); }
+    bool get(const QString &cmd, QVariantMap &map) override { return record("get", cmd, map); }
+    bool set(const QString &cmd, QVariantMap &map) override { return record("set", cmd, map); }
+    bool getList(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &) override
+    {
+        return record("getList", cmd, keys);
+    }
+    bool setList(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &) override
+    {
+        return record("setList", cmd, keys);
+    }
+
+    QStringList *log;
+    int status = 0;
+    bool refuses = false;
+    QList<QVariantMap> maps;
+
+private:
+    bool record(const char *op, const QString &cmd, const QVariantMap &map)
+    {
+        log->append(QStringLiteral("com %1 %2").arg(QLatin1String(op), cmd));
+        maps.append(map);
+        return !refuses;
+    }
+};
+
+// Every call into the meter service, as "meter <operation>".
+class recordingMeters : public MeterManager
+{
+public:
+    recordingMeters(QObject *hub, const Timing &timing, QStringList *log)
+        : MeterManager(hub, timing)
+        , log(log)
+    {
+    }
+    bool registerMeter(const QVariantMap &) override { return record("meter register"); }
+    bool unregisterMeter(const QVariantMap &) override { return record("meter unregister"); }
+    bool setCycle(const QVariantMap &) override { return record("meter setCycle"); }
+    bool start() override { return record("meter start"); }
+    bool stop() override { return record("meter stop"); }
+    bool storeMeters(const QList<QVariantMap> &) override { return record("meter store"); }
+
+    QStringList *log;
+
+private:
+    bool record(const char *call)
+    {
+        log->append(QLatin1String(call));
+        return true;
+    }
+};
+
+class recordingReceiver : public QObject, public IModuleNotify
+{
+    Q_OBJECT
+    Q_INTERFACES(IModuleNotify)
+public:
+    void notify(const QString &name, const QList<QVariantMap> &list) override
+    {
+        names.append(name);
+        lists.append(list);
+    }
+    void notifyMeter(const QString &name, const QList<QVariantMap> &) override
+    {
+        names.append("meter " + name);
+    }
+    QStringList names;
+    QList<QList<QVariantMap>> lists;
+};
+
+// The hub's modules as recording fakes that share one log; the device root
+// is real, with recording children (log lines "<child> <op> <cmd>").
+class recordingModules : public moduleFactory
+{
+public:
+    mutable QStringList log;
+    mutable recordingChildFactory children;
+    mutable recordingCom *com = nullptr;
+    mutable recordingMeters *meters = nullptr;
+    bool comFails = false;
+    bool hostFails = false;
+
+    recordingModules() { children.log = &log; }
+
+    device *createDevice(const QVariantMap &map, vCptMems &virtualMemory, QObject *hub) const override
+    {
+        return new device(map, virtualMemory, hub, children);
+    }
+    MeterManager *createMeterManager(QObject *hub, const Timing &timing) const override
+    {
+        return meters = new recordingMeters(hub, timing, &log);
+    }
+    comManager *createComManager(QObject *hub, const Timing &timing) const override
+    {
+        return com = comFails ? nullptr : new recordingCom(hub, timing, &log);
+    }
+    hostWrapper *createHostWrapper(const QString &, const QString &, quint32, const QString &,
+        QObject *) const override
+    {
+        return nullptr; // only asked for when a test wants the host step to fail
+    }
+    recordingNode *node(const QString &name) const { return children.node(name); }
+    recordingMemories *memories() const { return children.ownResult.memories; }
+};
+
+class Hub : public testing::Test
+{
+protected:
+    QTemporaryDir temp;
+    recordingModules modules;
+    recordingReceiver receiver;
+    std::unique_ptr<marshaller> hub;
+
+    // Hub state 1 and 2 are reached from a complete build; state 0 from a
+    // build whose last step (the host link) fails, so every other module is
+    // there.
+    void build(int state)
+    {
+        QMap<QString, QString> startup{{"devUID", "A"}, {"devModel", "QAD2470"},
+            {"native", "extFileDir=" + editorDir}, {"wkFolder", temp.filePath("work")}};
+        if (state == 0)
+            startup.insert("port", "7");
+        bool success = true;
+        hub = std::make_unique<marshaller>(startup, &success, nullptr, Timing(), modules);
+        ASSERT_TRUE(hub->addModule("type_TCP", &receiver));
+        if (state == 2) {
+            QVariantMap none;
+            ASSERT_TRUE(hub->set("cmd_DisconnectApp", none));
+        }
+        ASSERT_EQ(hub->state(), state);
+        modules.log.clear();
+    }
+    QStringList &log() { return modules.log; }
+};
+
+// operation × command × device status × hub state → where the request went.
+TEST_F(Hub, routesEveryRequestByHubStateAndDeviceStatus)
+{
+    struct row
+    {
+        const char *op;
+        QString cmd;
+        int status;
+        int state;
+        bool result;
+        QStringList calls;
+        QVariantMap map = {};
+        bool comRefuses = false;
+    };
+    const QVariantMap enabled{{"enabled", true}};
+    const row rows[] = {
+        {"add", "cmd_MeterInfo", 0, 1, true, {"meter register"}},
+        {"add", "cmd_Mem", 2, 1, true, {"mems add cmd_Mem"}},
+        {"add", "cmd_Mem", 1, 2, false, {}},
+        {"add", "cmd_Mem", 1, 0, false, {}},
+        {"remove", "cmd_NetInfo", 0, 1, true, {"com remove cmd_NetInfo"}},
+        {"remove", "cmd_NetInfo", 2, 1, true, {"com remove cmd_NetInfo"}},
+        {"remove", "cmd_DelAlertLog", 0, 1, false, {}},
+        {"remove", "cmd_DelAlertLog", 1, 1, true, {"com remove cmd_DelAlertLog"}},
+        {"remove", "cmd_MeterInfo", 2, 1, true, {"meter unregister"}},
+        {"remove", "cmd_Cpt", 2, 1, true, {"mems remove cmd_Cpt"}},
+        {"remove", "cmd_MeterInfo", 2, 2, false, {}},
+        {"get", "cmd_Prm", 2, 1, true, {"mems get cmd_Prm"}},
+        {"get", "cmd_DevFileRead", 1, 1, false, {}},
+        {"get", "cmd_DevFileRead", 2, 1, true, {"com get cmd_DevFileRead"}},
+        {"get", "cmd_GeneralGpiInVoltage", 2, 1, true, {"com get cmd_GeneralGpiInVoltage"}},
+        {"get", "cmd_GetAlertLog", 0, 1, false, {}},
+        {"get", "cmd_GetAlertLog", 1, 1, true, {"com get cmd_GetAlertLog"}},
+        {"get", "cmd_SecurityInfo", 2, 1, true, {"com get cmd_SecurityInfo"}},
+        {"get", "cmd_Status", 1, 1, true, {}},
+        {"get", "cmd_ModifyProject", 0, 1, true, {}},
+        {"get", "cmd_EditFlag", 0, 1, true, {}},
+        {"get", "cmd_ScnInfo", 2, 1, true, {"scenes get cmd_ScnInfo"}},
+        {"get", "cmd_Unknown", 2, 1, false, {}},
+        {"get", "cmd_Status", 1, 2, false, {}},
+        {"set", "cmd_MeterInfo", 0, 1, true, {"meter setCycle"}},
+        {"set", "cmd_NetInfo", 0, 1, true, {"com set cmd_NetInfo"}},
+        {"set", "cmd_NetInfo", 1, 1, true, {"com set cmd_NetInfo"}},
+        {"set", "cmd_NetInfo", 2, 1, false, {}},
+        {"set", "cmd_NetInfo", 0, 0, true, {"com set cmd_NetInfo"}},
+        {"set", "cmd_NetInfo", 1, 2, true, {"com set cmd_NetInfo"}},
+        {"set", "cmd_NetInfo", 2, 2, false, {}},
+        {"set", "cmd_SyncOnline", 0, 1, false, {}},
+        {"set", "cmd_SyncOffline", 1, 1, true, {"com set cmd_SyncOffline"}},
+        {"set", "cmd_Reboot", 2, 1, true, {"com set cmd_Reboot"}},
+        {"set", "cmd_Abort", 1, 1, true, {"com set cmd_Abort"}},
+        {"set", "cmd_SecurityInfo", 1, 1, false, {}},
+        {"set", "cmd_DevFileWrite", 2, 1, true, {"com set cmd_DevFileWrite"}},
+        {"set", "cmd_CptPreset", 1, 1, false, {}},
+        {"set", "cmd_ScnPartial", 2, 1, true, {"com set cmd_ScnPartial"}},
+        {"set", "cmd_SaveProject", 2, 1, false, {}},
+        {"set", "cmd_LoadProject", 2, 1, false, {}},
+        {"set", "cmd_GpiInConfigData", 2, 1, true, {"gpiIns set cmd_GpiInConfigData"}},
+        {"set", "cmd_ScdData", 0, 1, true, {"scheduler set cmd_ScdData"}},
+        {"set", "cmd_ScnStore", 1, 1, true, {"scenes set cmd_ScnStore"}},
+        {"set", "cmd_ScnStore", 2, 1, true, {"com set cmd_ScnStore"}},
+        {"set", "cmd_ScnGpiOut", 2, 1, true, {"com set cmd_ScnGpiOut", "scenes set cmd_ScnGpiOut"},
+            {}, true},
+        {"set", "cmd_ScnRecall", 1, 1, true, {"scenes set cmd_ScnRecall"}},
+        {"set", "cmd_ScnRecall", 2, 1, true, {"com set cmd_ScnRecall"}, enabled},
+        {"set", "cmd_ScnRecall", 2, 1, true, {}},
+        {"set", "cmd_ScnWave", 1, 1, true, {"scenes set cmd_ScnWave"}},
+        {"set", "cmd_ScnWave", 2, 1, true, {"scenes set cmd_ScnWave", "com set cmd_ScnWave"}},
+        {"set", "cmd_RftPaste", 1, 1, true, {"scenes set cmd_RftPaste"}},
+        {"set", "cmd_RftPaste", 2, 1, true,
+            {"scenes set cmd_RftPaste", "scenes get cmd_ScnInfo", "scenes get cmd_RftPaste",
+                "com set cmd_ScnPanelPartial", "mems get cmd_RftOnlinePaste",
+                "com set cmd_ScnPartial"}},
+        {"set", "cmd_RftPaste", 2, 1, false,
+            {"scenes set cmd_RftPaste", "scenes get cmd_ScnInfo", "scenes get cmd_RftPaste",
+                "com set cmd_ScnPanelPartial"},
+            {}, true},
+        {"set", "cmd_CLibStore", 2, 1, false, {}},
+        {"set", "cmd_Prm", 1, 2, false, {}},
+        {"set", "cmd_Prm", 1, 0, false, {}},
+        {"getList", "cmd_Mem", 2, 1, true, {"mems getList cmd_Mem"}},
+        {"getList", "cmd_Mem", 2, 2, false, {}},
+        {"setList", "cmd_PnlListData", 2, 1, true, {"panelLibs setList cmd_PnlListData"}},
+        {"setList", "cmd_ScnPartial", 1, 1, true,
+            {"scenes setList cmd_ScnPartial", "scenes setList cmd_WkPartial"}},
+        {"setList", "cmd_ScnPartial", 2, 1, true,
+            {"scenes setList cmd_ScnPartial", "com set cmd_ScnPartial"}},
+        {"setList", "cmd_ScnPartial", 2, 1, true,
+            {"scenes setList cmd_ScnPartial", "com set cmd_ScnPartial",
+                "scenes setList cmd_WkPartial"},
+            {}, true},
+        {"setList", "cmd_ScnPartial", 2, 0, false, {}},
+    };
+    for (const row &r : rows) {
+        const std::string trace = QStringLiteral("%1 %2 status %3 state %4")
+                                      .arg(QLatin1String(r.op), r.cmd)
+                                      .arg(r.status)
+                                      .arg(r.state)
+                                      .toStdString();
+        SCOPED_TRACE(trace);
+        build(r.state);
+        modules.com->status = r.status;
+        modules.com->refuses = r.comRefuses;
+        QVariantMap map = r.map;
+        QList<QVariantMap> list;
+        const QString op = QLatin1String(r.op);
+        bool result = false;
+        if (op == "add")
+            result = hub->add(r.cmd, map);
+        else if (op == "remove")
+            result = hub->remove(r.cmd, map);
+        else if (op == "get")
+            result = hub->get(r.cmd, map);
+        else if (op == "set")
+            result = hub->set(r.cmd, map);
+        else if (op == "getList")
+            result = hub->getList(r.cmd, map, list);
+        else
+            result = hub->setList(r.cmd, map, list);
+        EXPECT_EQ(result, r.result);
+        EXPECT_EQ(log(), r.calls);
+        hub.reset();
+    }
+}
+
+TEST_F(Hub, answersStatusAndFlagsItself)
+{
+    build(1);
+    modules.com->status = 2;
+    QVariantMap map;
+    ASSERT_TRUE(hub->get("cmd_Status", map));
+    EXPECT_EQ(map.value("devStatus").toInt(), 2);
+    hub->notify("ntf_ProjectModify", {});
+    ASSERT_TRUE(hub->get("cmd_ModifyProject", map));
+    EXPECT_TRUE(map.value("modify").toBool());
+    ASSERT_TRUE(hub->get("cmd_EditFlag", map));
+    EXPECT_FALSE(map.value("modify").toBool());
+}
+
+TEST_F(Hub, projectFileRequestsFailAndSaySo)
+{
+    build(1);
+    messageLog messages;
+    QVariantMap map;
+    EXPECT_FALSE(hub->set("cmd_SaveProject", map));
+    EXPECT_FALSE(hub->set("cmd_LoadProject", map));
+    EXPECT_TRUE(messages.contains("marshaller::set() not built : cmd_SaveProject"));
+    EXPECT_TRUE(messages.contains("marshaller::set() not built : cmd_LoadProject"));
+}
+
+// Building stopped before the communication manager existed: the one request
+// served in state 0 fails instead of reaching for it.
+TEST_F(Hub, netInfoWithoutACommunicationManagerFails)
+{
+    modules.comFails = true;
+    bool success = true;
+    marshaller broken({{"devUID", "A"}, {"devModel", "QAD2470"},
+                          {"native", "extFileDir=" + editorDir}, {"wkFolder", temp.filePath("w")}},
+        &success, nullptr, Timing(), modules);
+    EXPECT_FALSE(success);
+    QVariantMap map;
+    EXPECT_FALSE(broken.set("cmd_NetInfo", map));
+}
+
+// The read-back copy goes to the device: flags 16 with bit 31 of the
+// request's flags, and the value the engine holds.
+TEST_F(Hub, writesAParameterThenForwardsTheReadBackWhenOnline)
+{
+    struct row
+    {
+        const char *name;
+        int status;
+        QVariant flags;
+        bool forwarded;
+        quint32 forwardedFlags;
+    };
+    const row rows[] = {
+        {"offline", 1, 4u, false, 0},
+        {"online", 2, 4u, true, 16},
+        {"online, acknowledged", 2, 0x80000004u, true, 0x80000010u},
+        {"online, acknowledged as int", 2, int(0x80000001u), true, 0x80000010u},
+        {"online, no flags", 2, {}, true, 16},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        build(1);
+        modules.com->status = r.status;
+        modules.memories()->replies["cmd_Prm"] = {{"val", 42}};
+        QVariantMap request{{"mem", "1"}, {"cpt", "2"}, {"val", 41}};
+        if (r.flags.isValid())
+            request.insert("flags", r.flags);
+        EXPECT_TRUE(hub->set("cmd_Prm", request));
+        QStringList expected{"mems set cmd_Prm", "mems get cmd_Prm"};
+        if (r.forwarded)
+            expected.append("com set cmd_Prm");
+        EXPECT_EQ(log(), expected);
+        EXPECT_EQ(modules.memories()->maps.value(0).value("val").toInt(), 41);
+        if (r.forwarded) {
+            const QVariantMap sent = modules.com->maps.value(0);
+            EXPECT_EQ(sent.value("flags").toUInt(), r.forwardedFlags);
+            EXPECT_EQ(sent.value("val").toInt(), 42);
+            EXPECT_EQ(sent.value("mem").toString(), "1");
+        }
+        hub.reset();
+    }
+
+    build(1);
+    modules.com->status = 2;
+    modules.memories()->refused = {"set cmd_Prm"};
+    QVariantMap refused{{"mem", "1"}};
+    EXPECT_FALSE(hub->set("cmd_Prm", refused));
+    EXPECT_EQ(log(), QStringList({"mems set cmd_Prm"}));
+}
+
+TEST_F(Hub, aRecallFilterPasteOfflineAnnouncesThePartialScene)
+{
+    build(1);
+    modules.com->status = 1;
+    QVariantMap request{{"scnNo", 5}};
+    EXPECT_TRUE(hub->set("cmd_RftPaste", request));
+    ASSERT_EQ(receiver.names, QStringList({"ntf_SetPartial"}));
+    EXPECT_EQ(receiver.lists[0], QList<QVariantMap>({{{"scnNo", 5}}}));
+}
+
+// The flags turn model notifications into flag notifications, each sent
+// only when the flag changes, ahead of the notification that changed it.
+TEST_F(Hub, keepsTheModifiedAndEditFlags)
+{
+    build(1);
+    hub->notify("ntf_ProjectModify", {});
+    hub->notify("ntf_ProjectModify", {});
+    hub->notify("ntf_EditPrms", {});
+    hub->notify("ntf_EditPrms", {});
+    hub->notify("ntf_ScnRecall", {{{"scnNo", 1}}});
+    hub->notify("ntf_ScnStore", {});
+    EXPECT_EQ(receiver.names, QStringList({"ntf_ModifyFlag", "ntf_EditFlag", "ntf_EditFlag",
+        "ntf_ScnRecall", "ntf_ScnStore"}));
+    const QVariantMap on{{"modify", true}};
+    const QVariantMap off{{"modify", false}};
+    EXPECT_EQ(receiver.lists[0], QList<QVariantMap>({on}));
+    EXPECT_EQ(receiver.lists[1], QList<QVariantMap>({on}));
+    EXPECT_EQ(receiver.lists[2], QList<QVariantMap>({off}));
+    EXPECT_EQ(receiver.lists[0][0].value("modify").userType(), QMetaType::Bool);
+}
+
+// A notification rising from a model node reaches the receivers through the
+// device root; after a disconnect nothing does.
+TEST_F(Hub, deliversModelNotificationsUntilDisconnected)
+{
+    build(1);
+    recordingReceiver second;
+    ASSERT_TRUE(hub->addModule("type_TCP", &second));
+    ASSERT_TRUE(hub->addModule("type_TCP", &second));
+    EXPECT_TRUE(modules.node("panels")->raise("ntf_PnlConfig", {{{"pnlNo", 1}}}));
+    EXPECT_EQ(receiver.names, QStringList({"ntf_PnlConfig"}));
+    EXPECT_EQ(second.names, QStringList({"ntf_PnlConfig", "ntf_PnlConfig"}));
+
+    ASSERT_TRUE(hub->removeModule("type_TCP", &second));
+    hub->notify("ntf_Other", {});
+    EXPECT_EQ(second.names.size(), 3);
+
+    QVariantMap none;
+    ASSERT_TRUE(hub->set("cmd_DisconnectApp", none));
+    hub->notify("ntf_Late", {});
+    EXPECT_FALSE(hub->rxList("ntf_Late", {}));
+    EXPECT_EQ(receiver.names, QStringList({"ntf_PnlConfig", "ntf_Other"}));
+}
+
+TEST_F(Hub, rxListWritesDeviceParametersAndFollowsTheDeviceStatus)
+{
+    build(1);
+    const QList<QVariantMap> prms{{{"mem", "1"}, {"val", 1}}, {{"mem", "1"}, {"val", 2}},
+        {{"mem", "1"}, {"val", 3}}};
+    EXPECT_TRUE(hub->rxList("cmd_Prm", prms));
+    EXPECT_EQ(log(), QStringList({"mems set cmd_Prm", "mems set cmd_Prm", "mems set cmd_Prm"}));
+    EXPECT_TRUE(receiver.names.isEmpty());
+
+    // A failed or aborted write carries the requested value, not a confirmed one.
+    log().clear();
+    const QList<QVariantMap> failed{{{"mem", "1"}, {"val", 9}, {"result", 0x80000000u}},
+        {{"mem", "1"}, {"val", 8}, {"result", int(0x80000001u)}},
+        {{"mem", "1"}, {"val", 7}, {"result", 0}}};
+    EXPECT_TRUE(hub->rxList("cmd_Prm", failed));
+    EXPECT_EQ(log(), QStringList({"mems set cmd_Prm"}));
+    EXPECT_EQ(modules.memories()->maps.last().value("val").toInt(), 7);
+
+    struct row
+    {
+        QList<QVariantMap> list;
+        QStringList calls;
+    };
+    const row rows[] = {
+        {{{{"devStatus", 2}}}, {"meter start"}},
+        {{{{"devStatus", 1}}}, {"meter stop"}},
+        {{{{"devStatus", 0}}}, {"meter stop"}},
+        {{{{"devStatus", 3}}}, {}},
+        {{}, {}},
+    };
+    for (const row &r : rows) {
+        log().clear();
+        receiver.names.clear();
+        EXPECT_TRUE(hub->rxList("ntf_DevStatus", r.list));
+        EXPECT_EQ(log(), r.calls);
+        EXPECT_EQ(receiver.names, QStringList({"ntf_DevStatus"}));
+    }
+
+    receiver.names.clear();
+    EXPECT_TRUE(hub->rxList("ntf_ScnStore", {}));
+    EXPECT_TRUE(hub->rxList("cmd_SyncOnline", {{{"result", 0}}}));
+    EXPECT_EQ(receiver.names, QStringList({"ntf_ScnStore", "cmd_SyncOnline"}));
+}
+
+TEST_F(Hub, rxWritesTheAcceptedNamesIntoTheModelInEveryState)
+{
+    const QMap<QString, QString> accepted{{"cmd_ScnRecall", "scenes"}, {"cmd_ScnClear", "scenes"},
+        {"cmd_ScnEdit", "scenes"}, {"cmd_ScnInfo", "scenes"}, {"cmd_ScnGpiOut", "scenes"},
+        {"cmd_ScnPanelPartial", "scenes"}, {"cmd_CurScene", "scenes"},
+        {"cmd_ScnPreset", "mems"}, {"cmd_ScnFilter", "mems"}, {"cmd_Prm", "mems"},
+        {"cmd_Preset", "mems"}, {"cmd_CptPreset", "mems"}, {"cmd_GpiInConfigData", "gpiIns"},
+        {"cmd_GpiOutConfigData", "gpiOuts"}, {"cmd_ScdData", "scheduler"},
+        {"cmd_PnlConfigData", "panels"}, {"cmd_PnlData", "panels"},
+        {"cmd_PnlListData", "panelLibs"}, {"cmd_ScpData", "scpPanels"},
+        {"cmd_ScpListData", "scpLibs"}, {"cmd_Mp3LibDat", "player"},
+        {"cmd_SpecifidPrms", ""}};
+    ASSERT_EQ(accepted.size(), 22);
+    for (const int state : {1, 2, 0}) {
+        SCOPED_TRACE(state);
+        build(state);
+        for (auto it = accepted.cbegin(); it != accepted.cend(); ++it) {
+            log().clear();
+            EXPECT_TRUE(hub->rx(it.key(), {{"data", "x"}})) << it.key().toStdString();
+            const QStringList expected = it.value().isEmpty() ? QStringList()
+                : it.value() == "player"
+                ? QStringList({"player setLibData"})
+                : QStringList({it.value() + " set " + it.key()});
+            EXPECT_EQ(log(), expected);
+        }
+        log().clear();
+        for (const char *refused : {"cmd_Mem", "cmd_ScnStore", "cmd_NetInfo", "cmd_prm"})
+            EXPECT_FALSE(hub->rx(refused, {})) << refused;
+        EXPECT_FALSE(hub->rx("cmd_Prm", {{"val", 1}, {"result", 0x80000001u}}));
+        EXPECT_TRUE(log().isEmpty());
+        hub.reset();
+    }
+}
+
+TEST_F(Hub, rxSetsTheEditFlag)
+{
+    build(1);
+    EXPECT_FALSE(hub->rx("cmd_EditFlag", {}));
+    EXPECT_TRUE(hub->rx("cmd_EditFlag", {{"modify", true}}));
+    EXPECT_TRUE(hub->rx("cmd_EditFlag", {{"modify", true}}));
+    EXPECT_EQ(receiver.names, QStringList({"ntf_EditFlag"}));
+
+    // In state 2 the flag changes, but its notification is dropped.
+    QVariantMap none;
+    ASSERT_TRUE(hub->set("cmd_DisconnectApp", none));
+    EXPECT_TRUE(hub->rx("cmd_EditFlag", {{"modify", false}}));
+    EXPECT_EQ(receiver.names.size(), 1);
+    hub.reset();
+
+    build(1);
+    EXPECT_TRUE(hub->rx("cmd_EditFlag", {{"modify", true}}));
+    QVariantMap map;
+    ASSERT_TRUE(hub->get("cmd_EditFlag", map));
+    EXPECT_TRUE(map.value("modify").toBool());
+}
+
+TEST_F(Hub, subscribesMetersOnlyWhileOnline)
+{
+    build(1);
+    const QVariantMap meter{{"mem", 1}, {"cpt", 5}, {"meterTime", 259200000}, {"meterCycle", 60}};
+    modules.com->status = 1;
+    hub->slotSetMeter(meter);
+    EXPECT_TRUE(log().isEmpty());
+    modules.com->status = 2;
+    hub->slotSetMeter(meter);
+    EXPECT_EQ(log(), QStringList({"com set cmd_MeterInfo"}));
+    EXPECT_EQ(modules.com->maps.value(0), meter);
+
+    log().clear();
+    EXPECT_TRUE(hub->rxMeter("ntf_Meter", {meter}));
+    EXPECT_EQ(log(), QStringList({"meter store"}));
+}
+
+} // namespace
+
+#include "hubRoutingTest.moc"
