@@ -413,6 +413,41 @@ TEST_F(Device, aBadProjectDocumentLeavesTheModelUntouched)
     EXPECT_EQ(log.value(0), "mems clearMems");
 }
 
+// A child may call back into the root while the root's lock is held (the
+// scene table reads the memories through it): the lock is recursive.
+TEST_F(Device, aChildMayCallBackIntoTheRoot)
+{
+    class callingBack : public recordingNode
+    {
+    public:
+        using recordingNode::recordingNode;
+        bool set(const QString &cmd, QVariantMap &map) override
+        {
+            recordingNode::set(cmd, map);
+            return target->get("cmd_UuidDesc", map);
+        }
+        device *target = nullptr;
+    };
+    vCptMems virtualMemory2;
+    struct callingBackFactory : recordingChildFactory
+    {
+        bool createChildren(const deviceChildContext &context, deviceChildren &children) const override
+        {
+            recordingChildFactory::createChildren(context, children);
+            delete children.scenes;
+            auto *scenes = new callingBack(context.owner, log, "scenes");
+            scenes->target = static_cast<device *>(context.owner);
+            children.scenes = scenes;
+            result->nodes.insert("scenes", scenes);
+            return true;
+        }
+    } reentrant;
+    device reentered(deviceMap(), virtualMemory2, nullptr, reentrant);
+    QVariantMap map;
+    EXPECT_TRUE(reentered.set("cmd_ScnStore", map));
+    EXPECT_NE(descriptorFromMap(map), nullptr);
+}
+
 } // namespace
 
 #include "deviceTest.moc"
