@@ -1,0 +1,291 @@
+#include "memBuilder.h"
+
+#include "descItem.h"
+#include "deviceDescriptor.h"
+#include "interfaces.h"
+#include "mem.h"
+#include "memFiles.h"
+#include "memoryCollection.h"
+#include "memoryPlugins.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QSet>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+void logError(const char *function, const QString &what)
+{
+    qDebug().noquote() << QStringLiteral("memBuilder::%1() %2").arg(QLatin1String(function), what);
+}
+
+QString programFolder()
+{
+    return QCoreApplication::applicationDirPath();
+}
+
+bool isExternal(const descItem &memItem)
+{
+    return memItem.value(QStringLiteral("type")) == QLatin1String("external");
+}
+
+// Validates the whole set of memories before any is made, so that a bad
+// descriptor builds nothing.
+bool checkMemories(
+    const deviceDescriptor &descriptor, const descItem &mems, const QString &sceneCount)
+{
+    bool countIsNumber = false;
+    const uint count = sceneCount.toUInt(&countIsNumber, 10);
+    if (countIsNumber && count > memScenePresets::maxSceneCount) {
+        logError("createMemories", QStringLiteral("scene count %1 too large").arg(sceneCount));
+        return false;
+    }
+    // A "Mem" without an id, or a second one with the same id, is not listed.
+    if (descriptor.elementsByTagName(QStringLiteral("Mem")).count() != mems.children.size()) {
+        logError("createMemories", QStringLiteral("memory ids missing or repeated"));
+        return false;
+    }
+    QSet<uint> numbers;
+    for (const QString &id : mems.childNames()) {
+        bool ok = false;
+        const uint number = id.toUInt(&ok, 10);
+        if (!ok || numbers.contains(number)) {
+            logError("createMemories", QStringLiteral("bad or repeated memory id %1").arg(id));
+            return false;
+        }
+        numbers.insert(number);
+    }
+    return true;
+}
+
+// Adds every component of `memItem` in key order; `each` sees each one first.
+bool addComponents(mem &memory, const descItem &memItem,
+    const std::function<void(quint32, const descItem &)> &each)
+{
+    for (const QString &uid : memItem.childNames()) {
+        const descItem &cpt = *memItem.child(uid);
+        bool ok = false;
+        const quint32 number = uid.toUInt(&ok, 10);
+        if (!ok) {
+            logError("addComponent", QStringLiteral("bad component uid %1").arg(uid));
+            return false;
+        }
+        if (each)
+            each(number, cpt);
+        if (!addComponent(memory, number, cpt.value(QStringLiteral("cpt")),
+                cpt.value(QStringLiteral("file")))) {
+            logError("addComponent", QStringLiteral("cannot add component %1").arg(uid));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Makes the memory of one "Mem" and hands it to the collection.
+bool createMemory(const QString &id, const descItem &memItem, const QString &sceneCount,
+    memoryCollection &collection, const QString &extFileFolder, QObject *observer, bool &built)
+{
+    const quint32 number = id.toUInt(nullptr, 10);
+    QObject *engine = createEngineMemory(observer, number);
+    if (!engine)
+        return false;
+    const QString key = QString::number(number);
+    const QVariantMap attributes{{QStringLiteral("mem"), key},
+        {QStringLiteral("type"), memItem.value(QStringLiteral("type"))},
+        {QStringLiteral("storage"), memItem.value(QStringLiteral("storage"))},
+        {QStringLiteral("sceneNum"), sceneCount}};
+    auto memory = std::make_unique<mem>(engine, attributes, collection.memoryOwner());
+    built = !isExternal(memItem);
+    if (built) {
+        if (!addComponents(*memory, memItem, nullptr))
+            return false;
+        loadInitialPreset(
+            memory->engine(), extFileFolder, memItem.value(QStringLiteral("initialize")));
+    }
+    if (!collection.insertMemory(key, memory.get())) {
+        logError("createMemories", QStringLiteral("memory %1 not taken").arg(key));
+        return false;
+    }
+    memory.release();
+    return true;
+}
+
+// Every "Safe" of the descriptor in key order, as a command; stops at the
+// first that cannot be made or that `send` refuses.
+bool applySafes(const deviceDescriptor &descriptor,
+    const std::function<bool(const QString &, QVariantMap &)> &send)
+{
+    descItem safes;
+    if (!descriptor.getGlobalSafes(safes))
+        return true;
+    for (const QString &address : safes.childNames()) {
+        const descItem &safe = *safes.child(address);
+        QString cmd;
+        QVariantMap map;
+        if (!safeMarkCommand(cmd, map, safe.value(QStringLiteral("address")),
+                safe.value(QStringLiteral("type")))) {
+            logError("applyGlobalSafes", QStringLiteral("bad safe mark %1").arg(address));
+            return false;
+        }
+        if (!send(cmd, map)) {
+            logError("applyGlobalSafes", QStringLiteral("safe mark %1 refused").arg(address));
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool buildMemories(const deviceDescriptor &descriptor, memoryCollection &collection,
+    const QString &extFileFolder, QObject *observer)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QStringList built;
+    const bool result = createMemories(built, collection, descriptor, extFileFolder, observer)
+        && applyGlobalSafes(built, collection, descriptor);
+    qDebug("%f\n", double(timer.nsecsElapsed()) / 1e9);
+    return result;
+}
+
+bool createMemories(QStringList &built, memoryCollection &collection,
+    const deviceDescriptor &descriptor, const QString &extFileFolder, QObject *observer)
+{
+    descItem sceneInfo;
+    if (!descriptor.getSceneInfo(sceneInfo)) {
+        logError("createMemories", QStringLiteral("no scene info"));
+        return false;
+    }
+    const QString sceneCount = sceneInfo.value(QStringLiteral("num"));
+    descItem mems;
+    if (!descriptor.getMems(mems)) {
+        logError("createMemories", QStringLiteral("no memory"));
+        return false;
+    }
+    if (!checkMemories(descriptor, mems, sceneCount))
+        return false;
+    for (const QString &id : mems.childNames()) {
+        bool withComponents = false;
+        if (!createMemory(id, *mems.child(id), sceneCount, collection, extFileFolder, observer,
+                withComponents))
+            return false;
+        if (withComponents)
+            built.append(QString::number(id.toUInt(nullptr, 10)));
+    }
+    return true;
+}
+
+QObject *createEngineMemory(QObject *observer, quint32 number)
+{
+    std::unique_ptr<QObject> object(loadPluginObject(enginePluginPath(programFolder())));
+    IData *data = qobject_cast<IData *>(object.get());
+    if (!data) {
+        logError("createEngineMemory", QStringLiteral("no engine memory"));
+        return nullptr;
+    }
+    QVariantMap create{
+        {QStringLiteral("id"), QVariantMap{{QStringLiteral("mem"), QString::number(number)}}},
+        {QStringLiteral("isLink"), true}};
+    if (!data->set(QStringLiteral("cmd_CreateMem"), create)) {
+        logError("createEngineMemory", QStringLiteral("memory %1 refused").arg(number));
+        return nullptr;
+    }
+    IObserverContainer *observers = qobject_cast<IObserverContainer *>(object.get());
+    if (!observers || !observers->addObserver(observer)) {
+        logError("createEngineMemory", QStringLiteral("observer refused"));
+        return nullptr;
+    }
+    return object.release();
+}
+
+bool addComponent(mem &memory, quint32 number, const QString &name, const QString &databaseFile)
+{
+    QString path;
+    if (!databasePluginPath(programFolder(), databaseFile, path))
+        return false;
+    std::unique_ptr<QObject> object(loadPluginObject(path));
+    IComponent *database = qobject_cast<IComponent *>(object.get());
+    QList<QVariantMap> components;
+    if (!database || !database->getComponents(components))
+        return false;
+    for (QVariantMap &component : components) {
+        if (component.value(QStringLiteral("cptName")).toString() == name) {
+            component.insert(QStringLiteral("cpt"), qulonglong(number));
+            return memory.add(QStringLiteral("cmd_Cpt"), component);
+        }
+    }
+    return false;
+}
+
+bool safeMarkCommand(QString &cmd, QVariantMap &map, const QString &address, const QString &type)
+{
+    const QStringList parts = address.split(QLatin1Char('/'));
+    if (parts.size() < 2)
+        return false;
+    map = {{QStringLiteral("safe"), true}, {QStringLiteral("mem"), parts.at(0)},
+        {QStringLiteral("cpt"), parts.at(1)}};
+    cmd.clear();
+    if (type == QLatin1String("cpt")) {
+        cmd = QStringLiteral("cmd_CptSafe");
+    } else if (type == QLatin1String("elm")) {
+        if (parts.size() < 3)
+            return false;
+        cmd = QStringLiteral("cmd_ElmSafe");
+        map.insert(QStringLiteral("elm"), parts.at(2));
+    }
+    return true;
+}
+
+bool applyGlobalSafes(
+    const QStringList &built, memoryCollection &collection, const deviceDescriptor &descriptor)
+{
+    return applySafes(descriptor, [&](const QString &cmd, QVariantMap &map) {
+        return !built.contains(map.value(QStringLiteral("mem")).toString())
+            || collection.setMemory(cmd, map);
+    });
+}
+
+bool applyMemorySafes(const QString &memId, mem &memory, const deviceDescriptor &descriptor)
+{
+    return applySafes(descriptor, [&](const QString &cmd, QVariantMap &map) {
+        return map.value(QStringLiteral("mem")).toString() != memId || memory.set(cmd, map);
+    });
+}
+
+bool bindUnitComponents(QList<QVariantMap> &channels, QString &unitMemId, mem *memory,
+    const deviceDescriptor &unit, const QString &extFileFolder)
+{
+    descItem mems;
+    if (!memory || !unit.getMems(mems))
+        return false;
+    for (const QString &id : mems.childNames()) {
+        const descItem &memItem = *mems.child(id);
+        if (!isExternal(memItem) || memItem.children.isEmpty())
+            continue;
+        unitMemId = id;
+        const bool added
+            = addComponents(*memory, memItem, [&](quint32 number, const descItem &cpt) {
+                  channels.append({{QStringLiteral("cpt"), QString::number(number)},
+                      {QStringLiteral("name"), cpt.value(QStringLiteral("name"))},
+                      {QStringLiteral("chNo"), 0}});
+              });
+        if (!added)
+            return false;
+        loadInitialPreset(
+            memory->engine(), extFileFolder, memItem.value(QStringLiteral("initialize")));
+        return true;
+    }
+    return true;
+}
+
+bool bindUnitMemory(QList<QVariantMap> &channels, QString &unitMemId, mem *memory,
+    const deviceDescriptor &unit, const QString &extFileFolder)
+{
+    return bindUnitComponents(channels, unitMemId, memory, unit, extFileFolder)
+        && applyMemorySafes(unitMemId, *memory, unit);
+}
