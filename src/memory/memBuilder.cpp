@@ -205,21 +205,11 @@ QObject *createEngineMemory(QObject *observer, quint32 number)
 
 bool addComponent(mem &memory, quint32 number, const QString &name, const QString &databaseFile)
 {
-    QString path;
-    if (!databasePluginPath(programFolder(), databaseFile, path))
+    QVariantMap component;
+    if (!findDatabaseComponent(programFolder(), databaseFile, name, component))
         return false;
-    std::unique_ptr<QObject> object(loadPluginObject(path));
-    IComponent *database = qobject_cast<IComponent *>(object.get());
-    QList<QVariantMap> components;
-    if (!database || !database->getComponents(components))
-        return false;
-    for (QVariantMap &component : components) {
-        if (component.value(QStringLiteral("cptName")).toString() == name) {
-            component.insert(QStringLiteral("cpt"), qulonglong(number));
-            return memory.add(QStringLiteral("cmd_Cpt"), component);
-        }
-    }
-    return false;
+    component.insert(QStringLiteral("cpt"), qulonglong(number));
+    return memory.add(QStringLiteral("cmd_Cpt"), component);
 }
 
 bool safeMarkCommand(QString &cmd, QVariantMap &map, const QString &address, const QString &type)

@@ -443,7 +443,7 @@ TEST(memScenePresets, externalMemoryKeepsPresetsOnceItHasComponents)
     EXPECT_TRUE(filesIn(dir.path()).isEmpty());
 
     QVariantMap component;
-    ASSERT_TRUE(databaseComponent("RV3P", "RV3P Input", component));
+    ASSERT_TRUE(findDatabaseComponent(programFolder(), "RV3P", "RV3P Input", component));
     component.insert("cpt", 1);
     ASSERT_TRUE(external.add("cmd_Cpt", component));
     EXPECT_TRUE(external.keepsScenePresets());
