@@ -121,6 +121,29 @@ RecordingNotify::Report RecordingNotify::at(int i) const
     return m_reports.value(i);
 }
 
+void RecordingNotify::notifyMeter(const QString &name, const QList<QVariantMap> &list)
+{
+    QMutexLocker lock(&m_mutex);
+    m_meters.append({name, list});
+}
+
+bool RecordingNotify::waitForMeters(int n)
+{
+    return QTest::qWaitFor([&] { return meterCount() >= n; }, kWaitMs);
+}
+
+int RecordingNotify::meterCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return int(m_meters.size());
+}
+
+RecordingNotify::Report RecordingNotify::meterAt(int i) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_meters.value(i);
+}
+
 namespace {
 
 QMutex captureMutex;

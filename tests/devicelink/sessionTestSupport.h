@@ -72,7 +72,8 @@ struct RecordingRx : IDeviceRx
     std::vector<std::unique_ptr<rcvMessageContainer>> messages;
 };
 
-// Keeps the reports of the worker thread's exchanges.
+// Keeps the reports of the worker thread's exchanges and, apart, the meter
+// notifications of the UDP worker.
 class RecordingNotify : public IModuleNotify
 {
 public:
@@ -83,15 +84,20 @@ public:
     };
 
     void notify(const QString &name, const QList<QVariantMap> &list) override;
-    void notifyMeter(const QString &, const QList<QVariantMap> &) override { }
+    void notifyMeter(const QString &name, const QList<QVariantMap> &list) override;
 
     bool waitFor(int n);
     int count() const;
     Report at(int i) const;
 
+    bool waitForMeters(int n);
+    int meterCount() const;
+    Report meterAt(int i) const;
+
 private:
     mutable QMutex m_mutex;
     QList<Report> m_reports;
+    QList<Report> m_meters;
 };
 
 // Collects debug lines that contain a marker, from any thread, while alive.

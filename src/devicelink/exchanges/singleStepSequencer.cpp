@@ -6,11 +6,14 @@
 #include "session/rcvMessageContainer.h"
 
 singleStepSequencer::singleStepSequencer(IModuleNotify *notify, deviceInterface *device,
-    const QString &name, SendOperation send, int replyId, int replyParams)
+    const QString &name, SendOperation send, int replyId, int replyParams,
+    StartFailure startFailure, int addressIndex)
     : cmndSequencer(notify, device, name)
     , m_send(send)
     , m_replyId(replyId)
     , m_replyParams(replyParams)
+    , m_startFailure(startFailure)
+    , m_addressIndex(addressIndex)
 { }
 
 bool singleStepSequencer::start(int, int, cmndContainer *request)
@@ -20,8 +23,8 @@ bool singleStepSequencer::start(int, int, cmndContainer *request)
     m_request = request->parameters;
     requestBlock block;
     if (!buildBlock(block) || !block.isValid() || !device()
-        || !(device()->*m_send)(deviceInterface::AddressWrite, block.parameters(), true, sentSeq()))
-        return finish(kFailure, 0);
+        || !(device()->*m_send)(m_addressIndex, block.parameters(), true, sentSeq()))
+        return m_startFailure == StartFailure::Reported ? finish(kFailure, 0) : false;
     m_state = 1;
     return true;
 }

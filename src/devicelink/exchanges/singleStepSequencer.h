@@ -1,14 +1,16 @@
 #pragma once
 
 #include "session/cmndSequencer.h"
+#include "session/deviceInterface.h"
 
 class ParameterDatas;
 class requestBlock;
 
 // An exchange of one request block and one reply whose first parameter is the
-// device's result: validates and builds the block, sends it with 0x8000, waits
-// for its reply and reports. Subclasses give the block, the send operation,
-// the reply they take and what they copy back from it.
+// device's result: validates and builds the block, sends it (with 0x8000
+// unless told otherwise), waits for its reply and reports. Subclasses give the
+// block, the send operation, the reply they take and what they copy back from
+// it, and whether a start that fails is reported or ends silently.
 class singleStepSequencer : public cmndSequencer
 {
 public:
@@ -19,8 +21,12 @@ public:
     bool onReceive(int kind, int receivedId, rcvMessageContainer *message) override;
 
 protected:
+    enum class StartFailure { Reported, Silent };
+
     singleStepSequencer(IModuleNotify *notify, deviceInterface *device, const QString &name,
-        SendOperation send, int replyId, int replyParams);
+        SendOperation send, int replyId, int replyParams,
+        StartFailure startFailure = StartFailure::Reported,
+        int addressIndex = deviceInterface::AddressWrite);
 
     // Reads the request map; false when a key is missing or out of range.
     virtual bool buildBlock(requestBlock &block) const = 0;
@@ -31,4 +37,6 @@ private:
     const SendOperation m_send;
     const int m_replyId;
     const int m_replyParams;
+    const StartFailure m_startFailure;
+    const int m_addressIndex;
 };

@@ -138,8 +138,9 @@ bool deviceInterface::sendCommand(quint16 category, quint16 command, int index,
     const quint16 seq = m_seqCounter;
     if (usedSeq)
         *usedSeq = seq;
+    // A list write of an empty list goes out as a message without blocks.
     const bool known
-        = index >= 0 && index < int(kAddressCodes.size()) && count > 0 && count <= 0xFFFF;
+        = index >= 0 && index < int(kAddressCodes.size()) && count >= 0 && count <= 0xFFFF;
     const quint16 addressCode = known ? kAddressCodes[size_t(index)] : kSilentAddressCode;
     ProByteArray blockBytes;
     bool built = known;

@@ -1,8 +1,11 @@
 #include "session/sequencerFactory.h"
 
+#include "exchanges/componentRecall.h"
 #include "exchanges/modeExchanges.h"
+#include "exchanges/parameterExchanges.h"
 #include "exchanges/seq_connect.h"
 #include "exchanges/seq_socketInitialize.h"
+#include "meters/seq_setMeter.h"
 
 #include <QHash>
 
@@ -33,10 +36,15 @@ const QHash<int, ExchangeMaker> &exchangeTable()
     static const QHash<int, ExchangeMaker> table{
         {1, makeExchange<seq_socketInitialize>},
         {2, makeExchange<seq_connect>},
+        {3, makeExchange<seq_setPrm>},
+        {4, makeExchange<seq_setPrms>},
+        {5, makeExchange<seq_getPrm>},
         {15, makeExchange<seq_setMode>},
         {16, makeExchange<seq_setAmpMode>},
         {17, makeExchange<seq_fileSync>},
         {18, makeExchange<seq_setUdpPortNo>},
+        {20, makeExchange<seq_cptRecall>},
+        {21, makeExchange<seq_setMeter>},
     };
     return table;
 }
@@ -44,7 +52,10 @@ const QHash<int, ExchangeMaker> &exchangeTable()
 // Received notification ids to their handler; an id without one is dropped.
 const QHash<int, NotificationMaker> &notificationTable()
 {
-    static const QHash<int, NotificationMaker> table{};
+    static const QHash<int, NotificationMaker> table{
+        {44, makeNotification<notify_setPrm>},
+        {46, makeNotification<notify_cptRecall>},
+    };
     return table;
 }
 

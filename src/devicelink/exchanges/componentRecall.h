@@ -1,0 +1,26 @@
+#pragma once
+
+#include "exchanges/singleStepSequencer.h"
+
+// "cmd_CptPreset": a component preset blob ("PstData") recalled on the
+// device. The echo is reported as "ntf_CptRecall", then the outcome under the
+// request's name; a request that cannot be sent ends without a report.
+class seq_cptRecall : public singleStepSequencer
+{
+public:
+    seq_cptRecall(IModuleNotify *notify, deviceInterface *device, const QString &name);
+
+protected:
+    bool buildBlock(requestBlock &block) const override;
+    void takeReply(const rcvMessageContainer &reply) override;
+};
+
+// The device recalled a component preset: reported as "ntf_CptRecall".
+class notify_cptRecall : public cmndSequencer
+{
+public:
+    using cmndSequencer::cmndSequencer;
+
+    bool start(int, int, cmndContainer *) override { return false; }
+    bool onReceive(int kind, int receivedId, rcvMessageContainer *message) override;
+};

@@ -1,0 +1,130 @@
+#include "exchanges/parameterExchanges.h"
+
+#include "exchanges/prmValue.h"
+#include "exchanges/requestBlock.h"
+#include "mapGetters.h"
+#include "session/cmndContainer.h"
+#include "session/deviceInterface.h"
+#include "session/rcvMessageContainer.h"
+
+#include <vector>
+
+namespace {
+
+constexpr int kPrmReplyId = 34;
+constexpr int kReplyParams = 10;
+constexpr int kNotificationParams = 9;
+constexpr int kReplyAddress = 1; // after the result
+constexpr quint32 kAcknowledgedFlag = 0x80000000;
+
+qint32 replyResult(const rcvMessageContainer &reply)
+{
+    return reply.parameters.at(0)->toS32();
+}
+
+} // namespace
+
+bool prmExchange::start(int, int, cmndContainer *request)
+{
+    if (!request)
+        return false;
+    m_request = request->parameters;
+    requestBlock block;
+    if (!prmValue::appendPrmBlock(block, m_request, withValue(), true) || !device())
+        return false;
+    const int index = addressIndex();
+    if (!device()->sendPrm(index, block.parameters(), true, sentSeq()))
+        return false;
+    if (index == deviceInterface::AddressSilentWrite)
+        return false;
+    m_state = 1;
+    return true;
+}
+
+bool prmExchange::onReceive(int, int receivedId, rcvMessageContainer *message)
+{
+    if (m_state != 1 || receivedId != kPrmReplyId || !message)
+        return m_state != 0;
+    quint32 error = 0;
+    if (!checkParams(message, kReplyParams, &error, true))
+        return finish(kFailure, error);
+    return evaluate(*message);
+}
+
+bool prmExchange::takeEcho(const rcvMessageContainer &reply, QVariantMap &map) const
+{
+    map = m_request;
+    return prmValue::sameAddress(reply.parameters, kReplyAddress, m_request)
+        && prmValue::readPrmMessage(reply.parameters, kReplyAddress, map);
+}
+
+bool prmExchange::finishWith(const QString &name, const QVariantMap &map)
+{
+    if (!reportList(name, map))
+        return finish(kFailure, 0);
+    m_state = 0;
+    return false;
+}
+
+int seq_setPrm::addressIndex() const
+{
+    quint32 flags = 0;
+    const bool acknowledged
+        = getMapUInt(flags, m_request, "flags") && (flags & kAcknowledgedFlag) != 0;
+    return acknowledged ? deviceInterface::AddressWrite : deviceInterface::AddressSilentWrite;
+}
+
+bool seq_setPrm::evaluate(const rcvMessageContainer &reply)
+{
+    QVariantMap map;
+    if (!takeEcho(reply, map))
+        return finish(kFailure, 0);
+    const qint32 result = replyResult(reply);
+    if (result < 0)
+        return finish(kFailure, quint32(result));
+    return finishWith(name(), map);
+}
+
+int seq_getPrm::addressIndex() const
+{
+    return deviceInterface::AddressRead;
+}
+
+bool seq_getPrm::evaluate(const rcvMessageContainer &reply)
+{
+    const qint32 result = replyResult(reply);
+    if (result < 0)
+        return finish(kFailure, quint32(result));
+    QVariantMap map;
+    if (!takeEcho(reply, map))
+        return finish(kFailure, 0);
+    map.insert(QStringLiteral("result"), QVariant::fromValue(kSuccess));
+    return finishWith(QStringLiteral("cmd_GetPrm"), map);
+}
+
+bool seq_setPrms::start(int, int, cmndContainer *request)
+{
+    if (!request || !device())
+        return false;
+    m_list = request->list;
+    std::vector<ParameterDatas> blocks(size_t(m_list.size()));
+    for (int i = 0; i < m_list.size(); ++i) {
+        requestBlock block;
+        if (!prmValue::appendPrmBlock(block, m_list.at(i), true, false)
+            || !block.parameters().copyTo(blocks[size_t(i)]))
+            return false;
+    }
+    device()->sendPrms(deviceInterface::AddressSilentWrite, int(blocks.size()), blocks.data(),
+        true, sentSeq());
+    return false;
+}
+
+bool notify_setPrm::onReceive(int, int, rcvMessageContainer *message)
+{
+    QVariantMap map;
+    if (!checkParams(message, kNotificationParams, nullptr, false)
+        || !prmValue::readPrmMessage(message->parameters, 0, map))
+        return false;
+    reportList(QStringLiteral("cmd_Prm"), map);
+    return false;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+class IModuleNotify;
+class ParameterDatas;
+
+// Turns one meter block of the device (memory, component, and a payload of
+// the meter count followed by a value and a peak per meter, all u16
+// big-endian) into one "ntf_Meter" map per meter, in meter order.
+class notify_meter
+{
+public:
+    explicit notify_meter(IModuleNotify *notify);
+    virtual ~notify_meter() = default;
+    notify_meter(const notify_meter &) = delete;
+    notify_meter &operator=(const notify_meter &) = delete;
+
+    // False, and nothing reported, for a block that is not a whole meter
+    // block.
+    bool decode(const ParameterDatas &params) const;
+
+private:
+    IModuleNotify *m_notify;
+};

@@ -1,0 +1,214 @@
+#include "meters/udpAnalyzer.h"
+
+#include "interfaces.h"
+#include "mapGetters.h"
+#include "meters/notify_meter.h"
+#include "session/cmndContainer.h"
+#include "session/udpReceiver.h"
+
+#include <QDebug>
+#include <QTimer>
+
+namespace {
+
+const QString kOpenSocket = QStringLiteral("cmd_OpenSocket");
+const QString kCloseSocket = QStringLiteral("cmd_CloseSocket");
+constexpr int kSocketRequestType = 1;
+constexpr quint16 kMeterCategory = 0x03;
+constexpr quint16 kMeterCommand = 0;
+
+} // namespace
+
+udpAnalyzer::udpAnalyzer(IModuleNotify *notify, const Timing &timing, QObject *parent)
+    : QThread(parent)
+    , m_notify(notify)
+    , m_tickMs(timing.monitoringTickMs)
+    , m_meterDecoder(std::make_unique<notify_meter>(notify))
+{
+    if (!m_notify) {
+        qDebug().noquote() << "udpAnalyzer::udpAnalyzer() IModuleNotify* pIRxNotify is NULL";
+        return;
+    }
+    start(QThread::InheritPriority);
+}
+
+udpAnalyzer::~udpAnalyzer()
+{
+    quit();
+    wait();
+}
+
+bool udpAnalyzer::queueSocketRequest(cmndContainer *request)
+{
+    if (!request)
+        return false;
+    QString pcText, deviceText;
+    {
+        QMutexLocker lock(&m_addressMutex);
+        pcText = m_pcAddress.toString();
+        deviceText = m_deviceAddress.toString();
+    }
+    QMutexLocker lock(&m_requestMutex);
+    if (!m_pendingRequest || m_pendingRequest->name == request->name) {
+        m_pendingRequest.reset(request);
+        return true;
+    }
+    if (request->name == kCloseSocket) {
+        // An open not yet applied and its close cancel each other.
+        m_pendingRequest.reset();
+        delete request;
+        return true;
+    }
+    // An open after a pending close: only the binding we already hold cancels
+    // the close.
+    QString pc, device;
+    if (getMapString(pc, request->parameters, "pcIpAddr")
+        && getMapString(device, request->parameters, "devIpAddr") && pc == pcText
+        && device == deviceText) {
+        m_pendingRequest.reset();
+        delete request;
+        return true;
+    }
+    return false;
+}
+
+bool udpAnalyzer::getUdpPort(QVariantMap &map)
+{
+    QMutexLocker lock(&m_addressMutex);
+    map.insert(QStringLiteral("no"), int(m_boundPort));
+    return true;
+}
+
+void udpAnalyzer::run()
+{
+    qDebug().noquote() << QStringLiteral(">> udpAnalyzer::run() start monitoring thread[%1]")
+                              .arg(quintptr(QThread::currentThreadId()));
+    UdpReceiver receiver;
+    {
+        QMutexLocker lock(&m_addressMutex);
+        m_receiver = &receiver;
+    }
+    connect(&receiver, &UdpReceiver::signalRx, this, &udpAnalyzer::slotUdpMessage,
+        Qt::DirectConnection);
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, this, &udpAnalyzer::monitoringTimer, Qt::DirectConnection);
+    timer.start(m_tickMs);
+    exec();
+    timer.stop();
+
+    {
+        QMutexLocker lock(&m_addressMutex);
+        receiver.close();
+        m_receiver = nullptr;
+        m_boundPort = 0;
+        m_pcAddress.clear();
+        m_deviceAddress.clear();
+    }
+    {
+        QMutexLocker lock(&m_requestMutex);
+        m_pendingRequest.reset();
+    }
+    clearQueue();
+    qDebug().noquote() << ">> udpAnalyzer::run() close monitoring thread";
+}
+
+void udpAnalyzer::monitoringTimer()
+{
+    std::unique_ptr<cmndContainer> request;
+    {
+        QMutexLocker lock(&m_requestMutex);
+        request = std::move(m_pendingRequest);
+    }
+    if (request && request->requestType == kSocketRequestType) {
+        if (request->name == kOpenSocket)
+            openSocket(*request);
+        else
+            closeSocket();
+    }
+    processDatagrams();
+}
+
+void udpAnalyzer::openSocket(const cmndContainer &request)
+{
+    QString pcText, pcMac, deviceText, deviceMac;
+    const QVariantMap &map = request.parameters;
+    if (!getMapString(pcText, map, "pcIpAddr") || !getMapString(pcMac, map, "pcMacAddr")
+        || !getMapString(deviceText, map, "devIpAddr")
+        || !getMapString(deviceMac, map, "devMacAddr"))
+        return;
+    const QHostAddress pc(pcText);
+    const QHostAddress device(deviceText);
+    QMutexLocker lock(&m_addressMutex);
+    if (pc.isNull() || device.isNull() || !m_receiver)
+        return;
+    for (quint32 port = kFirstPort; port <= kLastPort; ++port) {
+        if (m_receiver->bind(pc, quint16(port))) {
+            m_boundPort = quint16(port);
+            m_pcAddress = pc;
+            m_deviceAddress = device;
+            return;
+        }
+    }
+}
+
+void udpAnalyzer::closeSocket()
+{
+    QMutexLocker lock(&m_addressMutex);
+    if (m_receiver)
+        m_receiver->close();
+    m_boundPort = 0;
+    m_pcAddress.clear();
+    m_deviceAddress.clear();
+    {
+        QMutexLocker requestLock(&m_requestMutex);
+        m_pendingRequest.reset();
+    }
+    clearQueue();
+    // A partial frame or message of this binding must not spoil the next one.
+    m_packetBuilder.clearAll();
+    m_messageBuilder.clearAll();
+}
+
+void udpAnalyzer::slotUdpMessage(const QHostAddress &sender, const QByteArray &datagram, int)
+{
+    QMutexLocker lock(&m_addressMutex);
+    // Only the device's meters are taken: a sender that merely uses our own
+    // port number may be anyone on the network.
+    if (m_deviceAddress.isNull() || datagram.size() > kMaxDatagramLength
+        || !sender.isEqual(m_deviceAddress, QHostAddress::ConvertV4MappedToIPv4))
+        return;
+    QMutexLocker queueLock(&m_queueMutex);
+    if (m_datagrams.size() >= kMaxQueuedDatagrams)
+        m_datagrams.removeFirst();
+    m_datagrams.append(datagram);
+}
+
+void udpAnalyzer::processDatagrams()
+{
+    QString peer;
+    {
+        QMutexLocker lock(&m_addressMutex);
+        peer = m_deviceAddress.toString();
+    }
+    QList<QByteArray> datagrams;
+    {
+        QMutexLocker lock(&m_queueMutex);
+        datagrams.swap(m_datagrams);
+    }
+    for (const QByteArray &datagram : std::as_const(datagrams)) {
+        PacketList packets;
+        m_packetBuilder.deframe(peer, datagram, packets, nullptr);
+        CommandList blocks;
+        m_messageBuilder.build(packets, blocks, nullptr);
+        for (const std::unique_ptr<CommandData> &block : blocks) {
+            if (block->category == kMeterCategory && block->command == kMeterCommand)
+                m_meterDecoder->decode(block->parameters);
+        }
+    }
+}
+
+void udpAnalyzer::clearQueue()
+{
+    QMutexLocker lock(&m_queueMutex);
+    m_datagrams.clear();
+}

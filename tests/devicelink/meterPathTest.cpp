@@ -1,0 +1,318 @@
+#include "codecHelpers.h"
+#include "exchanges/requestBlock.h"
+#include "meters/notify_meter.h"
+#include "meters/udpAnalyzer.h"
+#include "session/cmndContainer.h"
+#include "sessionTestSupport.h"
+#include "simulatorTestSupport.h"
+
+#include <QTest>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+constexpr int kMeterInfo = 21;
+constexpr int kUdpPortNo = 18;
+const QHostAddress kLoopback(QStringLiteral("127.0.0.1"));
+const QHostAddress kOtherLoopback(QStringLiteral("127.0.0.2"));
+
+QByteArray meterPayload(const QList<QPair<quint16, quint16>> &meters, int declared = -1)
+{
+    QByteArray bytes;
+    auto append = [&bytes](quint16 v) {
+        bytes.append(char(v >> 8));
+        bytes.append(char(v & 0xFF));
+    };
+    append(quint16(declared < 0 ? meters.size() : declared));
+    for (const auto &meter : meters) {
+        append(meter.first);
+        append(meter.second);
+    }
+    return bytes;
+}
+
+QByteArray meterBlock(quint16 mem, quint32 cpt, const QByteArray &payload)
+{
+    requestBlock block;
+    block.u16(mem).u32(cpt).bytes(payload);
+    return blockBytes(block);
+}
+
+// One meter message of one component, as the device frames it in a datagram.
+QByteArray meterDatagram(quint16 seq, quint16 mem, quint32 cpt, quint16 value)
+{
+    const QByteArray message
+        = commandMessage(seq, 3, 0, 1, meterBlock(mem, cpt, meterPayload({{value, value}})), 0x8000);
+    return wireBytes(message, seq);
+}
+
+QVariantMap meterMap(quint32 mem, quint32 cpt, quint16 index, quint16 value, quint16 peak)
+{
+    return {{"mem", mem}, {"cpt", cpt}, {"meterIndex", index}, {"meterVal", value},
+        {"meterPeak", peak}};
+}
+
+cmndContainer *socketRequest(const QString &name, const QString &pc = "127.0.0.1",
+    const QString &device = "127.0.0.1")
+{
+    auto *request = new cmndContainer;
+    request->name = name;
+    request->requestType = 1;
+    if (name == "cmd_OpenSocket")
+        request->parameters = {{"pcIpAddr", pc}, {"pcMacAddr", "00:00:00:00:00:01"},
+            {"devIpAddr", device}, {"devMacAddr", "00:00:00:00:00:02"}};
+    return request;
+}
+
+struct UdpAnalyzerTest : ::testing::Test
+{
+    RecordingNotify sink;
+    std::unique_ptr<udpAnalyzer> analyzer;
+
+    static std::unique_ptr<udpAnalyzer> makeAnalyzer(IModuleNotify *sink, int tickMs)
+    {
+        Timing timing;
+        timing.monitoringTickMs = tickMs;
+        return std::make_unique<udpAnalyzer>(sink, timing);
+    }
+    void startAnalyzer(int tickMs = 5) { analyzer = makeAnalyzer(&sink, tickMs); }
+    static quint16 portOf(udpAnalyzer &udp)
+    {
+        QVariantMap map;
+        EXPECT_TRUE(udp.getUdpPort(map));
+        return quint16(map.value("no").toInt());
+    }
+    quint16 port() { return portOf(*analyzer); }
+    bool waitPort(bool bound)
+    {
+        return QTest::qWaitFor([&] { return (port() != 0) == bound; }, kWaitMs);
+    }
+    void queue(cmndContainer *request) { EXPECT_TRUE(analyzer->queueSocketRequest(request)); }
+    void sendFrom(const QHostAddress &from, quint16 fromPort, const QByteArray &datagram)
+    {
+        QUdpSocket socket;
+        ASSERT_TRUE(socket.bind(from, fromPort));
+        ASSERT_EQ(socket.writeDatagram(datagram, kLoopback, port()), datagram.size());
+    }
+};
+
+} // namespace
+
+TEST(NotifyMeterTest, AMeterBlockGivesOneMapPerMeterAndBadBlocksNothing)
+{
+    struct Case
+    {
+        const char *what;
+        QByteArray payload;
+        int reports;
+        QList<QVariantMap> meters;
+    };
+    const Case cases[] = {
+        {"two meters", QByteArray::fromHex("00020010002000300040"), 1,
+            {meterMap(1, 70000, 0, 16, 32), meterMap(1, 70000, 1, 48, 64)}},
+        {"no meters", QByteArray::fromHex("000000000000"), 1, {}},
+        {"three declared, two held", meterPayload({{1, 2}, {3, 4}}, 3), 0, {}},
+        {"under six bytes", QByteArray::fromHex("0001000200"), 0, {}},
+        {"empty", QByteArray(), 0, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingNotify sink;
+        notify_meter decoder(&sink);
+        requestBlock block;
+        block.u16(1).u32(70000).bytes(c.payload);
+        EXPECT_EQ(decoder.decode(block.parameters()), c.reports == 1);
+        ASSERT_EQ(sink.meterCount(), c.reports);
+        if (c.reports) {
+            EXPECT_EQ(sink.meterAt(0).name, "ntf_Meter");
+            EXPECT_EQ(sink.meterAt(0).list, c.meters);
+        }
+    }
+    RecordingNotify sink;
+    notify_meter decoder(&sink);
+    requestBlock twoParams;
+    twoParams.u16(1).u32(5);
+    EXPECT_FALSE(decoder.decode(twoParams.parameters()));
+    EXPECT_EQ(sink.meterCount(), 0);
+}
+
+TEST_F(UdpAnalyzerTest, TheSocketBindsAtTheFirstFreePortFrom49152AndAnswersZeroWhenUnbound)
+{
+    startAnalyzer();
+    EXPECT_EQ(port(), 0);
+    queue(socketRequest("cmd_OpenSocket"));
+    ASSERT_TRUE(waitPort(true));
+    const quint16 first = port();
+    EXPECT_GE(first, 49152);
+    queue(socketRequest("cmd_CloseSocket"));
+    ASSERT_TRUE(waitPort(false));
+
+    // Someone else holds that port now: the search goes on to the next.
+    QUdpSocket squatter;
+    ASSERT_TRUE(squatter.bind(kLoopback, first, QAbstractSocket::DontShareAddress));
+    queue(socketRequest("cmd_OpenSocket"));
+    ASSERT_TRUE(waitPort(true));
+    EXPECT_GT(port(), first);
+}
+
+TEST_F(UdpAnalyzerTest, AnOpenWithAMissingKeyOrABadAddressBindsNothing)
+{
+    startAnalyzer();
+    cmndContainer *noMac = socketRequest("cmd_OpenSocket");
+    noMac->parameters.remove("devMacAddr");
+    queue(noMac);
+    QTest::qWait(50);
+    queue(socketRequest("cmd_OpenSocket", "127.0.0.1", "not an address"));
+    QTest::qWait(50);
+    EXPECT_EQ(port(), 0);
+    // A later good open is not hindered.
+    queue(socketRequest("cmd_OpenSocket"));
+    EXPECT_TRUE(waitPort(true));
+}
+
+// The combinations are queued back to back, well inside one long tick.
+TEST_F(UdpAnalyzerTest, AnOpenAndACloseQueuedWithinOneTickCombine)
+{
+    startAnalyzer(300);
+    // Open, then close: both vanish, nothing is bound.
+    queue(socketRequest("cmd_OpenSocket"));
+    queue(socketRequest("cmd_CloseSocket"));
+    QTest::qWait(700);
+    EXPECT_EQ(port(), 0);
+
+    // A second open replaces the first.
+    queue(socketRequest("cmd_OpenSocket", "127.0.0.1", "not an address"));
+    queue(socketRequest("cmd_OpenSocket"));
+    ASSERT_TRUE(waitPort(true));
+    const quint16 bound = port();
+
+    // Close, then open with the addresses already bound: the binding stays.
+    queue(socketRequest("cmd_CloseSocket"));
+    queue(socketRequest("cmd_OpenSocket"));
+    QTest::qWait(700);
+    EXPECT_EQ(port(), bound);
+
+    // Close, then open elsewhere: the open is refused and the close applies.
+    queue(socketRequest("cmd_CloseSocket"));
+    std::unique_ptr<cmndContainer> elsewhere(socketRequest("cmd_OpenSocket", "127.0.0.1", "127.0.0.9"));
+    EXPECT_FALSE(analyzer->queueSocketRequest(elsewhere.get()));
+    ASSERT_TRUE(waitPort(false));
+}
+
+TEST_F(UdpAnalyzerTest, DatagramsAreTakenOnlyFromTheDevicesAddress)
+{
+    startAnalyzer();
+    queue(socketRequest("cmd_OpenSocket"));
+    ASSERT_TRUE(waitPort(true));
+    sendFrom(kOtherLoopback, 0, meterDatagram(1, 1, 100, 1));
+    // Our own port number as the source proves nothing about the sender.
+    sendFrom(kOtherLoopback, port(), meterDatagram(2, 1, 101, 2));
+    sendFrom(kLoopback, 0, meterDatagram(3, 1, 102, 3));
+    ASSERT_TRUE(sink.waitForMeters(1));
+    QTest::qWait(50);
+    ASSERT_EQ(sink.meterCount(), 1);
+    EXPECT_EQ(sink.meterAt(0).list, QList<QVariantMap>{meterMap(1, 102, 0, 3, 3)});
+}
+
+TEST_F(UdpAnalyzerTest, AMessageInTwoDatagramsIsReportedOnceWhenBothArrived)
+{
+    startAnalyzer();
+    queue(socketRequest("cmd_OpenSocket"));
+    ASSERT_TRUE(waitPort(true));
+    const QByteArray message
+        = commandMessage(9, 3, 0, 1, meterBlock(2, 7, meterPayload({{5, 6}, {7, 8}})), 0x8000);
+    const int half = int(message.size()) / 2;
+    const quint32 total = quint32(message.size());
+    sendFrom(kLoopback, 0, slipFrame(transportPacket(9, total, 0, message.left(half))));
+    QTest::qWait(50); // several ticks
+    EXPECT_EQ(sink.meterCount(), 0);
+    sendFrom(kLoopback, 0, slipFrame(transportPacket(9, total, quint32(half), message.mid(half))));
+    ASSERT_TRUE(sink.waitForMeters(1));
+    EXPECT_EQ(sink.meterAt(0).list,
+        (QList<QVariantMap>{meterMap(2, 7, 0, 5, 6), meterMap(2, 7, 1, 7, 8)}));
+}
+
+TEST_F(UdpAnalyzerTest, ClosingStopsTheMetersAndAStoppedAnalyzerEndsCleanly)
+{
+    startAnalyzer();
+    queue(socketRequest("cmd_OpenSocket"));
+    ASSERT_TRUE(waitPort(true));
+    const quint16 bound = port();
+    queue(socketRequest("cmd_CloseSocket"));
+    ASSERT_TRUE(waitPort(false));
+    QUdpSocket sender;
+    sender.writeDatagram(meterDatagram(1, 1, 1, 1), kLoopback, bound);
+    QTest::qWait(50);
+    EXPECT_EQ(sink.meterCount(), 0);
+    analyzer.reset();
+}
+
+// The whole meter path: the worker subscribes on the simulator, which streams
+// to the port the analyzer bound.
+struct SimulatedMeterTest : SimulatorTest
+{
+    RecordingNotify meters;
+    std::unique_ptr<udpAnalyzer> analyzer;
+
+    void openMeterPath()
+    {
+        Timing timing = fastTiming(5000);
+        connectWorker(timing);
+        analyzer = std::make_unique<udpAnalyzer>(&meters, timing);
+        auto *open = new cmndContainer;
+        open->name = "cmd_OpenSocket";
+        open->requestType = 1;
+        open->parameters = openSocketMap(simulator.port());
+        ASSERT_TRUE(analyzer->queueSocketRequest(open));
+        QVariantMap port;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return analyzer->getUdpPort(port) && port.value("no").toInt() != 0; }, kWaitMs));
+        queue("cmd_UdpPortNo", kUdpPortNo, {{"udpPortNo", port.value("no")}});
+        ASSERT_EQ(nextReport("cmd_UdpPortNo").value("result").toUInt(), 0u);
+    }
+};
+
+TEST_F(SimulatedMeterTest, ASubscriptionMakesTheDeviceStreamAndACancellationStopsIt)
+{
+    simulator.state().meters.set(1, 5, {{10, 11}, {12, 13}});
+    openMeterPath();
+    queue("cmd_MeterInfo", kMeterInfo,
+        {{"mem", 1}, {"cpt", 5}, {"meterTime", 259200000}, {"meterCycle", 20}});
+    const QVariantMap subscribed = nextReport("cmd_MeterInfo");
+    EXPECT_EQ(subscribed.value("result").toUInt(), 0u);
+    EXPECT_EQ(subscribed.value("devErrCode").toUInt(), 0u);
+    ASSERT_TRUE(meters.waitForMeters(3));
+    EXPECT_EQ(meters.meterAt(2).list,
+        (QList<QVariantMap>{meterMap(1, 5, 0, 10, 11), meterMap(1, 5, 1, 12, 13)}));
+
+    // A cancellation needs no cycle and sends 0 for it.
+    queue("cmd_MeterInfo", kMeterInfo, {{"mem", 1}, {"cpt", 5}, {"meterTime", 0}});
+    EXPECT_EQ(nextReport("cmd_MeterInfo").value("result").toUInt(), 0u);
+    const QList<devsim::LogEntry> sent = received(3, 0);
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent[0].addressCode, 0x8010);
+    EXPECT_EQ(sent[0].blocks,
+        QList<QStringList>{QStringList{"u32:259200000", "u32:20", "u16:1", "u32:5"}});
+    EXPECT_EQ(sent[1].blocks, QList<QStringList>{QStringList{"u32:0", "u32:0", "u16:1", "u32:5"}});
+}
+
+TEST_F(SimulatedMeterTest, ASubscriptionWithoutItsKeysSendsNothingAndAFailedOneReportsTheCode)
+{
+    openMeterPath();
+    queue("cmd_MeterInfo", kMeterInfo, {{"mem", 1}, {"cpt", 5}, {"meterTime", 1000}});
+    queue("cmd_MeterInfo", kMeterInfo, {{"cpt", 5}, {"meterTime", 0}});
+    devsim::Fault fault;
+    fault.code = 0x80000002;
+    simulator.faults().set(3, 0, fault);
+    queue("cmd_MeterInfo", kMeterInfo,
+        {{"mem", 1}, {"cpt", 5}, {"meterTime", 1000}, {"meterCycle", 60}});
+    const QVariantMap refused = nextReport("cmd_MeterInfo");
+    EXPECT_EQ(refused.value("result").toUInt(), 0x80000000u);
+    EXPECT_EQ(refused.value("devErrCode").toUInt(), 0x80000002u);
+    EXPECT_EQ(received(3, 0).size(), 1);
+}

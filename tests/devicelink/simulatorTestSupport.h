@@ -1,0 +1,25 @@
+#pragma once
+
+#include "device/deviceSimulator.h"
+#include "workerTestSupport.h"
+
+#include <QStringList>
+
+// A TCP worker connected to the device simulator: requests go in as the front
+// end queues them, the simulator's traffic log shows what reached the device.
+struct SimulatorTest : WorkerTest
+{
+    devsim::DeviceSimulator simulator;
+
+    // Starts the worker with the timing and opens its link to the simulator.
+    void connectWorker(const Timing &timing);
+    // The messages the simulator received of (category, command), in order.
+    QList<devsim::LogEntry> received(quint16 category, quint16 command);
+    bool waitReceived(quint16 category, quint16 command, int n);
+    // The report of a request that the worker refuses at once: whatever was
+    // queued before it has started by then.
+    void expectNoReportBefore(const QString &marker);
+
+    static devsim::ParamAddress parameter(quint16 mem, quint32 cpt, quint16 prmNo);
+    static QVariantMap addressMap(const devsim::ParamAddress &address);
+};
