@@ -46,8 +46,8 @@ QByteArray meterBlock(quint16 mem, quint32 cpt, const QByteArray &payload)
 // One meter message of one component, as the device frames it in a datagram.
 QByteArray meterDatagram(quint16 seq, quint16 mem, quint32 cpt, quint16 value)
 {
-    const QByteArray message
-        = commandMessage(seq, 3, 0, 1, meterBlock(mem, cpt, meterPayload({{value, value}})), 0x8000);
+    const QByteArray message = commandMessage(
+        seq, 3, 0, 1, meterBlock(mem, cpt, meterPayload({{value, value}})), 0x8000);
     return wireBytes(message, seq);
 }
 
@@ -57,8 +57,8 @@ QVariantMap meterMap(quint32 mem, quint32 cpt, quint16 index, quint16 value, qui
         {"meterPeak", peak}};
 }
 
-cmndContainer *socketRequest(const QString &name, const QString &pc = "127.0.0.1",
-    const QString &device = "127.0.0.1")
+cmndContainer *socketRequest(
+    const QString &name, const QString &pc = "127.0.0.1", const QString &device = "127.0.0.1")
 {
     auto *request = new cmndContainer;
     request->name = name;
@@ -199,7 +199,8 @@ TEST_F(UdpAnalyzerTest, AnOpenAndACloseQueuedWithinOneTickCombine)
 
     // Close, then open elsewhere: the open is refused and the close applies.
     queue(socketRequest("cmd_CloseSocket"));
-    std::unique_ptr<cmndContainer> elsewhere(socketRequest("cmd_OpenSocket", "127.0.0.1", "127.0.0.9"));
+    std::unique_ptr<cmndContainer> elsewhere(
+        socketRequest("cmd_OpenSocket", "127.0.0.1", "127.0.0.9"));
     EXPECT_FALSE(analyzer->queueSocketRequest(elsewhere.get()));
     ASSERT_TRUE(waitPort(false));
 }
@@ -296,9 +297,10 @@ TEST_F(SimulatedMeterTest, ASubscriptionMakesTheDeviceStreamAndACancellationStop
     const QList<devsim::LogEntry> sent = received(3, 0);
     ASSERT_EQ(sent.size(), 2);
     EXPECT_EQ(sent[0].addressCode, 0x8010);
-    EXPECT_EQ(sent[0].blocks,
-        QList<QStringList>{QStringList{"u32:259200000", "u32:20", "u16:1", "u32:5"}});
-    EXPECT_EQ(sent[1].blocks, QList<QStringList>{QStringList{"u32:0", "u32:0", "u16:1", "u32:5"}});
+    const QStringList subscription{"u32:259200000", "u32:20", "u16:1", "u32:5"};
+    const QStringList cancellation{"u32:0", "u32:0", "u16:1", "u32:5"};
+    EXPECT_EQ(sent[0].blocks, QList<QStringList>{subscription});
+    EXPECT_EQ(sent[1].blocks, QList<QStringList>{cancellation});
 }
 
 TEST_F(SimulatedMeterTest, ASubscriptionWithoutItsKeysSendsNothingAndAFailedOneReportsTheCode)

@@ -17,9 +17,9 @@ constexpr int kCptPreset = 20;
 QStringList wireBlock(const devsim::ParamAddress &a, quint16 typeCode, const QString &value = {})
 {
     QStringList block{QString("u16:%1").arg(a.mem), QString("u32:%1").arg(a.cpt),
-        QString("u16:%1").arg(a.elm), QString("u16:%1").arg(a.xPos),
-        QString("u16:%1").arg(a.yPos), QString("u16:%1").arg(a.prmNo),
-        QString("u32:%1").arg(a.index), QString("u16:%1").arg(typeCode)};
+        QString("u16:%1").arg(a.elm), QString("u16:%1").arg(a.xPos), QString("u16:%1").arg(a.yPos),
+        QString("u16:%1").arg(a.prmNo), QString("u32:%1").arg(a.index),
+        QString("u16:%1").arg(typeCode)};
     if (!value.isNull())
         block.append(value);
     return block;
@@ -118,8 +118,8 @@ TEST_F(ParameterExchangeTest, TextValuesTravelWithTheirTerminatorWithinMaxLength
         queue("cmd_Prm", kSetPrm, map);
         const QVariantMap report = nextReport("cmd_Prm");
         EXPECT_EQ(report.value("val").toString(), c.stored);
-        EXPECT_EQ(received(1, 0).last().blocks,
-            QList<QStringList>{wireBlock(label, 0x0301, c.blob)});
+        EXPECT_EQ(
+            received(1, 0).last().blocks, QList<QStringList>{wireBlock(label, 0x0301, c.blob)});
     }
 }
 
@@ -246,9 +246,10 @@ TEST_F(ParameterExchangeTest, AParameterChangedOnTheDeviceIsReportedAsCmdPrm)
     connectWorker(fastTiming(5000));
     ASSERT_TRUE(simulator.changeParameter(label, 11, QString::fromUtf8("Bühne")));
     const QVariantMap change = nextReport("cmd_Prm");
-    EXPECT_EQ(change, (QVariantMap{{"mem", 1u}, {"cpt", 5u}, {"elm", quint16(0)},
-                          {"xPos", quint16(0)}, {"yPos", quint16(0)}, {"prmNo", quint16(2)},
-                          {"index", 0u}, {"type", 11u}, {"val", QString::fromUtf8("Bühne")}}));
+    EXPECT_EQ(change,
+        (QVariantMap{{"mem", 1u}, {"cpt", 5u}, {"elm", quint16(0)}, {"xPos", quint16(0)},
+            {"yPos", quint16(0)}, {"prmNo", quint16(2)}, {"index", 0u}, {"type", 11u},
+            {"val", QString::fromUtf8("Bühne")}}));
 
     // A value type code outside the table cannot be decoded: dropped.
     ASSERT_TRUE(simulator.sendNotification(
@@ -272,8 +273,8 @@ TEST_F(ParameterExchangeTest, AComponentPresetIsRecalledAndItsEchoReportedBefore
     const QList<devsim::LogEntry> sent = received(1, 32);
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent[0].addressCode, 0x8000);
-    EXPECT_EQ(sent[0].blocks,
-        QList<QStringList>{QStringList{"u16:2", "u32:70000", "bytes[3]:78797A"}});
+    const QStringList block{"u16:2", "u32:70000", "bytes[3]:78797A"};
+    EXPECT_EQ(sent[0].blocks, QList<QStringList>{block});
 
     QVariantMap noData = request;
     noData.remove("PstData");

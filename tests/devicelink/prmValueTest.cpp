@@ -25,8 +25,8 @@ QVariantMap address()
 
 TEST(PrmValueTest, TypeCodesRoundTripAndUnknownCodesGiveZero)
 {
-    const quint16 codes[] = {0x0001, 0x0002, 0x0004, 0x0101, 0x0102, 0x0104, 0x0201, 0x0202,
-        0x0204, 0x0404, 0x0301, 0x0408};
+    const quint16 codes[] = {0x0001, 0x0002, 0x0004, 0x0101, 0x0102, 0x0104, 0x0201, 0x0202, 0x0204,
+        0x0404, 0x0301, 0x0408};
     for (quint32 type = 1; type <= 12; ++type) {
         EXPECT_EQ(prmTypeCode(type), codes[type - 1]) << type;
         EXPECT_EQ(prmTypeFromCode(codes[type - 1]), int(type)) << type;
@@ -64,7 +64,8 @@ TEST(PrmValueTest, ValuesEncodeBigEndianByType)
         {11, QString::fromUtf8("\xc3\xa9"), "c3a900"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "type " << c.type << " " << c.val.toString().toStdString());
+        SCOPED_TRACE(
+            testing::Message() << "type " << c.type << " " << c.val.toString().toStdString());
         QByteArray bytes;
         ASSERT_TRUE(encodePrmValue({{"type", c.type}, {"val", c.val}}, true, bytes));
         EXPECT_EQ(bytes.toHex(), QByteArray(c.bytes));

@@ -114,8 +114,8 @@ bool seq_setPrms::start(int, int, cmndContainer *request)
             || !block.parameters().copyTo(blocks[size_t(i)]))
             return false;
     }
-    device()->sendPrms(deviceInterface::AddressSilentWrite, int(blocks.size()), blocks.data(),
-        true, sentSeq());
+    device()->sendPrms(
+        deviceInterface::AddressSilentWrite, int(blocks.size()), blocks.data(), true, sentSeq());
     return false;
 }
 

@@ -5,7 +5,6 @@
 #include "protocol/parameterData.h"
 #include "stringHelpers.h"
 
-
 #include <array>
 #include <climits>
 #include <cstring>
@@ -182,8 +181,14 @@ bool appendPrmBlock(requestBlock &block, const QVariantMap &map, bool withValue,
     QByteArray value;
     if (withValue && !encodePrmValue(map, textLimit, value))
         return false;
-    block.u16(quint16(mem)).u32(cpt).u16(elm).u16(xPos).u16(yPos).u16(prmNo).u32(index).u16(
-        prmTypeCode(type));
+    block.u16(quint16(mem))
+        .u32(cpt)
+        .u16(elm)
+        .u16(xPos)
+        .u16(yPos)
+        .u16(prmNo)
+        .u32(index)
+        .u16(prmTypeCode(type));
     if (withValue)
         block.bytes(value);
     return block.isValid();
