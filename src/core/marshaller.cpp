@@ -5,7 +5,7 @@
 #include "hostWrapper.h"
 #include "keyValueText.h"
 #include "mapGetters.h"
-#include "MeterManager.h"
+#include "meters/MeterManager.h"
 #include "workingFolder.h"
 
 #include <QCoreApplication>

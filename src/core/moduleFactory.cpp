@@ -3,7 +3,7 @@
 #include "comManager.h"
 #include "device.h"
 #include "hostWrapper.h"
-#include "MeterManager.h"
+#include "meters/MeterManager.h"
 
 device *moduleFactory::createDevice(const QVariantMap &map, vCptMems &virtualMemory,
     QObject *hub) const

@@ -1,4 +1,4 @@
-#include "MeterManager.h"
+#include "meters/MeterManager.h"
 #include "comManager.h"
 #include "device.h"
 #include "marshaller.h"

@@ -3,7 +3,7 @@
 #include "device.h"
 #include "hostWrapper.h"
 #include "messageLog.h"
-#include "MeterManager.h"
+#include "meters/MeterManager.h"
 #include "workingFolder.h"
 
 #include <QCoreApplication>

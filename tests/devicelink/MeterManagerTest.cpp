@@ -1,4 +1,4 @@
-#include "MeterManager.h"
+#include "meters/MeterManager.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -144,6 +144,20 @@ TEST_F(MeterManagerTest, startAndStopDropStoredValues)
     QList<QVariantMap> left;
     EXPECT_TRUE(meters.takeMeters(left));
     EXPECT_TRUE(left.isEmpty());
+}
+
+TEST_F(MeterManagerTest, NewMetersBeyondTheCapAreDroppedWhileKnownOnesKeepUpdating)
+{
+    QList<QVariantMap> many;
+    for (int i = 0; i < MeterManager::kMaxStoredMeters + 10; ++i)
+        many.append(meterValue(1, 1 + i / 1000, i % 1000, i));
+    meters.storeMeters(many);
+    meters.storeMeters({meterValue(1, 1, 0, -1)});
+    QList<QVariantMap> stored;
+    meters.takeMeters(stored);
+    ASSERT_EQ(stored.size(), MeterManager::kMaxStoredMeters);
+    EXPECT_TRUE(stored.contains(meterValue(1, 1, 0, -1)));
+    EXPECT_FALSE(stored.contains(many.last()));
 }
 
 TEST_F(MeterManagerTest, valuesStoredFromAnotherThreadAllArrive)

@@ -1,11 +1,13 @@
 #include "codecHelpers.h"
 #include "exchanges/requestBlock.h"
+#include "meters/MeterManager.h"
 #include "meters/notify_meter.h"
 #include "meters/udpAnalyzer.h"
 #include "session/cmndContainer.h"
 #include "sessionTestSupport.h"
 #include "simulatorTestSupport.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -260,11 +262,11 @@ struct SimulatedMeterTest : SimulatorTest
     RecordingNotify meters;
     std::unique_ptr<udpAnalyzer> analyzer;
 
-    void openMeterPath()
+    void openMeterPath(IModuleNotify *sink = nullptr)
     {
         Timing timing = fastTiming(5000);
         connectWorker(timing);
-        analyzer = std::make_unique<udpAnalyzer>(&meters, timing);
+        analyzer = std::make_unique<udpAnalyzer>(sink ? sink : &meters, timing);
         auto *open = new cmndContainer;
         open->name = "cmd_OpenSocket";
         open->requestType = 1;
@@ -317,4 +319,86 @@ TEST_F(SimulatedMeterTest, ASubscriptionWithoutItsKeysSendsNothingAndAFailedOneR
     EXPECT_EQ(refused.value("result").toUInt(), 0x80000000u);
     EXPECT_EQ(refused.value("devErrCode").toUInt(), 0x80000002u);
     EXPECT_EQ(received(3, 0).size(), 1);
+}
+
+namespace {
+
+// The meter path into the batching, as the hub wires it: the UDP worker's
+// meters are stored, the subscriptions go to the TCP worker.
+struct BatchingSink : IModuleNotify
+{
+    MeterManager *manager = nullptr;
+    void notify(const QString &, const QList<QVariantMap> &) override { }
+    void notifyMeter(const QString &, const QList<QVariantMap> &list) override
+    {
+        manager->storeMeters(list);
+    }
+};
+
+QStringList meterKeys(const QList<QVariantMap> &batch)
+{
+    QStringList keys;
+    for (const QVariantMap &meter : batch)
+        keys.append(QStringList{meter.value("mem").toString(), meter.value("cpt").toString(),
+            meter.value("meterIndex").toString()}
+                        .join('/'));
+    return keys;
+}
+
+} // namespace
+
+TEST_F(SimulatedMeterTest, TheStreamArrivesInBatchesAtTheSetPeriodOneValuePerMeterInKeyOrder)
+{
+    QList<devsim::MeterValue> values;
+    for (quint16 i = 0; i < 12; ++i)
+        values.append({quint16(100 + i), quint16(200 + i)});
+    simulator.state().meters.set(1, 5, values);
+    MeterManager manager;
+    BatchingSink sink;
+    sink.manager = &manager;
+    openMeterPath(&sink);
+    QObject::connect(&manager, &MeterManager::signalSetMeter,
+        [this](const QVariantMap &map) { queue("cmd_MeterInfo", kMeterInfo, map); });
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> arrivals;
+    QList<QList<QVariantMap>> batches;
+    QObject::connect(&manager, &MeterManager::signalRxMeters, [&](const QList<QVariantMap> &batch) {
+        arrivals.append(clock.elapsed());
+        batches.append(batch);
+    });
+
+    ASSERT_TRUE(manager.registerMeter({{"mem", "1"}, {"cpt", "5"}}));
+    ASSERT_TRUE(manager.start());
+    ASSERT_TRUE(manager.setCycle({{"meterCycle", "100"}}));
+    EXPECT_EQ(nextReport("cmd_MeterInfo").value("result").toUInt(), 0u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return batches.size() >= 6; }, kWaitMs));
+
+    // The device streams every 60 ms: periods holding two datagrams still give
+    // one value per meter, and a batch never comes before its period is over.
+    const QStringList order{"1/5/0", "1/5/1", "1/5/10", "1/5/11", "1/5/2", "1/5/3", "1/5/4",
+        "1/5/5", "1/5/6", "1/5/7", "1/5/8", "1/5/9"};
+    for (const QList<QVariantMap> &batch : std::as_const(batches))
+        EXPECT_EQ(meterKeys(batch), order);
+    EXPECT_EQ(batches.first().at(2), meterMap(1, 5, 10, 110, 210));
+    const qsizetype spans = arrivals.size() - 1;
+    EXPECT_GE(arrivals.last() - arrivals.first(), qint64(spans * 100 * 9 / 10));
+
+    // Two registrations of one component, two unregistrations: one cancellation.
+    manager.registerMeter({{"mem", "2"}, {"cpt", "7"}});
+    manager.registerMeter({{"mem", "2"}, {"cpt", "7"}});
+    manager.unregisterMeter({{"mem", "2"}, {"cpt", "7"}});
+    manager.unregisterMeter({{"mem", "2"}, {"cpt", "7"}});
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(nextReport("cmd_MeterInfo").value("result").toUInt(), 0u);
+    QStringList requests;
+    for (const devsim::LogEntry &entry : received(3, 0))
+        requests.append(entry.blocks.value(0).join(' '));
+    EXPECT_EQ(requests,
+        (QStringList{"u32:259200000 u32:60 u16:1 u32:5", "u32:259200000 u32:60 u16:2 u32:7",
+            "u32:259200000 u32:60 u16:2 u32:7", "u32:0 u32:0 u16:2 u32:7"}));
+
+    manager.stop();
+    EXPECT_EQ(nextReport("cmd_MeterInfo").value("result").toUInt(), 0u);
+    EXPECT_EQ(received(3, 0).last().blocks.value(0).join(' '), "u32:0 u32:0 u16:1 u32:5");
 }

@@ -18,6 +18,10 @@ class MeterManager : public QObject
 {
     Q_OBJECT
 public:
+    // Meters are named by the device; a device that names ever new ones while
+    // nothing takes the batches must not grow the store without end.
+    static constexpr int kMaxStoredMeters = 65536;
+
     explicit MeterManager(QObject *parent = nullptr, const Timing &timing = Timing());
     ~MeterManager() override;
 

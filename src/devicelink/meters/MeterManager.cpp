@@ -1,4 +1,4 @@
-#include "MeterManager.h"
+#include "meters/MeterManager.h"
 
 #include "mapGetters.h"
 
@@ -120,8 +120,14 @@ bool MeterManager::stop()
 bool MeterManager::storeMeters(const QList<QVariantMap> &list)
 {
     QMutexLocker locker(&m_valueMutex);
-    for (const QVariantMap &map : list)
-        m_latestValues.insert(meterKey(map), map);
+    for (const QVariantMap &map : list) {
+        const QString key = meterKey(map);
+        auto stored = m_latestValues.find(key);
+        if (stored != m_latestValues.end())
+            *stored = map;
+        else if (m_latestValues.size() < kMaxStoredMeters)
+            m_latestValues.insert(key, map);
+    }
     return true;
 }
 
