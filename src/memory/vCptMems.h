@@ -13,13 +13,17 @@
 // Its users take mutex() around each of their sequences of operations; the
 // operations themselves take no lock.
 //
-// Only the memory itself is made so far; the virtual components are not
-// created in it yet. Without the engine every operation but the "cmd_Cpt"
-// list fails.
+// It holds one component of each virtual type: 1 the SD player, 2 and 3 the
+// one- and two-way speaker processors. A type whose database cannot be loaded
+// or lacks it is simply missing. Without the engine every operation but the
+// "cmd_Cpt" list fails.
 class vCptMems
 {
 public:
     vCptMems();
+    // Loads the engine and the databases from `programFolder` instead of the
+    // program's own folder.
+    explicit vCptMems(const QString &programFolder);
     virtual ~vCptMems();
 
     vCptMems(const vCptMems &) = delete;
@@ -32,7 +36,8 @@ public:
     QMutex &mutex();
 
 private:
-    bool createMemory();
+    bool createMemory(const QString &programFolder);
+    void createComponents(const QString &programFolder);
 
     QObject *m_memoryObject = nullptr;
     IData *m_memory = nullptr;
