@@ -1,5 +1,7 @@
 #include "deviceChildren.h"
 
+#include "vMemMP3Player.h"
+
 namespace {
 
 // The memory collection until its kind is built: no memories to clear or build.
@@ -14,26 +16,16 @@ public:
     }
 };
 
-// The player library until its kind is built: no data, an empty project part.
-class unbuiltPlayerLibrary : public devicePlayerLibrary
-{
-public:
-    bool getLibData(QVariantMap &) override { return false; }
-    bool setLibData(QVariantMap &) override { return false; }
-    bool saveProject(const QString &, QDomElement &) override { return true; }
-    bool loadProject(const QString &, const QDomElement &) override { return true; }
-    bool checkProject(const QString &, const QDomElement &) const override { return true; }
-};
-
 } // namespace
 
-devicePlayerLibrary *deviceChildFactory::createPlayerLibrary(vCptMems &, const QString &) const
+devicePlayerLibrary *deviceChildFactory::createPlayerLibrary(
+    vCptMems &virtualMemory, const QString &) const
 {
-    return new unbuiltPlayerLibrary;
+    return new vMemMP3Player(virtualMemory);
 }
 
-bool deviceChildFactory::createChildren(const deviceChildContext &context,
-    deviceChildren &children) const
+bool deviceChildFactory::createChildren(
+    const deviceChildContext &context, deviceChildren &children) const
 {
     basedItem *owner = context.owner;
     children.memories = new unbuiltMemories(owner);

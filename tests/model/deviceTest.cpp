@@ -105,8 +105,9 @@ TEST(DeviceConstruction, reportsTheStepThatFailed)
     }
 }
 
-// The default children are nodes that refuse every command; the root is
-// still complete, so the hub can run without them.
+// The default children not built yet are nodes that refuse every command; the
+// root is still complete, so the hub can run without them. The player library
+// is real and answers.
 TEST(DeviceConstruction, childrenNotBuiltYetAnswerFalse)
 {
     vCptMems virtualMemory;
@@ -115,7 +116,8 @@ TEST(DeviceConstruction, childrenNotBuiltYetAnswerFalse)
     QVariantMap map{{"mem", "0"}, {"cpt", "0"}};
     EXPECT_FALSE(root.set("cmd_Prm", map));
     EXPECT_FALSE(root.get("cmd_ScnInfo", map));
-    EXPECT_FALSE(root.get("cmd_Mp3LibDat", map));
+    EXPECT_TRUE(root.get("cmd_Mp3LibDat", map));
+    EXPECT_TRUE(map.value("data").toByteArray().startsWith("<vMemMp3Player"));
     EXPECT_TRUE(root.get("cmd_UuidDesc", map));
 }
 
