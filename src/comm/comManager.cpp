@@ -1,17 +1,47 @@
 #include "comManager.h"
 
+#include "comSequencer.h"
+#include "translator.h"
+
 #include <QDebug>
+#include <QHash>
 #include <QMutexLocker>
 
 #include <utility>
 
+namespace {
+
+constexpr quint32 textType = 11;
+
+// Scene and preset messages of the device that become local operations
+// while online, when they carry a map.
+const QHash<QString, QString> &onlineOperations()
+{
+    static const QHash<QString, QString> table{{"ntf_ScnStore", "ntf_OnlineStore"},
+        {"ntf_ScnRecall", "ntf_OnlineRecall"}, {"ntf_ScnClear", "ntf_OnlineClear"},
+        {"ntf_ScnEdit", "ntf_OnlineEdit"}, {"ntf_CptRecall", "ntf_OnlineCptRecall"}};
+    return table;
+}
+
+} // namespace
+
 comManager::comManager(QObject *parent, const Timing &timing)
     : QObject(parent)
+    , m_timing(timing)
 {
-    const bool hubFound = qobject_cast<IData *>(parent) && qobject_cast<IObserver *>(parent)
-        && qobject_cast<IComManagerRx *>(parent);
-    if (!hubFound)
+    m_hubData = qobject_cast<IData *>(parent);
+    m_hubObserver = qobject_cast<IObserver *>(parent);
+    m_hubRx = qobject_cast<IComManagerRx *>(parent);
+    m_hubReports = qobject_cast<IComManagerHub *>(parent);
+    if (!m_hubData || !m_hubObserver || !m_hubRx) {
         qDebug().noquote() << "comManager::comManager() marshaller pointer is NULL";
+        m_hubData = nullptr;
+        m_hubObserver = nullptr;
+        m_hubRx = nullptr;
+        m_hubReports = nullptr;
+        return;
+    }
+    m_translator = new translator(this, timing);
     connect(&m_timer, &QTimer::timeout, this, &comManager::comMngTimer);
     m_timer.start(timing.comManagerTickMs);
 }
@@ -19,74 +49,385 @@ comManager::comManager(QObject *parent, const Timing &timing)
 comManager::~comManager()
 {
     m_timer.stop();
-}
-
-int comManager::getDevStatus() const
-{
-    QMutexLocker locker(&m_mutex);
-    return m_devStatus;
+    // The device link's threads report into the received queue until they stop.
+    delete m_translator;
+    m_translator = nullptr;
+    {
+        QMutexLocker locker(&m_requestMutex);
+        m_requests.clear();
+    }
+    m_running.reset();
+    QMutexLocker locker(&m_receivedMutex);
+    m_received.clear();
 }
 
 bool comManager::add(const QString &cmd, QVariantMap &map)
 {
-    return queueRequest(requestKind::add, cmd, map);
+    return queueRequest(kindAdd, cmd, map);
 }
 
 bool comManager::remove(const QString &cmd, QVariantMap &map)
 {
-    return queueRequest(requestKind::remove, cmd, map);
+    return queueRequest(kindRemove, cmd, map);
 }
 
 bool comManager::get(const QString &cmd, QVariantMap &map)
 {
-    return queueRequest(requestKind::get, cmd, map);
+    return queueRequest(kindGet, cmd, map);
 }
 
 bool comManager::set(const QString &cmd, QVariantMap &map)
 {
-    return queueRequest(requestKind::set, cmd, map);
+    if (cmd == QLatin1String("cmd_Abort"))
+        return abortRequest(map);
+    QVariantMap request = map;
+    if (cmd == QLatin1String("cmd_Prm"))
+        prepareTextPrm(request);
+    return queueRequest(kindSet, cmd, request);
 }
 
 bool comManager::getList(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &list)
 {
-    return queueRequest(requestKind::getList, cmd, keys, list);
+    return queueRequest(kindGetList, cmd, keys, list);
 }
 
 bool comManager::setList(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &list)
 {
-    return queueRequest(requestKind::setList, cmd, keys, list);
-}
-
-void comManager::notify(const QString &name, const QList<QVariantMap> &)
-{
-    qDebug().noquote()
-        << QStringLiteral("comManager::notify() device results not built : %1").arg(name);
-}
-
-void comManager::notifyMeter(const QString &name, const QList<QVariantMap> &)
-{
-    qDebug().noquote()
-        << QStringLiteral("comManager::notifyMeter() device meters not built : %1").arg(name);
+    return queueRequest(kindSetList, cmd, keys, list);
 }
 
 bool comManager::queueRequest(
-    requestKind kind, const QString &cmd, const QVariantMap &map, const QList<QVariantMap> &list)
+    int kind, const QString &name, const QVariantMap &map, const QList<QVariantMap> &list)
 {
-    QMutexLocker locker(&m_mutex);
-    m_requests.append(request{kind, cmd, map, list});
+    QMutexLocker locker(&m_requestMutex);
+    m_requests.append(comContainer{kind, name, map, list});
     return true;
+}
+
+void comManager::notify(const QString &name, const QList<QVariantMap> &list)
+{
+    if (name == QLatin1String("ntf_CloseSocket")) {
+        bool dropped = false;
+        {
+            QMutexLocker locker(&m_statusMutex);
+            if (m_devStatus == 2) {
+                m_devStatus = 1;
+                dropped = true;
+            }
+        }
+        if (dropped)
+            reportDevStatus();
+    }
+    QMutexLocker locker(&m_receivedMutex);
+    m_received.append(comRxMessage{name, list});
+}
+
+void comManager::notifyMeter(const QString &name, const QList<QVariantMap> &list)
+{
+    if (m_hubReports)
+        m_hubReports->rxMeter(name, list);
 }
 
 void comManager::comMngTimer()
 {
-    QList<request> requests;
+    QList<comRxMessage> received;
     {
-        QMutexLocker locker(&m_mutex);
-        requests.swap(m_requests);
+        QMutexLocker locker(&m_receivedMutex);
+        received.swap(m_received);
     }
-    for (const request &r : std::as_const(requests)) {
-        qDebug().noquote() << QStringLiteral(
-            "comManager::comMngTimer() device requests not built : %1")
-                                  .arg(r.cmd);
+    for (const comRxMessage &message : std::as_const(received)) {
+        if (!isSequencerMessage(message.name, message.list)) {
+            dispatchNotification(message.name, message.list);
+            continue;
+        }
+        if (m_running && m_running->receive(message.name, message.list) == 0)
+            m_running.reset();
     }
+    if (m_running && m_running->expire() == 0)
+        m_running.reset();
+    startQueued();
+}
+
+void comManager::startQueued()
+{
+    while (!m_running) {
+        comContainer request;
+        {
+            QMutexLocker locker(&m_requestMutex);
+            if (m_requests.isEmpty())
+                return;
+            request = m_requests.takeFirst();
+        }
+        std::unique_ptr<comSequencer> operation
+            = m_factory.createComSequencer(request.kind, request.name, this);
+        if (!operation)
+            sendToTranslator(request.kind, request.name, request.map, request.list);
+        else if (operation->start(request) != 0)
+            m_running = std::move(operation);
+    }
+}
+
+bool comManager::isSequencerMessage(const QString &name, const QList<QVariantMap> &list)
+{
+    if (!list.isEmpty() && list.first().contains(QStringLiteral("comMngSeq_Key")))
+        return true;
+    return name == QLatin1String("ntf_CloseSocket") || name == QLatin1String("ntf_OpenSocket")
+        || name == QLatin1String("ntf_ErrorSocket");
+}
+
+void comManager::dispatchNotification(const QString &name, const QList<QVariantMap> &list)
+{
+    const bool prm = name == QLatin1String("cmd_Prm");
+    if (getDevStatus() != 2) {
+        if (prm)
+            sendReport(name, list);
+        return;
+    }
+    const auto operation = onlineOperations().constFind(name);
+    if (operation == onlineOperations().constEnd() || list.isEmpty()) {
+        sendReport(name, list);
+        return;
+    }
+    QVariantMap map = list.first();
+    if (name == QLatin1String("ntf_ScnStore"))
+        set(operation.value(), map);
+    else
+        runAtOnce(operation.value(), map);
+}
+
+bool comManager::abortRequest(const QVariantMap &map)
+{
+    if (m_running) {
+        if (m_running->abort() == 0)
+            m_running.reset();
+        return true;
+    }
+    QVariantMap answer = map;
+    answer.insert(QStringLiteral("result"), comSequencer::resultAborted);
+    answer.insert(QStringLiteral("progress"), 0);
+    answer.insert(QStringLiteral("message"), QString());
+    return sendReport(QStringLiteral("cmd_Abort"), {answer});
+}
+
+bool comManager::runAtOnce(const QString &name, const QVariantMap &map)
+{
+    std::unique_ptr<comSequencer> operation = m_factory.createComSequencer(kindSet, name, this);
+    if (!operation)
+        return false;
+    return operation->start(comContainer{kindSet, name, map, {}}) == 0;
+}
+
+void comManager::prepareTextPrm(QVariantMap &map)
+{
+    if (map.value(QStringLiteral("type")).toUInt() != textType)
+        return;
+    QVariantMap query = map;
+    query.insert(QStringLiteral("flags"), 2);
+    QList<QVariantMap> records;
+    if (!readModelList(kindGet, QStringLiteral("cmd_Prm"), query, records) || records.isEmpty())
+        return;
+    const QVariantMap &record = records.first();
+    if (record.contains(QStringLiteral("maxLength")))
+        map.insert(QStringLiteral("maxLength"), record.value(QStringLiteral("maxLength")).toUInt());
+}
+
+bool comManager::sendToDevice(
+    int kind, const QString &name, const QVariantMap &map, const QList<QVariantMap> &list)
+{
+    if (!map.contains(QStringLiteral("comMngSeq_Key")))
+        return false;
+    QVariantMap request = map;
+    if (kind == kindSet && name == QLatin1String("cmd_Prm"))
+        prepareTextPrm(request);
+    QList<QVariantMap> requestList = list;
+    return sendToTranslator(kind, name, request, requestList);
+}
+
+bool comManager::sendToTranslator(
+    int kind, const QString &name, QVariantMap &map, QList<QVariantMap> &list)
+{
+    auto *link = qobject_cast<IData *>(m_translator);
+    if (!link)
+        return false;
+    switch (kind) {
+    case kindAdd:
+        return link->add(name, map);
+    case kindRemove:
+        return link->remove(name, map);
+    case kindGet:
+        return link->get(name, map);
+    case kindSet:
+        return link->set(name, map);
+    case kindGetList:
+        return link->getList(name, map, list);
+    case kindSetList:
+        return link->setList(name, map, list);
+    default:
+        return false;
+    }
+}
+
+bool comManager::readModel(int kind, const QString &name, QVariantMap &map)
+{
+    if (!m_hubData)
+        return false;
+    if (kind == kindGet)
+        return m_hubData->get(name, map);
+    if (kind != kindGetList)
+        return false;
+    QVariantMap keys;
+    QList<QVariantMap> rows;
+    // An empty answer has no first row to give.
+    if (!m_hubData->getList(name, keys, rows) || rows.isEmpty())
+        return false;
+    map = rows.first();
+    return true;
+}
+
+bool comManager::readModelList(
+    int kind, const QString &name, QVariantMap &map, QList<QVariantMap> &list)
+{
+    if (!m_hubData)
+        return false;
+    if (kind == kindGet) {
+        QVariantMap record = map;
+        if (!m_hubData->get(name, record))
+            return false;
+        list.append(record);
+        return true;
+    }
+    return kind == kindGetList && m_hubData->getList(name, map, list);
+}
+
+bool comManager::writeModel(int kind, const QString &name, QVariantMap &map)
+{
+    if (!m_hubData)
+        return false;
+    switch (kind) {
+    case kindAdd:
+        return m_hubData->add(name, map);
+    case kindRemove:
+        return m_hubData->remove(name, map);
+    case kindSet:
+        return m_hubRx->rx(name, map);
+    case kindSetList: {
+        QVariantMap keys;
+        QList<QVariantMap> rows{map};
+        return m_hubData->setList(name, keys, rows);
+    }
+    default:
+        return false;
+    }
+}
+
+bool comManager::writeModelList(
+    int kind, const QString &name, QVariantMap &map, QList<QVariantMap> &list)
+{
+    if (!m_hubData || kind != kindSetList)
+        return false;
+    if (name == QLatin1String("ntf_DevLabel")) {
+        m_hubObserver->notify(name, list);
+        return true;
+    }
+    return m_hubData->setList(name, map, list);
+}
+
+bool comManager::sendReport(const QString &name, const QList<QVariantMap> &list)
+{
+    return m_hubReports && m_hubReports->rxList(name, list);
+}
+
+int comManager::getDevStatus() const
+{
+    QMutexLocker locker(&m_statusMutex);
+    return m_devStatus;
+}
+
+bool comManager::getConnectionInfo(QString &pcIpAddr, QString &pcMacAddr, QString &devIpAddr,
+    QString &devMacAddr, int &devTcpTxPort) const
+{
+    QMutexLocker locker(&m_statusMutex);
+    pcIpAddr = m_pcIpAddr;
+    pcMacAddr = m_pcMacAddr;
+    devIpAddr = m_devIpAddr;
+    devMacAddr = m_devMacAddr;
+    devTcpTxPort = m_devTcpTxPort;
+    return true;
+}
+
+bool comManager::storeConnectionInfo(const QString &pcIpAddr, const QString &pcMacAddr,
+    const QString &devIpAddr, const QString &devMacAddr, int devTcpTxPort)
+{
+    {
+        QMutexLocker locker(&m_statusMutex);
+        if (m_devStatus == 2)
+            return false;
+        m_pcIpAddr = pcIpAddr;
+        m_pcMacAddr = pcMacAddr;
+        m_devIpAddr = devIpAddr;
+        m_devMacAddr = devMacAddr;
+        m_devTcpTxPort = devTcpTxPort;
+    }
+    if (setDevStatus(1))
+        reportDevStatus();
+    return true;
+}
+
+bool comManager::clearConnectionInfo()
+{
+    {
+        QMutexLocker locker(&m_statusMutex);
+        m_pcIpAddr.clear();
+        m_pcMacAddr.clear();
+        m_devIpAddr.clear();
+        m_devMacAddr.clear();
+    }
+    if (setDevStatus(0))
+        reportDevStatus();
+    return true;
+}
+
+bool comManager::setOnline(bool online)
+{
+    if (setDevStatus(online ? 2 : 1))
+        reportDevStatus();
+    return true;
+}
+
+int comManager::getUdpPort()
+{
+    auto *link = qobject_cast<IData *>(m_translator);
+    QVariantMap answer;
+    if (!link || !link->get(QStringLiteral("cmd_UDPPort"), answer)
+        || !answer.contains(QStringLiteral("no")))
+        return 0;
+    return answer.value(QStringLiteral("no")).toInt();
+}
+
+int comManager::linkState() const
+{
+    return m_translator ? m_translator->connectionState() : 0;
+}
+
+bool comManager::setDevStatus(int status)
+{
+    QMutexLocker locker(&m_statusMutex);
+    const bool changed = m_devStatus != status;
+    m_devStatus = status;
+    return changed;
+}
+
+void comManager::reportDevStatus()
+{
+    QVariantMap map;
+    {
+        QMutexLocker locker(&m_statusMutex);
+        map.insert(QStringLiteral("devStatus"), m_devStatus);
+        map.insert(QStringLiteral("pcIpAddr"), m_pcIpAddr);
+        map.insert(QStringLiteral("pcMacAddr"), m_pcMacAddr);
+        map.insert(QStringLiteral("devIpAddr"), m_devIpAddr);
+        map.insert(QStringLiteral("devMacAddr"), m_devMacAddr);
+        map.insert(QStringLiteral("devTcpTxPort"), m_devTcpTxPort);
+    }
+    sendReport(QStringLiteral("ntf_DevStatus"), {map});
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "comContainer.h"
+#include "comSequencerFactory.h"
 #include "interfaces.h"
 #include "timing.h"
 
@@ -10,22 +12,27 @@
 #include <QTimer>
 #include <QVariantMap>
 
-// The communication manager: the hub's device requests wait in its queue and
-// are worked off by its timer in the main thread, one long operation at a
-// time; results come back to the hub as notifications.
-//
-// The link to the device is not built yet: queued requests are dropped by the
-// timer with a debug line, and the device status stays 0 (no connection).
+#include <memory>
+
+class comSequencer;
+class translator;
+
+// The one door between the hub and the device. The hub's device requests wait
+// in a queue that a timer in the main thread works off: straight to the
+// device link, or as the long operation that serves them, one at a time.
+// Everything the device link reports waits in a locked queue for the next
+// tick and then goes to the running operation or to the hub. The device
+// status and the connection information are kept here, and every change of
+// the status is announced to the hub as "ntf_DevStatus".
 class comManager : public QObject, public IData, public IModuleNotify
 {
     Q_OBJECT
     Q_INTERFACES(IData IModuleNotify)
 public:
+    enum { kindAdd = 0, kindRemove, kindGet, kindSet, kindGetList, kindSetList };
+
     explicit comManager(QObject *parent, const Timing &timing = Timing());
     ~comManager() override;
-
-    // 0 no connection, 1 connected but offline, 2 online.
-    virtual int getDevStatus() const;
 
     bool add(const QString &cmd, QVariantMap &map) override;
     bool remove(const QString &cmd, QVariantMap &map) override;
@@ -37,24 +44,73 @@ public:
     void notify(const QString &name, const QList<QVariantMap> &list) override;
     void notifyMeter(const QString &name, const QList<QVariantMap> &list) override;
 
+    // Services of the long operations, main thread only.
+    bool sendToDevice(
+        int kind, const QString &name, const QVariantMap &map, const QList<QVariantMap> &list);
+    bool readModel(int kind, const QString &name, QVariantMap &map);
+    bool readModelList(int kind, const QString &name, QVariantMap &map, QList<QVariantMap> &list);
+    bool writeModel(int kind, const QString &name, QVariantMap &map);
+    bool writeModelList(int kind, const QString &name, QVariantMap &map, QList<QVariantMap> &list);
+    bool sendReport(const QString &name, const QList<QVariantMap> &list);
+    bool runAtOnce(const QString &name, const QVariantMap &map);
+
+    // 0 no connection information, 1 offline, 2 online.
+    virtual int getDevStatus() const;
+    bool getConnectionInfo(QString &pcIpAddr, QString &pcMacAddr, QString &devIpAddr,
+        QString &devMacAddr, int &devTcpTxPort) const;
+    bool storeConnectionInfo(const QString &pcIpAddr, const QString &pcMacAddr,
+        const QString &devIpAddr, const QString &devMacAddr, int devTcpTxPort);
+    bool clearConnectionInfo();
+    bool setOnline(bool online);
+    int getUdpPort();
+
+    // The TCP link's state as the device link sees it (0 down, 1 up, 2 closing).
+    int linkState() const;
+    const Timing &timing() const { return m_timing; }
+    comSequencerFactory &sequencerFactory() { return m_factory; }
+
 private slots:
     void comMngTimer();
 
 private:
-    enum class requestKind { add, remove, get, set, getList, setList };
-    struct request
+    struct comRxMessage
     {
-        requestKind kind;
-        QString cmd;
-        QVariantMap map;
+        QString name;
         QList<QVariantMap> list;
     };
 
-    bool queueRequest(requestKind kind, const QString &cmd, const QVariantMap &map,
-        const QList<QVariantMap> &list = {});
+    bool queueRequest(
+        int kind, const QString &name, const QVariantMap &map, const QList<QVariantMap> &list = {});
+    void startQueued();
+    void dispatchNotification(const QString &name, const QList<QVariantMap> &list);
+    static bool isSequencerMessage(const QString &name, const QList<QVariantMap> &list);
+    bool abortRequest(const QVariantMap &map);
+    void prepareTextPrm(QVariantMap &map);
+    bool sendToTranslator(
+        int kind, const QString &name, QVariantMap &map, QList<QVariantMap> &list);
+    bool setDevStatus(int status);
+    void reportDevStatus();
 
-    mutable QMutex m_mutex;
-    QList<request> m_requests;
-    int m_devStatus = 0;
+    const Timing m_timing;
+    IData *m_hubData = nullptr;
+    IObserver *m_hubObserver = nullptr;
+    IComManagerRx *m_hubRx = nullptr;
+    IComManagerHub *m_hubReports = nullptr;
+    translator *m_translator = nullptr;
+    std::unique_ptr<comSequencer> m_running;
+    comSequencerFactory m_factory;
     QTimer m_timer;
+
+    mutable QMutex m_statusMutex;
+    QString m_pcIpAddr;
+    QString m_pcMacAddr;
+    QString m_devIpAddr;
+    QString m_devMacAddr;
+    int m_devTcpTxPort = 0;
+    int m_devStatus = 0;
+
+    QMutex m_requestMutex;
+    QList<comContainer> m_requests;
+    QMutex m_receivedMutex;
+    QList<comRxMessage> m_received;
 };

@@ -59,6 +59,16 @@ public:
     virtual bool rx(const QString &cmd, const QVariantMap &map) = 0;
 };
 
+// The hub's side of the communication manager: reports and device messages
+// go to rxList; meter values, from the UDP worker thread, to rxMeter.
+class IComManagerHub
+{
+public:
+    virtual ~IComManagerHub() = default;
+    virtual bool rxList(const QString &name, const QList<QVariantMap> &list) = 0;
+    virtual bool rxMeter(const QString &name, const QList<QVariantMap> &list) = 0;
+};
+
 // The root object of every plug-in: makes the plug-in's working object.
 class IFactory
 {
@@ -90,6 +100,7 @@ public:
 #define IObserver_iid "com.ostrel.integrator.IObserver/0.0"
 #define IModuleContainer_iid "com.ostrel.integrator.IModuleContainer/0.0"
 #define IComManagerRx_iid "com.ostrel.interface.IComManagerRx/0.0"
+#define IComManagerHub_iid "com.ostrel.interface.IComManagerHub/0.0"
 #define IFactory_iid "com.ostrel.integrator.IFactory/0.0"
 #define IObserverContainer_iid "com.ostrel.integrator.IObserverContainer/0.0"
 #define IComponent_iid "com.ostrel.integrator.IComponent/0.0"
@@ -99,6 +110,7 @@ Q_DECLARE_INTERFACE(IModuleNotify, IModuleNotify_iid)
 Q_DECLARE_INTERFACE(IObserver, IObserver_iid)
 Q_DECLARE_INTERFACE(IModuleContainer, IModuleContainer_iid)
 Q_DECLARE_INTERFACE(IComManagerRx, IComManagerRx_iid)
+Q_DECLARE_INTERFACE(IComManagerHub, IComManagerHub_iid)
 Q_DECLARE_INTERFACE(IFactory, IFactory_iid)
 Q_DECLARE_INTERFACE(IObserverContainer, IObserverContainer_iid)
 Q_DECLARE_INTERFACE(IComponent, IComponent_iid)

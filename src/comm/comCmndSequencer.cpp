@@ -1,0 +1,272 @@
+#include "comCmndSequencer.h"
+
+#include "comManager.h"
+
+#include <QDebug>
+
+namespace {
+
+constexpr char connectError[] = "Sync:ConnectError";
+constexpr char otherPcOnlineError[] = "Sync:OtherPCOnlineError";
+constexpr quint32 otherPcOnlineCode = 0x8000000F;
+constexpr int kindSet = 3;
+
+bool isSyncShortcut(const QString &name, int devStatus)
+{
+    if (devStatus == 2)
+        return name == QLatin1String("cmd_SyncOnline") || name == QLatin1String("cmd_ResyncOnline");
+    return devStatus == 1 && name == QLatin1String("cmd_SyncOffline");
+}
+
+} // namespace
+
+comCmndSequencer::comCmndSequencer(comManager *manager)
+    : comSequencer(manager)
+{ }
+
+int comCmndSequencer::start(const comContainer &request)
+{
+    begin(request);
+    return m_state;
+}
+
+void comCmndSequencer::begin(const comContainer &request)
+{
+    m_request = request;
+    m_commandName = request.name;
+    const int devStatus = m_manager->getDevStatus();
+    if (isSyncShortcut(request.name, devStatus)) {
+        report(resultComplete, m_request.map, 100, QStringLiteral("Complete"));
+        m_state = stateFinished;
+    } else if (devStatus == 1) {
+        openSocket();
+    } else if (devStatus == 2) {
+        startRun();
+    } else {
+        fail(connectError);
+    }
+}
+
+int comCmndSequencer::receive(const QString &name, const QList<QVariantMap> &list)
+{
+    dispatchReply(name, list);
+    return m_state;
+}
+
+void comCmndSequencer::dispatchReply(const QString &name, const QList<QVariantMap> &list)
+{
+    switch (m_state) {
+    case stateOpening:
+        onOpenSocketReply(name, list);
+        break;
+    case stateConnecting:
+        onConnectReply(name, list);
+        break;
+    case stateRunning:
+        afterRun(onRunReply(name, list));
+        break;
+    case stateDisconnecting:
+        onDisconnectReply(name, list);
+        break;
+    case stateClosing:
+        onCloseSocketReply(name, list);
+        break;
+    default:
+        break;
+    }
+}
+
+int comCmndSequencer::abort()
+{
+    switch (m_state) {
+    case stateOpening:
+        // The page that started the request waits for one answer.
+        report(resultAborted, m_request.map, 0, QStringLiteral("Aborted"));
+        closeSocket();
+        break;
+    case stateConnecting:
+        disconnectDevice();
+        break;
+    case stateRunning:
+        afterRun(abortRun());
+        break;
+    default:
+        m_state = stateFinished;
+        break;
+    }
+    return m_state;
+}
+
+int comCmndSequencer::expire()
+{
+    if ((m_state == stateOpening || m_state == stateConnecting) && m_watchdog.hasExpired())
+        failAndClose(connectError);
+    return m_state;
+}
+
+bool comCmndSequencer::isOk(const QVariantMap &reply) const
+{
+    if (!reply.contains(QStringLiteral("result"))) {
+        qDebug().noquote() << "comCmndSequencer::isOk() ERROR : No result key";
+        return false;
+    }
+    const qint32 result = qint32(reply.value(QStringLiteral("result")).toUInt());
+    if (result >= 0)
+        return true;
+    quint32 code = reply.value(QStringLiteral("devErrCode")).toUInt();
+    if (code == 0)
+        code = quint32(result);
+    qDebug().noquote()
+        << QStringLiteral("comCmndSequencer::isOk() ERROR : %1").arg(code, 8, 16, QLatin1Char('0'));
+    return false;
+}
+
+bool comCmndSequencer::send(const QString &name, const QVariantMap &extra)
+{
+    QVariantMap map = extra;
+    map.insert(QStringLiteral("comMngSeq_Key"), m_key);
+    return m_manager->sendToDevice(kindSet, name, map, {});
+}
+
+bool comCmndSequencer::isReply(
+    const QString &name, const QList<QVariantMap> &list, const char *expected) const
+{
+    return name == QLatin1String(expected) && !list.isEmpty() && isMine(list.first());
+}
+
+void comCmndSequencer::fail(const char *key)
+{
+    report(resultFailed, m_request.map, 0, translate(key));
+    m_state = stateFinished;
+}
+
+void comCmndSequencer::failAndClose(const char *key)
+{
+    report(resultFailed, m_request.map, 0, translate(key));
+    // A socket left half open would signal its closing to the next operation.
+    if (m_manager->getDevStatus() == 1)
+        closeSocket();
+    else
+        m_state = stateFinished;
+}
+
+void comCmndSequencer::armWatchdog()
+{
+    const Timing &timing = m_manager->timing();
+    const int logOnWatchMs = timing.replyWatchTicks * timing.sessionTickMs;
+    m_watchdog.setRemainingTime(timing.connectWaitMs + 2 * logOnWatchMs + timing.sessionTickMs);
+}
+
+void comCmndSequencer::openSocket()
+{
+    QString pcIpAddr;
+    QString pcMacAddr;
+    QString devIpAddr;
+    QString devMacAddr;
+    int devTcpTxPort = 0;
+    m_manager->getConnectionInfo(pcIpAddr, pcMacAddr, devIpAddr, devMacAddr, devTcpTxPort);
+    const QVariantMap info{{QStringLiteral("pcIpAddr"), pcIpAddr},
+        {QStringLiteral("pcMacAddr"), pcMacAddr}, {QStringLiteral("devIpAddr"), devIpAddr},
+        {QStringLiteral("devMacAddr"), devMacAddr}, {QStringLiteral("devTcpTxPort"), devTcpTxPort}};
+    if (!send(QStringLiteral("cmd_OpenSocket"), info)) {
+        fail(connectError);
+        return;
+    }
+    m_state = stateOpening;
+    armWatchdog();
+}
+
+void comCmndSequencer::onOpenSocketReply(const QString &name, const QList<QVariantMap> &list)
+{
+    if (name == QLatin1String("ntf_CloseSocket")) {
+        failAndClose(connectError);
+    } else if (isReply(name, list, "cmd_OpenSocket")) {
+        if (!isOk(list.first()))
+            failAndClose(connectError);
+        else if (m_manager->linkState() == 1)
+            connectDevice(); // the link came up before its reply arrived
+    } else if (name == QLatin1String("ntf_OpenSocket")) {
+        connectDevice();
+    }
+}
+
+void comCmndSequencer::connectDevice()
+{
+    if (!send(QStringLiteral("cmd_Connect"))) {
+        failAndClose(connectError);
+        return;
+    }
+    m_state = stateConnecting;
+    armWatchdog();
+}
+
+void comCmndSequencer::onConnectReply(const QString &name, const QList<QVariantMap> &list)
+{
+    if (name == QLatin1String("ntf_CloseSocket")) {
+        failAndClose(connectError);
+        return;
+    }
+    if (!isReply(name, list, "cmd_Connect"))
+        return;
+    const QVariantMap &reply = list.first();
+    if (isOk(reply)) {
+        startRun();
+        return;
+    }
+    closeSocket();
+    if (!reply.contains(QStringLiteral("result")))
+        return;
+    const bool otherPc = reply.value(QStringLiteral("devErrCode")).toUInt() == otherPcOnlineCode;
+    report(resultFailed, m_request.map, 0, translate(otherPc ? otherPcOnlineError : connectError));
+}
+
+void comCmndSequencer::startRun()
+{
+    m_state = stateRunning;
+    afterRun(run());
+}
+
+void comCmndSequencer::afterRun(int innerState)
+{
+    if (innerState != stateFinished)
+        m_state = stateRunning;
+    else if (skipsDisconnect())
+        m_state = stateFinished; // the device restarts and drops the link itself
+    else
+        disconnectDevice();
+}
+
+void comCmndSequencer::disconnectDevice()
+{
+    m_state = stateFinished;
+    if (m_manager->getDevStatus() == 1 && send(QStringLiteral("cmd_Disconnect")))
+        m_state = stateDisconnecting;
+}
+
+void comCmndSequencer::onDisconnectReply(const QString &name, const QList<QVariantMap> &list)
+{
+    if (name == QLatin1String("ntf_CloseSocket"))
+        m_state = stateFinished;
+    else if (isReply(name, list, "cmd_Disconnect")) {
+        if (isOk(list.first()))
+            closeSocket();
+        else
+            m_state = stateFinished;
+    }
+}
+
+void comCmndSequencer::closeSocket()
+{
+    m_state = send(QStringLiteral("cmd_CloseSocket")) ? stateClosing : stateFinished;
+}
+
+void comCmndSequencer::onCloseSocketReply(const QString &name, const QList<QVariantMap> &list)
+{
+    if (name == QLatin1String("ntf_CloseSocket")) {
+        m_state = stateFinished;
+    } else if (isReply(name, list, "cmd_CloseSocket")) {
+        // With the link already down no "ntf_CloseSocket" is to come.
+        if (!isOk(list.first()) || m_manager->linkState() == 0)
+            m_state = stateFinished;
+    }
+}

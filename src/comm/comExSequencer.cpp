@@ -1,0 +1,38 @@
+#include "comExSequencer.h"
+
+comExSequencer::comExSequencer(comManager *manager, std::unique_ptr<comSequencer> inner)
+    : comCmndSequencer(manager)
+    , m_inner(std::move(inner))
+{ }
+
+int comExSequencer::start(const comContainer &request)
+{
+    if (!m_inner)
+        return stateFinished;
+    return comCmndSequencer::start(request);
+}
+
+bool comExSequencer::hasSent(const QString &name) const
+{
+    return m_inner && m_inner->hasSent(name);
+}
+
+int comExSequencer::run()
+{
+    return m_inner ? m_inner->start(request()) : stateFinished;
+}
+
+int comExSequencer::onRunReply(const QString &name, const QList<QVariantMap> &list)
+{
+    return m_inner ? m_inner->receive(name, list) : stateFinished;
+}
+
+int comExSequencer::abortRun()
+{
+    return m_inner ? m_inner->abort() : stateFinished;
+}
+
+bool comExSequencer::skipsDisconnect() const
+{
+    return hasSent(QStringLiteral("cmd_Reboot"));
+}

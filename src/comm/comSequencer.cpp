@@ -1,0 +1,58 @@
+#include "comSequencer.h"
+
+#include "comManager.h"
+
+#include <QCoreApplication>
+#include <QUuid>
+
+comSequencer::comSequencer(comManager *manager)
+    : m_key(QUuid::createUuid().toString(QUuid::WithBraces))
+    , m_manager(manager)
+{ }
+
+int comSequencer::expire()
+{
+    return m_state;
+}
+
+bool comSequencer::hasSent(const QString &) const
+{
+    return false;
+}
+
+bool comSequencer::report(
+    qint32 result, const QVariantMap &map, int progress, const QString &message)
+{
+    QVariantMap out = map;
+    out.insert(QStringLiteral("result"), result);
+    out.insert(QStringLiteral("progress"), progress);
+    out.insert(QStringLiteral("message"), message);
+    return m_manager && m_manager->sendReport(m_commandName, {out});
+}
+
+bool comSequencer::isMine(const QVariantMap &reply) const
+{
+    return reply.value(QStringLiteral("comMngSeq_Key")).toString() == m_key;
+}
+
+bool comSequencer::resultIs(const QVariantMap &reply, quint32 expected) const
+{
+    if (!reply.contains(QStringLiteral("result")))
+        return false;
+    const quint32 result = reply.value(QStringLiteral("result")).toUInt();
+    if (result != quint32(resultFailed))
+        return result == expected;
+    return reply.contains(QStringLiteral("devErrCode"))
+        && reply.value(QStringLiteral("devErrCode")).toUInt() == expected;
+}
+
+bool comSequencer::isOk(const QVariantMap &reply) const
+{
+    return reply.contains(QStringLiteral("result"))
+        && qint32(reply.value(QStringLiteral("result")).toUInt()) >= 0;
+}
+
+QString comSequencer::translate(const char *key)
+{
+    return QObject::tr(key);
+}

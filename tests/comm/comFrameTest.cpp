@@ -1,0 +1,229 @@
+#include "comManager.h"
+#include "comSequencer.h"
+#include "device/deviceSimulator.h"
+#include "messageLog.h"
+#include "testHub.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using devsim::DeviceSimulator;
+using devsim::LogEntry;
+
+// An inner operation: one mode request to the device, reported on its reply.
+// With "goOnline" in its request it leaves the device online, as the
+// synchronisations do.
+class testOperation : public comSequencer
+{
+public:
+    using comSequencer::comSequencer;
+
+    int start(const comContainer &request) override
+    {
+        m_commandName = request.name;
+        m_request = request.map;
+        QVariantMap map{{"devExecMode", 0}, {"comMngSeq_Key", key()}};
+        if (!m_manager->sendToDevice(3, "cmd_DevMode", map, {})) {
+            report(resultFailed, m_request, 0, "Failed");
+            return m_state = 0;
+        }
+        return m_state = 1;
+    }
+    int abort() override
+    {
+        report(resultAborted, m_request, 0, "Aborted");
+        return m_state = 0;
+    }
+    int receive(const QString &name, const QList<QVariantMap> &list) override
+    {
+        if (name != QLatin1String("cmd_DevMode") || list.isEmpty() || !isMine(list.first()))
+            return m_state;
+        if (m_request.contains("goOnline"))
+            m_manager->setOnline(true);
+        report(isOk(list.first()) ? resultComplete : resultFailed, m_request, 100, "Complete");
+        return m_state = 0;
+    }
+
+private:
+    QVariantMap m_request;
+};
+
+struct ComFrame : ::testing::Test
+{
+    testHub hub;
+    DeviceSimulator sim;
+    std::unique_ptr<comManager> manager;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(sim.listen());
+        Timing timing;
+        timing.comManagerTickMs = 2;
+        timing.monitoringTickMs = 2;
+        timing.connectWaitMs = 3000;
+        timing.disconnectWaitMs = 3000;
+        timing.sessionTickMs = 500;
+        manager = std::make_unique<comManager>(&hub, timing);
+        for (const char *name : {"cmd_SyncSetup", "cmd_SyncOnline", "cmd_SyncOffline"}) {
+            manager->sequencerFactory().setOperation(
+                3, name, [](comManager *m) { return std::make_unique<testOperation>(m); });
+        }
+    }
+    void TearDown() override { manager.reset(); }
+
+    void storeInfo()
+    {
+        manager->storeConnectionInfo(
+            "127.0.0.1", "00:00:00:00:00:01", "127.0.0.1", "00:00:00:00:00:02", sim.port());
+    }
+    // The requests the device received, as (category, command), from an index.
+    QList<QPair<int, int>> requestsFrom(int first)
+    {
+        QList<QPair<int, int>> seen;
+        const QList<LogEntry> &entries = sim.log().entries();
+        for (int i = first; i < entries.size(); ++i) {
+            if (entries.at(i).kind == LogEntry::MessageIn)
+                seen.append({entries.at(i).category, entries.at(i).command});
+        }
+        return seen;
+    }
+    bool waitIdle()
+    {
+        return QTest::qWaitFor(
+            [&] { return sim.linkCount() == 0 && manager->linkState() == 0; }, 10000);
+    }
+};
+
+const QPair<int, int> logOn{0, 1};
+const QPair<int, int> logOnConfirm{0, 2};
+const QPair<int, int> devMode{0, 3};
+
+TEST_F(ComFrame, offlineRequestOpensLogsOnRunsLogsOffAndCloses)
+{
+    storeInfo();
+    QSignalSpy closed(&sim, &DeviceSimulator::linkClosed);
+    QVariantMap map{{"pageId", 1}};
+    manager->set("cmd_SyncSetup", map);
+    const QVariantMap report = hub.waitReport("cmd_SyncSetup");
+    EXPECT_EQ(report.value("result").toInt(), 0);
+    EXPECT_EQ(report.value("pageId").toInt(), 1);
+    ASSERT_TRUE(closed.wait(10000) || closed.size() > 0);
+    ASSERT_TRUE(waitIdle());
+    const QList<QPair<int, int>> seen = requestsFrom(0);
+    ASSERT_GE(seen.size(), 3);
+    EXPECT_EQ(seen.first(), logOn);
+    EXPECT_TRUE(seen.contains(devMode));
+    EXPECT_EQ(seen.last(), logOn); // the log-off
+    EXPECT_LT(seen.indexOf(devMode), seen.lastIndexOf(logOn));
+
+    // The frame left nothing behind: a second request runs the same way.
+    manager->set("cmd_SyncSetup", map);
+    EXPECT_EQ(hub.waitReport("cmd_SyncSetup", 2).value("result").toInt(), 0);
+    EXPECT_EQ(hub.reports("cmd_SyncSetup").size(), 2);
+}
+
+TEST_F(ComFrame, onlineRequestSendsOnlyItsOwnTrafficAndADroppedLinkGoesOffline)
+{
+    storeInfo();
+    QVariantMap goOnline{{"goOnline", true}};
+    manager->set("cmd_SyncSetup", goOnline);
+    ASSERT_EQ(hub.waitReport("cmd_SyncSetup").value("result").toInt(), 0);
+    EXPECT_EQ(manager->getDevStatus(), 2);
+    QTest::qWait(50);
+    EXPECT_EQ(sim.linkCount(), 1); // online: the link stays up
+
+    const int first = sim.log().entries().size();
+    QVariantMap map;
+    manager->set("cmd_SyncSetup", map);
+    ASSERT_EQ(hub.waitReport("cmd_SyncSetup", 2).value("result").toInt(), 0);
+    EXPECT_EQ(requestsFrom(first), (QList<QPair<int, int>>{devMode}));
+
+    const int statusReports = hub.reports("ntf_DevStatus").size();
+    sim.dropLinks();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager->linkState() == 0; }, 10000));
+    QTest::qWait(50);
+    const QList<testHub::Report> reports = hub.reports("ntf_DevStatus");
+    ASSERT_EQ(reports.size(), statusReports + 1);
+    EXPECT_EQ(reports.last().list.value(0).value("devStatus").toInt(), 1);
+}
+
+TEST_F(ComFrame, shortcutsAndMissingConnection)
+{
+    struct Case
+    {
+        int status;
+        const char *name;
+        qint32 result;
+        const char *message;
+    };
+    const QList<Case> cases{
+        {0, "cmd_SyncSetup", comSequencer::resultFailed, "Sync:ConnectError"},
+        {1, "cmd_SyncOffline", comSequencer::resultComplete, "Complete"},
+        {2, "cmd_SyncOnline", comSequencer::resultComplete, "Complete"},
+    };
+    for (const Case &c : cases) {
+        if (c.status == 0)
+            manager->clearConnectionInfo();
+        else
+            storeInfo();
+        manager->setOnline(c.status == 2);
+        if (c.status == 0)
+            manager->clearConnectionInfo();
+        QVariantMap map;
+        manager->set(c.name, map);
+        const QVariantMap report = hub.waitReport(c.name);
+        EXPECT_EQ(report.value("result").toInt(), c.result) << c.name;
+        EXPECT_EQ(report.value("message").toString(), c.message) << c.name;
+    }
+    QTest::qWait(20);
+    EXPECT_TRUE(sim.log().entries().isEmpty() || requestsFrom(0).isEmpty());
+    EXPECT_EQ(sim.linkCount(), 0);
+}
+
+TEST_F(ComFrame, abortWhileOpeningReportsOnceAndTheNextRequestCompletes)
+{
+    storeInfo();
+    QVariantMap map{{"pageId", 4}};
+    manager->set("cmd_SyncSetup", map);
+    // One tick by hand starts the operation, which then waits for the socket.
+    QMetaObject::invokeMethod(manager.get(), "comMngTimer");
+    QVariantMap abort;
+    manager->set("cmd_Abort", abort);
+    const QList<testHub::Report> reports = hub.reports("cmd_SyncSetup");
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports.first().list.value(0).value("result").toUInt(), 0x80000001u);
+    EXPECT_EQ(reports.first().list.value(0).value("message").toString(), "Aborted");
+    EXPECT_TRUE(hub.reports("cmd_Abort").isEmpty());
+    ASSERT_TRUE(waitIdle());
+
+    manager->set("cmd_SyncSetup", map);
+    EXPECT_EQ(hub.waitReport("cmd_SyncSetup", 2).value("result").toInt(), 0);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(hub.reports("cmd_SyncSetup").size(), 2);
+}
+
+TEST_F(ComFrame, refusedLogOnReportsOtherPcAndClosesTheSocket)
+{
+    messageLog log;
+    devsim::Fault fault;
+    fault.kind = devsim::Fault::NegativeResult;
+    fault.code = 0x8000000F;
+    sim.faults().set(0, 1, fault);
+    storeInfo();
+    QVariantMap map;
+    manager->set("cmd_SyncSetup", map);
+    const QVariantMap report = hub.waitReport("cmd_SyncSetup");
+    EXPECT_EQ(report.value("result").toUInt(), 0x80000000u);
+    EXPECT_EQ(report.value("message").toString(), "Sync:OtherPCOnlineError");
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(log.contains("comCmndSequencer::isOk() ERROR : 8000000f"));
+    EXPECT_FALSE(requestsFrom(0).contains(devMode));
+}
+
+} // namespace
