@@ -1,0 +1,108 @@
+#include "translator.h"
+#include "sessionTestSupport.h"
+#include "workerTestSupport.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// The front end's parent: hands every report to a recorder.
+class notifyParent : public QObject, public IModuleNotify
+{
+    Q_OBJECT
+    Q_INTERFACES(IModuleNotify)
+public:
+    void notify(const QString &name, const QList<QVariantMap> &list) override
+    {
+        recorder.notify(name, list);
+    }
+    void notifyMeter(const QString &, const QList<QVariantMap> &) override { }
+
+    RecordingNotify recorder;
+};
+
+struct Translator : ::testing::Test
+{
+    notifyParent parent;
+    QTcpServer server;
+    std::unique_ptr<translator> link;
+    std::unique_ptr<QTcpSocket> accepted;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+        Timing timing = WorkerTest::fastTiming(5000);
+        timing.disconnectWaitMs = 200;
+        link = std::make_unique<translator>(&parent, timing);
+    }
+    void TearDown() override { link.reset(); }
+
+    bool hasReport(const QString &name, int count = 1)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                int seen = 0;
+                for (int i = 0; i < parent.recorder.count(); ++i)
+                    seen += parent.recorder.at(i).name == name ? 1 : 0;
+                return seen >= count;
+            },
+            5000);
+    }
+    void open(int count)
+    {
+        QVariantMap map = WorkerTest::openSocketMap(server.serverPort());
+        EXPECT_TRUE(link->set("cmd_OpenSocket", map));
+        ASSERT_TRUE(hasReport("ntf_OpenSocket", count));
+        ASSERT_TRUE(server.waitForNewConnection(5000) || server.hasPendingConnections());
+        accepted.reset(server.nextPendingConnection());
+        EXPECT_EQ(link->connectionState(), translator::stateUp);
+    }
+};
+
+TEST_F(Translator, refusesDeviceRequestsWhileTheLinkIsDown)
+{
+    QVariantMap map{{"type", 2}};
+    QList<QVariantMap> list{map, map};
+    EXPECT_FALSE(link->get("cmd_Prm", map));
+    EXPECT_FALSE(link->set("cmd_Prm", map));
+    EXPECT_FALSE(link->setList("cmd_Prm", map, list));
+    EXPECT_FALSE(link->get("cmd_UDPPort", map));
+    EXPECT_FALSE(link->add("cmd_Prm", map));
+    EXPECT_FALSE(link->remove("cmd_Prm", map));
+    EXPECT_FALSE(link->getList("cmd_Prm", map, list));
+    EXPECT_EQ(link->connectionState(), translator::stateDown);
+}
+
+TEST_F(Translator, followsTheLinkUpAndDownInBothDirections)
+{
+    open(1);
+    QVariantMap map;
+    QList<QVariantMap> list;
+    EXPECT_TRUE(link->setList("cmd_Other", map, list)); // accepted, nothing to do
+    EXPECT_FALSE(link->set("cmd_Unknown", map));
+    EXPECT_FALSE(link->get("cmd_Unknown", map));
+    EXPECT_FALSE(link->add("cmd_Prm", map));
+
+    // The device drops the link.
+    accepted->abort();
+    ASSERT_TRUE(hasReport("ntf_CloseSocket", 1));
+    EXPECT_EQ(link->connectionState(), translator::stateDown);
+
+    // The PC closes it: closing at once, down when the link is.
+    open(2);
+    QVariantMap close;
+    EXPECT_TRUE(link->set("cmd_CloseSocket", close));
+    EXPECT_EQ(link->connectionState(), translator::stateClosing);
+    ASSERT_TRUE(hasReport("ntf_CloseSocket", 2));
+    EXPECT_EQ(link->connectionState(), translator::stateDown);
+}
+
+} // namespace
+
+#include "translatorTest.moc"
