@@ -59,7 +59,7 @@ struct Translator : ::testing::Test
         QVariantMap map = WorkerTest::openSocketMap(server.serverPort());
         EXPECT_TRUE(link->set("cmd_OpenSocket", map));
         ASSERT_TRUE(hasReport("ntf_OpenSocket", count));
-        ASSERT_TRUE(server.waitForNewConnection(5000) || server.hasPendingConnections());
+        ASSERT_TRUE(server.hasPendingConnections() || server.waitForNewConnection(5000));
         accepted.reset(server.nextPendingConnection());
         EXPECT_EQ(link->connectionState(), translator::stateUp);
     }
