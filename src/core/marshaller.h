@@ -36,10 +36,11 @@ class marshaller : public QObject,
                    public IData,
                    public IObserver,
                    public IModuleContainer,
-                   public IComManagerRx
+                   public IComManagerRx,
+                   public IComManagerHub
 {
     Q_OBJECT
-    Q_INTERFACES(IData IObserver IModuleContainer IComManagerRx)
+    Q_INTERFACES(IData IObserver IModuleContainer IComManagerRx IComManagerHub)
 public:
     enum { stateNotCreated = 0, stateCreated = 1, stateDisconnected = 2 };
 
@@ -67,10 +68,10 @@ public:
     bool rx(const QString &cmd, const QVariantMap &map) override;
 
     // Results and device notifications from the communication manager.
-    bool rxList(const QString &name, const QList<QVariantMap> &list);
+    bool rxList(const QString &name, const QList<QVariantMap> &list) override;
 
     // The meter path of the communication manager; runs in a worker thread.
-    bool rxMeter(const QString &name, const QList<QVariantMap> &list);
+    bool rxMeter(const QString &name, const QList<QVariantMap> &list) override;
     bool notifyUdpModules(const QString &name, const QList<QVariantMap> &list);
 
 public slots:
