@@ -111,16 +111,23 @@ TEST_F(ComManager, deviceMessagesAreRoutedByStatus)
         {true, "cmd_Connect", {{{"comMngSeq_Key", "{gone}"}}}, false},
     };
     manager->storeConnectionInfo("127.0.0.1", "aa", "127.0.0.1", "bb", 1);
+    // "cmd_Prm" reaches the hub in every status: a marked one shows that the
+    // message before it has been handled.
+    const auto count = [&](const QString &name) {
+        int n = 0;
+        for (const testHub::Report &report : hub.reports(name))
+            n += report.list.value(0).contains("marker") ? 0 : 1;
+        return n;
+    };
+    int markers = 0;
     for (const Case &c : cases) {
         manager->setOnline(c.online);
-        const int before = hub.reports(c.name).size();
+        const int before = count(c.name);
         manager->notify(c.name, c.list);
-        manager->notify("ntf_Marker", {});
-        // The marker reaches the hub only while online; the tick is awaited
-        // through the received queue either way.
-        QTest::qWait(20);
-        EXPECT_EQ(hub.reports(c.name).size() - before, c.reachesHub ? 1 : 0)
-            << c.name << " online " << c.online;
+        manager->notify("cmd_Prm", {{{"marker", ++markers}}});
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return hub.reports("cmd_Prm").size() - count("cmd_Prm") == markers; }, 5000));
+        EXPECT_EQ(count(c.name) - before, c.reachesHub ? 1 : 0) << c.name << " online " << c.online;
     }
 }
 
