@@ -46,17 +46,28 @@ pstDocument componentSet::take(pstContent content, Each each) const
     return document;
 }
 
+namespace {
+
+// An entry naming the parameter slot i of a component, its content left empty.
+pstEntry addressedEntry(const componentState &state, int i)
+{
+    const prmAddress address = state.addressOf(i);
+    pstEntry entry;
+    entry.elm = address.elm;
+    entry.x = address.x;
+    entry.y = address.y;
+    entry.prmNo = address.prmNo;
+    entry.index = address.index;
+    return entry;
+}
+
+} // namespace
+
 pstDocument componentSet::takeValues() const
 {
     return take(pstContent::values, [](const componentState &state, pstComponent &component) {
         for (int i = 0; i < state.slotCount(); ++i) {
-            const prmAddress address = state.addressOf(i);
-            pstEntry entry;
-            entry.elm = address.elm;
-            entry.x = address.x;
-            entry.y = address.y;
-            entry.prmNo = address.prmNo;
-            entry.index = address.index;
+            pstEntry entry = addressedEntry(state, i);
             entry.type = state.prmAt(i).type;
             entry.num = state.slot(i).num;
             entry.text = state.slot(i).text;
@@ -69,13 +80,7 @@ pstDocument componentSet::takeExbits() const
 {
     return take(pstContent::exbits, [](const componentState &state, pstComponent &component) {
         for (int i = 0; i < state.slotCount(); ++i) {
-            const prmAddress address = state.addressOf(i);
-            pstEntry entry;
-            entry.elm = address.elm;
-            entry.x = address.x;
-            entry.y = address.y;
-            entry.prmNo = address.prmNo;
-            entry.index = address.index;
+            pstEntry entry = addressedEntry(state, i);
             entry.exbit = state.slot(i).exbit;
             component.entries.append(entry);
         }

@@ -299,15 +299,7 @@ bool memApi::getPreset(QVariantMap &map)
 
 bool memApi::setPreset(QVariantMap &map)
 {
-    pstDocument document;
-    bool spareSafe = false;
-    bool onlySelected = false;
-    if (!readPresetRequest(map, pstContent::values, document, spareSafe, onlySelected))
-        return false;
-    std::vector<prmChange> changes;
-    m_components.applyValues(document, spareSafe, onlySelected, changes);
-    report(changes);
-    return true;
+    return applyPresetRequest(map, pstContent::values, &componentSet::applyValues);
 }
 
 bool memApi::getExbit(QVariantMap &map)
@@ -318,13 +310,18 @@ bool memApi::getExbit(QVariantMap &map)
 
 bool memApi::setExbit(QVariantMap &map)
 {
+    return applyPresetRequest(map, pstContent::exbits, &componentSet::applyExbits);
+}
+
+bool memApi::applyPresetRequest(const QVariantMap &map, pstContent content, presetApplier apply)
+{
     pstDocument document;
     bool spareSafe = false;
     bool onlySelected = false;
-    if (!readPresetRequest(map, pstContent::exbits, document, spareSafe, onlySelected))
+    if (!readPresetRequest(map, content, document, spareSafe, onlySelected))
         return false;
     std::vector<prmChange> changes;
-    m_components.applyExbits(document, spareSafe, onlySelected, changes);
+    (m_components.*apply)(document, spareSafe, onlySelected, changes);
     report(changes);
     return true;
 }

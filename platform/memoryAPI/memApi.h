@@ -66,6 +66,9 @@ private:
     bool locate(const QVariantMap &map, quint32 &cpt, int &slot);
     bool readPresetRequest(const QVariantMap &map, pstContent content, pstDocument &document,
                            bool &spareSafe, bool &onlySelected);
+    using presetApplier = void (componentSet::*)(const pstDocument &, bool, bool,
+                                                 std::vector<prmChange> &);
+    bool applyPresetRequest(const QVariantMap &map, pstContent content, presetApplier apply);
 
     // Calls `each` for every element position that the request's "elm",
     // "xPos" and "yPos" select (65535 or a missing position: all of them).
