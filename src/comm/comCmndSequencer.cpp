@@ -11,6 +11,12 @@ constexpr char otherPcOnlineError[] = "Sync:OtherPCOnlineError";
 constexpr quint32 otherPcOnlineCode = 0x8000000F;
 constexpr int kindSet = 3;
 
+bool hasOkResult(const QVariantMap &reply)
+{
+    return reply.contains(QStringLiteral("result"))
+        && qint32(reply.value(QStringLiteral("result")).toUInt()) >= 0;
+}
+
 bool isSyncShortcut(const QString &name, int devStatus)
 {
     if (devStatus == 2)
@@ -34,6 +40,7 @@ void comCmndSequencer::begin(const comContainer &request)
 {
     m_request = request;
     m_commandName = request.name;
+    m_linkUp = false;
     const int devStatus = m_manager->getDevStatus();
     if (isSyncShortcut(request.name, devStatus)) {
         report(resultComplete, m_request.map, 100, QStringLiteral("Complete"));
@@ -55,6 +62,7 @@ int comCmndSequencer::receive(const QString &name, const QList<QVariantMap> &lis
 
 void comCmndSequencer::dispatchReply(const QString &name, const QList<QVariantMap> &list)
 {
+    trackLink(name, list);
     switch (m_state) {
     case stateOpening:
         onOpenSocketReply(name, list);
@@ -99,9 +107,29 @@ int comCmndSequencer::abort()
 
 int comCmndSequencer::expire()
 {
-    if ((m_state == stateOpening || m_state == stateConnecting) && m_watchdog.hasExpired())
+    if (!m_watchdog.hasExpired())
+        return m_state;
+    if (m_state == stateOpening || m_state == stateConnecting) {
         failAndClose(connectError);
+    } else if (m_state == stateClosing) {
+        // What ran has reported already; a close that never completes must
+        // not hold every later operation.
+        qDebug().noquote() << "comCmndSequencer::expire() socket close not confirmed";
+        m_state = stateFinished;
+    }
     return m_state;
+}
+
+// The socket replies come straight from the link's worker, its link-up and
+// link-down notifications through the front end's thread, so they can arrive
+// in either order; an ok open reply is what guarantees a later
+// "ntf_CloseSocket", whatever state the frame is in by then.
+void comCmndSequencer::trackLink(const QString &name, const QList<QVariantMap> &list)
+{
+    if (name == QLatin1String("ntf_CloseSocket"))
+        m_linkUp = false;
+    else if (isReply(name, list, "cmd_OpenSocket") && hasOkResult(list.first()))
+        m_linkUp = true;
 }
 
 bool comCmndSequencer::isOk(const QVariantMap &reply) const
@@ -258,6 +286,8 @@ void comCmndSequencer::onDisconnectReply(const QString &name, const QList<QVaria
 void comCmndSequencer::closeSocket()
 {
     m_state = send(QStringLiteral("cmd_CloseSocket")) ? stateClosing : stateFinished;
+    if (m_state == stateClosing)
+        armWatchdog();
 }
 
 void comCmndSequencer::onCloseSocketReply(const QString &name, const QList<QVariantMap> &list)
@@ -265,8 +295,9 @@ void comCmndSequencer::onCloseSocketReply(const QString &name, const QList<QVari
     if (name == QLatin1String("ntf_CloseSocket")) {
         m_state = stateFinished;
     } else if (isReply(name, list, "cmd_CloseSocket")) {
-        // With the link already down no "ntf_CloseSocket" is to come.
-        if (!isOk(list.first()) || m_manager->linkState() == 0)
+        // Ending before the link's "ntf_CloseSocket" would hand it to the
+        // next operation.
+        if (!isOk(list.first()) || !m_linkUp)
             m_state = stateFinished;
     }
 }

@@ -44,6 +44,7 @@ protected:
 private:
     void begin(const comContainer &request);
     void dispatchReply(const QString &name, const QList<QVariantMap> &list);
+    void trackLink(const QString &name, const QList<QVariantMap> &list);
     bool send(const QString &name, const QVariantMap &extra = {});
     bool isReply(const QString &name, const QList<QVariantMap> &list, const char *expected) const;
     void fail(const char *key);
@@ -62,4 +63,7 @@ private:
 
     comContainer m_request;
     QDeadlineTimer m_watchdog;
+    // The link this operation opened is up and its "ntf_CloseSocket" is still
+    // to come.
+    bool m_linkUp = false;
 };

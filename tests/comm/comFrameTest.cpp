@@ -186,11 +186,7 @@ TEST_F(ComFrame, shortcutsAndMissingConnection)
     EXPECT_EQ(sim.linkCount(), 0);
 }
 
-// Known fault, not mended yet: the close reply can arrive before the queued
-// link-up signal reaches the front end, so the frame ends early and the
-// link's later "ntf_CloseSocket" fails the next operation (seen under the
-// sanitizers).
-TEST_F(ComFrame, DISABLED_abortWhileOpeningReportsOnceAndTheNextRequestCompletes)
+TEST_F(ComFrame, abortWhileOpeningReportsOnceAndTheNextRequestCompletes)
 {
     storeInfo();
     QVariantMap map{{"pageId", 4}};
