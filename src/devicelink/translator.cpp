@@ -1,5 +1,6 @@
 #include "translator.h"
 
+#include "meters/udpAnalyzer.h"
 #include "session/cmndContainer.h"
 #include "session/sequenceManager.h"
 
@@ -60,8 +61,9 @@ translator::translator(QObject *parent, const Timing &timing)
 
 translator::~translator()
 {
-    // The worker's thread may still report through notify while it stops.
+    // The workers' threads may still report through notify while they stop.
     m_tcpWorker.reset();
+    m_udpWorker.reset();
 }
 
 bool translator::createInstance(const Timing &timing)
@@ -72,7 +74,8 @@ bool translator::createInstance(const Timing &timing)
     connect(m_tcpWorker.get(), &sequenceManager::signalTcpDisconnected, this,
         &translator::slotTcpDisconnected);
     connect(m_tcpWorker.get(), &sequenceManager::signalTcpError, this, &translator::slotTcpError);
-    return true;
+    m_udpWorker = std::make_unique<udpAnalyzer>(this, timing);
+    return m_udpWorker->isRunning();
 }
 
 int translator::connectionState() const
@@ -113,10 +116,8 @@ bool translator::get(const QString &cmd, QVariantMap &map)
     QMutexLocker locker(&m_requestMutex);
     if (connectionState() != stateUp)
         return false;
-    if (cmd == QLatin1String("cmd_UDPPort")) {
-        qDebug().noquote() << "translator::get() UDP worker not built : cmd_UDPPort";
-        return false;
-    }
+    if (cmd == QLatin1String("cmd_UDPPort"))
+        return m_udpWorker && m_udpWorker->getUdpPort(map);
     const auto found = getTable().constFind(cmd);
     if (found == getTable().constEnd())
         return false;
@@ -155,9 +156,7 @@ bool translator::socketRequest(const QString &name, const QVariantMap &map)
     }
     if (!queueTcpRequest(socketType, name, map))
         return false;
-    queueUdpRequest(name, map);
-    // Until the UDP worker exists the TCP worker's acceptance stands for both.
-    return true;
+    return queueUdpRequest(name, map);
 }
 
 bool translator::queueTcpRequest(
@@ -173,11 +172,18 @@ bool translator::queueTcpRequest(
     return m_tcpWorker->queueRequest(request);
 }
 
-bool translator::queueUdpRequest(const QString &name, const QVariantMap &)
+bool translator::queueUdpRequest(const QString &name, const QVariantMap &map)
 {
-    qDebug().noquote()
-        << QStringLiteral("translator::queueUdpRequest() UDP worker not built : %1").arg(name);
-    return false;
+    if (!m_udpWorker)
+        return false;
+    auto request = std::make_unique<cmndContainer>();
+    request->name = name;
+    request->parameters = map;
+    request->requestType = socketType;
+    if (!m_udpWorker->queueSocketRequest(request.get()))
+        return false;
+    request.release(); // the worker owns it now
+    return true;
 }
 
 void translator::notify(const QString &name, const QList<QVariantMap> &list)

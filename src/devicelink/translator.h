@@ -13,6 +13,7 @@
 #include <memory>
 
 class sequenceManager;
+class udpAnalyzer;
 
 // The device link's face towards the communication manager: command names
 // become requests queued for the TCP worker, socket requests also go to the
@@ -59,6 +60,7 @@ private:
     IModuleNotify *m_meterTarget = nullptr;
     QMutex m_requestMutex;
     std::unique_ptr<sequenceManager> m_tcpWorker;
+    std::unique_ptr<udpAnalyzer> m_udpWorker;
     mutable QMutex m_stateMutex;
     int m_state = stateDown;
 };

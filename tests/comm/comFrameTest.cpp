@@ -153,6 +153,30 @@ TEST_F(ComFrame, onlineRequestSendsOnlyItsOwnTrafficAndADroppedLinkGoesOffline)
     EXPECT_EQ(reports.last().list.value(0).value("devStatus").toInt(), 1);
 }
 
+// The model gives text parameters their length (24 in the test hub); the
+// device must never receive more.
+TEST_F(ComFrame, onlineTextWriteReachesTheDeviceCutToTheModelsLength)
+{
+    devsim::ParamAddress label;
+    label.mem = 1;
+    label.cpt = 5;
+    label.prmNo = 2;
+    ASSERT_TRUE(sim.state().parameters.setValueText(label, 11, "none"));
+    storeInfo();
+    QVariantMap goOnline{{"goOnline", true}};
+    manager->set("cmd_SyncSetup", goOnline);
+    ASSERT_EQ(hub.waitReport("cmd_SyncSetup").value("result").toInt(), 0);
+
+    const QString text = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123");
+    QVariantMap write{{"mem", 1}, {"cpt", 5}, {"elm", 0}, {"xPos", 0}, {"yPos", 0},
+        {"prmNo", 2}, {"index", 0}, {"type", 11}, {"val", text}, {"flags", 0x80000000u}};
+    ASSERT_TRUE(manager->set("cmd_Prm", write));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return sim.state().parameters.valueText(label) != QLatin1String("none"); }, 10000));
+    // 23 characters and the terminator.
+    EXPECT_EQ(sim.state().parameters.valueText(label), text.left(23));
+}
+
 TEST_F(ComFrame, shortcutsAndMissingConnection)
 {
     struct Case

@@ -187,6 +187,14 @@ TEST_F(UdpAnalyzerTest, AnOpenAndACloseQueuedWithinOneTickCombine)
     QTest::qWait(700);
     EXPECT_EQ(port(), 0);
 
+    // With nothing bound, a close followed by an open elsewhere: the open
+    // takes the close's place.
+    queue(socketRequest("cmd_CloseSocket"));
+    queue(socketRequest("cmd_OpenSocket", "127.0.0.1", "127.0.0.9"));
+    ASSERT_TRUE(waitPort(true));
+    queue(socketRequest("cmd_CloseSocket"));
+    ASSERT_TRUE(waitPort(false));
+
     // A second open replaces the first.
     queue(socketRequest("cmd_OpenSocket", "127.0.0.1", "not an address"));
     queue(socketRequest("cmd_OpenSocket"));

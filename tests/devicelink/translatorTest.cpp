@@ -84,6 +84,11 @@ TEST_F(Translator, followsTheLinkUpAndDownInBothDirections)
     open(1);
     QVariantMap map;
     QList<QVariantMap> list;
+    // The meter port is bound on the UDP worker's next tick.
+    QVariantMap port;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return link->get("cmd_UDPPort", port) && port.value("no").toInt() != 0; }, 5000));
+    EXPECT_GE(port.value("no").toInt(), 0xC000);
     EXPECT_TRUE(link->setList("cmd_Other", map, list)); // accepted, nothing to do
     EXPECT_FALSE(link->set("cmd_Unknown", map));
     EXPECT_FALSE(link->get("cmd_Unknown", map));

@@ -59,8 +59,14 @@ bool udpAnalyzer::queueSocketRequest(cmndContainer *request)
         delete request;
         return true;
     }
-    // An open after a pending close: only the binding we already hold cancels
-    // the close.
+    // An open after a pending close: the binding we already hold cancels the
+    // close. With nothing bound the close has nothing to release, and refusing
+    // the open would fail a connection for no reason (this happens when the
+    // link drops after its open was cancelled).
+    if (pcText.isEmpty()) {
+        m_pendingRequest.reset(request);
+        return true;
+    }
     QString pc, device;
     if (getMapString(pc, request->parameters, "pcIpAddr")
         && getMapString(device, request->parameters, "devIpAddr") && pc == pcText
