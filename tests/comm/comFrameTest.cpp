@@ -1,7 +1,7 @@
 #include "comManager.h"
-#include "comSequencer.h"
 #include "device/deviceSimulator.h"
 #include "messageLog.h"
+#include "singleRequestOperation.h"
 #include "testHub.h"
 
 #include <QSignalSpy>
@@ -15,44 +15,6 @@ namespace {
 
 using devsim::DeviceSimulator;
 using devsim::LogEntry;
-
-// An inner operation: one mode request to the device, reported on its reply.
-// With "goOnline" in its request it leaves the device online, as the
-// synchronisations do.
-class testOperation : public comSequencer
-{
-public:
-    using comSequencer::comSequencer;
-
-    int start(const comContainer &request) override
-    {
-        m_commandName = request.name;
-        m_request = request.map;
-        QVariantMap map{{"devExecMode", 0}, {"comMngSeq_Key", key()}};
-        if (!m_manager->sendToDevice(3, "cmd_DevMode", map, {})) {
-            report(resultFailed, m_request, 0, "Failed");
-            return m_state = 0;
-        }
-        return m_state = 1;
-    }
-    int abort() override
-    {
-        report(resultAborted, m_request, 0, "Aborted");
-        return m_state = 0;
-    }
-    int receive(const QString &name, const QList<QVariantMap> &list) override
-    {
-        if (name != QLatin1String("cmd_DevMode") || list.isEmpty() || !isMine(list.first()))
-            return m_state;
-        if (m_request.contains("goOnline"))
-            m_manager->setOnline(true);
-        report(isOk(list.first()) ? resultComplete : resultFailed, m_request, 100, "Complete");
-        return m_state = 0;
-    }
-
-private:
-    QVariantMap m_request;
-};
 
 struct ComFrame : ::testing::Test
 {
@@ -72,7 +34,7 @@ struct ComFrame : ::testing::Test
         manager = std::make_unique<comManager>(&hub, timing);
         for (const char *name : {"cmd_SyncSetup", "cmd_SyncOnline", "cmd_SyncOffline"}) {
             manager->sequencerFactory().setOperation(
-                3, name, [](comManager *m) { return std::make_unique<testOperation>(m); });
+                3, name, [](comManager *m) { return std::make_unique<modeOperation>(m); });
         }
     }
     void TearDown() override { manager.reset(); }

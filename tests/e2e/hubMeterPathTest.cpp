@@ -1,8 +1,8 @@
 #include "comManager.h"
-#include "comSequencer.h"
 #include "device/deviceSimulator.h"
 #include "hostWrapper.h"
 #include "marshaller.h"
+#include "singleRequestOperation.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,40 +12,6 @@
 namespace {
 
 const QString editorDir = QStringLiteral(QAD_EDITOR_DIR);
-
-// Stands in for a synchronisation: announces the PC's meter port to the
-// device and leaves it online.
-class goOnlineOperation : public comSequencer
-{
-public:
-    using comSequencer::comSequencer;
-
-    int start(const comContainer &request) override
-    {
-        m_commandName = request.name;
-        m_request = request.map;
-        QVariantMap map{{"udpPortNo", m_manager->getUdpPort()}, {"comMngSeq_Key", key()}};
-        if (!m_manager->sendToDevice(3, "cmd_UdpPortNo", map, {})) {
-            report(resultFailed, m_request, 0, "Failed");
-            return m_state = 0;
-        }
-        return m_state = 1;
-    }
-    int abort() override { return m_state = 0; }
-    int receive(const QString &name, const QList<QVariantMap> &list) override
-    {
-        if (name != QLatin1String("cmd_UdpPortNo") || list.isEmpty() || !isMine(list.first()))
-            return m_state;
-        const bool ok = isOk(list.first());
-        if (ok)
-            m_manager->setOnline(true);
-        report(ok ? resultComplete : resultFailed, m_request, 100, "Complete");
-        return m_state = 0;
-    }
-
-private:
-    QVariantMap m_request;
-};
 
 class quietHostWrapper : public hostWrapper
 {
@@ -64,7 +30,7 @@ public:
     {
         com = moduleFactory::createComManager(hub, timing);
         com->sequencerFactory().setOperation(3, "cmd_SyncOnline",
-            [](comManager *manager) { return std::make_unique<goOnlineOperation>(manager); });
+            [](comManager *manager) { return std::make_unique<udpPortOperation>(manager); });
         return com;
     }
     hostWrapper *createHostWrapper(const QString &devUID, const QString &devModel, quint32 port,
@@ -118,7 +84,7 @@ TEST(HubMeterPath, aRegistrationWhileOnlineSubscribesOnTheDeviceAndBatchesReachT
 
     ASSERT_TRUE(factory.com->storeConnectionInfo(
         "127.0.0.1", "00:00:00:00:00:01", "127.0.0.1", "00:00:00:00:00:02", sim.port()));
-    QVariantMap sync;
+    QVariantMap sync{{"goOnline", true}};
     ASSERT_TRUE(hub.set("cmd_SyncOnline", sync));
     ASSERT_TRUE(QTest::qWaitFor([&] { return factory.com->getDevStatus() == 2; }, 10000));
 
