@@ -7,6 +7,9 @@
 #include <QSaveFile>
 #include <QUuid>
 
+#include <cerrno>
+#include <sys/stat.h>
+
 namespace {
 
 struct FolderEntries
@@ -24,9 +27,8 @@ enum class LinkHandling { ListAsFile, SkipUnlessFile };
 FolderEntries folderEntries(const QString &folder, LinkHandling links)
 {
     FolderEntries entries;
-    const QFileInfoList infos =
-        QDir(folder).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot,
-                                   QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList infos = QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &info : infos) {
         const QString path = QStringLiteral("%1/%2").arg(folder, info.fileName());
         if (info.isSymLink()) {
@@ -128,6 +130,17 @@ bool createFolderPath(const QString &path)
     return true;
 }
 
+bool createPrivateFolder(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QByteArray encoded = QFile::encodeName(path);
+    if (::mkdir(encoded.constData(), 0700) == 0)
+        return true;
+    struct stat info;
+    return errno == EEXIST && ::lstat(encoded.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 bool listFilesRecursive(const QString &folder, QStringList &files)
 {
     walkTree(folder, LinkHandling::SkipUnlessFile, files, nullptr);
@@ -160,7 +173,8 @@ bool removeFolderTree(const QString &folder)
 bool isSafeFileName(const QString &name)
 {
     static const QString forbidden = QStringLiteral("/\\:");
-    if (name.isEmpty() || name.size() > 128 || name == QLatin1String(".") || name == QLatin1String(".."))
+    if (name.isEmpty() || name.size() > 128 || name == QLatin1String(".")
+        || name == QLatin1String(".."))
         return false;
     for (const QChar c : name) {
         if (c.isNull() || forbidden.contains(c))

@@ -20,6 +20,11 @@ bool readFile(QByteArray &data, const QString &path);
 bool splitFolderAndFileName(const QString &path, QString &folderName, QString &fileName);
 bool createFolderPath(const QString &path);
 
+// Makes one folder with mode 0700, or takes the one there when it is a real
+// folder; a symbolic link in its place, or anything else, is refused, so what
+// is written below it never leaves through a link.
+bool createPrivateFolder(const QString &path);
+
 // Appends every file below `folder`, the files of each sub-tree before those of
 // the folder above it; sub-folders in name order regardless of case. Symbolic
 // links to folders are never entered.

@@ -1,22 +1,7 @@
 #include "deviceChildren.h"
 
+#include "mems.h"
 #include "vMemMP3Player.h"
-
-namespace {
-
-// The memory collection until its kind is built: no memories to clear or build.
-class unbuiltMemories : public deviceMemories
-{
-public:
-    using deviceMemories::deviceMemories;
-    bool clearMems() override { return true; }
-    bool buildMems(deviceDescriptor *, const QString &, const QString &, QObject *) override
-    {
-        return false;
-    }
-};
-
-} // namespace
 
 devicePlayerLibrary *deviceChildFactory::createPlayerLibrary(
     vCptMems &virtualMemory, const QString &) const
@@ -28,7 +13,8 @@ bool deviceChildFactory::createChildren(
     const deviceChildContext &context, deviceChildren &children) const
 {
     basedItem *owner = context.owner;
-    children.memories = new unbuiltMemories(owner);
+    children.memories = new mems(context.descriptor, context.wkFolder, context.devUID,
+        context.extFileFolder, context.hub, owner);
     children.scenes = new basedItem(owner);
     children.gpiIns = new basedItem(owner);
     children.gpiOuts = new basedItem(owner);

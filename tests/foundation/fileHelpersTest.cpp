@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,6 +121,27 @@ TEST_F(FileHelpers, createFolderPathMakesOneLevelAtATime)
     EXPECT_FALSE(createFolderPath(path("file/sub")));
 }
 
+TEST_F(FileHelpers, privateFolderIsMadeOwnerOnlyAndNeverThroughALink)
+{
+    EXPECT_TRUE(createPrivateFolder(path("own")));
+    struct stat info;
+    ASSERT_EQ(::stat(QFile::encodeName(path("own")).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    // A folder already there is taken as it is.
+    ASSERT_TRUE(QDir().mkdir(path("shared")));
+    EXPECT_TRUE(createPrivateFolder(path("shared")));
+
+    ASSERT_TRUE(QDir().mkdir(path("elsewhere")));
+    ASSERT_TRUE(QFile::link(path("elsewhere"), path("linked")));
+    ASSERT_TRUE(QFile::link(path("nowhere"), path("broken")));
+    makeFile("file");
+    for (const char *refused : {"linked", "broken", "file", "missing/sub", ""}) {
+        SCOPED_TRACE(refused);
+        EXPECT_FALSE(createPrivateFolder(*refused ? path(refused) : QString()));
+    }
+    EXPECT_FALSE(QFileInfo::exists(path("nowhere")));
+}
+
 TEST_F(FileHelpers, listingPutsSubTreesFirstInCaseInsensitiveOrder)
 {
     makeFile("top.txt");
@@ -130,7 +152,8 @@ TEST_F(FileHelpers, listingPutsSubTreesFirstInCaseInsensitiveOrder)
     QStringList files{"earlier"};
     EXPECT_TRUE(listFilesRecursive(temp.path(), files));
     EXPECT_EQ(files.takeFirst(), QString("earlier"));
-    EXPECT_EQ(relativeList(files), QStringList({"A/c/inC.txt", "A/inA.txt", "b/inB.txt", "top.txt"}));
+    EXPECT_EQ(
+        relativeList(files), QStringList({"A/c/inC.txt", "A/inA.txt", "b/inB.txt", "top.txt"}));
 }
 
 TEST_F(FileHelpers, listingNeverEntersLinks)
@@ -187,8 +210,8 @@ TEST(NameRule, table)
 {
     for (const char *good : {"a", "ABC-123", "{0f8fad5b-d9cb-469f-a165-70867728950e}", "name.xml"})
         EXPECT_TRUE(isSafeFileName(good)) << good;
-    for (const QString &bad : {QString(), QString("."), QString(".."), QString("a/b"), QString("a\\b"),
-                               QString("c:"), QString("a") + QChar(0), QString(129, 'x')})
+    for (const QString &bad : {QString(), QString("."), QString(".."), QString("a/b"),
+             QString("a\\b"), QString("c:"), QString("a") + QChar(0), QString(129, 'x')})
         EXPECT_FALSE(isSafeFileName(bad)) << bad.toStdString();
     EXPECT_TRUE(isSafeFileName(QString(128, 'x')));
 
