@@ -1,11 +1,5 @@
-#include "meters/MeterManager.h"
-#include "comManager.h"
-#include "device.h"
-#include "marshaller.h"
 #include "messageLog.h"
-#include "recordingChildren.h"
-
-#include <QTemporaryDir>
+#include "recordingHub.h"
 
 #include <gtest/gtest.h>
 
@@ -13,151 +7,7 @@ namespace {
 
 const QString editorDir = QStringLiteral(QAD_EDITOR_DIR);
 
-// Every call into the communication manager, as "com <op> <cmd>".
-class recordingCom : public comManager
-{
-public:
-    recordingCom(QObject *hub, const Timing &timing, QStringList *log)
-        : comManager(hub, timing)
-        , log(log)
-    {
-    }
-    int getDevStatus() const override { return status; }
-    bool add(const QString &cmd, QVariantMap &map) override { return record("add", cmd, map); }
-    bool remove(const QString &cmd, QVariantMap &map) override { return record("remove", cmd, map); }
-    bool get(const QString &cmd, QVariantMap &map) override { return record("get", cmd, map); }
-    bool set(const QString &cmd, QVariantMap &map) override { return record("set", cmd, map); }
-    bool getList(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &) override
-    {
-        return record("getList", cmd, keys);
-    }
-    bool setList(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &) override
-    {
-        return record("setList", cmd, keys);
-    }
-
-    QStringList *log;
-    int status = 0;
-    bool refuses = false;
-    QList<QVariantMap> maps;
-
-private:
-    bool record(const char *op, const QString &cmd, const QVariantMap &map)
-    {
-        log->append(QStringLiteral("com %1 %2").arg(QLatin1String(op), cmd));
-        maps.append(map);
-        return !refuses;
-    }
-};
-
-// Every call into the meter service, as "meter <operation>".
-class recordingMeters : public MeterManager
-{
-public:
-    recordingMeters(QObject *hub, const Timing &timing, QStringList *log)
-        : MeterManager(hub, timing)
-        , log(log)
-    {
-    }
-    bool registerMeter(const QVariantMap &) override { return record("meter register"); }
-    bool unregisterMeter(const QVariantMap &) override { return record("meter unregister"); }
-    bool setCycle(const QVariantMap &) override { return record("meter setCycle"); }
-    bool start() override { return record("meter start"); }
-    bool stop() override { return record("meter stop"); }
-    bool storeMeters(const QList<QVariantMap> &) override { return record("meter store"); }
-
-    QStringList *log;
-
-private:
-    bool record(const char *call)
-    {
-        log->append(QLatin1String(call));
-        return true;
-    }
-};
-
-class recordingReceiver : public QObject, public IModuleNotify
-{
-    Q_OBJECT
-    Q_INTERFACES(IModuleNotify)
-public:
-    void notify(const QString &name, const QList<QVariantMap> &list) override
-    {
-        names.append(name);
-        lists.append(list);
-    }
-    void notifyMeter(const QString &name, const QList<QVariantMap> &) override
-    {
-        names.append("meter " + name);
-    }
-    QStringList names;
-    QList<QList<QVariantMap>> lists;
-};
-
-// The hub's modules as recording fakes that share one log; the device root
-// is real, with recording children (log lines "<child> <op> <cmd>").
-class recordingModules : public moduleFactory
-{
-public:
-    mutable QStringList log;
-    mutable recordingChildFactory children;
-    mutable recordingCom *com = nullptr;
-    mutable recordingMeters *meters = nullptr;
-    bool comFails = false;
-    bool hostFails = false;
-
-    recordingModules() { children.log = &log; }
-
-    device *createDevice(const QVariantMap &map, vCptMems &virtualMemory, QObject *hub) const override
-    {
-        return new device(map, virtualMemory, hub, children);
-    }
-    MeterManager *createMeterManager(QObject *hub, const Timing &timing) const override
-    {
-        return meters = new recordingMeters(hub, timing, &log);
-    }
-    comManager *createComManager(QObject *hub, const Timing &timing) const override
-    {
-        return com = comFails ? nullptr : new recordingCom(hub, timing, &log);
-    }
-    hostWrapper *createHostWrapper(const QString &, const QString &, quint32, const QString &,
-        QObject *) const override
-    {
-        return nullptr; // only asked for when a test wants the host step to fail
-    }
-    recordingNode *node(const QString &name) const { return children.node(name); }
-    recordingMemories *memories() const { return children.ownResult.memories; }
-};
-
-class Hub : public testing::Test
-{
-protected:
-    QTemporaryDir temp;
-    recordingModules modules;
-    recordingReceiver receiver;
-    std::unique_ptr<marshaller> hub;
-
-    // Hub state 1 and 2 are reached from a complete build; state 0 from a
-    // build whose last step (the host link) fails, so every other module is
-    // there.
-    void build(int state)
-    {
-        QMap<QString, QString> startup{{"devUID", "A"}, {"devModel", "QAD2470"},
-            {"native", "extFileDir=" + editorDir}, {"wkFolder", temp.filePath("work")}};
-        if (state == 0)
-            startup.insert("port", "7");
-        bool success = true;
-        hub = std::make_unique<marshaller>(startup, &success, nullptr, Timing(), modules);
-        ASSERT_TRUE(hub->addModule("type_TCP", &receiver));
-        if (state == 2) {
-            QVariantMap none;
-            ASSERT_TRUE(hub->set("cmd_DisconnectApp", none));
-        }
-        ASSERT_EQ(hub->state(), state);
-        modules.log.clear();
-    }
-    QStringList &log() { return modules.log; }
-};
+using Hub = hubTest;
 
 // operation × command × device status × hub state → where the request went.
 TEST_F(Hub, routesEveryRequestByHubStateAndDeviceStatus)
@@ -394,8 +244,9 @@ TEST_F(Hub, keepsTheModifiedAndEditFlags)
     hub->notify("ntf_EditPrms", {});
     hub->notify("ntf_ScnRecall", {{{"scnNo", 1}}});
     hub->notify("ntf_ScnStore", {});
-    EXPECT_EQ(receiver.names, QStringList({"ntf_ModifyFlag", "ntf_EditFlag", "ntf_EditFlag",
-        "ntf_ScnRecall", "ntf_ScnStore"}));
+    EXPECT_EQ(receiver.names,
+        QStringList(
+            {"ntf_ModifyFlag", "ntf_EditFlag", "ntf_EditFlag", "ntf_ScnRecall", "ntf_ScnStore"}));
     const QVariantMap on{{"modify", true}};
     const QVariantMap off{{"modify", false}};
     EXPECT_EQ(receiver.lists[0], QList<QVariantMap>({on}));
@@ -430,8 +281,8 @@ TEST_F(Hub, deliversModelNotificationsUntilDisconnected)
 TEST_F(Hub, rxListWritesDeviceParametersAndFollowsTheDeviceStatus)
 {
     build(1);
-    const QList<QVariantMap> prms{{{"mem", "1"}, {"val", 1}}, {{"mem", "1"}, {"val", 2}},
-        {{"mem", "1"}, {"val", 3}}};
+    const QList<QVariantMap> prms{
+        {{"mem", "1"}, {"val", 1}}, {{"mem", "1"}, {"val", 2}}, {{"mem", "1"}, {"val", 3}}};
     EXPECT_TRUE(hub->rxList("cmd_Prm", prms));
     EXPECT_EQ(log(), QStringList({"mems set cmd_Prm", "mems set cmd_Prm", "mems set cmd_Prm"}));
     EXPECT_TRUE(receiver.names.isEmpty());
@@ -475,14 +326,13 @@ TEST_F(Hub, rxWritesTheAcceptedNamesIntoTheModelInEveryState)
 {
     const QMap<QString, QString> accepted{{"cmd_ScnRecall", "scenes"}, {"cmd_ScnClear", "scenes"},
         {"cmd_ScnEdit", "scenes"}, {"cmd_ScnInfo", "scenes"}, {"cmd_ScnGpiOut", "scenes"},
-        {"cmd_ScnPanelPartial", "scenes"}, {"cmd_CurScene", "scenes"},
-        {"cmd_ScnPreset", "mems"}, {"cmd_ScnFilter", "mems"}, {"cmd_Prm", "mems"},
-        {"cmd_Preset", "mems"}, {"cmd_CptPreset", "mems"}, {"cmd_GpiInConfigData", "gpiIns"},
+        {"cmd_ScnPanelPartial", "scenes"}, {"cmd_CurScene", "scenes"}, {"cmd_ScnPreset", "mems"},
+        {"cmd_ScnFilter", "mems"}, {"cmd_Prm", "mems"}, {"cmd_Preset", "mems"},
+        {"cmd_CptPreset", "mems"}, {"cmd_GpiInConfigData", "gpiIns"},
         {"cmd_GpiOutConfigData", "gpiOuts"}, {"cmd_ScdData", "scheduler"},
         {"cmd_PnlConfigData", "panels"}, {"cmd_PnlData", "panels"},
         {"cmd_PnlListData", "panelLibs"}, {"cmd_ScpData", "scpPanels"},
-        {"cmd_ScpListData", "scpLibs"}, {"cmd_Mp3LibDat", "player"},
-        {"cmd_SpecifidPrms", ""}};
+        {"cmd_ScpListData", "scpLibs"}, {"cmd_Mp3LibDat", "player"}, {"cmd_SpecifidPrms", ""}};
     ASSERT_EQ(accepted.size(), 22);
     for (const int state : {1, 2, 0}) {
         SCOPED_TRACE(state);
@@ -491,9 +341,8 @@ TEST_F(Hub, rxWritesTheAcceptedNamesIntoTheModelInEveryState)
             log().clear();
             EXPECT_TRUE(hub->rx(it.key(), {{"data", "x"}})) << it.key().toStdString();
             const QStringList expected = it.value().isEmpty() ? QStringList()
-                : it.value() == "player"
-                ? QStringList({"player setLibData"})
-                : QStringList({it.value() + " set " + it.key()});
+                : it.value() == "player"                      ? QStringList({"player setLibData"})
+                                         : QStringList({it.value() + " set " + it.key()});
             EXPECT_EQ(log(), expected);
         }
         log().clear();
@@ -545,5 +394,3 @@ TEST_F(Hub, subscribesMetersOnlyWhileOnline)
 }
 
 } // namespace
-
-#include "hubRoutingTest.moc"
