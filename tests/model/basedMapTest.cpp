@@ -15,8 +15,7 @@ public:
     explicit collection(basedItem *owner, const QString &key = "mem")
         : basedItem(owner)
         , basedMap(owner, key)
-    {
-    }
+    { }
     bool notifyUp(const QString &name, QList<QVariantMap> &list, basedItem *origin) override
     {
         return notifyFromChild(name, list, origin);
@@ -177,8 +176,7 @@ public:
     explicit nodeWithCollection(basedItem *owner)
         : basedItem(owner)
         , inner(this, "cpt")
-    {
-    }
+    { }
     collection inner;
 };
 
@@ -194,8 +192,8 @@ TEST_F(BasedMap, notificationsCarryTheKeysOfEveryCollectionPassed)
 
     EXPECT_TRUE(leaf->raise("ntf_Changed", {{{"mem", "stale"}, {"val", 1}}, {{"val", 2}}}));
     ASSERT_EQ(top.names, QStringList({"ntf_Changed"}));
-    const QList<QVariantMap> expected{{{"mem", "4"}, {"cpt", "12"}, {"val", 1}},
-        {{"mem", "4"}, {"cpt", "12"}, {"val", 2}}};
+    const QList<QVariantMap> expected{
+        {{"mem", "4"}, {"cpt", "12"}, {"val", 1}}, {{"mem", "4"}, {"cpt", "12"}, {"val", 2}}};
     EXPECT_EQ(top.lists[0], expected);
     EXPECT_EQ(top.lists[0][0].value("mem").userType(), QMetaType::QString);
 }
@@ -223,8 +221,9 @@ TEST_F(BasedMap, savesAndLoadsInKeyTextOrderStoppingAtAFailure)
     QDomElement element = document.createElement("device");
 
     EXPECT_TRUE(items.saveAll("cmd_SaveProject", element));
-    EXPECT_EQ(log, QStringList({"1 save cmd_SaveProject", "10 save cmd_SaveProject",
-        "2 save cmd_SaveProject"}));
+    EXPECT_EQ(log,
+        QStringList(
+            {"1 save cmd_SaveProject", "10 save cmd_SaveProject", "2 save cmd_SaveProject"}));
 
     log.clear();
     static_cast<recordingNode *>(items.children().value("10"))->refused = {"load cmd_LoadProject"};

@@ -90,7 +90,8 @@ TEST(DeviceConstruction, reportsTheStepThatFailed)
     };
     const row rows[] = {
         {"no player", editorDir, false, true, "device::device() create vMemMP3Player error"},
-        {"no descriptor", "/nonexistent-folder", true, true, "device::device() load descriptor error"},
+        {"no descriptor", "/nonexistent-folder", true, true,
+            "device::device() load descriptor error"},
         {"no children", editorDir, true, false, "device::device() create deviceInfo error"},
     };
     vCptMems virtualMemory;
@@ -105,14 +106,17 @@ TEST(DeviceConstruction, reportsTheStepThatFailed)
     }
 }
 
-// The default children not built yet are nodes that refuse every command; the
-// root is still complete, so the hub can run without them. The player library
-// is real and answers.
+// The default children not built yet are nodes that refuse every command, and
+// without a hub to report to no engine memory is made; the root is still
+// complete, so the hub can run without them. The player library is real and
+// answers.
 TEST(DeviceConstruction, childrenNotBuiltYetAnswerFalse)
 {
     vCptMems virtualMemory;
+    messageLog messages;
     device root(deviceMap(), virtualMemory, nullptr);
     ASSERT_TRUE(root.isBuilt());
+    EXPECT_TRUE(messages.contains("mems::mems() read descriptor error"));
     QVariantMap map{{"mem", "0"}, {"cpt", "0"}};
     EXPECT_FALSE(root.set("cmd_Prm", map));
     EXPECT_FALSE(root.get("cmd_ScnInfo", map));
@@ -128,17 +132,17 @@ TEST_F(Device, routesEveryCommandToItsChild)
     const QMap<QString, QStringList> table{
         {"mems",
             {"cmd_Mem", "cmd_Cpt", "cmd_Elm", "cmd_Prm", "cmd_Preset", "cmd_CfgLinkPreset",
-                "cmd_LinkPreset", "cmd_SafePreset", "cmd_CptPreset", "cmd_ElmPreset",
-                "cmd_CptSafe", "cmd_ElmSafe", "cmd_ElmDefault", "cmd_Link", "cmd_LinkItem",
-                "cmd_CptLink", "cmd_LinkMinMax", "cmd_Exbit", "cmd_CnvPrmNameToNo",
-                "cmd_PrmStatus", "cmd_IODev", "cmd_ScnPstName", "cmd_ScnPreset", "cmd_ScnFilter",
-                "cmd_CptPartial", "cmd_RftOnlinePaste"}},
+                "cmd_LinkPreset", "cmd_SafePreset", "cmd_CptPreset", "cmd_ElmPreset", "cmd_CptSafe",
+                "cmd_ElmSafe", "cmd_ElmDefault", "cmd_Link", "cmd_LinkItem", "cmd_CptLink",
+                "cmd_LinkMinMax", "cmd_Exbit", "cmd_CnvPrmNameToNo", "cmd_PrmStatus", "cmd_IODev",
+                "cmd_ScnPstName", "cmd_ScnPreset", "cmd_ScnFilter", "cmd_CptPartial",
+                "cmd_RftOnlinePaste"}},
         {"scenes",
             {"cmd_CurScene", "cmd_ScnInfo", "cmd_ScnEdit", "cmd_ScnStore", "cmd_ScnRecall",
                 "cmd_ScnClear", "cmd_ScnCopy", "cmd_ScnPaste", "cmd_ScnInsert", "cmd_ScnCut",
                 "cmd_ScnGpiOut", "cmd_ScnWave", "cmd_ScnPanelPartial", "cmd_RftCopy",
-                "cmd_RftPaste", "cmd_IsPstCopy", "cmd_IsRftCopy", "cmd_ScnPartial",
-                "cmd_WkPartial", "cmd_ExSceneList"}},
+                "cmd_RftPaste", "cmd_IsPstCopy", "cmd_IsRftCopy", "cmd_ScnPartial", "cmd_WkPartial",
+                "cmd_ExSceneList"}},
         {"gpiIns", {"cmd_GpiInInfo", "cmd_GpiInConfigData"}},
         {"gpiOuts", {"cmd_GpiOutInfo", "cmd_GpiOutConfigData"}},
         {"scheduler", {"cmd_Scd", "cmd_ScdData"}},
@@ -283,8 +287,9 @@ TEST_F(Device, attachesAUnitOnlyFromTheEditorFolder)
         const QVariantMap given = memories()->maps.value(memories()->maps.size() - 2);
         EXPECT_NE(descriptorFromMap(given), nullptr) << r.name;
         EXPECT_EQ(given.value("ioDevDevice").toString(), unitUID);
-        EXPECT_EQ(log, QStringList({"mems add cmd_IODev", "mems get cmd_IODev",
-            "scenes set cmd_ExSceneList"})) << r.name;
+        EXPECT_EQ(log,
+            QStringList({"mems add cmd_IODev", "mems get cmd_IODev", "scenes set cmd_ExSceneList"}))
+            << r.name;
     }
     EXPECT_EQ(indexedUIDs(), QStringList({devUID, unitUID}));
     EXPECT_EQ(hub.names, QStringList());
@@ -309,8 +314,8 @@ TEST_F(Device, detachesAUnitAndDropsItsDescriptor)
     memories()->refused = {"remove cmd_IODev"};
     QVariantMap detach{{"ioDevDevice", unitUID}, {"ioDevModel", "RV3P"}};
     EXPECT_FALSE(root.remove("cmd_IODev", detach));
-    EXPECT_EQ(log, QStringList({"mems get cmd_IODev", "scenes get cmd_ExSceneList",
-        "mems remove cmd_IODev"}));
+    EXPECT_EQ(log,
+        QStringList({"mems get cmd_IODev", "scenes get cmd_ExSceneList", "mems remove cmd_IODev"}));
     EXPECT_EQ(indexedUIDs(), QStringList({devUID}));
 
     // Never this device's own descriptor.
@@ -331,8 +336,9 @@ TEST_F(Device, savesTheDeviceElementWithItsChildrenInOrder)
     QStringList tags;
     for (QDomElement e = element.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
         tags.append(e.tagName());
-    EXPECT_EQ(tags, QStringList({"mems", "vMemMp3Player", "SceneTables", "gpiIns", "gpiOuts",
-        "pnlCfg", "pnlLibs", "scpLibs"}));
+    EXPECT_EQ(tags,
+        QStringList({"mems", "vMemMp3Player", "SceneTables", "gpiIns", "gpiOuts", "pnlCfg",
+            "pnlLibs", "scpLibs"}));
 
     log.clear();
     node("gpiIns")->refused = {"save cmd_SaveProject"};
@@ -352,17 +358,19 @@ TEST_F(Device, loadsTheDeviceElementAndReattachesUnits)
     log.clear();
     memories()->maps.clear();
     const QDomDocument document = parse("<marshaller><device><mems>"
-                                        "<ioDev ioDevDevice=\"" + unitUID.toUtf8()
+                                        "<ioDev ioDevDevice=\""
+        + unitUID.toUtf8()
         + "\" ioDevModel=\"RV3P\" ioDevAddr=\"512\"/></mems></device></marshaller>");
-    const QVariantMap request{{"ioDevs", QVariantList{QVariantMap{{"ioDevDevice", unitUID},
-                                             {"extFileFolder", editorDir}}}}};
+    const QVariantMap request{{"ioDevs",
+        QVariantList{QVariantMap{{"ioDevDevice", unitUID}, {"extFileFolder", editorDir}}}}};
     ASSERT_TRUE(root.loadProject("cmd_LoadProject", request, document.documentElement()));
-    EXPECT_EQ(log, QStringList({"mems clearMems", "mems buildMems", "mems load cmd_LoadProject",
-        "mems add cmd_IODev", "mems get cmd_IODev", "scenes set cmd_ExSceneList",
-        "player load cmd_LoadProject", "scenes load cmd_LoadProject",
-        "gpiIns load cmd_LoadProject", "gpiOuts load cmd_LoadProject",
-        "panels load cmd_LoadProject", "panelLibs load cmd_LoadProject",
-        "scpLibs load cmd_LoadProject"}));
+    EXPECT_EQ(log,
+        QStringList(
+            {"mems clearMems", "mems buildMems", "mems load cmd_LoadProject", "mems add cmd_IODev",
+                "mems get cmd_IODev", "scenes set cmd_ExSceneList", "player load cmd_LoadProject",
+                "scenes load cmd_LoadProject", "gpiIns load cmd_LoadProject",
+                "gpiOuts load cmd_LoadProject", "panels load cmd_LoadProject",
+                "panelLibs load cmd_LoadProject", "scpLibs load cmd_LoadProject"}));
     EXPECT_EQ(memories()->builtFrom, factory.ownResult.context.descriptor);
     const QVariantMap unit = memories()->maps.value(3);
     EXPECT_EQ(unit.value("ioDevAddr").toString(), "512");
@@ -384,14 +392,21 @@ TEST_F(Device, aBadProjectDocumentLeavesTheModelUntouched)
     const row rows[] = {
         {"not XML", "<marshaller><device>", {}},
         {"no device element", "<marshaller><other/></marshaller>", {}},
-        {"unit without a model", "<marshaller><device><mems><ioDev ioDevDevice=\"u1\"/></mems>"
-                                 "</device></marshaller>", {}},
-        {"unit with an unsafe name", "<marshaller><device><mems><ioDev ioDevDevice=\"../u\" "
-                                     "ioDevModel=\"RV3P\"/></mems></device></marshaller>", {}},
-        {"unit model not cached", "<marshaller><device><mems><ioDev ioDevDevice=\"u1\" "
-                                  "ioDevModel=\"RV3P\"/></mems></device></marshaller>", {}},
-        {"unit from another folder", "<marshaller><device><mems><ioDev ioDevDevice=\"u1\" "
-                                     "ioDevModel=\"RV3P\"/></mems></device></marshaller>",
+        {"unit without a model",
+            "<marshaller><device><mems><ioDev ioDevDevice=\"u1\"/></mems>"
+            "</device></marshaller>",
+            {}},
+        {"unit with an unsafe name",
+            "<marshaller><device><mems><ioDev ioDevDevice=\"../u\" "
+            "ioDevModel=\"RV3P\"/></mems></device></marshaller>",
+            {}},
+        {"unit model not cached",
+            "<marshaller><device><mems><ioDev ioDevDevice=\"u1\" "
+            "ioDevModel=\"RV3P\"/></mems></device></marshaller>",
+            {}},
+        {"unit from another folder",
+            "<marshaller><device><mems><ioDev ioDevDevice=\"u1\" "
+            "ioDevModel=\"RV3P\"/></mems></device></marshaller>",
             otherFolder},
     };
     for (const row &r : rows) {
@@ -433,7 +448,8 @@ TEST_F(Device, aChildMayCallBackIntoTheRoot)
     vCptMems virtualMemory2;
     struct callingBackFactory : recordingChildFactory
     {
-        bool createChildren(const deviceChildContext &context, deviceChildren &children) const override
+        bool createChildren(
+            const deviceChildContext &context, deviceChildren &children) const override
         {
             recordingChildFactory::createChildren(context, children);
             delete children.scenes;
