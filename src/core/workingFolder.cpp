@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QSettings>
 
-#include <cerrno>
 #include <sys/stat.h>
 
 workingFolder::workingFolder(const QString &devUID, const QString &baseFolder, QObject *parent)
@@ -101,14 +100,10 @@ bool workingFolder::makeDeviceFolder()
         qDebug().noquote() << "workingFolder::workingFolder() create base folder error";
         return false;
     }
-    const QByteArray encoded = QFile::encodeName(folder);
-    const bool created = ::mkdir(encoded.constData(), 0700) == 0;
-    if (!created) {
-        struct stat info;
-        if (errno != EEXIST || ::lstat(encoded.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-            qDebug().noquote() << "workingFolder::workingFolder() create device folder error";
-            return false;
-        }
+    bool created = false;
+    if (!createPrivateFolder(folder, &created)) {
+        qDebug().noquote() << "workingFolder::workingFolder() create device folder error";
+        return false;
     }
     const bool opened = m_deviceLock.open(folder + QLatin1Char('/') + lockFileName());
     if (!opened || !m_deviceLock.tryExclusive()) {

@@ -130,13 +130,18 @@ bool createFolderPath(const QString &path)
     return true;
 }
 
-bool createPrivateFolder(const QString &path)
+bool createPrivateFolder(const QString &path, bool *created)
 {
+    if (created)
+        *created = false;
     if (path.isEmpty())
         return false;
     const QByteArray encoded = QFile::encodeName(path);
-    if (::mkdir(encoded.constData(), 0700) == 0)
+    if (::mkdir(encoded.constData(), 0700) == 0) {
+        if (created)
+            *created = true;
         return true;
+    }
     struct stat info;
     return errno == EEXIST && ::lstat(encoded.constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }

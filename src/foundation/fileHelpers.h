@@ -22,8 +22,8 @@ bool createFolderPath(const QString &path);
 
 // Makes one folder with mode 0700, or takes the one there when it is a real
 // folder; a symbolic link in its place, or anything else, is refused, so what
-// is written below it never leaves through a link.
-bool createPrivateFolder(const QString &path);
+// is written below it never leaves through a link. `created` tells which.
+bool createPrivateFolder(const QString &path, bool *created = nullptr);
 
 // Appends every file below `folder`, the files of each sub-tree before those of
 // the folder above it; sub-folders in name order regardless of case. Symbolic

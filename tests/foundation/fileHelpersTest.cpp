@@ -123,13 +123,16 @@ TEST_F(FileHelpers, createFolderPathMakesOneLevelAtATime)
 
 TEST_F(FileHelpers, privateFolderIsMadeOwnerOnlyAndNeverThroughALink)
 {
-    EXPECT_TRUE(createPrivateFolder(path("own")));
+    bool created = false;
+    EXPECT_TRUE(createPrivateFolder(path("own"), &created));
+    EXPECT_TRUE(created);
     struct stat info;
     ASSERT_EQ(::stat(QFile::encodeName(path("own")).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     // A folder already there is taken as it is.
     ASSERT_TRUE(QDir().mkdir(path("shared")));
-    EXPECT_TRUE(createPrivateFolder(path("shared")));
+    EXPECT_TRUE(createPrivateFolder(path("shared"), &created));
+    EXPECT_FALSE(created);
 
     ASSERT_TRUE(QDir().mkdir(path("elsewhere")));
     ASSERT_TRUE(QFile::link(path("elsewhere"), path("linked")));

@@ -453,6 +453,26 @@ TEST_F(memsTest, aUnitFolderThatIsALinkIsRefusedAndTheMemoryStaysFree)
     EXPECT_TRUE(bind(unitRequest(unitB)));
 }
 
+// The id of the unit's memory becomes a folder name too.
+TEST_F(memsTest, aUnitMemoryIdThatIsNoPlainNameIsRefused)
+{
+    make();
+    deviceDescriptor crafted;
+    const QString path = dir.filePath("X.dev");
+    ASSERT_TRUE(writeFile(path,
+        "<DeviceDescriptor><Dev _model=\"X\"><Mems>"
+        "<Mem id=\"..\" storage=\"scn\" type=\"external\">"
+        "<Cpt file=\"RV3P\" uid=\"1\" cpt=\"RV3P Input\" name=\"In\"/></Mem>"
+        "</Mems></Dev></DeviceDescriptor>"));
+    ASSERT_TRUE(crafted.load(path));
+    messageLog messages;
+    EXPECT_FALSE(bind(unitRequest(unitA, QString(), &crafted)));
+    EXPECT_TRUE(messages.contains("mems::bindIoUnit() invalid unit memory id"));
+    EXPECT_TRUE(top.names.isEmpty());
+    EXPECT_EQ(componentCount("512"), 0);
+    EXPECT_FALSE(QFileInfo::exists(base + "/" + unitA));
+}
+
 TEST_F(memsTest, aUnitWithoutExternalComponentsBindsSilentlyAndCannotBeRemoved)
 {
     make();
