@@ -310,13 +310,13 @@ TEST_F(Hub, rxListWritesDeviceParametersAndFollowsTheDeviceStatus)
     };
     for (const row &r : rows) {
         log().clear();
-        receiver.names.clear();
+        receiver.clear();
         EXPECT_TRUE(hub->rxList("ntf_DevStatus", r.list));
         EXPECT_EQ(log(), r.calls);
         EXPECT_EQ(receiver.names, QStringList({"ntf_DevStatus"}));
     }
 
-    receiver.names.clear();
+    receiver.clear();
     EXPECT_TRUE(hub->rxList("ntf_ScnStore", {}));
     EXPECT_TRUE(hub->rxList("cmd_SyncOnline", {{{"result", 0}}}));
     EXPECT_EQ(receiver.names, QStringList({"ntf_ScnStore", "cmd_SyncOnline"}));

@@ -3,6 +3,7 @@
 #include "device.h"
 #include "hostWrapper.h"
 #include "messageLog.h"
+#include "recordingReceiver.h"
 #include "meters/MeterManager.h"
 #include "workingFolder.h"
 
@@ -19,24 +20,6 @@ namespace {
 
 const QString createModuleError = QStringLiteral("marshaller::marshaller() create module error");
 const QString editorDir = QStringLiteral(QAD_EDITOR_DIR);
-
-class recordingReceiver : public QObject, public IModuleNotify
-{
-    Q_OBJECT
-    Q_INTERFACES(IModuleNotify)
-public:
-    QStringList calls;
-    QList<QVariantMap> lastList;
-    void notify(const QString &name, const QList<QVariantMap> &) override
-    {
-        calls << "notify " + name;
-    }
-    void notifyMeter(const QString &name, const QList<QVariantMap> &list) override
-    {
-        calls << "meter " + name;
-        lastList = list;
-    }
-};
 
 class fakeComManager : public comManager
 {
@@ -137,7 +120,7 @@ TEST_F(Marshaller, buildsEveryModuleAndAnswersItsInterfaces)
     recordingReceiver pages;
     ASSERT_TRUE(factory.host->addModule("type_UDP", &pages));
     hub.notifyUdpModules("ntf_Meter", {});
-    EXPECT_EQ(pages.calls, QStringList({"meter ntf_Meter"}));
+    EXPECT_EQ(pages.names, QStringList({"meter ntf_Meter"}));
 }
 
 TEST_F(Marshaller, aFailingStepLeavesStateZeroAndRefusesRequests)
@@ -256,9 +239,9 @@ TEST_F(Marshaller, teardownSilencesReceiversThenDeletesModulesInOrder)
             QObject::connect(module, &QObject::destroyed, [&, name, hub] {
                 if (order.isEmpty()) {
                     folderGoneFirst = !QFileInfo::exists(deviceFolder());
-                    receiver.calls.clear();
+                    receiver.clear();
                     hub->notifyUdpModules("ntf_Meter", {});
-                    callsDuringTeardown = int(receiver.calls.size());
+                    callsDuringTeardown = int(receiver.names.size());
                 }
                 order << name;
             });
@@ -321,7 +304,7 @@ TEST_F(Marshaller, disconnectRefusesRequestsAndDropsMeters)
     EXPECT_FALSE(hub.remove("cmd_MeterInfo", request));
     EXPECT_FALSE(hub.rxMeter("ntf_Other", {request}));
     hub.slotRxMeters({request});
-    EXPECT_TRUE(receiver.calls.isEmpty());
+    EXPECT_TRUE(receiver.names.isEmpty());
     // No way back to state 1.
     EXPECT_FALSE(hub.set("cmd_DisconnectApp", request));
     EXPECT_EQ(hub.state(), 2);
@@ -349,18 +332,16 @@ TEST_F(Marshaller, metersTravelFromRegistrationToTheUdpReceivers)
 
     // Other meter-path names go straight to the receivers.
     EXPECT_TRUE(hub.rxMeter("ntf_Other", {address}));
-    EXPECT_EQ(receiver.calls, QStringList({"meter ntf_Other"}));
+    EXPECT_EQ(receiver.names, QStringList({"meter ntf_Other"}));
 
     const QVariantMap value{{"mem", 1}, {"cpt", 5}, {"meterIndex", 0}, {"value", 42}};
     EXPECT_TRUE(hub.rxMeter("ntf_Meter", {value}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.calls.size() == 2; }, 2000));
-    EXPECT_EQ(receiver.calls.at(1), "meter ntf_Meter");
-    EXPECT_EQ(receiver.lastList, QList<QVariantMap>({value}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.names.size() == 2; }, 2000));
+    EXPECT_EQ(receiver.names.at(1), "meter ntf_Meter");
+    EXPECT_EQ(receiver.lists.last(), QList<QVariantMap>({value}));
 
     EXPECT_TRUE(hub.remove("cmd_MeterInfo", address));
     EXPECT_EQ(factory.com->sets.last(), "cmd_MeterInfo 1/5 0");
 }
 
 } // namespace
-
-#include "marshallerTest.moc"

@@ -2,6 +2,7 @@
 #include "device/deviceSimulator.h"
 #include "hostWrapper.h"
 #include "marshaller.h"
+#include "recordingReceiver.h"
 #include "singleRequestOperation.h"
 
 #include <QTemporaryDir>
@@ -38,21 +39,6 @@ public:
         const QString &extFileDir, QObject *hub) const override
     {
         return new quietHostWrapper(devUID, devModel, port, extFileDir, hub);
-    }
-};
-
-class recordingReceiver : public QObject, public IModuleNotify
-{
-    Q_OBJECT
-    Q_INTERFACES(IModuleNotify)
-public:
-    QStringList names;
-    QList<QList<QVariantMap>> batches;
-    void notify(const QString &name, const QList<QVariantMap> &) override { names << name; }
-    void notifyMeter(const QString &name, const QList<QVariantMap> &list) override
-    {
-        if (name == QLatin1String("ntf_Meter"))
-            batches << list;
     }
 };
 
@@ -127,7 +113,7 @@ TEST_F(HubDevicePath, anOnlineWriteReachesTheDeviceAndADeviceChangeReachesTheMod
         [&] { return sim.state().parameters.valueText(ratioOnDevice()) == "900"; }, 10000));
 
     // The amplifier's own front panel changes it back.
-    pages.names.clear();
+    pages.clear();
     ASSERT_TRUE(sim.changeParameter(ratioOnDevice(), 5, "1200"));
     QVariantMap read = ratio;
     read.insert("flags", 16);
@@ -147,8 +133,8 @@ TEST_F(HubDevicePath, aRegistrationWhileOnlineSubscribesOnTheDeviceAndBatchesRea
 
     QVariantMap meter{{"mem", "1"}, {"cpt", "5"}};
     ASSERT_TRUE(hub->add("cmd_MeterInfo", meter));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !meters.batches.isEmpty(); }, 10000));
-    EXPECT_EQ(meters.batches.first(),
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !meters.lists.isEmpty(); }, 10000));
+    EXPECT_EQ(meters.lists.first(),
         (QList<QVariantMap>{meterMap(1, 5, 0, 10, 11), meterMap(1, 5, 1, 12, 13)}));
     EXPECT_TRUE(pages.names.contains("ntf_DevStatus"));
 
@@ -159,5 +145,3 @@ TEST_F(HubDevicePath, aRegistrationWhileOnlineSubscribesOnTheDeviceAndBatchesRea
 }
 
 } // namespace
-
-#include "hubDevicePathTest.moc"

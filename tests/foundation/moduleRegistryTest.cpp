@@ -1,26 +1,11 @@
 #include "moduleRegistry.h"
+#include "recordingReceiver.h"
 
 #include <QObject>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-class recordingReceiver : public QObject, public IModuleNotify
-{
-    Q_OBJECT
-    Q_INTERFACES(IModuleNotify)
-public:
-    QStringList calls;
-    void notify(const QString &name, const QList<QVariantMap> &) override
-    {
-        calls << QStringLiteral("notify ") + name;
-    }
-    void notifyMeter(const QString &name, const QList<QVariantMap> &) override
-    {
-        calls << QStringLiteral("meter ") + name;
-    }
-};
 
 TEST(ModuleRegistry, refusesWrongTypeNullAndModulesWithoutTheInterface)
 {
@@ -36,7 +21,7 @@ TEST(ModuleRegistry, refusesWrongTypeNullAndModulesWithoutTheInterface)
 
     registry.notifyTcp(QStringLiteral("ntf_A"), {});
     registry.notifyUdp(QStringLiteral("ntf_Meter"), {});
-    EXPECT_TRUE(receiver.calls.isEmpty());
+    EXPECT_TRUE(receiver.names.isEmpty());
 }
 
 TEST(ModuleRegistry, eachTypeReachesItsOwnReceiversOncePerRegistration)
@@ -49,25 +34,23 @@ TEST(ModuleRegistry, eachTypeReachesItsOwnReceiversOncePerRegistration)
 
     registry.notifyTcp(QStringLiteral("ntf_A"), {});
     registry.notifyUdp(QStringLiteral("ntf_Meter"), {});
-    EXPECT_EQ(first.calls, QStringList({"notify ntf_A", "notify ntf_A"}));
-    EXPECT_EQ(second.calls, QStringList({"meter ntf_Meter"}));
+    EXPECT_EQ(first.names, QStringList({"ntf_A", "ntf_A"}));
+    EXPECT_EQ(second.names, QStringList({"meter ntf_Meter"}));
 
     // One removal takes one entry; removing an absent module still succeeds.
     EXPECT_TRUE(registry.removeModule(QStringLiteral("type_TCP"), &first));
     EXPECT_TRUE(registry.removeModule(QStringLiteral("type_TCP"), &second));
-    first.calls.clear();
+    first.clear();
     registry.notifyTcp(QStringLiteral("ntf_B"), {});
-    EXPECT_EQ(first.calls, QStringList({"notify ntf_B"}));
+    EXPECT_EQ(first.names, QStringList({"ntf_B"}));
 
     registry.clear();
-    first.calls.clear();
-    second.calls.clear();
+    first.clear();
+    second.clear();
     registry.notifyTcp(QStringLiteral("ntf_C"), {});
     registry.notifyUdp(QStringLiteral("ntf_Meter"), {});
-    EXPECT_TRUE(first.calls.isEmpty());
-    EXPECT_TRUE(second.calls.isEmpty());
+    EXPECT_TRUE(first.names.isEmpty());
+    EXPECT_TRUE(second.names.isEmpty());
 }
 
 } // namespace
-
-#include "moduleRegistryTest.moc"

@@ -1,6 +1,7 @@
 #include "hostWrapper.h"
 #include "messageLog.h"
 #include "moduleRegistry.h"
+#include "recordingReceiver.h"
 
 #include <gtest/gtest.h>
 
@@ -48,22 +49,6 @@ public:
     }
 };
 
-class recordingReceiver : public QObject, public IModuleNotify
-{
-    Q_OBJECT
-    Q_INTERFACES(IModuleNotify)
-public:
-    QStringList calls;
-    void notify(const QString &name, const QList<QVariantMap> &) override
-    {
-        calls << "notify " + name;
-    }
-    void notifyMeter(const QString &name, const QList<QVariantMap> &) override
-    {
-        calls << "meter " + name;
-    }
-};
-
 TEST(HostWrapper, registersWithTheHubAndPassesNotificationsToItsOwnReceivers)
 {
     hubStandIn hub;
@@ -75,12 +60,12 @@ TEST(HostWrapper, registersWithTheHubAndPassesNotificationsToItsOwnReceivers)
 
     hub.modules.notifyTcp("ntf_DevStatus", {});
     hub.modules.notifyUdp("ntf_Meter", {});
-    EXPECT_EQ(pages.calls, QStringList({"notify ntf_DevStatus", "meter ntf_Meter"}));
+    EXPECT_EQ(pages.names, QStringList({"ntf_DevStatus", "meter ntf_Meter"}));
 
     EXPECT_TRUE(host->removeModule("type_UDP", &pages));
-    pages.calls.clear();
+    pages.clear();
     hub.modules.notifyUdp("ntf_Meter", {});
-    EXPECT_TRUE(pages.calls.isEmpty());
+    EXPECT_TRUE(pages.names.isEmpty());
 
     // The hub drops its receivers before it deletes the host link.
     hub.modules.clear();

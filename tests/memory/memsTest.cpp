@@ -29,6 +29,12 @@ public:
         origins.append(origin);
         return true;
     }
+    void clear()
+    {
+        names.clear();
+        lists.clear();
+        origins.clear();
+    }
     QStringList names;
     QList<QList<QVariantMap>> lists;
     QList<basedItem *> origins;
@@ -266,8 +272,7 @@ TEST_F(threeMemories, onlyTheWorkingFilterApplySaysThatAScenesFilterChanged)
         SCOPED_TRACE(std::string(r.cmd) + (r.refusing ? " refused" : ""));
         if (r.refusing)
             withoutFolder("1");
-        top.names.clear();
-        top.lists.clear();
+        top.clear();
         QVariantMap keys{{"scnNo", 2}};
         QList<QVariantMap> list;
         EXPECT_EQ(collection->setList(r.cmd, keys, list), r.result);
@@ -282,8 +287,7 @@ TEST_F(threeMemories, onlyTheWorkingFilterApplySaysThatAScenesFilterChanged)
     }
 
     // No "scnNo" announces scene 0.
-    top.names.clear();
-    top.lists.clear();
+    top.clear();
     QVariantMap none;
     QList<QVariantMap> list;
     collection->setList("cmd_WkPartial", none, list);
@@ -333,8 +337,7 @@ TEST_F(memsTest, unbindingSavesTheUnitsStateAndFreesTheMemory)
     make();
     ASSERT_TRUE(bind(unitRequest(unitA)));
     ASSERT_TRUE(write(unitGain("512"), 1200));
-    top.names.clear();
-    top.lists.clear();
+    top.clear();
 
     ASSERT_TRUE(unbind(unitA));
     ASSERT_EQ(top.names, QStringList({"ntf_DelIOCh", "ntf_DelIOMem"}));

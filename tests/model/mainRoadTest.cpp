@@ -90,8 +90,7 @@ TEST_F(MainRoad, anOnlineWriteSendsTheReadBackToTheDevice)
         EXPECT_EQ(sent.value("xPos").toInt(), 1);
         EXPECT_EQ(read(ratio(1), 16).value("val").toInt(), 2000);
         EXPECT_TRUE(receiver.names.contains("cmd_Prm"));
-        receiver.names.clear();
-        receiver.lists.clear();
+        receiver.clear();
         hub.reset();
     }
 }

@@ -5,6 +5,7 @@
 #include "marshaller.h"
 #include "meters/MeterManager.h"
 #include "recordingChildren.h"
+#include "recordingReceiver.h"
 
 #include <QTemporaryDir>
 
@@ -76,24 +77,6 @@ private:
         log->append(QLatin1String(call));
         return true;
     }
-};
-
-class recordingReceiver : public QObject, public IModuleNotify
-{
-    Q_OBJECT
-    Q_INTERFACES(IModuleNotify)
-public:
-    void notify(const QString &name, const QList<QVariantMap> &list) override
-    {
-        names.append(name);
-        lists.append(list);
-    }
-    void notifyMeter(const QString &name, const QList<QVariantMap> &) override
-    {
-        names.append("meter " + name);
-    }
-    QStringList names;
-    QList<QList<QVariantMap>> lists;
 };
 
 // The hub's modules as recording fakes that share one log; the device root
