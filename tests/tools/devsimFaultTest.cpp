@@ -2,11 +2,9 @@
 
 #include "codec/message.h"
 #include "codec/wire.h"
-#include "device/deviceSimulator.h"
+#include "connectedSimulator.h"
 #include "device/resultCodes.h"
-#include "rawClient.h"
 
-#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -18,22 +16,9 @@ constexpr quint16 kWrite = 0x8000;
 const ParamList kAmpMode{Param::u8(0), Param::u8(1)};
 const ParamList kDevMode{Param::u8(0)};
 
-qint32 result(const Message &reply)
-{
-    return reply.blocks.value(0).value(0).toS32();
-}
-
-class DevsimFault : public ::testing::Test
+class DevsimFault : public ConnectedSimulator
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(sim.listen());
-        QSignalSpy opened(&sim, &DeviceSimulator::linkOpened);
-        ASSERT_TRUE(client.connectTo(sim.port()));
-        ASSERT_TRUE(opened.count() > 0 || opened.wait(3000));
-    }
-
     void setFault(Fault::Kind kind, quint16 category = 0, quint16 command = 4)
     {
         Fault fault;
@@ -52,9 +37,6 @@ protected:
         EXPECT_TRUE(client.next(reply));
         return reply;
     }
-
-    DeviceSimulator sim;
-    RawClient client;
 };
 
 TEST_F(DevsimFault, RepliesChangedInPlace)

@@ -3,10 +3,9 @@
 
 #include "codec/message.h"
 #include "codec/wire.h"
-#include "device/deviceSimulator.h"
+#include "connectedSimulator.h"
 #include "device/notifications.h"
 #include "device/resultCodes.h"
-#include "rawClient.h"
 
 #include <QCryptographicHash>
 #include <QNetworkDatagram>
@@ -52,22 +51,9 @@ ParamList logon(quint8 flag)
         Param::u8(flag), Param::bytes(zeros), Param::u32(0), Param::bytes(zeros), Param::u32(0)};
 }
 
-qint32 result(const Message &reply)
-{
-    return reply.blocks.value(0).value(0).toS32();
-}
-
-class DevsimSession : public ::testing::Test
+class DevsimSession : public ConnectedSimulator
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(sim.listen());
-        QSignalSpy opened(&sim, &DeviceSimulator::linkOpened);
-        ASSERT_TRUE(client.connectTo(sim.port()));
-        ASSERT_TRUE(opened.count() > 0 || opened.wait(3000));
-    }
-
     // The request goes out and the very next message must be its reply.
     Message exchange(
         quint16 addressCode, quint16 category, quint16 command, const ParamList &params)
@@ -82,9 +68,6 @@ protected:
         EXPECT_EQ(reply.blocks.size(), 1);
         return reply;
     }
-
-    DeviceSimulator sim;
-    RawClient client;
 };
 
 TEST_F(DevsimSession, LogOnLogOffAndConfirmation)
