@@ -166,12 +166,3 @@ void BM_MeterPath(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_MeterPath)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
