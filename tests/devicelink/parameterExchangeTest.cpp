@@ -121,18 +121,6 @@ TEST_F(ParameterExchangeTest, TextValuesTravelWithTheirTerminatorWithinMaxLength
     }
 }
 
-TEST_F(ParameterExchangeTest, AReplyForAnotherAddressFailsTheWrite)
-{
-    connectWorker(fastTiming(5000));
-    devsim::Fault fault;
-    fault.kind = devsim::Fault::WrongAddress;
-    simulator.faults().set(1, 0, fault);
-    queue("cmd_Prm", kSetPrm, write(gain, 6, 9));
-    const QVariantMap report = nextReport("cmd_Prm");
-    expectFailure(report, 0);
-    EXPECT_EQ(report.value("val"), 9); // what was asked, never the echo
-}
-
 TEST_F(ParameterExchangeTest, AFailedWriteCarriesTheDevicesCodeAndTheRequestedValue)
 {
     connectWorker(fastTiming(5000));
@@ -145,6 +133,7 @@ TEST_F(ParameterExchangeTest, AFailedWriteCarriesTheDevicesCodeAndTheRequestedVa
     const Case cases[] = {
         {"refused", devsim::Fault::NegativeResult, 0x80000001},
         {"short reply", devsim::Fault::FewParams, 0x80000402},
+        {"reply for another address", devsim::Fault::WrongAddress, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -155,7 +144,7 @@ TEST_F(ParameterExchangeTest, AFailedWriteCarriesTheDevicesCodeAndTheRequestedVa
         queue("cmd_Prm", kSetPrm, write(gain, 6, 11));
         const QVariantMap report = nextReport("cmd_Prm");
         expectFailure(report, c.devErrCode);
-        EXPECT_EQ(report.value("val"), 11);
+        EXPECT_EQ(report.value("val"), 11); // what was asked, never an echo
         EXPECT_EQ(report.value("comMngSeq_Key"), "{write}");
     }
 }
