@@ -2,26 +2,18 @@
 
 #include "comManager.h"
 
-#include <QDebug>
+#include "logging.h"
 
 namespace {
 
 constexpr char connectError[] = "Sync:ConnectError";
 constexpr char otherPcOnlineError[] = "Sync:OtherPCOnlineError";
-constexpr quint32 otherPcOnlineCode = 0x8000000F;
-constexpr int kindSet = 3;
 
-bool hasOkResult(const QVariantMap &reply)
+bool isSyncShortcut(const QString &name, deviceStatus devStatus)
 {
-    return reply.contains(QStringLiteral("result"))
-        && qint32(reply.value(QStringLiteral("result")).toUInt()) >= 0;
-}
-
-bool isSyncShortcut(const QString &name, int devStatus)
-{
-    if (devStatus == 2)
+    if (devStatus == deviceStatus::online)
         return name == QLatin1String("cmd_SyncOnline") || name == QLatin1String("cmd_ResyncOnline");
-    return devStatus == 1 && name == QLatin1String("cmd_SyncOffline");
+    return devStatus == deviceStatus::offline && name == QLatin1String("cmd_SyncOffline");
 }
 
 } // namespace
@@ -41,13 +33,13 @@ void comCmndSequencer::begin(const comContainer &request)
     m_request = request;
     m_commandName = request.name;
     m_linkUp = false;
-    const int devStatus = m_manager->getDevStatus();
+    const deviceStatus devStatus = m_manager->getDevStatus();
     if (isSyncShortcut(request.name, devStatus)) {
-        report(resultComplete, m_request.map, 100, QStringLiteral("Complete"));
+        report(resultCode::ok, m_request.map, 100, QStringLiteral("Complete"));
         m_state = stateFinished;
-    } else if (devStatus == 1) {
+    } else if (devStatus == deviceStatus::offline) {
         openSocket();
-    } else if (devStatus == 2) {
+    } else if (devStatus == deviceStatus::online) {
         startRun();
     } else {
         fail(connectError);
@@ -89,7 +81,7 @@ int comCmndSequencer::abort()
     switch (m_state) {
     case stateOpening:
         // The page that started the request waits for one answer.
-        report(resultAborted, m_request.map, 0, QStringLiteral("Aborted"));
+        report(resultCode::aborted, m_request.map, 0, QStringLiteral("Aborted"));
         closeSocket();
         break;
     case stateConnecting:
@@ -114,7 +106,7 @@ int comCmndSequencer::expire()
     } else if (m_state == stateClosing) {
         // What ran has reported already; a close that never completes must
         // not hold every later operation.
-        qDebug().noquote() << "comCmndSequencer::expire() socket close not confirmed";
+        qCDebug(lcComm).noquote() << "comCmndSequencer::expire() socket close not confirmed";
         m_state = stateFinished;
     }
     return m_state;
@@ -128,24 +120,24 @@ void comCmndSequencer::trackLink(const QString &name, const QList<QVariantMap> &
 {
     if (name == QLatin1String("ntf_CloseSocket"))
         m_linkUp = false;
-    else if (isReply(name, list, "cmd_OpenSocket") && hasOkResult(list.first()))
+    else if (isReply(name, list, "cmd_OpenSocket") && comSequencer::isOk(list.first()))
         m_linkUp = true;
 }
 
 bool comCmndSequencer::isOk(const QVariantMap &reply) const
 {
     if (!reply.contains(QStringLiteral("result"))) {
-        qDebug().noquote() << "comCmndSequencer::isOk() ERROR : No result key";
+        qCDebug(lcComm).noquote() << "comCmndSequencer::isOk() ERROR : No result key";
         return false;
     }
     const qint32 result = qint32(reply.value(QStringLiteral("result")).toUInt());
     if (result >= 0)
         return true;
-    quint32 code = reply.value(QStringLiteral("devErrCode")).toUInt();
-    if (code == 0)
-        code = quint32(result);
-    qDebug().noquote()
-        << QStringLiteral("comCmndSequencer::isOk() ERROR : %1").arg(code, 8, 16, QLatin1Char('0'));
+    quint32 error = reply.value(QStringLiteral("devErrCode")).toUInt();
+    if (error == 0)
+        error = quint32(result);
+    qCDebug(lcComm).noquote()
+        << QStringLiteral("comCmndSequencer::isOk() ERROR : %1").arg(error, 8, 16, QLatin1Char('0'));
     return false;
 }
 
@@ -153,7 +145,7 @@ bool comCmndSequencer::send(const QString &name, const QVariantMap &extra)
 {
     QVariantMap map = extra;
     map.insert(QStringLiteral("comMngSeq_Key"), m_key);
-    return m_manager->sendToDevice(kindSet, name, map, {});
+    return m_manager->sendToDevice(requestKind::set, name, map, {});
 }
 
 bool comCmndSequencer::isReply(
@@ -164,15 +156,15 @@ bool comCmndSequencer::isReply(
 
 void comCmndSequencer::fail(const char *key)
 {
-    report(resultFailed, m_request.map, 0, translate(key));
+    report(resultCode::failed, m_request.map, 0, translate(key));
     m_state = stateFinished;
 }
 
 void comCmndSequencer::failAndClose(const char *key)
 {
-    report(resultFailed, m_request.map, 0, translate(key));
+    report(resultCode::failed, m_request.map, 0, translate(key));
     // A socket left half open would signal its closing to the next operation.
-    if (m_manager->getDevStatus() == 1)
+    if (m_manager->getDevStatus() == deviceStatus::offline)
         closeSocket();
     else
         m_state = stateFinished;
@@ -211,7 +203,7 @@ void comCmndSequencer::onOpenSocketReply(const QString &name, const QList<QVaria
     } else if (isReply(name, list, "cmd_OpenSocket")) {
         if (!isOk(list.first()))
             failAndClose(connectError);
-        else if (m_manager->linkState() == 1)
+        else if (m_manager->tcpLinkState() == linkState::up)
             connectDevice(); // the link came up before its reply arrived
     } else if (name == QLatin1String("ntf_OpenSocket")) {
         connectDevice();
@@ -244,8 +236,9 @@ void comCmndSequencer::onConnectReply(const QString &name, const QList<QVariantM
     closeSocket();
     if (!reply.contains(QStringLiteral("result")))
         return;
-    const bool otherPc = reply.value(QStringLiteral("devErrCode")).toUInt() == otherPcOnlineCode;
-    report(resultFailed, m_request.map, 0, translate(otherPc ? otherPcOnlineError : connectError));
+    const bool otherPc = reply.value(QStringLiteral("devErrCode")).toUInt()
+        == code(devErrCode::otherPcOnline);
+    report(resultCode::failed, m_request.map, 0, translate(otherPc ? otherPcOnlineError : connectError));
 }
 
 void comCmndSequencer::startRun()
@@ -267,7 +260,7 @@ void comCmndSequencer::afterRun(int innerState)
 void comCmndSequencer::disconnectDevice()
 {
     m_state = stateFinished;
-    if (m_manager->getDevStatus() == 1 && send(QStringLiteral("cmd_Disconnect")))
+    if (m_manager->getDevStatus() == deviceStatus::offline && send(QStringLiteral("cmd_Disconnect")))
         m_state = stateDisconnecting;
 }
 

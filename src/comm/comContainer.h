@@ -1,5 +1,7 @@
 #pragma once
 
+#include "requestCodes.h"
+
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -8,7 +10,7 @@
 // operation.
 struct comContainer
 {
-    int kind = 0; // the IData operation: 0 add .. 5 set a list
+    requestKind kind = requestKind::add;
     QString name;
     QVariantMap map;
     QList<QVariantMap> list;

@@ -1,9 +1,9 @@
 #include "comManager.h"
 
 #include "comSequencer.h"
+#include "logging.h"
 #include "translator.h"
 
-#include <QDebug>
 #include <QHash>
 #include <QMutexLocker>
 
@@ -34,7 +34,7 @@ comManager::comManager(QObject *parent, const Timing &timing)
     m_hubRx = qobject_cast<IComManagerRx *>(parent);
     m_hubReports = qobject_cast<IComManagerHub *>(parent);
     if (!m_hubData || !m_hubObserver || !m_hubRx) {
-        qDebug().noquote() << "comManager::comManager() marshaller pointer is NULL";
+        qCDebug(lcComm).noquote() << "comManager::comManager() marshaller pointer is NULL";
         m_hubData = nullptr;
         m_hubObserver = nullptr;
         m_hubRx = nullptr;
@@ -63,17 +63,17 @@ comManager::~comManager()
 
 bool comManager::add(const QString &cmd, QVariantMap &map)
 {
-    return queueRequest(kindAdd, cmd, map);
+    return queueRequest(requestKind::add, cmd, map);
 }
 
 bool comManager::remove(const QString &cmd, QVariantMap &map)
 {
-    return queueRequest(kindRemove, cmd, map);
+    return queueRequest(requestKind::remove, cmd, map);
 }
 
 bool comManager::get(const QString &cmd, QVariantMap &map)
 {
-    return queueRequest(kindGet, cmd, map);
+    return queueRequest(requestKind::get, cmd, map);
 }
 
 bool comManager::set(const QString &cmd, QVariantMap &map)
@@ -83,21 +83,21 @@ bool comManager::set(const QString &cmd, QVariantMap &map)
     QVariantMap request = map;
     if (cmd == QLatin1String("cmd_Prm"))
         prepareTextPrm(request);
-    return queueRequest(kindSet, cmd, request);
+    return queueRequest(requestKind::set, cmd, request);
 }
 
 bool comManager::getList(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &list)
 {
-    return queueRequest(kindGetList, cmd, keys, list);
+    return queueRequest(requestKind::getList, cmd, keys, list);
 }
 
 bool comManager::setList(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &list)
 {
-    return queueRequest(kindSetList, cmd, keys, list);
+    return queueRequest(requestKind::setList, cmd, keys, list);
 }
 
 bool comManager::queueRequest(
-    int kind, const QString &name, const QVariantMap &map, const QList<QVariantMap> &list)
+    requestKind kind, const QString &name, const QVariantMap &map, const QList<QVariantMap> &list)
 {
     QMutexLocker locker(&m_requestMutex);
     m_requests.append(comContainer{kind, name, map, list});
@@ -110,8 +110,8 @@ void comManager::notify(const QString &name, const QList<QVariantMap> &list)
         bool dropped = false;
         {
             QMutexLocker locker(&m_statusMutex);
-            if (m_devStatus == 2) {
-                m_devStatus = 1;
+            if (m_devStatus == deviceStatus::online) {
+                m_devStatus = deviceStatus::offline;
                 dropped = true;
             }
         }
@@ -178,7 +178,7 @@ bool comManager::isSequencerMessage(const QString &name, const QList<QVariantMap
 void comManager::dispatchNotification(const QString &name, const QList<QVariantMap> &list)
 {
     const bool prm = name == QLatin1String("cmd_Prm");
-    if (getDevStatus() != 2) {
+    if (getDevStatus() != deviceStatus::online) {
         if (prm)
             sendReport(name, list);
         return;
@@ -203,7 +203,7 @@ bool comManager::abortRequest(const QVariantMap &map)
         return true;
     }
     QVariantMap answer = map;
-    answer.insert(QStringLiteral("result"), comSequencer::resultAborted);
+    answer.insert(QStringLiteral("result"), qint32(code(resultCode::aborted)));
     answer.insert(QStringLiteral("progress"), 0);
     answer.insert(QStringLiteral("message"), QString());
     return sendReport(QStringLiteral("cmd_Abort"), {answer});
@@ -211,10 +211,10 @@ bool comManager::abortRequest(const QVariantMap &map)
 
 bool comManager::runAtOnce(const QString &name, const QVariantMap &map)
 {
-    std::unique_ptr<comSequencer> operation = m_factory.createComSequencer(kindSet, name, this);
+    std::unique_ptr<comSequencer> operation = m_factory.createComSequencer(requestKind::set, name, this);
     if (!operation)
         return false;
-    return operation->start(comContainer{kindSet, name, map, {}}) == 0;
+    return operation->start(comContainer{requestKind::set, name, map, {}}) == 0;
 }
 
 void comManager::prepareTextPrm(QVariantMap &map)
@@ -224,7 +224,7 @@ void comManager::prepareTextPrm(QVariantMap &map)
     QVariantMap query = map;
     query.insert(QStringLiteral("flags"), 2);
     QList<QVariantMap> records;
-    if (!readModelList(kindGet, QStringLiteral("cmd_Prm"), query, records) || records.isEmpty())
+    if (!readModelList(requestKind::get, QStringLiteral("cmd_Prm"), query, records) || records.isEmpty())
         return;
     const QVariantMap &record = records.first();
     if (record.contains(QStringLiteral("maxLength")))
@@ -232,48 +232,47 @@ void comManager::prepareTextPrm(QVariantMap &map)
 }
 
 bool comManager::sendToDevice(
-    int kind, const QString &name, const QVariantMap &map, const QList<QVariantMap> &list)
+    requestKind kind, const QString &name, const QVariantMap &map, const QList<QVariantMap> &list)
 {
     if (!map.contains(QStringLiteral("comMngSeq_Key")))
         return false;
     QVariantMap request = map;
-    if (kind == kindSet && name == QLatin1String("cmd_Prm"))
+    if (kind == requestKind::set && name == QLatin1String("cmd_Prm"))
         prepareTextPrm(request);
     QList<QVariantMap> requestList = list;
     return sendToTranslator(kind, name, request, requestList);
 }
 
 bool comManager::sendToTranslator(
-    int kind, const QString &name, QVariantMap &map, QList<QVariantMap> &list)
+    requestKind kind, const QString &name, QVariantMap &map, QList<QVariantMap> &list)
 {
     auto *link = qobject_cast<IData *>(m_translator);
     if (!link)
         return false;
     switch (kind) {
-    case kindAdd:
+    case requestKind::add:
         return link->add(name, map);
-    case kindRemove:
+    case requestKind::remove:
         return link->remove(name, map);
-    case kindGet:
+    case requestKind::get:
         return link->get(name, map);
-    case kindSet:
+    case requestKind::set:
         return link->set(name, map);
-    case kindGetList:
+    case requestKind::getList:
         return link->getList(name, map, list);
-    case kindSetList:
+    case requestKind::setList:
         return link->setList(name, map, list);
-    default:
-        return false;
     }
+    return false;
 }
 
-bool comManager::readModel(int kind, const QString &name, QVariantMap &map)
+bool comManager::readModel(requestKind kind, const QString &name, QVariantMap &map)
 {
     if (!m_hubData)
         return false;
-    if (kind == kindGet)
+    if (kind == requestKind::get)
         return m_hubData->get(name, map);
-    if (kind != kindGetList)
+    if (kind != requestKind::getList)
         return false;
     QVariantMap keys;
     QList<QVariantMap> rows;
@@ -285,32 +284,32 @@ bool comManager::readModel(int kind, const QString &name, QVariantMap &map)
 }
 
 bool comManager::readModelList(
-    int kind, const QString &name, QVariantMap &map, QList<QVariantMap> &list)
+    requestKind kind, const QString &name, QVariantMap &map, QList<QVariantMap> &list)
 {
     if (!m_hubData)
         return false;
-    if (kind == kindGet) {
+    if (kind == requestKind::get) {
         QVariantMap record = map;
         if (!m_hubData->get(name, record))
             return false;
         list.append(record);
         return true;
     }
-    return kind == kindGetList && m_hubData->getList(name, map, list);
+    return kind == requestKind::getList && m_hubData->getList(name, map, list);
 }
 
-bool comManager::writeModel(int kind, const QString &name, QVariantMap &map)
+bool comManager::writeModel(requestKind kind, const QString &name, QVariantMap &map)
 {
     if (!m_hubData)
         return false;
     switch (kind) {
-    case kindAdd:
+    case requestKind::add:
         return m_hubData->add(name, map);
-    case kindRemove:
+    case requestKind::remove:
         return m_hubData->remove(name, map);
-    case kindSet:
+    case requestKind::set:
         return m_hubRx->rx(name, map);
-    case kindSetList: {
+    case requestKind::setList: {
         QVariantMap keys;
         QList<QVariantMap> rows{map};
         return m_hubData->setList(name, keys, rows);
@@ -321,9 +320,9 @@ bool comManager::writeModel(int kind, const QString &name, QVariantMap &map)
 }
 
 bool comManager::writeModelList(
-    int kind, const QString &name, QVariantMap &map, QList<QVariantMap> &list)
+    requestKind kind, const QString &name, QVariantMap &map, QList<QVariantMap> &list)
 {
-    if (!m_hubData || kind != kindSetList)
+    if (!m_hubData || kind != requestKind::setList)
         return false;
     if (name == QLatin1String("ntf_DevLabel")) {
         m_hubObserver->notify(name, list);
@@ -337,7 +336,7 @@ bool comManager::sendReport(const QString &name, const QList<QVariantMap> &list)
     return m_hubReports && m_hubReports->rxList(name, list);
 }
 
-int comManager::getDevStatus() const
+deviceStatus comManager::getDevStatus() const
 {
     QMutexLocker locker(&m_statusMutex);
     return m_devStatus;
@@ -360,7 +359,7 @@ bool comManager::storeConnectionInfo(const QString &pcIpAddr, const QString &pcM
 {
     {
         QMutexLocker locker(&m_statusMutex);
-        if (m_devStatus == 2)
+        if (m_devStatus == deviceStatus::online)
             return false;
         m_pcIpAddr = pcIpAddr;
         m_pcMacAddr = pcMacAddr;
@@ -368,7 +367,7 @@ bool comManager::storeConnectionInfo(const QString &pcIpAddr, const QString &pcM
         m_devMacAddr = devMacAddr;
         m_devTcpTxPort = devTcpTxPort;
     }
-    if (setDevStatus(1))
+    if (setDevStatus(deviceStatus::offline))
         reportDevStatus();
     return true;
 }
@@ -382,14 +381,14 @@ bool comManager::clearConnectionInfo()
         m_devIpAddr.clear();
         m_devMacAddr.clear();
     }
-    if (setDevStatus(0))
+    if (setDevStatus(deviceStatus::none))
         reportDevStatus();
     return true;
 }
 
 bool comManager::setOnline(bool online)
 {
-    if (setDevStatus(online ? 2 : 1))
+    if (setDevStatus(online ? deviceStatus::online : deviceStatus::offline))
         reportDevStatus();
     return true;
 }
@@ -404,12 +403,12 @@ int comManager::getUdpPort()
     return answer.value(QStringLiteral("no")).toInt();
 }
 
-int comManager::linkState() const
+linkState comManager::tcpLinkState() const
 {
-    return m_translator ? m_translator->connectionState() : 0;
+    return m_translator ? m_translator->connectionState() : linkState::down;
 }
 
-bool comManager::setDevStatus(int status)
+bool comManager::setDevStatus(deviceStatus status)
 {
     QMutexLocker locker(&m_statusMutex);
     const bool changed = m_devStatus != status;
@@ -422,7 +421,7 @@ void comManager::reportDevStatus()
     QVariantMap map;
     {
         QMutexLocker locker(&m_statusMutex);
-        map.insert(QStringLiteral("devStatus"), m_devStatus);
+        map.insert(QStringLiteral("devStatus"), code(m_devStatus));
         map.insert(QStringLiteral("pcIpAddr"), m_pcIpAddr);
         map.insert(QStringLiteral("pcMacAddr"), m_pcMacAddr);
         map.insert(QStringLiteral("devIpAddr"), m_devIpAddr);

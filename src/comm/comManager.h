@@ -3,6 +3,8 @@
 #include "comContainer.h"
 #include "comSequencerFactory.h"
 #include "interfaces.h"
+#include "requestCodes.h"
+#include "session/linkCodes.h"
 #include "timing.h"
 
 #include <QList>
@@ -24,13 +26,11 @@ class translator;
 // tick and then goes to the running operation or to the hub. The device
 // status and the connection information are kept here, and every change of
 // the status is announced to the hub as "ntf_DevStatus".
-class comManager : public QObject, public IData, public IModuleNotify
+class comManager : public QObject, public IComManager, public IModuleNotify
 {
     Q_OBJECT
     Q_INTERFACES(IData IModuleNotify)
 public:
-    enum { kindAdd = 0, kindRemove, kindGet, kindSet, kindGetList, kindSetList };
-
     explicit comManager(QObject *parent, const Timing &timing = Timing());
     ~comManager() override;
 
@@ -45,17 +45,18 @@ public:
     void notifyMeter(const QString &name, const QList<QVariantMap> &list) override;
 
     // Services of the long operations, main thread only.
-    bool sendToDevice(
-        int kind, const QString &name, const QVariantMap &map, const QList<QVariantMap> &list);
-    bool readModel(int kind, const QString &name, QVariantMap &map);
-    bool readModelList(int kind, const QString &name, QVariantMap &map, QList<QVariantMap> &list);
-    bool writeModel(int kind, const QString &name, QVariantMap &map);
-    bool writeModelList(int kind, const QString &name, QVariantMap &map, QList<QVariantMap> &list);
+    bool sendToDevice(requestKind kind, const QString &name, const QVariantMap &map,
+        const QList<QVariantMap> &list);
+    bool readModel(requestKind kind, const QString &name, QVariantMap &map);
+    bool readModelList(
+        requestKind kind, const QString &name, QVariantMap &map, QList<QVariantMap> &list);
+    bool writeModel(requestKind kind, const QString &name, QVariantMap &map);
+    bool writeModelList(
+        requestKind kind, const QString &name, QVariantMap &map, QList<QVariantMap> &list);
     bool sendReport(const QString &name, const QList<QVariantMap> &list);
     bool runAtOnce(const QString &name, const QVariantMap &map);
 
-    // 0 no connection information, 1 offline, 2 online.
-    virtual int getDevStatus() const;
+    deviceStatus getDevStatus() const override;
     bool getConnectionInfo(QString &pcIpAddr, QString &pcMacAddr, QString &devIpAddr,
         QString &devMacAddr, int &devTcpTxPort) const;
     bool storeConnectionInfo(const QString &pcIpAddr, const QString &pcMacAddr,
@@ -64,8 +65,8 @@ public:
     bool setOnline(bool online);
     int getUdpPort();
 
-    // The TCP link's state as the device link sees it (0 down, 1 up, 2 closing).
-    int linkState() const;
+    // The TCP link's state as the device link sees it.
+    linkState tcpLinkState() const;
     const Timing &timing() const { return m_timing; }
     comSequencerFactory &sequencerFactory() { return m_factory; }
 
@@ -79,16 +80,16 @@ private:
         QList<QVariantMap> list;
     };
 
-    bool queueRequest(
-        int kind, const QString &name, const QVariantMap &map, const QList<QVariantMap> &list = {});
+    bool queueRequest(requestKind kind, const QString &name, const QVariantMap &map,
+        const QList<QVariantMap> &list = {});
     void startQueued();
     void dispatchNotification(const QString &name, const QList<QVariantMap> &list);
     static bool isSequencerMessage(const QString &name, const QList<QVariantMap> &list);
     bool abortRequest(const QVariantMap &map);
     void prepareTextPrm(QVariantMap &map);
     bool sendToTranslator(
-        int kind, const QString &name, QVariantMap &map, QList<QVariantMap> &list);
-    bool setDevStatus(int status);
+        requestKind kind, const QString &name, QVariantMap &map, QList<QVariantMap> &list);
+    bool setDevStatus(deviceStatus status);
     void reportDevStatus();
 
     const Timing m_timing;
@@ -107,7 +108,7 @@ private:
     QString m_devIpAddr;
     QString m_devMacAddr;
     int m_devTcpTxPort = 0;
-    int m_devStatus = 0;
+    deviceStatus m_devStatus = deviceStatus::none;
 
     QMutex m_requestMutex;
     QList<comContainer> m_requests;

@@ -21,10 +21,10 @@ bool comSequencer::hasSent(const QString &) const
 }
 
 bool comSequencer::report(
-    qint32 result, const QVariantMap &map, int progress, const QString &message)
+    resultCode result, const QVariantMap &map, int progress, const QString &message)
 {
     QVariantMap out = map;
-    out.insert(QStringLiteral("result"), result);
+    out.insert(QStringLiteral("result"), qint32(code(result)));
     out.insert(QStringLiteral("progress"), progress);
     out.insert(QStringLiteral("message"), message);
     return m_manager && m_manager->sendReport(m_commandName, {out});
@@ -40,7 +40,7 @@ bool comSequencer::resultIs(const QVariantMap &reply, quint32 expected) const
     if (!reply.contains(QStringLiteral("result")))
         return false;
     const quint32 result = reply.value(QStringLiteral("result")).toUInt();
-    if (result != quint32(resultFailed))
+    if (result != code(resultCode::failed))
         return result == expected;
     return reply.contains(QStringLiteral("devErrCode"))
         && reply.value(QStringLiteral("devErrCode")).toUInt() == expected;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "requestCodes.h"
+
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -14,11 +16,6 @@ struct comContainer;
 class comSequencer
 {
 public:
-    static constexpr qint32 resultComplete = 0;
-    static constexpr qint32 resultRunning = 1;
-    static constexpr qint32 resultFailed = qint32(0x80000000);
-    static constexpr qint32 resultAborted = qint32(0x80000001);
-
     explicit comSequencer(comManager *manager);
     virtual ~comSequencer() = default;
     comSequencer(const comSequencer &) = delete;
@@ -32,7 +29,7 @@ public:
     virtual int expire();
     virtual bool hasSent(const QString &name) const;
     virtual bool report(
-        qint32 result, const QVariantMap &map, int progress, const QString &message);
+        resultCode result, const QVariantMap &map, int progress, const QString &message);
     virtual bool isMine(const QVariantMap &reply) const;
     virtual bool resultIs(const QVariantMap &reply, quint32 expected) const;
     virtual bool isOk(const QVariantMap &reply) const;

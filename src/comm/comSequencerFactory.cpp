@@ -2,66 +2,72 @@
 
 #include "comExSequencer.h"
 
+#include <algorithm>
+
 namespace {
 
-enum { notInTable = 0, bare = 1, wrapped = 2 };
+using K = requestKind;
+using F = comSequencerFactory::frame;
+const comSequencerFactory::maker notBuiltYet;
 
-const QHash<QPair<int, QString>, int> &table()
+template <class Rows> auto findRow(Rows &rows, requestKind kind, const QString &name)
 {
-    static const QHash<QPair<int, QString>, int> entries{
-        {{1, "cmd_NetInfo"}, bare},
-        {{1, "cmd_DelAlertLog"}, wrapped},
-        {{2, "cmd_NetDeviceInfo"}, wrapped},
-        {{2, "cmd_SecurityInfo"}, wrapped},
-        {{2, "cmd_RestoreInfo"}, wrapped},
-        {{2, "cmd_VenueConfig"}, wrapped},
-        {{2, "cmd_GetAlertLog"}, wrapped},
-        {{3, "cmd_NetInfo"}, bare},
-        {{3, "cmd_SyncOnline"}, wrapped},
-        {{3, "cmd_ResyncOnline"}, wrapped},
-        {{3, "cmd_SyncSetup"}, wrapped},
-        {{3, "cmd_SyncOffline"}, wrapped},
-        {{3, "cmd_Firmupdate"}, wrapped},
-        {{3, "cmd_SecurityInfo"}, wrapped},
-        {{3, "cmd_SetIdentify"}, wrapped},
-        {{3, "cmd_SetPnlIdentify"}, wrapped},
-        {{3, "cmd_IpSetting"}, wrapped},
-        {{3, "cmd_ClockCycle"}, wrapped},
-        {{3, "cmd_ScnPartial"}, wrapped},
-        {{3, "cmd_ScnWave"}, wrapped},
-        {{3, "ntf_OnlineStore"}, bare},
-        {{3, "ntf_OnlineRecall"}, bare},
-        {{3, "ntf_OnlineClear"}, bare},
-        {{3, "ntf_OnlineEdit"}, bare},
-        {{3, "ntf_OnlineCptRecall"}, bare},
-        {{3, "cmd_DebugPrmTimeCheck"}, bare},
-    };
-    return entries;
+    auto found = std::find_if(rows.begin(), rows.end(), [&](const auto &entry) {
+        return entry.kind == kind && name == QLatin1String(entry.name);
+    });
+    return found == rows.end() ? nullptr : &*found;
 }
 
 } // namespace
 
-int comSequencerFactory::tableEntry(int kind, const QString &name)
-{
-    return table().value({kind, name}, notInTable);
-}
+comSequencerFactory::comSequencerFactory()
+    : m_rows{
+        {K::remove, "cmd_NetInfo", F::bare, notBuiltYet},
+        {K::remove, "cmd_DelAlertLog", F::wrapped, notBuiltYet},
+        {K::get, "cmd_NetDeviceInfo", F::wrapped, notBuiltYet},
+        {K::get, "cmd_SecurityInfo", F::wrapped, notBuiltYet},
+        {K::get, "cmd_RestoreInfo", F::wrapped, notBuiltYet},
+        {K::get, "cmd_VenueConfig", F::wrapped, notBuiltYet},
+        {K::get, "cmd_GetAlertLog", F::wrapped, notBuiltYet},
+        {K::set, "cmd_NetInfo", F::bare, notBuiltYet},
+        {K::set, "cmd_SyncOnline", F::wrapped, notBuiltYet},
+        {K::set, "cmd_ResyncOnline", F::wrapped, notBuiltYet},
+        {K::set, "cmd_SyncSetup", F::wrapped, notBuiltYet},
+        {K::set, "cmd_SyncOffline", F::wrapped, notBuiltYet},
+        {K::set, "cmd_Firmupdate", F::wrapped, notBuiltYet},
+        {K::set, "cmd_SecurityInfo", F::wrapped, notBuiltYet},
+        {K::set, "cmd_SetIdentify", F::wrapped, notBuiltYet},
+        {K::set, "cmd_SetPnlIdentify", F::wrapped, notBuiltYet},
+        {K::set, "cmd_IpSetting", F::wrapped, notBuiltYet},
+        {K::set, "cmd_ClockCycle", F::wrapped, notBuiltYet},
+        {K::set, "cmd_ScnPartial", F::wrapped, notBuiltYet},
+        {K::set, "cmd_ScnWave", F::wrapped, notBuiltYet},
+        {K::set, "ntf_OnlineStore", F::bare, notBuiltYet},
+        {K::set, "ntf_OnlineRecall", F::bare, notBuiltYet},
+        {K::set, "ntf_OnlineClear", F::bare, notBuiltYet},
+        {K::set, "ntf_OnlineEdit", F::bare, notBuiltYet},
+        {K::set, "ntf_OnlineCptRecall", F::bare, notBuiltYet},
+        {K::set, "cmd_DebugPrmTimeCheck", F::bare, notBuiltYet},
+    }
+{ }
 
-bool comSequencerFactory::setOperation(int kind, const QString &name, maker make)
+bool comSequencerFactory::setOperation(requestKind kind, const QString &name, maker make)
 {
-    if (tableEntry(kind, name) == notInTable || !make)
+    row *entry = findRow(m_rows, kind, name);
+    if (!entry || !make)
         return false;
-    m_makers.insert({kind, name}, std::move(make));
+    entry->make = std::move(make);
     return true;
 }
 
 std::unique_ptr<comSequencer> comSequencerFactory::createComSequencer(
-    int kind, const QString &name, comManager *manager) const
+    requestKind kind, const QString &name, comManager *manager) const
 {
-    const auto found = m_makers.constFind({kind, name});
-    if (found == m_makers.constEnd())
+    const row *entry = findRow(m_rows, kind, name);
+    if (!entry || !entry->make)
         return nullptr;
-    std::unique_ptr<comSequencer> inner = found.value()(manager);
-    if (tableEntry(kind, name) == bare)
+    std::unique_ptr<comSequencer> inner = entry->make(manager);
+    if (entry->runs == frame::bare)
         return inner;
     return std::make_unique<comExSequencer>(manager, std::move(inner));
 }

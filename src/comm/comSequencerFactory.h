@@ -1,31 +1,39 @@
 #pragma once
 
 #include "comSequencer.h"
+#include "requestCodes.h"
 
-#include <QHash>
-#include <QPair>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
-// Decides which long operation serves a request kind and command name, and
-// whether it runs bare (on whatever connection exists) or inside the
-// connection frame. The table is fixed; the operation classes are set into
-// it by name, and a request whose operation is not set gets none.
+// Decides which long operation serves a request, and whether it runs bare
+// (on whatever connection exists) or inside the connection frame. One row per
+// (kind, name); a row whose operation is not built yet has no maker, so its
+// request goes to the device link as it is. Tests may set a row's operation.
 class comSequencerFactory
 {
 public:
     using maker = std::function<std::unique_ptr<comSequencer>(comManager *manager)>;
+    enum class frame { bare, wrapped };
 
-    // Names are compared exactly; false for a (kind, name) not in the table.
-    bool setOperation(int kind, const QString &name, maker make);
+    struct row
+    {
+        requestKind kind;
+        const char *name;
+        frame runs;
+        maker make;
+    };
+
+    comSequencerFactory();
+
+    // False for a (kind, name) without a row. Names are compared exactly.
+    bool setOperation(requestKind kind, const QString &name, maker make);
     std::unique_ptr<comSequencer> createComSequencer(
-        int kind, const QString &name, comManager *manager) const;
-
-    // 1 bare, 2 wrapped in the connection frame, 0 not in the table.
-    static int tableEntry(int kind, const QString &name);
+        requestKind kind, const QString &name, comManager *manager) const;
 
 private:
-    QHash<QPair<int, QString>, maker> m_makers;
+    std::vector<row> m_rows;
 };

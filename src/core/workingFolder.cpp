@@ -1,9 +1,9 @@
 #include "workingFolder.h"
 
 #include "fileHelpers.h"
+#include "logging.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,7 +20,7 @@ workingFolder::workingFolder(const QString &devUID, const QString &baseFolder, Q
     // The UID names a folder that is deleted at exit: refuse anything that
     // could point outside the base.
     if (!isSafeFileName(devUID)) {
-        qDebug().noquote() << "workingFolder::workingFolder() device UID refused";
+        qCDebug(lcCore).noquote() << "workingFolder::workingFolder() device UID refused";
         return;
     }
     m_devicePart = QLatin1Char('/') + devUID;
@@ -32,7 +32,7 @@ workingFolder::workingFolder(const QString &devUID, const QString &baseFolder, Q
 workingFolder::~workingFolder()
 {
     if (m_made && !removeFolderTree(deviceFolder()))
-        qDebug().noquote() << "workingFolder::~workingFolder() remove device folder error";
+        qCDebug(lcCore).noquote() << "workingFolder::~workingFolder() remove device folder error";
     m_deviceLock.close();
     m_baseLock.close();
 }
@@ -63,7 +63,7 @@ bool workingFolder::takeDefaultBase()
     // itself, and clearing it would delete every folder in it.
     const QString application = QCoreApplication::applicationName();
     if (!isSafeFileName(application)) {
-        qDebug().noquote() << "workingFolder::workingFolder() application name refused";
+        qCDebug(lcCore).noquote() << "workingFolder::workingFolder() application name refused";
         return false;
     }
     const QSettings settings(QSettings::IniFormat, QSettings::UserScope,
@@ -97,17 +97,17 @@ bool workingFolder::makeDeviceFolder()
 {
     const QString folder = m_baseFolder + m_devicePart;
     if (!createFolderPath(m_baseFolder)) {
-        qDebug().noquote() << "workingFolder::workingFolder() create base folder error";
+        qCDebug(lcCore).noquote() << "workingFolder::workingFolder() create base folder error";
         return false;
     }
     bool created = false;
     if (!createPrivateFolder(folder, &created)) {
-        qDebug().noquote() << "workingFolder::workingFolder() create device folder error";
+        qCDebug(lcCore).noquote() << "workingFolder::workingFolder() create device folder error";
         return false;
     }
     const bool opened = m_deviceLock.open(folder + QLatin1Char('/') + lockFileName());
     if (!opened || !m_deviceLock.tryExclusive()) {
-        qDebug().noquote() << (opened ? "workingFolder::workingFolder() device folder in use"
+        qCDebug(lcCore).noquote() << (opened ? "workingFolder::workingFolder() device folder in use"
                                       : "workingFolder::workingFolder() open lock file error");
         m_deviceLock.close();
         if (created)
@@ -115,7 +115,7 @@ bool workingFolder::makeDeviceFolder()
         return false;
     }
     if (!created && !emptyDeviceFolder()) {
-        qDebug().noquote() << "workingFolder::workingFolder() empty device folder error";
+        qCDebug(lcCore).noquote() << "workingFolder::workingFolder() empty device folder error";
         m_deviceLock.close();
         return false;
     }

@@ -1,43 +1,14 @@
 #include "translator.h"
 
+#include "deviceCatalogue.h"
+#include "logging.h"
 #include "meters/udpAnalyzer.h"
 #include "session/cmndContainer.h"
 #include "session/sequenceManager.h"
 
-#include <QDebug>
-#include <QHash>
 #include <QMutexLocker>
 
 namespace {
-
-// Request types of the TCP worker's exchange table.
-constexpr int socketType = 1;
-constexpr int setPrmListType = 4;
-
-const QHash<QString, int> &getTable()
-{
-    static const QHash<QString, int> table{{"cmd_DevFileRead", 10}, {"cmd_DevFileHash", 13},
-        {"cmd_DevFileList", 14}, {"cmd_GetIdentify", 7}, {"cmd_GetPnlIdentify", 9},
-        {"cmd_ExistCheck", 28}, {"cmd_NetSettingInfo", 33}, {"cmd_Prm", 5},
-        {"cmd_GeneralCurScnNo", 45}, {"cmd_GeneralEditFlg", 47}, {"cmd_GeneralGpiInVoltage", 48},
-        {"cmd_GeneralSync", 50}};
-    return table;
-}
-
-const QHash<QString, int> &setTable()
-{
-    static const QHash<QString, int> table{{"cmd_Connect", 2}, {"cmd_Disconnect", 2},
-        {"cmd_Prm", 3}, {"cmd_CptPreset", 20}, {"cmd_ScnStore", 23}, {"cmd_ScnRecall", 24},
-        {"cmd_ScnClear", 25}, {"cmd_ScnInfo", 26}, {"cmd_ScnGpiOut", 26},
-        {"cmd_ScnPanelPartial", 26}, {"cmd_AmpScnStore", 40}, {"cmd_AmpScnRecall", 41},
-        {"cmd_AmpScnClear", 42}, {"cmd_AmpScnCopy", 43}, {"cmd_SetIdentify", 6},
-        {"cmd_SetPnlIdentify", 8}, {"cmd_DevFileWrite", 11}, {"cmd_DevFileDel", 12},
-        {"cmd_DevMode", 15}, {"cmd_AmpMode", 16}, {"cmd_FileSync", 17}, {"cmd_UdpPortNo", 18},
-        {"cmd_Reboot", 19}, {"cmd_MeterInfo", 21}, {"cmd_DstInfo", 29}, {"cmd_ClockCycle", 31},
-        {"cmd_GeneralCurScnNo", 44}, {"cmd_GeneralEditFlg", 46}, {"cmd_GeneralSync", 49},
-        {"cmd_DelAlertLog", 22}};
-    return table;
-}
 
 bool isSocketName(const QString &name)
 {
@@ -52,11 +23,11 @@ translator::translator(QObject *parent, const Timing &timing)
     m_notifyTarget = qobject_cast<IModuleNotify *>(parent);
     m_meterTarget = qobject_cast<IModuleNotify *>(parent);
     if (!m_notifyTarget || !m_meterTarget) {
-        qDebug().noquote() << "translator::translator() IModuleNotify cast error";
+        qCDebug(lcDeviceLink).noquote() << "translator::translator() IModuleNotify cast error";
         return;
     }
     if (!createInstance(timing))
-        qDebug().noquote() << "translator::translator() call createInstance() error";
+        qCDebug(lcDeviceLink).noquote() << "translator::translator() call createInstance() error";
 }
 
 translator::~translator()
@@ -78,13 +49,13 @@ bool translator::createInstance(const Timing &timing)
     return m_udpWorker->isRunning();
 }
 
-int translator::connectionState() const
+linkState translator::connectionState() const
 {
     QMutexLocker locker(&m_stateMutex);
     return m_state;
 }
 
-void translator::setState(int state)
+void translator::setState(linkState state)
 {
     QMutexLocker locker(&m_stateMutex);
     m_state = state;
@@ -114,14 +85,11 @@ bool translator::getList(const QString &, QVariantMap &, QList<QVariantMap> &)
 bool translator::get(const QString &cmd, QVariantMap &map)
 {
     QMutexLocker locker(&m_requestMutex);
-    if (connectionState() != stateUp)
+    if (connectionState() != linkState::up)
         return false;
     if (cmd == QLatin1String("cmd_UDPPort"))
         return m_udpWorker && m_udpWorker->getUdpPort(map);
-    const auto found = getTable().constFind(cmd);
-    if (found == getTable().constEnd())
-        return false;
-    return queueTcpRequest(found.value(), cmd, map);
+    return queueCatalogued(requestKind::get, cmd, map);
 }
 
 bool translator::set(const QString &cmd, QVariantMap &map)
@@ -129,38 +97,47 @@ bool translator::set(const QString &cmd, QVariantMap &map)
     QMutexLocker locker(&m_requestMutex);
     if (isSocketName(cmd))
         return socketRequest(cmd, map);
-    if (connectionState() != stateUp)
+    if (connectionState() != linkState::up)
         return false;
-    const auto found = setTable().constFind(cmd);
-    if (found == setTable().constEnd())
-        return false;
-    return queueTcpRequest(found.value(), cmd, map);
+    return queueCatalogued(requestKind::set, cmd, map);
 }
 
 bool translator::setList(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &list)
 {
     QMutexLocker locker(&m_requestMutex);
-    if (connectionState() != stateUp)
+    if (connectionState() != linkState::up)
         return false;
-    if (cmd != QLatin1String("cmd_Prm"))
+    // A list the device has no command for is accepted and has no effect.
+    if (!deviceCatalogue::findCommand(requestKind::setList, cmd))
         return true;
-    return queueTcpRequest(setPrmListType, cmd, keys, list);
+    return queueCatalogued(requestKind::setList, cmd, keys, list);
+}
+
+// A command the device link has no exchange for is refused here, so its
+// caller learns at once instead of from a refusal report.
+bool translator::queueCatalogued(requestKind kind, const QString &name, const QVariantMap &map,
+    const QList<QVariantMap> &list)
+{
+    const deviceCatalogue::outgoing *row = deviceCatalogue::findCommand(kind, name);
+    if (!row || !row->make)
+        return false;
+    return queueTcpRequest(row->type, name, map, list);
 }
 
 bool translator::socketRequest(const QString &name, const QVariantMap &map)
 {
     {
         QMutexLocker locker(&m_stateMutex);
-        if (name == QLatin1String("cmd_CloseSocket") && m_state == stateUp)
-            m_state = stateClosing;
+        if (name == QLatin1String("cmd_CloseSocket") && m_state == linkState::up)
+            m_state = linkState::closing;
     }
-    if (!queueTcpRequest(socketType, name, map))
+    if (!queueCatalogued(requestKind::set, name, map))
         return false;
     return queueUdpRequest(name, map);
 }
 
 bool translator::queueTcpRequest(
-    int type, const QString &name, const QVariantMap &map, const QList<QVariantMap> &list)
+    requestType type, const QString &name, const QVariantMap &map, const QList<QVariantMap> &list)
 {
     if (!m_tcpWorker)
         return false;
@@ -168,7 +145,7 @@ bool translator::queueTcpRequest(
     request->name = name;
     request->parameters = map;
     request->list = list;
-    request->requestType = type;
+    request->type = type;
     return m_tcpWorker->queueRequest(request);
 }
 
@@ -179,7 +156,7 @@ bool translator::queueUdpRequest(const QString &name, const QVariantMap &map)
     auto request = std::make_unique<cmndContainer>();
     request->name = name;
     request->parameters = map;
-    request->requestType = socketType;
+    request->type = requestType::socketInitialize;
     if (!m_udpWorker->queueSocketRequest(request.get()))
         return false;
     request.release(); // the worker owns it now
@@ -200,19 +177,19 @@ void translator::notifyMeter(const QString &name, const QList<QVariantMap> &list
 
 void translator::slotTcpConnected()
 {
-    setState(stateUp);
+    setState(linkState::up);
     notify(QStringLiteral("ntf_OpenSocket"), {});
 }
 
 void translator::slotTcpDisconnected()
 {
-    int previous = stateDown;
+    linkState previous = linkState::down;
     {
         QMutexLocker locker(&m_stateMutex);
         previous = m_state;
-        m_state = stateDown;
+        m_state = linkState::down;
     }
-    if (previous != stateClosing)
+    if (previous != linkState::closing)
         queueUdpRequest(QStringLiteral("cmd_CloseSocket"), {});
     notify(QStringLiteral("ntf_CloseSocket"), {});
 }

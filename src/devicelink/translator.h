@@ -1,6 +1,8 @@
 #pragma once
 
 #include "interfaces.h"
+#include "requestCodes.h"
+#include "session/linkCodes.h"
 #include "timing.h"
 
 #include <QAbstractSocket>
@@ -24,13 +26,11 @@ class translator : public QObject, public IData, public IModuleNotify
     Q_OBJECT
     Q_INTERFACES(IData IModuleNotify)
 public:
-    enum { stateDown = 0, stateUp = 1, stateClosing = 2 };
-
     explicit translator(QObject *parent, const Timing &timing = Timing());
     ~translator() override;
 
     // The connection state of the TCP link, for the long operations.
-    int connectionState() const;
+    linkState connectionState() const;
 
     bool add(const QString &cmd, QVariantMap &map) override;
     bool remove(const QString &cmd, QVariantMap &map) override;
@@ -50,11 +50,13 @@ public slots:
 private:
     bool createInstance(const Timing &timing);
     bool unsupported();
+    bool queueCatalogued(requestKind kind, const QString &name, const QVariantMap &map,
+        const QList<QVariantMap> &list = {});
     bool socketRequest(const QString &name, const QVariantMap &map);
-    bool queueTcpRequest(
-        int type, const QString &name, const QVariantMap &map, const QList<QVariantMap> &list = {});
+    bool queueTcpRequest(requestType type, const QString &name, const QVariantMap &map,
+        const QList<QVariantMap> &list = {});
     bool queueUdpRequest(const QString &name, const QVariantMap &map);
-    void setState(int state);
+    void setState(linkState state);
 
     IModuleNotify *m_notifyTarget = nullptr;
     IModuleNotify *m_meterTarget = nullptr;
@@ -62,5 +64,5 @@ private:
     std::unique_ptr<sequenceManager> m_tcpWorker;
     std::unique_ptr<udpAnalyzer> m_udpWorker;
     mutable QMutex m_stateMutex;
-    int m_state = stateDown;
+    linkState m_state = linkState::down;
 };

@@ -1,8 +1,8 @@
 #include "descContainer.h"
 
 #include "fileHelpers.h"
+#include "logging.h"
 
-#include <QDebug>
 #include <QDir>
 
 #include <memory>
@@ -27,7 +27,7 @@ bool descContainer::loadDescriptor(deviceDescriptor **descriptor, const QString 
         return false;
     // The model name comes from requests and becomes a file name.
     if (!isSafeFileName(model)) {
-        qDebug().noquote() << "descContainer::loadDescriptor() invalid model name";
+        qCDebug(lcFoundation).noquote() << "descContainer::loadDescriptor() invalid model name";
         return false;
     }
 

@@ -4,6 +4,8 @@
 // engine and the host-link plug-in find each other with qobject_cast. They are
 // shared by the program and by every plug-in this project builds.
 
+#include "requestCodes.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -67,6 +69,37 @@ public:
     virtual ~IComManagerHub() = default;
     virtual bool rxList(const QString &name, const QList<QVariantMap> &list) = 0;
     virtual bool rxMeter(const QString &name, const QList<QVariantMap> &list) = 0;
+};
+
+// The communication manager as the hub sees it: device requests through
+// IData, and the device status, read afresh for every gated request.
+class IComManager : public IData
+{
+public:
+    virtual deviceStatus getDevStatus() const = 0;
+};
+
+// The meter service as the hub sees it. The hub passes the editor's meter
+// registrations and the device status in, and the meter values of the UDP
+// worker (storeMeters runs on that thread); signalRxMeters carries the
+// batched values out and signalSetMeter the device subscriptions, both in the
+// main thread.
+class IMeterService : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual bool registerMeter(const QVariantMap &map) = 0;
+    virtual bool unregisterMeter(const QVariantMap &map) = 0;
+    virtual bool setCycle(const QVariantMap &map) = 0;
+    virtual bool start() = 0;
+    virtual bool stop() = 0;
+    virtual bool storeMeters(const QList<QVariantMap> &list) = 0;
+
+signals:
+    void signalRxMeters(const QList<QVariantMap> &list);
+    void signalSetMeter(const QVariantMap &map);
 };
 
 // The root object of every plug-in: makes the plug-in's working object.

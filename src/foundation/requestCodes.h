@@ -37,6 +37,14 @@ enum class devErrCode : quint32 {
     noResult = 0x80000404u,        // the reply had no "result"
 };
 
+// Bits of a parameter write's "flags" that cross boundaries: the engine's
+// read-back copy that goes to the device, and bit 31, with which the editor's
+// writes ask the device for an acknowledgement.
+namespace prmFlags {
+constexpr quint32 readBack = 16;
+constexpr quint32 acknowledged = 0x80000000u;
+} // namespace prmFlags
+
 constexpr quint32 code(resultCode value)
 {
     return quint32(value);

@@ -1,6 +1,6 @@
 #include "hostWrapper.h"
 
-#include <QDebug>
+#include "logging.h"
 
 hostWrapper::hostWrapper(const QString &devUID, const QString &devModel, quint32 port,
     const QString &extFileDir, QObject *parent)
@@ -13,7 +13,7 @@ hostWrapper::hostWrapper(const QString &devUID, const QString &devModel, quint32
     Q_UNUSED(extFileDir)
     IModuleContainer *container = qobject_cast<IModuleContainer *>(parent);
     if (!m_hub || !container) {
-        qDebug().noquote() << "hostWrapper::hostWrapper() marshaller pointer is NULL";
+        qCDebug(lcHost).noquote() << "hostWrapper::hostWrapper() marshaller pointer is NULL";
         return;
     }
     container->addModule(QStringLiteral("type_TCP"), this);
@@ -22,7 +22,7 @@ hostWrapper::hostWrapper(const QString &devUID, const QString &devModel, quint32
 
 bool hostWrapper::start()
 {
-    qDebug().noquote() << "hostWrapper::start() host-link client not built";
+    qCDebug(lcHost).noquote() << "hostWrapper::start() host-link client not built";
     return true;
 }
 

@@ -34,7 +34,7 @@ struct ComFrame : ::testing::Test
         manager = std::make_unique<comManager>(&hub, timing);
         for (const char *name : {"cmd_SyncSetup", "cmd_SyncOnline", "cmd_SyncOffline"}) {
             manager->sequencerFactory().setOperation(
-                3, name, [](comManager *m) { return std::make_unique<modeOperation>(m); });
+                requestKind::set, name, [](comManager *m) { return std::make_unique<modeOperation>(m); });
         }
     }
     void TearDown() override { manager.reset(); }
@@ -58,7 +58,7 @@ struct ComFrame : ::testing::Test
     bool waitIdle()
     {
         return QTest::qWaitFor(
-            [&] { return sim.linkCount() == 0 && manager->linkState() == 0; }, 10000);
+            [&] { return sim.linkCount() == 0 && manager->tcpLinkState() == linkState::down; }, 10000);
     }
 };
 
@@ -96,7 +96,7 @@ TEST_F(ComFrame, onlineRequestSendsOnlyItsOwnTrafficAndADroppedLinkGoesOffline)
     QVariantMap goOnline{{"goOnline", true}};
     manager->set("cmd_SyncSetup", goOnline);
     ASSERT_EQ(hub.waitReport("cmd_SyncSetup").value("result").toInt(), 0);
-    EXPECT_EQ(manager->getDevStatus(), 2);
+    EXPECT_EQ(manager->getDevStatus(), deviceStatus::online);
     QTest::qWait(50);
     EXPECT_EQ(sim.linkCount(), 1); // online: the link stays up
 
@@ -108,7 +108,7 @@ TEST_F(ComFrame, onlineRequestSendsOnlyItsOwnTrafficAndADroppedLinkGoesOffline)
 
     const int statusReports = hub.reports("ntf_DevStatus").size();
     sim.dropLinks();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return manager->linkState() == 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager->tcpLinkState() == linkState::down; }, 10000));
     QTest::qWait(50);
     const QList<testHub::Report> reports = hub.reports("ntf_DevStatus");
     ASSERT_EQ(reports.size(), statusReports + 1);
@@ -131,7 +131,7 @@ TEST_F(ComFrame, onlineTextWriteReachesTheDeviceCutToTheModelsLength)
 
     const QString text = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123");
     QVariantMap write{{"mem", 1}, {"cpt", 5}, {"elm", 0}, {"xPos", 0}, {"yPos", 0},
-        {"prmNo", 2}, {"index", 0}, {"type", 11}, {"val", text}, {"flags", 0x80000000u}};
+        {"prmNo", 2}, {"index", 0}, {"type", 11}, {"val", text}, {"flags", prmFlags::acknowledged}};
     ASSERT_TRUE(manager->set("cmd_Prm", write));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return sim.state().parameters.valueText(label) != QLatin1String("none"); }, 10000));
@@ -143,28 +143,28 @@ TEST_F(ComFrame, shortcutsAndMissingConnection)
 {
     struct Case
     {
-        int status;
+        deviceStatus status;
         const char *name;
-        qint32 result;
+        resultCode result;
         const char *message;
     };
     const QList<Case> cases{
-        {0, "cmd_SyncSetup", comSequencer::resultFailed, "Sync:ConnectError"},
-        {1, "cmd_SyncOffline", comSequencer::resultComplete, "Complete"},
-        {2, "cmd_SyncOnline", comSequencer::resultComplete, "Complete"},
+        {deviceStatus::none, "cmd_SyncSetup", resultCode::failed, "Sync:ConnectError"},
+        {deviceStatus::offline, "cmd_SyncOffline", resultCode::ok, "Complete"},
+        {deviceStatus::online, "cmd_SyncOnline", resultCode::ok, "Complete"},
     };
     for (const Case &c : cases) {
-        if (c.status == 0)
+        if (c.status == deviceStatus::none)
             manager->clearConnectionInfo();
         else
             storeInfo();
-        manager->setOnline(c.status == 2);
-        if (c.status == 0)
+        manager->setOnline(c.status == deviceStatus::online);
+        if (c.status == deviceStatus::none)
             manager->clearConnectionInfo();
         QVariantMap map;
         manager->set(c.name, map);
         const QVariantMap report = hub.waitReport(c.name);
-        EXPECT_EQ(report.value("result").toInt(), c.result) << c.name;
+        EXPECT_EQ(report.value("result").toUInt(), code(c.result)) << c.name;
         EXPECT_EQ(report.value("message").toString(), c.message) << c.name;
     }
     QTest::qWait(20);
@@ -183,7 +183,7 @@ TEST_F(ComFrame, abortWhileOpeningReportsOnceAndTheNextRequestCompletes)
     manager->set("cmd_Abort", abort);
     const QList<testHub::Report> reports = hub.reports("cmd_SyncSetup");
     ASSERT_EQ(reports.size(), 1);
-    EXPECT_EQ(reports.first().list.value(0).value("result").toUInt(), 0x80000001u);
+    EXPECT_EQ(reports.first().list.value(0).value("result").toUInt(), code(resultCode::aborted));
     EXPECT_EQ(reports.first().list.value(0).value("message").toString(), "Aborted");
     EXPECT_TRUE(hub.reports("cmd_Abort").isEmpty());
     ASSERT_TRUE(waitIdle());
@@ -199,13 +199,13 @@ TEST_F(ComFrame, refusedLogOnReportsOtherPcAndClosesTheSocket)
     messageLog log;
     devsim::Fault fault;
     fault.kind = devsim::Fault::NegativeResult;
-    fault.code = 0x8000000F;
+    fault.code = code(devErrCode::otherPcOnline);
     sim.faults().set(0, 1, fault);
     storeInfo();
     QVariantMap map;
     manager->set("cmd_SyncSetup", map);
     const QVariantMap report = hub.waitReport("cmd_SyncSetup");
-    EXPECT_EQ(report.value("result").toUInt(), 0x80000000u);
+    EXPECT_EQ(report.value("result").toUInt(), code(resultCode::failed));
     EXPECT_EQ(report.value("message").toString(), "Sync:OtherPCOnlineError");
     ASSERT_TRUE(waitIdle());
     EXPECT_TRUE(log.contains("comCmndSequencer::isOk() ERROR : 8000000f"));

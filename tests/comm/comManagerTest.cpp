@@ -31,11 +31,11 @@ TEST(ComManagerAlone, withoutHubItSaysSoAndCastsStillWork)
     messageLog log;
     comManager manager(nullptr, fastTiming());
     EXPECT_TRUE(log.contains("comManager::comManager() marshaller pointer is NULL"));
-    EXPECT_EQ(manager.getDevStatus(), 0);
+    EXPECT_EQ(manager.getDevStatus(), deviceStatus::none);
     EXPECT_NE(qobject_cast<IData *>(&manager), nullptr);
     EXPECT_NE(qobject_cast<IModuleNotify *>(&manager), nullptr);
     QVariantMap map{{"comMngSeq_Key", "{x}"}};
-    EXPECT_FALSE(manager.sendToDevice(3, "cmd_Connect", map, {}));
+    EXPECT_FALSE(manager.sendToDevice(requestKind::set, "cmd_Connect", map, {}));
     EXPECT_FALSE(manager.sendReport("cmd_X", {}));
 }
 
@@ -67,7 +67,7 @@ TEST_F(ComManager, closeSocketWhileOnlineDropsToOfflineOnce)
     manager->setOnline(true);
     manager->notify("ntf_CloseSocket", {});
     manager->notify("ntf_CloseSocket", {});
-    EXPECT_EQ(manager->getDevStatus(), 1);
+    EXPECT_EQ(manager->getDevStatus(), deviceStatus::offline);
     const QList<testHub::Report> reports = hub.reports("ntf_DevStatus");
     ASSERT_EQ(reports.size(), 3);
     EXPECT_EQ(reports.last().list.value(0).value("devStatus").toInt(), 1);
@@ -80,7 +80,7 @@ TEST_F(ComManager, abortWithNothingRunningAnswersAborted)
     const QList<testHub::Report> reports = hub.reports("cmd_Abort");
     ASSERT_EQ(reports.size(), 1);
     const QVariantMap answer = reports.first().list.value(0);
-    EXPECT_EQ(answer.value("result").toUInt(), 0x80000001u);
+    EXPECT_EQ(answer.value("result").toUInt(), code(resultCode::aborted));
     EXPECT_EQ(answer.value("progress").toInt(), 0);
     EXPECT_EQ(answer.value("message").toString(), QString());
     EXPECT_EQ(answer.value("pageId").toInt(), 7);
@@ -133,7 +133,7 @@ TEST_F(ComManager, deviceMessagesAreRoutedByStatus)
 
 TEST_F(ComManager, textParameterWriteAsksTheModelForItsLength)
 {
-    QVariantMap text{{"type", 11}, {"flags", 0x80000000u}, {"cptNo", 3}};
+    QVariantMap text{{"type", 11}, {"flags", prmFlags::acknowledged}, {"cptNo", 3}};
     QVariantMap number{{"type", 2}, {"cptNo", 3}};
     manager->set("cmd_Prm", text);
     manager->set("cmd_Prm", number);
@@ -149,11 +149,11 @@ TEST_F(ComManager, textParameterWriteAsksTheModelForItsLength)
 TEST_F(ComManager, readModelOfAnEmptyListFails)
 {
     QVariantMap map{{"x", 1}};
-    EXPECT_FALSE(manager->readModel(4, "cmd_ScnList", map));
+    EXPECT_FALSE(manager->readModel(requestKind::getList, "cmd_ScnList", map));
     EXPECT_EQ(map.value("x").toInt(), 1);
-    EXPECT_TRUE(manager->readModel(2, "cmd_Prm", map));
+    EXPECT_TRUE(manager->readModel(requestKind::get, "cmd_Prm", map));
     EXPECT_EQ(map.value("maxLength").toInt(), 24);
-    EXPECT_FALSE(manager->writeModel(2, "cmd_Prm", map));
+    EXPECT_FALSE(manager->writeModel(requestKind::get, "cmd_Prm", map));
 }
 
 TEST_F(ComManager, requestsWithoutOperationGoToTheDeviceLinkAndAreDroppedOffline)

@@ -19,15 +19,15 @@ public:
         m_request = request.map;
         QVariantMap map = deviceRequest();
         map.insert("comMngSeq_Key", key());
-        if (!m_manager->sendToDevice(3, deviceCommand(), map, {})) {
-            report(resultFailed, m_request, 0, "Failed");
+        if (!m_manager->sendToDevice(requestKind::set, deviceCommand(), map, {})) {
+            report(resultCode::failed, m_request, 0, "Failed");
             return m_state = 0;
         }
         return m_state = 1;
     }
     int abort() override
     {
-        report(resultAborted, m_request, 0, "Aborted");
+        report(resultCode::aborted, m_request, 0, "Aborted");
         return m_state = 0;
     }
     int receive(const QString &name, const QList<QVariantMap> &list) override
@@ -37,7 +37,7 @@ public:
         const bool ok = isOk(list.first());
         if (ok && m_request.contains("goOnline"))
             m_manager->setOnline(true);
-        report(ok ? resultComplete : resultFailed, m_request, 100, "Complete");
+        report(ok ? resultCode::ok : resultCode::failed, m_request, 100, "Complete");
         return m_state = 0;
     }
 

@@ -149,7 +149,7 @@ TEST_F(SessionTest, AReplyInSeveralPacketsIsAcknowledgedAfterEachRead)
     device.write(frames[1]);
     ASSERT_TRUE(device.waitForAcks(2));
     ASSERT_TRUE(received.waitFor(1));
-    EXPECT_EQ(received.messages[0]->receivedId, 22);
+    EXPECT_EQ(received.messages[0]->id, receivedId::fileRead);
     EXPECT_EQ(received.messages[0]->seq, 3);
 
     // A reply in one packet is not acknowledged.
@@ -171,12 +171,12 @@ TEST_F(SessionTest, ReceivedMessagesAreNumberedByTheirReceivedId)
         quint16 command;
     };
     const Case cases[] = {
-        {kReply, 0x00, 4}, // (0,4) reply: 8
-        {kNotification, 0xF1, 99}, // any general-string notification: 47
+        {kReply, 0x00, 4},
+        {kNotification, 0xF1, 99}, // any general-string notification
         {kNotification, 0x02, 0}, // not a notification: dropped
         {kReply, 0x00, 8}, // not a reply: dropped
-        {kNotification, 0x00, 10}, // 37
-        {kReply, 0xFF, 2}, // 20
+        {kNotification, 0x00, 10},
+        {kReply, 0xFF, 2},
     };
     quint16 seq = 100;
     for (const Case &c : cases)
@@ -184,11 +184,12 @@ TEST_F(SessionTest, ReceivedMessagesAreNumberedByTheirReceivedId)
     ASSERT_TRUE(received.waitFor(4));
     QTest::qWait(50);
     ASSERT_EQ(received.messages.size(), 4u);
-    const int ids[] = {8, 47, 37, 20};
+    const receivedId ids[] = {receivedId::ampMode, receivedId::notifyGeneralStr,
+        receivedId::notifySceneZOR, receivedId::replyFFCmd2};
     const quint16 seqs[] = {100, 101, 104, 105};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(received.messages[size_t(i)]->receivedId, ids[i]);
+        EXPECT_EQ(received.messages[size_t(i)]->id, ids[i]);
         EXPECT_EQ(received.messages[size_t(i)]->seq, seqs[i]);
         EXPECT_EQ(received.messages[size_t(i)]->timedOut, 0);
         EXPECT_EQ(received.messages[size_t(i)]->parameters.size(), 3);
@@ -203,7 +204,7 @@ TEST_F(SessionTest, AnUnansweredMessageGetsASubstituteReplyWhenItsWatchExpires)
     {
         const char *name;
         Send send;
-        int receivedId;
+        receivedId id;
         int ticks;
     };
     const Case cases[] = {
@@ -211,27 +212,27 @@ TEST_F(SessionTest, AnUnansweredMessageGetsASubstituteReplyWhenItsWatchExpires)
             [](deviceInterface &s, quint16 *seq) {
                 return s.sendAmpMode(deviceInterface::AddressWrite, oneByte(), true, seq);
             },
-            8, 2},
+            receivedId::ampMode, 2},
         {"parameter read",
             [](deviceInterface &s, quint16 *seq) {
                 return s.sendPrm(deviceInterface::AddressRead, oneByte(), true, seq);
             },
-            34, 2},
+            receivedId::prm, 2},
         {"log-on",
             [](deviceInterface &s, quint16 *seq) {
                 return s.sendLogon(deviceInterface::AddressRead, oneByte(), true, seq);
             },
-            2, 2},
+            receivedId::logOn, 2},
         {"file read",
             [](deviceInterface &s, quint16 *seq) {
                 return s.sendFileRead(deviceInterface::AddressRead, oneByte(), true, seq);
             },
-            22, 24},
+            receivedId::fileRead, 24},
         {"file sync",
             [](deviceInterface &s, quint16 *seq) {
                 return s.sendFileSync(deviceInterface::AddressWrite, oneByte(), true, seq);
             },
-            5, 24},
+            receivedId::fileSync, 24},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,12 +245,12 @@ TEST_F(SessionTest, AnUnansweredMessageGetsASubstituteReplyWhenItsWatchExpires)
         ticks(1);
         ASSERT_EQ(received.messages.size(), 1u);
         const rcvMessageContainer &reply = *received.messages[0];
-        EXPECT_EQ(reply.receivedId, c.receivedId);
+        EXPECT_EQ(reply.id, c.id);
         EXPECT_EQ(reply.timedOut, 1);
         EXPECT_EQ(reply.seq, seq);
         ASSERT_EQ(reply.parameters.size(), 1);
         EXPECT_EQ(reply.parameters.at(0)->type(), protocol::TypeU32);
-        EXPECT_EQ(reply.parameters.at(0)->toU32(), 0x80000000u);
+        EXPECT_EQ(reply.parameters.at(0)->toU32(), code(resultCode::failed));
         EXPECT_EQ(session.watchCount(), 0);
     }
 }

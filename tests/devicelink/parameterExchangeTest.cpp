@@ -5,12 +5,6 @@
 
 namespace {
 
-constexpr quint32 kFailure = 0x80000000;
-constexpr quint32 kAcknowledged = 0x80000000;
-constexpr int kSetPrm = 3;
-constexpr int kSetPrms = 4;
-constexpr int kGetPrm = 5;
-constexpr int kCptPreset = 20;
 
 // The simulator's view of a parameter message's block: address, value type
 // code and, for writes, the value blob.
@@ -27,7 +21,7 @@ QStringList wireBlock(const devsim::ParamAddress &a, quint16 typeCode, const QSt
 
 void expectFailure(const QVariantMap &report, quint32 devErrCode)
 {
-    EXPECT_EQ(report.value("result").toUInt(), kFailure);
+    EXPECT_EQ(report.value("result").toUInt(), code(resultCode::failed));
     // The hub's guard reads the result as a signed 32-bit number.
     EXPECT_LT(report.value("result").toInt(), 0);
     EXPECT_EQ(report.value("devErrCode").toUInt(), devErrCode);
@@ -43,7 +37,7 @@ protected:
     }
 
     QVariantMap write(const devsim::ParamAddress &address, int type, const QVariant &value,
-        const QVariant &flags = kAcknowledged)
+        const QVariant &flags = prmFlags::acknowledged)
     {
         QVariantMap map = addressMap(address);
         map.insert("type", type);
@@ -63,7 +57,7 @@ protected:
 TEST_F(ParameterExchangeTest, AnAcknowledgedWriteSendsTheExactBlockAndReportsTheDevicesEcho)
 {
     connectWorker(fastTiming(5000));
-    queue("cmd_Prm", kSetPrm, write(gain, 6, 258));
+    queue("cmd_Prm", requestType::setPrm, write(gain, 6, 258));
     const QVariantMap report = nextReport("cmd_Prm");
 
     const QList<devsim::LogEntry> sent = received(1, 0);
@@ -84,13 +78,13 @@ TEST_F(ParameterExchangeTest, AnAcknowledgedWriteSendsTheExactBlockAndReportsThe
 TEST_F(ParameterExchangeTest, AnUnacknowledgedWriteGoesOutWithoutReport)
 {
     connectWorker(fastTiming(5000));
-    queue("cmd_Prm", kSetPrm, write(gain, 6, 7, 0));
-    queue("cmd_Prm", kSetPrm, write(gain, 6, 8, QVariant()));
+    queue("cmd_Prm", requestType::setPrm, write(gain, 6, 7, 0));
+    queue("cmd_Prm", requestType::setPrm, write(gain, 6, 8, QVariant()));
     ASSERT_TRUE(waitReceived(1, 0, 2));
     for (const devsim::LogEntry &entry : received(1, 0))
         EXPECT_EQ(entry.addressCode, 0x0000);
     expectNoReportBefore("cmd_Marker");
-    queue("cmd_Prm", kGetPrm, write(gain, 6, 0));
+    queue("cmd_Prm", requestType::getPrm, write(gain, 6, 0));
     EXPECT_EQ(nextReport("cmd_GetPrm").value("val").toUInt(), 8u);
 }
 
@@ -113,7 +107,7 @@ TEST_F(ParameterExchangeTest, TextValuesTravelWithTheirTerminatorWithinMaxLength
         QVariantMap map = write(label, 11, "abc");
         if (c.maxLength.isValid())
             map.insert("maxLength", c.maxLength);
-        queue("cmd_Prm", kSetPrm, map);
+        queue("cmd_Prm", requestType::setPrm, map);
         const QVariantMap report = nextReport("cmd_Prm");
         EXPECT_EQ(report.value("val").toString(), c.stored);
         EXPECT_EQ(
@@ -132,7 +126,7 @@ TEST_F(ParameterExchangeTest, AFailedWriteCarriesTheDevicesCodeAndTheRequestedVa
     };
     const Case cases[] = {
         {"refused", devsim::Fault::NegativeResult, 0x80000001},
-        {"short reply", devsim::Fault::FewParams, 0x80000402},
+        {"short reply", devsim::Fault::FewParams, code(devErrCode::tooFewParams)},
         {"reply for another address", devsim::Fault::WrongAddress, 0},
     };
     for (const Case &c : cases) {
@@ -141,7 +135,7 @@ TEST_F(ParameterExchangeTest, AFailedWriteCarriesTheDevicesCodeAndTheRequestedVa
         fault.kind = c.kind;
         fault.count = 3;
         simulator.faults().set(1, 0, fault);
-        queue("cmd_Prm", kSetPrm, write(gain, 6, 11));
+        queue("cmd_Prm", requestType::setPrm, write(gain, 6, 11));
         const QVariantMap report = nextReport("cmd_Prm");
         expectFailure(report, c.devErrCode);
         EXPECT_EQ(report.value("val"), 11); // what was asked, never an echo
@@ -155,9 +149,9 @@ TEST_F(ParameterExchangeTest, AWriteWhoseReplyNeverComesTimesOut)
     devsim::Fault fault;
     fault.kind = devsim::Fault::Withhold;
     simulator.faults().set(1, 0, fault);
-    queue("cmd_Prm", kSetPrm, write(gain, 6, 12));
+    queue("cmd_Prm", requestType::setPrm, write(gain, 6, 12));
     const QVariantMap report = nextReport("cmd_Prm");
-    expectFailure(report, 0x80000401);
+    expectFailure(report, code(devErrCode::replyTimeout));
     EXPECT_EQ(report.value("val"), 12);
 }
 
@@ -167,7 +161,7 @@ TEST_F(ParameterExchangeTest, AReadReportsUnderItsOwnNameAndAFailedReadUnderTheR
     ASSERT_TRUE(simulator.state().parameters.setValueText(gain, 6, "4000000000"));
     QVariantMap map = write(gain, 6, 0);
     map.remove("val");
-    queue("cmd_Prm", kGetPrm, map);
+    queue("cmd_Prm", requestType::getPrm, map);
     const QVariantMap read = nextReport("cmd_GetPrm");
     EXPECT_EQ(read.value("result").toUInt(), 0u);
     EXPECT_EQ(read.value("val").toUInt(), 4000000000u);
@@ -178,7 +172,7 @@ TEST_F(ParameterExchangeTest, AReadReportsUnderItsOwnNameAndAFailedReadUnderTheR
 
     QVariantMap unknown = addressMap(parameter(1, 5, 99));
     unknown.insert("type", 6);
-    queue("cmd_Prm", kGetPrm, unknown);
+    queue("cmd_Prm", requestType::getPrm, unknown);
     expectFailure(nextReport("cmd_Prm"), 0x80000101);
 }
 
@@ -191,8 +185,8 @@ TEST_F(ParameterExchangeTest, RequestsThatCannotBeEncodedSendNothingAndReportNot
     QVariantMap noValue = write(gain, 6, 1);
     noValue.remove("val");
     for (const QVariantMap &map : {noIndex, badType, noValue})
-        queue("cmd_Prm", kSetPrm, map);
-    queue("cmd_Prm", kGetPrm, badType);
+        queue("cmd_Prm", requestType::setPrm, map);
+    queue("cmd_Prm", requestType::getPrm, badType);
     expectNoReportBefore("cmd_Marker");
     EXPECT_TRUE(received(1, 0).isEmpty());
 }
@@ -202,7 +196,7 @@ TEST_F(ParameterExchangeTest, AListWriteSendsEveryParameterInOneUnacknowledgedMe
     connectWorker(fastTiming(5000));
     auto *request = new cmndContainer;
     request->name = "cmd_Prm";
-    request->requestType = kSetPrms;
+    request->type = requestType::setPrms;
     request->list = {write(gain, 6, 300), write(label, 11, "abc")};
     request->list[1].insert("maxLength", 2); // never read by the list write
     worker->queueRequest(request);
@@ -227,7 +221,7 @@ TEST_F(ParameterExchangeTest, AListWithOneBadElementSendsNothingAndAnEmptyListSe
         {QList<QVariantMap>{write(gain, 6, 1), noIndex}, QList<QVariantMap>{}}) {
         auto *request = new cmndContainer;
         request->name = "cmd_Prm";
-        request->requestType = kSetPrms;
+        request->type = requestType::setPrms;
         request->list = list;
         worker->queueRequest(request);
     }
@@ -260,7 +254,7 @@ TEST_F(ParameterExchangeTest, AComponentPresetIsRecalledAndItsEchoReportedBefore
     connectWorker(fastTiming(5000));
     const QVariantMap request{
         {"mem", 2}, {"cpt", 70000}, {"PstData", QByteArray("xyz")}, {"comMngSeq_Key", "{p}"}};
-    queue("cmd_CptPreset", kCptPreset, request);
+    queue("cmd_CptPreset", requestType::cptRecall, request);
     const QVariantMap echo = nextReport("ntf_CptRecall");
     EXPECT_EQ(echo.value("mem").toUInt(), 2u);
     EXPECT_EQ(echo.value("cpt").toUInt(), 70000u & 0xFFFF);
@@ -276,7 +270,7 @@ TEST_F(ParameterExchangeTest, AComponentPresetIsRecalledAndItsEchoReportedBefore
 
     QVariantMap noData = request;
     noData.remove("PstData");
-    queue("cmd_CptPreset", kCptPreset, noData);
+    queue("cmd_CptPreset", requestType::cptRecall, noData);
     expectNoReportBefore("cmd_Marker");
     EXPECT_EQ(received(1, 32).size(), 1);
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr quint32 kFailure = 0x80000000;
+constexpr quint32 kFailure = code(resultCode::failed);
 
 void expectResult(const QVariantMap &report, quint32 result, quint32 devErrCode)
 {
@@ -21,10 +21,10 @@ void expectResult(const QVariantMap &report, quint32 result, quint32 devErrCode)
 TEST_F(WorkerTest, RequestsWithoutAnExchangeAreRefusedAndTheNextStartsAtOnce)
 {
     startWorker(fastTiming(5000));
-    queue("cmd_Unbuilt", 27, {{"k", 1}});
-    queue("cmd_Unknown", 99);
-    queue("cmd_DevMode", 15, {{"devExecMode", 1}}, 1); // cancelled
-    queue("cmd_DevMode", 15, {{"devExecMode", 7}}); // starts and fails
+    queue("cmd_Unbuilt", static_cast<requestType>(27), {{"k", 1}}); // a gap in the numbering
+    queue("cmd_Unknown", requestType::none);
+    queue("cmd_DevMode", requestType::setMode, {{"devExecMode", 1}}, 1); // cancelled
+    queue("cmd_DevMode", requestType::setMode, {{"devExecMode", 7}}); // starts and fails
     for (const char *name : {"cmd_Unbuilt", "cmd_Unknown", "cmd_DevMode"}) {
         const QVariantMap report = nextReport(name);
         EXPECT_EQ(report.value("result").typeId(), QMetaType::UInt);
@@ -44,27 +44,27 @@ TEST_F(WorkerTest, BadRequestsFailAtStartWithOneReport)
     struct Case
     {
         const char *name;
-        int type;
+        requestType type;
         QVariantMap map;
     };
     const Case cases[] = {
-        {"cmd_OpenSocket", 1, noPcMac},
-        {"cmd_OpenSocket", 1, badAddress},
-        {"cmd_DevMode", 15, {{"devExecMode", 2}}},
-        {"cmd_AmpMode", 16, {{"ampExecNo", 0}, {"ampExecMode", 3}}},
-        {"cmd_AmpMode", 16, {{"ampExecMode", 1}}},
-        {"cmd_FileSync", 17, {{"ampExecNo", 0}}},
-        {"cmd_UdpPortNo", 18, {{"udpPortNo", "none"}}},
+        {"cmd_OpenSocket", requestType::socketInitialize, noPcMac},
+        {"cmd_OpenSocket", requestType::socketInitialize, badAddress},
+        {"cmd_DevMode", requestType::setMode, {{"devExecMode", 2}}},
+        {"cmd_AmpMode", requestType::setAmpMode, {{"ampExecNo", 0}, {"ampExecMode", 3}}},
+        {"cmd_AmpMode", requestType::setAmpMode, {{"ampExecMode", 1}}},
+        {"cmd_FileSync", requestType::fileSync, {{"ampExecNo", 0}}},
+        {"cmd_UdpPortNo", requestType::setUdpPortNo, {{"udpPortNo", "none"}}},
         // No link: the send fails.
-        {"cmd_Connect", 2, {{"comMngSeq_Key", "{key}"}}},
-        {"cmd_UdpPortNo", 18, {{"udpPortNo", 5000}}},
+        {"cmd_Connect", requestType::connect, {{"comMngSeq_Key", "{key}"}}},
+        {"cmd_UdpPortNo", requestType::setUdpPortNo, {{"udpPortNo", 5000}}},
     };
     for (const Case &c : cases)
         queue(c.name, c.type, c.map);
     // Past the watches of the failed sends: their substitute replies must not
     // produce a second report.
     QTest::qWait(100);
-    queue("cmd_Marker", 27);
+    queue("cmd_Marker", requestType::none);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QVariantMap report = nextReport(c.name);
@@ -86,13 +86,13 @@ TEST_F(WorkerTest, TheSocketOpensAndClosesAndItsStateReachesTheMainThread)
     QObject::connect(worker.get(), &sequenceManager::signalTcpConnected, worker.get(),
         [&] { slotThread = QThread::currentThread(); });
 
-    queue("cmd_OpenSocket", 1, openSocketMap(device.port()));
+    queue("cmd_OpenSocket", requestType::socketInitialize, openSocketMap(device.port()));
     expectResult(nextReport("cmd_OpenSocket"), 0, 0);
     ASSERT_TRUE(device.accept());
     ASSERT_TRUE(QTest::qWaitFor([&] { return connected.count() == 1; }, 5000));
     EXPECT_EQ(slotThread, QCoreApplication::instance()->thread());
 
-    queue("cmd_CloseSocket", 1, {{"comMngSeq_Key", "{k}"}});
+    queue("cmd_CloseSocket", requestType::socketInitialize, {{"comMngSeq_Key", "{k}"}});
     const QVariantMap closed = nextReport("cmd_CloseSocket");
     expectResult(closed, 0, 0);
     EXPECT_EQ(closed.value("comMngSeq_Key"), "{k}");
@@ -103,15 +103,15 @@ TEST_F(WorkerTest, TheSixthWaitingRequestIsWarnedAboutAndStoppingDropsTheQueue)
 {
     startWorker(fastTiming(60 * 60 * 1000));
     RawDevice device; // never answers
-    queue("cmd_OpenSocket", 1, openSocketMap(device.port()));
+    queue("cmd_OpenSocket", requestType::socketInitialize, openSocketMap(device.port()));
     nextReport("cmd_OpenSocket");
     ASSERT_TRUE(device.accept());
-    queue("cmd_Connect", 2);
+    queue("cmd_Connect", requestType::connect);
     ASSERT_TRUE(device.waitForPackets(1)); // the log-on runs and waits
 
     DebugCapture capture(QStringLiteral("translator_warning"));
     for (int i = 0; i < 6; ++i)
-        queue("cmd_Waiting", 27);
+        queue("cmd_Waiting", requestType::none);
     EXPECT_EQ(capture.lines(),
         QStringList{"[debug] translator_warning:: commands more than five are added!! [6]"});
 

@@ -1,7 +1,6 @@
 #include "exchanges/requestBlock.h"
 #include "session/cmndSequencer.h"
 #include "session/rcvMessageContainer.h"
-#include "session/receivedIds.h"
 #include "sessionTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,26 +12,11 @@ class bareSequencer : public cmndSequencer
 {
 public:
     using cmndSequencer::cmndSequencer;
-    bool start(int, int, cmndContainer *) override { return false; }
-    bool onReceive(int, int, rcvMessageContainer *) override { return false; }
+    bool start(int, requestType, cmndContainer *) override { return false; }
+    bool onReceive(int, receivedId, rcvMessageContainer *) override { return false; }
 };
 
 } // namespace
-
-TEST(ReceivedIds, RepliesAndNotificationsAreToldApartByTheirTables)
-{
-    EXPECT_EQ(receivedIds::replyId(0x00, 1), 2);
-    EXPECT_EQ(receivedIds::replyId(0x00, 5), 5);
-    EXPECT_EQ(receivedIds::replyId(0x02, 5), 25);
-    EXPECT_EQ(receivedIds::replyId(0xE0, 18), 35);
-    EXPECT_EQ(receivedIds::replyId(0xFF, 2), 20);
-    EXPECT_EQ(receivedIds::replyId(0x00, 8), receivedIds::kNone);
-    EXPECT_EQ(receivedIds::replyId(0xF1, 1), receivedIds::kNone);
-    EXPECT_EQ(receivedIds::notificationId(0xF1, 99), 47);
-    EXPECT_EQ(receivedIds::notificationId(0x01, 32), 46);
-    EXPECT_EQ(receivedIds::notificationId(0x02, 0), receivedIds::kNone);
-    EXPECT_EQ(receivedIds::notificationId(0x00, 1), receivedIds::kNone);
-}
 
 TEST(CmndSequencer, CheckParamsFindsTimeOutsShortAndEmptyReplies)
 {
@@ -44,17 +28,17 @@ TEST(CmndSequencer, CheckParamsFindsTimeOutsShortAndEmptyReplies)
         bool emptySecond;
         int expected;
         bool checkTimeout;
-        quint32 error; // 0: the check passes
+        devErrCode error; // none: the check passes
     };
     const Case cases[] = {
-        {"enough", 0, 3, false, 3, true, 0},
-        {"more than needed", 0, 4, false, 2, true, 0},
-        {"time-out checked", 1, 1, false, 1, true, 0x80000401},
-        {"time-out unchecked, count enough", 1, 1, false, 1, false, 0},
-        {"time-out unchecked, too few", 1, 1, false, 6, false, 0x80000402},
-        {"too few", 0, 1, false, 2, true, 0x80000402},
-        {"empty parameter", 0, 2, true, 2, true, 0x80000403},
-        {"empty parameter beyond the need", 0, 2, true, 1, true, 0},
+        {"enough", 0, 3, false, 3, true, devErrCode::none},
+        {"more than needed", 0, 4, false, 2, true, devErrCode::none},
+        {"time-out checked", 1, 1, false, 1, true, devErrCode::replyTimeout},
+        {"time-out unchecked, count enough", 1, 1, false, 1, false, devErrCode::none},
+        {"time-out unchecked, too few", 1, 1, false, 6, false, devErrCode::tooFewParams},
+        {"too few", 0, 1, false, 2, true, devErrCode::tooFewParams},
+        {"empty parameter", 0, 2, true, 2, true, devErrCode::emptyParam},
+        {"empty parameter beyond the need", 0, 2, true, 1, true, devErrCode::none},
     };
     bareSequencer sequencer(nullptr, nullptr, QString());
     for (const Case &c : cases) {
@@ -68,9 +52,9 @@ TEST(CmndSequencer, CheckParamsFindsTimeOutsShortAndEmptyReplies)
             message.parameters.append(parameter);
         }
         quint32 error = 7;
-        EXPECT_EQ(
-            sequencer.checkParams(&message, c.expected, &error, c.checkTimeout), c.error == 0);
-        EXPECT_EQ(error, c.error == 0 ? 7u : c.error);
+        const bool passes = c.error == devErrCode::none;
+        EXPECT_EQ(sequencer.checkParams(&message, c.expected, &error, c.checkTimeout), passes);
+        EXPECT_EQ(error, passes ? 7u : code(c.error));
     }
 }
 
@@ -79,7 +63,8 @@ TEST(CmndSequencer, ReportsCopyTheRequestAndAddUnsignedCodes)
     RecordingNotify notify;
     bareSequencer sequencer(&notify, nullptr, QStringLiteral("cmd_DevMode"));
     const QVariantMap request{{"devExecMode", 1}, {"comMngSeq_Key", "{k}"}};
-    EXPECT_TRUE(sequencer.reportResult(0x80000000, request, 0x8000000F));
+    EXPECT_TRUE(sequencer.reportResult(
+        resultCode::failed, request, code(devErrCode::otherPcOnline)));
     EXPECT_TRUE(sequencer.reportList(QStringLiteral("ntf_X"), QVariantMap()));
     ASSERT_EQ(notify.count(), 2);
     const RecordingNotify::Report report = notify.at(0);

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr quint32 kFailure = 0x80000000;
+constexpr quint32 kFailure = code(resultCode::failed);
 constexpr int kWaitMs = 10000;
 
 using devsim::DeviceSimulator;
@@ -58,7 +58,7 @@ struct SimulatorWorkerTest : WorkerTest
     {
         ASSERT_TRUE(sim.listen());
         startWorker(fastTiming(sessionTickMs, replyWatchTicks));
-        queue("cmd_OpenSocket", 1, openSocketMap(sim.port()));
+        queue("cmd_OpenSocket", requestType::socketInitialize, openSocketMap(sim.port()));
         expectResult(nextReport("cmd_OpenSocket"), 0, 0);
         ASSERT_TRUE(QTest::qWaitFor([&] { return sim.linkCount() == 1; }, kWaitMs));
     }
@@ -103,11 +103,11 @@ struct SimulatorSessionTest : ::testing::Test
 TEST_F(SimulatorWorkerTest, LogsOnWithTheConfirmationAndOffWithFlagZero)
 {
     openLink(5000);
-    queue("cmd_Connect", 2, {{"comMngSeq_Key", "{key}"}});
+    queue("cmd_Connect", requestType::connect, {{"comMngSeq_Key", "{key}"}});
     const QVariantMap on = nextReport("cmd_Connect");
     expectResult(on, 0, 0);
     EXPECT_EQ(on.value("comMngSeq_Key"), "{key}");
-    queue("cmd_Disconnect", 2);
+    queue("cmd_Disconnect", requestType::connect);
     expectResult(nextReport("cmd_Disconnect"), 0, 0);
 
     const QString zeros = QStringLiteral("bytes[16]:") + QString(32, '0');
@@ -125,7 +125,7 @@ TEST_F(SimulatorWorkerTest, LogsOnWithTheConfirmationAndOffWithFlagZero)
     EXPECT_GT(confirms[0].seq, logons[0].seq);
     EXPECT_LT(confirms[0].seq, logons[1].seq);
 
-    queue("cmd_CloseSocket", 1);
+    queue("cmd_CloseSocket", requestType::socketInitialize);
     expectResult(nextReport("cmd_CloseSocket"), 0, 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return sim.linkCount() == 0; }, kWaitMs));
 }
@@ -134,9 +134,9 @@ TEST_F(SimulatorWorkerTest, ALogOnRefusedByTheDeviceReportsItsCode)
 {
     openLink(5000);
     sim.state().refuseLogon = true;
-    queue("cmd_Connect", 2);
-    expectResult(nextReport("cmd_Connect"), kFailure, 0x8000000F);
-    queue("cmd_Marker", 27);
+    queue("cmd_Connect", requestType::connect);
+    expectResult(nextReport("cmd_Connect"), kFailure, code(devErrCode::otherPcOnline));
+    queue("cmd_Marker", requestType::none);
     nextReport("cmd_Marker");
     EXPECT_TRUE(messagesIn(sim, 0x00, 2).isEmpty());
 }
@@ -151,19 +151,19 @@ TEST_F(SimulatorWorkerTest, ModeExchangesSendTheirBlockAndReportTheDevicesEcho)
     struct Case
     {
         const char *name;
-        int type;
+        requestType type;
         QVariantMap map;
         quint16 command;
         QStringList block;
         QVariantMap echoed;
     };
     const Case cases[] = {
-        {"cmd_DevMode", 15, {{"devExecMode", 1}}, 3, {"u8:1"}, {}},
-        {"cmd_AmpMode", 16, {{"ampExecNo", 2}, {"ampExecMode", 1}}, 4, {"u8:2", "u8:1"},
+        {"cmd_DevMode", requestType::setMode, {{"devExecMode", 1}}, 3, {"u8:1"}, {}},
+        {"cmd_AmpMode", requestType::setAmpMode, {{"ampExecNo", 2}, {"ampExecMode", 1}}, 4, {"u8:2", "u8:1"},
             {{"ampExecNo", 2u}, {"ampExecMode", 1u}}},
-        {"cmd_FileSync", 17, {{"ampExecNo", 1}, {"fileSyncMode", 258}}, 5, {"u8:1", "u16:258"},
+        {"cmd_FileSync", requestType::fileSync, {{"ampExecNo", 1}, {"fileSyncMode", 258}}, 5, {"u8:1", "u16:258"},
             {{"ampExecNo", 3u}, {"fileSyncMode", 258u}}},
-        {"cmd_UdpPortNo", 18, {{"udpPortNo", 40000}}, 9, {"u16:40000"}, {}},
+        {"cmd_UdpPortNo", requestType::setUdpPortNo, {{"udpPortNo", 40000}}, 9, {"u16:40000"}, {}},
     };
     for (const Case &c : cases)
         queue(c.name, c.type, c.map);
@@ -189,17 +189,17 @@ TEST_F(SimulatorWorkerTest, AWithheldReplyEndsTheExchangeWithATimeOut)
     struct Case
     {
         const char *name;
-        int type;
+        requestType type;
         QVariantMap map;
         quint16 command;
         quint32 devErrCode;
     };
     const Case cases[] = {
-        {"cmd_AmpMode", 16, {{"ampExecNo", 0}, {"ampExecMode", 1}}, 4, 0x80000401},
-        {"cmd_FileSync", 17, {{"ampExecNo", 0}, {"fileSyncMode", 1}}, 5, 0x80000401},
+        {"cmd_AmpMode", requestType::setAmpMode, {{"ampExecNo", 0}, {"ampExecMode", 1}}, 4, code(devErrCode::replyTimeout)},
+        {"cmd_FileSync", requestType::fileSync, {{"ampExecNo", 0}, {"fileSyncMode", 1}}, 5, code(devErrCode::replyTimeout)},
         // The log-on reply is checked only for its count.
-        {"cmd_Connect", 2, {}, 1, 0x80000402},
-        {"cmd_Connect", 2, {}, 2, 0x80000401},
+        {"cmd_Connect", requestType::connect, {}, 1, code(devErrCode::tooFewParams)},
+        {"cmd_Connect", requestType::connect, {}, 2, code(devErrCode::replyTimeout)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,9 +216,9 @@ TEST_F(SimulatorWorkerTest, ALateReplyDoesNotReachTheNextExchange)
     // The first reply is held back until the next request arrives, and then
     // sent just before that request's own reply.
     sim.faults().set(0x00, 4, fault(Fault::Late, 1));
-    queue("cmd_AmpMode", 16, {{"ampExecNo", 1}, {"ampExecMode", 1}});
-    expectResult(nextReport("cmd_AmpMode"), kFailure, 0x80000401);
-    queue("cmd_AmpMode", 16, {{"ampExecNo", 2}, {"ampExecMode", 2}});
+    queue("cmd_AmpMode", requestType::setAmpMode, {{"ampExecNo", 1}, {"ampExecMode", 1}});
+    expectResult(nextReport("cmd_AmpMode"), kFailure, code(devErrCode::replyTimeout));
+    queue("cmd_AmpMode", requestType::setAmpMode, {{"ampExecNo", 2}, {"ampExecMode", 2}});
     const QVariantMap report = nextReport("cmd_AmpMode");
     expectResult(report, 0, 0);
     EXPECT_EQ(report.value("ampExecNo").toUInt(), 2u);
@@ -235,7 +235,7 @@ TEST_F(SimulatorWorkerTest, TheIdleLinkIsKeptAliveWithoutDisturbingExchanges)
         EXPECT_EQ(entry.blocks, QList<QStringList>{QStringList()});
     }
     // Their replies go to no exchange: a log-on still runs its course.
-    queue("cmd_Connect", 2);
+    queue("cmd_Connect", requestType::connect);
     expectResult(nextReport("cmd_Connect"), 0, 0);
 }
 
@@ -264,7 +264,7 @@ TEST_F(SimulatorSessionTest, A9000ByteMessageIsPacedByTheDevicesAcknowledgements
     EXPECT_GE(sim.log().entriesOf(LogEntry::AckOut).size(), 2);
 
     ASSERT_TRUE(received.waitFor(1));
-    EXPECT_EQ(received.messages[0]->receivedId, 23);
+    EXPECT_EQ(received.messages[0]->id, receivedId::fileWrite);
     EXPECT_EQ(received.messages[0]->seq, seq);
 
     ticks(2); // now idle: the keep-alive goes out, with no watch
@@ -287,7 +287,7 @@ TEST_F(SimulatorSessionTest, RepliesFindTheirWatchesAcrossTheSeqWrap)
     EXPECT_EQ(seqs, (QList<quint16>{65534, 65535, 0}));
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(received.messages[size_t(i)]->seq, seqs[i]);
-        EXPECT_EQ(received.messages[size_t(i)]->receivedId, 7);
+        EXPECT_EQ(received.messages[size_t(i)]->id, receivedId::mode);
         EXPECT_EQ(received.messages[size_t(i)]->timedOut, 0);
     }
     EXPECT_EQ(session.watchCount(), 0);

@@ -5,7 +5,6 @@
 namespace {
 
 constexpr int kWaitMs = 10000;
-constexpr int kUnbuiltRequestType = 99;
 
 } // namespace
 
@@ -13,7 +12,7 @@ void SimulatorTest::connectWorker(const Timing &timing)
 {
     ASSERT_TRUE(simulator.listen());
     startWorker(timing);
-    queue("cmd_OpenSocket", 1, openSocketMap(simulator.port()));
+    queue("cmd_OpenSocket", requestType::socketInitialize, openSocketMap(simulator.port()));
     const QVariantMap opened = nextReport("cmd_OpenSocket");
     ASSERT_EQ(opened.value("result").toUInt(), 0u);
     ASSERT_TRUE(QTest::qWaitFor([&] { return simulator.linkCount() == 1; }, kWaitMs));
@@ -36,7 +35,8 @@ bool SimulatorTest::waitReceived(quint16 category, quint16 command, int n)
 
 void SimulatorTest::expectNoReportBefore(const QString &marker)
 {
-    queue(marker, kUnbuiltRequestType);
+    // A request type without an exchange is answered at once, in order.
+    queue(marker, requestType::none);
     nextReport(marker);
 }
 

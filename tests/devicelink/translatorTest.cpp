@@ -1,3 +1,4 @@
+#include "deviceCatalogue.h"
 #include "translator.h"
 #include "sessionTestSupport.h"
 #include "workerTestSupport.h"
@@ -61,7 +62,7 @@ struct Translator : ::testing::Test
         ASSERT_TRUE(hasReport("ntf_OpenSocket", count));
         ASSERT_TRUE(server.hasPendingConnections() || server.waitForNewConnection(5000));
         accepted.reset(server.nextPendingConnection());
-        EXPECT_EQ(link->connectionState(), translator::stateUp);
+        EXPECT_EQ(link->connectionState(), linkState::up);
     }
 };
 
@@ -76,7 +77,7 @@ TEST_F(Translator, refusesDeviceRequestsWhileTheLinkIsDown)
     EXPECT_FALSE(link->add("cmd_Prm", map));
     EXPECT_FALSE(link->remove("cmd_Prm", map));
     EXPECT_FALSE(link->getList("cmd_Prm", map, list));
-    EXPECT_EQ(link->connectionState(), translator::stateDown);
+    EXPECT_EQ(link->connectionState(), linkState::down);
 }
 
 TEST_F(Translator, followsTheLinkUpAndDownInBothDirections)
@@ -97,15 +98,46 @@ TEST_F(Translator, followsTheLinkUpAndDownInBothDirections)
     // The device drops the link.
     accepted->abort();
     ASSERT_TRUE(hasReport("ntf_CloseSocket", 1));
-    EXPECT_EQ(link->connectionState(), translator::stateDown);
+    EXPECT_EQ(link->connectionState(), linkState::down);
 
     // The PC closes it: closing at once, down when the link is.
     open(2);
     QVariantMap close;
     EXPECT_TRUE(link->set("cmd_CloseSocket", close));
-    EXPECT_EQ(link->connectionState(), translator::stateClosing);
+    EXPECT_EQ(link->connectionState(), linkState::closing);
     ASSERT_TRUE(hasReport("ntf_CloseSocket", 2));
-    EXPECT_EQ(link->connectionState(), translator::stateDown);
+    EXPECT_EQ(link->connectionState(), linkState::down);
+}
+
+// Only commands whose exchange exists are queued; the others are refused by
+// the front end at once instead of failing later in the worker.
+TEST_F(Translator, AcceptsExactlyTheCommandsWhoseExchangeIsBuilt)
+{
+    open(1);
+    for (const deviceCatalogue::outgoing &row : deviceCatalogue::outgoingTable()) {
+        const QString name = QLatin1String(row.name ? row.name : "");
+        if (name.isEmpty() || name.endsWith(QLatin1String("Socket")))
+            continue; // socket requests are followed above
+        SCOPED_TRACE(name.toStdString());
+        QVariantMap map;
+        QList<QVariantMap> list;
+        bool queued = false;
+        switch (row.kind) {
+        case requestKind::get:
+            queued = link->get(name, map);
+            break;
+        case requestKind::set:
+            queued = link->set(name, map);
+            break;
+        case requestKind::setList:
+            queued = link->setList(name, map, list);
+            break;
+        default:
+            ADD_FAILURE() << "the device link serves no other operation";
+        }
+        EXPECT_EQ(queued, row.make != nullptr);
+    }
+    EXPECT_EQ(link->connectionState(), linkState::up);
 }
 
 } // namespace

@@ -12,12 +12,13 @@ Timing WorkerTest::fastTiming(int sessionTickMs, int replyWatchTicks)
     return timing;
 }
 
-void WorkerTest::queue(const QString &name, int type, const QVariantMap &map, int cancelled)
+void WorkerTest::queue(
+    const QString &name, requestType type, const QVariantMap &map, int cancelled)
 {
     auto *request = new cmndContainer;
     request->name = name;
     request->parameters = map;
-    request->requestType = type;
+    request->type = type;
     request->cancelled = cancelled;
     worker->queueRequest(request);
 }

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int kCptRecallReplyId = 27;
 constexpr int kRecallParams = 4;
 
 // The memory, the component (its low 16 bits) and the preset data of a
@@ -24,7 +23,7 @@ void readRecall(const ParameterDatas &params, QVariantMap &map)
 
 seq_cptRecall::seq_cptRecall(IModuleNotify *notify, deviceInterface *device, const QString &name)
     : singleStepSequencer(notify, device, name, &deviceInterface::sendComponentRecall,
-        kCptRecallReplyId, kRecallParams, StartFailure::Silent)
+        receivedId::cptRecall, kRecallParams, StartFailure::Silent)
 { }
 
 bool seq_cptRecall::buildBlock(requestBlock &block) const
@@ -45,7 +44,7 @@ void seq_cptRecall::takeReply(const rcvMessageContainer &reply)
     reportList(QStringLiteral("ntf_CptRecall"), map);
 }
 
-bool notify_cptRecall::onReceive(int, int, rcvMessageContainer *message)
+bool notify_cptRecall::onReceive(int, receivedId, rcvMessageContainer *message)
 {
     if (!checkParams(message, kRecallParams, nullptr, false)
         || message->parameters.at(0)->toS32() < 0)

@@ -21,6 +21,6 @@ class notify_cptRecall : public cmndSequencer
 public:
     using cmndSequencer::cmndSequencer;
 
-    bool start(int, int, cmndContainer *) override { return false; }
-    bool onReceive(int kind, int receivedId, rcvMessageContainer *message) override;
+    bool start(int, requestType, cmndContainer *) override { return false; }
+    bool onReceive(int kind, receivedId id, rcvMessageContainer *message) override;
 };

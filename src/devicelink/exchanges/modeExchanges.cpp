@@ -7,17 +7,13 @@
 
 namespace {
 
-constexpr int kModeReplyId = 7;
-constexpr int kAmpModeReplyId = 8;
-constexpr int kFileSyncReplyId = 5;
-constexpr int kUdpPortReplyId = 9;
 constexpr quint32 kLastDevExecMode = 1;
 constexpr quint32 kLastAmpExecMode = 2;
 
 } // namespace
 
 seq_setMode::seq_setMode(IModuleNotify *notify, deviceInterface *device, const QString &name)
-    : singleStepSequencer(notify, device, name, &deviceInterface::sendMode, kModeReplyId, 2)
+    : singleStepSequencer(notify, device, name, &deviceInterface::sendMode, receivedId::mode, 2)
 { }
 
 bool seq_setMode::buildBlock(requestBlock &block) const
@@ -30,7 +26,7 @@ bool seq_setMode::buildBlock(requestBlock &block) const
 }
 
 seq_setAmpMode::seq_setAmpMode(IModuleNotify *notify, deviceInterface *device, const QString &name)
-    : singleStepSequencer(notify, device, name, &deviceInterface::sendAmpMode, kAmpModeReplyId, 3)
+    : singleStepSequencer(notify, device, name, &deviceInterface::sendAmpMode, receivedId::ampMode, 3)
 { }
 
 bool seq_setAmpMode::buildBlock(requestBlock &block) const
@@ -53,7 +49,7 @@ void seq_setAmpMode::takeReply(const rcvMessageContainer &reply)
 }
 
 seq_fileSync::seq_fileSync(IModuleNotify *notify, deviceInterface *device, const QString &name)
-    : singleStepSequencer(notify, device, name, &deviceInterface::sendFileSync, kFileSyncReplyId, 3)
+    : singleStepSequencer(notify, device, name, &deviceInterface::sendFileSync, receivedId::fileSync, 3)
 { }
 
 bool seq_fileSync::buildBlock(requestBlock &block) const
@@ -76,7 +72,7 @@ void seq_fileSync::takeReply(const rcvMessageContainer &reply)
 
 seq_setUdpPortNo::seq_setUdpPortNo(
     IModuleNotify *notify, deviceInterface *device, const QString &name)
-    : singleStepSequencer(notify, device, name, &deviceInterface::sendUdpPortNo, kUdpPortReplyId, 2)
+    : singleStepSequencer(notify, device, name, &deviceInterface::sendUdpPortNo, receivedId::udpPortNo, 2)
 { }
 
 bool seq_setUdpPortNo::buildBlock(requestBlock &block) const

@@ -11,11 +11,9 @@
 
 namespace {
 
-constexpr int kPrmReplyId = 34;
 constexpr int kReplyParams = 10;
 constexpr int kNotificationParams = 9;
 constexpr int kReplyAddress = 1; // after the result
-constexpr quint32 kAcknowledgedFlag = 0x80000000;
 
 qint32 replyResult(const rcvMessageContainer &reply)
 {
@@ -24,7 +22,7 @@ qint32 replyResult(const rcvMessageContainer &reply)
 
 } // namespace
 
-bool prmExchange::start(int, int, cmndContainer *request)
+bool prmExchange::start(int, requestType, cmndContainer *request)
 {
     if (!request)
         return false;
@@ -41,13 +39,13 @@ bool prmExchange::start(int, int, cmndContainer *request)
     return true;
 }
 
-bool prmExchange::onReceive(int, int receivedId, rcvMessageContainer *message)
+bool prmExchange::onReceive(int, receivedId id, rcvMessageContainer *message)
 {
-    if (m_state != 1 || receivedId != kPrmReplyId || !message)
+    if (m_state != 1 || id != receivedId::prm || !message)
         return m_state != 0;
     quint32 error = 0;
     if (!checkParams(message, kReplyParams, &error, true))
-        return finish(kFailure, error);
+        return finish(resultCode::failed, error);
     return evaluate(*message);
 }
 
@@ -61,7 +59,7 @@ bool prmExchange::takeEcho(const rcvMessageContainer &reply, QVariantMap &map) c
 bool prmExchange::finishWith(const QString &name, const QVariantMap &map)
 {
     if (!reportList(name, map))
-        return finish(kFailure, 0);
+        return finish(resultCode::failed, 0);
     m_state = 0;
     return false;
 }
@@ -70,7 +68,7 @@ int seq_setPrm::addressIndex() const
 {
     quint32 flags = 0;
     const bool acknowledged
-        = getMapUInt(flags, m_request, "flags") && (flags & kAcknowledgedFlag) != 0;
+        = getMapUInt(flags, m_request, "flags") && (flags & prmFlags::acknowledged) != 0;
     return acknowledged ? deviceInterface::AddressWrite : deviceInterface::AddressSilentWrite;
 }
 
@@ -78,10 +76,10 @@ bool seq_setPrm::evaluate(const rcvMessageContainer &reply)
 {
     QVariantMap map;
     if (!takeEcho(reply, map))
-        return finish(kFailure, 0);
+        return finish(resultCode::failed, 0);
     const qint32 result = replyResult(reply);
     if (result < 0)
-        return finish(kFailure, quint32(result));
+        return finish(resultCode::failed, quint32(result));
     return finishWith(name(), map);
 }
 
@@ -94,15 +92,15 @@ bool seq_getPrm::evaluate(const rcvMessageContainer &reply)
 {
     const qint32 result = replyResult(reply);
     if (result < 0)
-        return finish(kFailure, quint32(result));
+        return finish(resultCode::failed, quint32(result));
     QVariantMap map;
     if (!takeEcho(reply, map))
-        return finish(kFailure, 0);
-    map.insert(QStringLiteral("result"), QVariant::fromValue(kSuccess));
+        return finish(resultCode::failed, 0);
+    map.insert(QStringLiteral("result"), QVariant::fromValue(code(resultCode::ok)));
     return finishWith(QStringLiteral("cmd_GetPrm"), map);
 }
 
-bool seq_setPrms::start(int, int, cmndContainer *request)
+bool seq_setPrms::start(int, requestType, cmndContainer *request)
 {
     if (!request || !device())
         return false;
@@ -119,7 +117,7 @@ bool seq_setPrms::start(int, int, cmndContainer *request)
     return false;
 }
 
-bool notify_setPrm::onReceive(int, int, rcvMessageContainer *message)
+bool notify_setPrm::onReceive(int, receivedId, rcvMessageContainer *message)
 {
     QVariantMap map;
     if (!checkParams(message, kNotificationParams, nullptr, false)

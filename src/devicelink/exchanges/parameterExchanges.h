@@ -10,8 +10,8 @@
 class prmExchange : public cmndSequencer
 {
 public:
-    bool start(int cancelled, int requestType, cmndContainer *request) override;
-    bool onReceive(int kind, int receivedId, rcvMessageContainer *message) override;
+    bool start(int cancelled, requestType type, cmndContainer *request) override;
+    bool onReceive(int kind, receivedId id, rcvMessageContainer *message) override;
 
 protected:
     using cmndSequencer::cmndSequencer;
@@ -62,8 +62,8 @@ class seq_setPrms : public cmndSequencer
 public:
     using cmndSequencer::cmndSequencer;
 
-    bool start(int cancelled, int requestType, cmndContainer *request) override;
-    bool onReceive(int, int, rcvMessageContainer *) override { return false; }
+    bool start(int cancelled, requestType type, cmndContainer *request) override;
+    bool onReceive(int, receivedId, rcvMessageContainer *) override { return false; }
 
 private:
     QList<QVariantMap> m_list;
@@ -75,6 +75,6 @@ class notify_setPrm : public cmndSequencer
 public:
     using cmndSequencer::cmndSequencer;
 
-    bool start(int, int, cmndContainer *) override { return false; }
-    bool onReceive(int kind, int receivedId, rcvMessageContainer *message) override;
+    bool start(int, requestType, cmndContainer *) override { return false; }
+    bool onReceive(int kind, receivedId id, rcvMessageContainer *message) override;
 };

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int kLogonReplyId = 2;
-constexpr int kConfirmReplyId = 3;
 constexpr int kLogonReplyParams = 6;
 constexpr int kConfirmReplyParams = 2;
 constexpr int kReservedFieldLength = 16;
@@ -20,13 +18,13 @@ bool seq_connect::isConnect() const
     return name() == QLatin1String("cmd_Connect");
 }
 
-bool seq_connect::start(int, int, cmndContainer *request)
+bool seq_connect::start(int, requestType, cmndContainer *request)
 {
     if (!request)
         return false;
     m_request = request->parameters;
     if (!sendLogon())
-        return finish(kFailure, 0);
+        return finish(resultCode::failed, 0);
     m_state = 1;
     return true;
 }
@@ -49,11 +47,11 @@ bool seq_connect::sendConfirm()
             deviceInterface::AddressWrite, block.parameters(), true, sentSeq());
 }
 
-bool seq_connect::onReceive(int, int receivedId, rcvMessageContainer *message)
+bool seq_connect::onReceive(int, receivedId id, rcvMessageContainer *message)
 {
-    if (message && m_state == 1 && receivedId == kLogonReplyId)
+    if (message && m_state == 1 && id == receivedId::logOn)
         return onLogonReply(*message);
-    if (message && m_state == 2 && receivedId == kConfirmReplyId)
+    if (message && m_state == 2 && id == receivedId::logOnConfirm)
         return onConfirmReply(*message);
     return m_state != 0;
 }
@@ -64,14 +62,14 @@ bool seq_connect::onLogonReply(const rcvMessageContainer &reply)
     // reply with too few parameters.
     quint32 error = 0;
     if (!checkParams(&reply, kLogonReplyParams, &error, false))
-        return finish(kFailure, error);
+        return finish(resultCode::failed, error);
     const qint32 result = reply.parameters.at(0)->toS32();
     if (result < 0)
-        return finish(kFailure, quint32(result));
+        return finish(resultCode::failed, quint32(result));
     if (!isConnect())
-        return finish(kSuccess, 0);
+        return finish(resultCode::ok, 0);
     if (!sendConfirm())
-        return finish(kFailure, 0);
+        return finish(resultCode::failed, 0);
     m_state = 2;
     return true;
 }
@@ -80,9 +78,9 @@ bool seq_connect::onConfirmReply(const rcvMessageContainer &reply)
 {
     quint32 error = 0;
     if (!checkParams(&reply, kConfirmReplyParams, &error, true))
-        return finish(kFailure, error);
+        return finish(resultCode::failed, error);
     const qint32 result = reply.parameters.at(0)->toS32();
     if (result < 0)
-        return finish(kFailure, quint32(result));
-    return finish(kSuccess, 0);
+        return finish(resultCode::failed, quint32(result));
+    return finish(resultCode::ok, 0);
 }

@@ -10,8 +10,8 @@ class seq_connect : public cmndSequencer
 public:
     using cmndSequencer::cmndSequencer;
 
-    bool start(int cancelled, int requestType, cmndContainer *request) override;
-    bool onReceive(int kind, int receivedId, rcvMessageContainer *message) override;
+    bool start(int cancelled, requestType type, cmndContainer *request) override;
+    bool onReceive(int kind, receivedId id, rcvMessageContainer *message) override;
 
 private:
     bool isConnect() const;

@@ -6,7 +6,7 @@
 
 #include <QHostAddress>
 
-bool seq_socketInitialize::start(int, int, cmndContainer *request)
+bool seq_socketInitialize::start(int, requestType, cmndContainer *request)
 {
     if (!request)
         return false;
@@ -16,11 +16,11 @@ bool seq_socketInitialize::start(int, int, cmndContainer *request)
         done = open();
     else
         done = device() && device()->close();
-    reportResult(done ? kSuccess : kFailure, m_request, 0);
+    reportResult(done ? resultCode::ok : resultCode::failed, m_request, 0);
     return false;
 }
 
-bool seq_socketInitialize::onReceive(int, int, rcvMessageContainer *)
+bool seq_socketInitialize::onReceive(int, receivedId, rcvMessageContainer *)
 {
     return false;
 }

@@ -9,8 +9,8 @@ class seq_socketInitialize : public cmndSequencer
 public:
     using cmndSequencer::cmndSequencer;
 
-    bool start(int cancelled, int requestType, cmndContainer *request) override;
-    bool onReceive(int kind, int receivedId, rcvMessageContainer *message) override;
+    bool start(int cancelled, requestType type, cmndContainer *request) override;
+    bool onReceive(int kind, receivedId id, rcvMessageContainer *message) override;
 
 private:
     bool open();

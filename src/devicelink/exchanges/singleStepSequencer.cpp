@@ -6,7 +6,7 @@
 #include "session/rcvMessageContainer.h"
 
 singleStepSequencer::singleStepSequencer(IModuleNotify *notify, deviceInterface *device,
-    const QString &name, SendOperation send, int replyId, int replyParams,
+    const QString &name, SendOperation send, receivedId replyId, int replyParams,
     StartFailure startFailure, int addressIndex)
     : cmndSequencer(notify, device, name)
     , m_send(send)
@@ -16,7 +16,7 @@ singleStepSequencer::singleStepSequencer(IModuleNotify *notify, deviceInterface 
     , m_addressIndex(addressIndex)
 { }
 
-bool singleStepSequencer::start(int, int, cmndContainer *request)
+bool singleStepSequencer::start(int, requestType, cmndContainer *request)
 {
     if (!request)
         return false;
@@ -24,21 +24,21 @@ bool singleStepSequencer::start(int, int, cmndContainer *request)
     requestBlock block;
     if (!buildBlock(block) || !block.isValid() || !device()
         || !(device()->*m_send)(m_addressIndex, block.parameters(), true, sentSeq()))
-        return m_startFailure == StartFailure::Reported ? finish(kFailure, 0) : false;
+        return m_startFailure == StartFailure::Reported ? finish(resultCode::failed, 0) : false;
     m_state = 1;
     return true;
 }
 
-bool singleStepSequencer::onReceive(int, int receivedId, rcvMessageContainer *message)
+bool singleStepSequencer::onReceive(int, receivedId id, rcvMessageContainer *message)
 {
-    if (m_state != 1 || receivedId != m_replyId || !message)
+    if (m_state != 1 || id != m_replyId || !message)
         return m_state != 0;
     quint32 error = 0;
     if (!checkParams(message, m_replyParams, &error, true))
-        return finish(kFailure, error);
+        return finish(resultCode::failed, error);
     const qint32 result = message->parameters.at(0)->toS32();
     if (result < 0)
-        return finish(kFailure, quint32(result));
+        return finish(resultCode::failed, quint32(result));
     takeReply(*message);
-    return finish(kSuccess, 0);
+    return finish(resultCode::ok, 0);
 }

@@ -17,14 +17,14 @@ public:
     using SendOperation = bool (deviceInterface::*)(
         int index, const ParameterDatas &block, bool watched, quint16 *seq);
 
-    bool start(int cancelled, int requestType, cmndContainer *request) override;
-    bool onReceive(int kind, int receivedId, rcvMessageContainer *message) override;
+    bool start(int cancelled, requestType type, cmndContainer *request) override;
+    bool onReceive(int kind, receivedId id, rcvMessageContainer *message) override;
 
 protected:
     enum class StartFailure { Reported, Silent };
 
     singleStepSequencer(IModuleNotify *notify, deviceInterface *device, const QString &name,
-        SendOperation send, int replyId, int replyParams,
+        SendOperation send, receivedId replyId, int replyParams,
         StartFailure startFailure = StartFailure::Reported,
         int addressIndex = deviceInterface::AddressWrite);
 
@@ -35,7 +35,7 @@ protected:
 
 private:
     const SendOperation m_send;
-    const int m_replyId;
+    const receivedId m_replyId;
     const int m_replyParams;
     const StartFailure m_startFailure;
     const int m_addressIndex;

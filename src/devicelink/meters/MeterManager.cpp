@@ -37,7 +37,7 @@ QString meterKey(const QVariantMap &map)
 } // namespace
 
 MeterManager::MeterManager(QObject *parent, const Timing &timing)
-    : QObject(parent)
+    : IMeterService(parent)
     , m_period(timing.meterMinCycleMs)
     , m_minPeriod(timing.meterMinCycleMs)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "interfaces.h"
 #include "timing.h"
 
 #include <QList>
@@ -14,7 +15,7 @@
 // on the device while it is online, and the latest value of every meter handed
 // on in batches. Lives in the main thread; only storeMeters is called from the
 // UDP worker.
-class MeterManager : public QObject
+class MeterManager : public IMeterService
 {
     Q_OBJECT
 public:
@@ -25,22 +26,18 @@ public:
     explicit MeterManager(QObject *parent = nullptr, const Timing &timing = Timing());
     ~MeterManager() override;
 
-    virtual bool registerMeter(const QVariantMap &map);
-    virtual bool unregisterMeter(const QVariantMap &map);
-    virtual bool setCycle(const QVariantMap &map);
-    virtual bool start();
-    virtual bool stop();
-    virtual bool storeMeters(const QList<QVariantMap> &list);
+    bool registerMeter(const QVariantMap &map) override;
+    bool unregisterMeter(const QVariantMap &map) override;
+    bool setCycle(const QVariantMap &map) override;
+    bool start() override;
+    bool stop() override;
+    bool storeMeters(const QList<QVariantMap> &list) override;
     bool renewAll(quint32 meterTime, quint32 meterCycle);
     bool takeMeters(QList<QVariantMap> &list);
 
     // The notify timer runs: batches go out and registrations subscribe at once.
     bool isRunning() const;
     int period() const;
-
-signals:
-    void signalRxMeters(const QList<QVariantMap> &list);
-    void signalSetMeter(const QVariantMap &map);
 
 public slots:
     void slotNotifyMeter();

@@ -5,13 +5,12 @@
 
 namespace {
 
-constexpr int kMeterReplyId = 26;
 constexpr int kMeterReplyParams = 5;
 
 } // namespace
 
 seq_setMeter::seq_setMeter(IModuleNotify *notify, deviceInterface *device, const QString &name)
-    : singleStepSequencer(notify, device, name, &deviceInterface::sendMeter, kMeterReplyId,
+    : singleStepSequencer(notify, device, name, &deviceInterface::sendMeter, receivedId::meter,
         kMeterReplyParams, StartFailure::Silent, deviceInterface::AddressRead)
 { }
 

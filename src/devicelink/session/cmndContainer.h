@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/linkCodes.h"
+
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -14,5 +16,5 @@ struct cmndContainer
     QVariantMap parameters;
     QList<QVariantMap> list; // list requests only
     int cancelled = 0;
-    int requestType = 0;
+    requestType type = requestType::none;
 };

@@ -12,32 +12,32 @@ cmndSequencer::cmndSequencer(IModuleNotify *notify, deviceInterface *device, con
 bool cmndSequencer::checkParams(
     const rcvMessageContainer *message, int expected, quint32 *error, bool checkTimeout) const
 {
-    quint32 code = kSuccess;
+    devErrCode found = devErrCode::none;
     if (!message)
-        code = kErrTooFewParams;
+        found = devErrCode::tooFewParams;
     else if (checkTimeout && message->timedOut == 1)
-        code = kErrTimeout;
+        found = devErrCode::replyTimeout;
     else if (message->parameters.size() < expected)
-        code = kErrTooFewParams;
+        found = devErrCode::tooFewParams;
     else {
         for (int i = 0; i < expected; ++i) {
             const ParameterData *parameter = message->parameters.at(i);
             if (!parameter || parameter->rawLength() == 0)
-                code = kErrEmptyParam;
+                found = devErrCode::emptyParam;
         }
     }
-    if (code == kSuccess)
+    if (found == devErrCode::none)
         return true;
     if (error)
-        *error = code;
+        *error = code(found);
     return false;
 }
 
 bool cmndSequencer::reportResult(
-    quint32 result, const QVariantMap &request, quint32 devErrCode) const
+    resultCode result, const QVariantMap &request, quint32 devErrCode) const
 {
     QVariantMap map = request;
-    map.insert(QStringLiteral("result"), QVariant::fromValue<quint32>(result));
+    map.insert(QStringLiteral("result"), QVariant::fromValue<quint32>(code(result)));
     map.insert(QStringLiteral("devErrCode"), QVariant::fromValue<quint32>(devErrCode));
     return reportList(m_name, map);
 }
@@ -53,7 +53,7 @@ bool cmndSequencer::reportList(const QString &name, const QVariantMap &map) cons
     return true;
 }
 
-bool cmndSequencer::finish(quint32 result, quint32 devErrCode)
+bool cmndSequencer::finish(resultCode result, quint32 devErrCode)
 {
     m_state = 0;
     reportResult(result, m_request, devErrCode);

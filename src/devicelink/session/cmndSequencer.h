@@ -1,5 +1,8 @@
 #pragma once
 
+#include "requestCodes.h"
+#include "session/linkCodes.h"
+
 #include <QString>
 #include <QVariantMap>
 
@@ -16,34 +19,27 @@ struct rcvMessageContainer;
 class cmndSequencer
 {
 public:
-    // Results and devErrCode values of the reports.
-    static constexpr quint32 kSuccess = 0;
-    static constexpr quint32 kFailure = 0x80000000;
-    static constexpr quint32 kErrTimeout = 0x80000401;
-    static constexpr quint32 kErrTooFewParams = 0x80000402;
-    static constexpr quint32 kErrEmptyParam = 0x80000403;
-
     cmndSequencer(IModuleNotify *notify, deviceInterface *device, const QString &name);
     virtual ~cmndSequencer() = default;
     cmndSequencer(const cmndSequencer &) = delete;
     cmndSequencer &operator=(const cmndSequencer &) = delete;
 
     // Begins the exchange; true: it waits for replies, false: it has finished.
-    virtual bool start(int cancelled, int requestType, cmndContainer *request) = 0;
+    virtual bool start(int cancelled, requestType type, cmndContainer *request) = 0;
     // Handles one received message; false: finished.
-    virtual bool onReceive(int kind, int receivedId, rcvMessageContainer *message) = 0;
+    virtual bool onReceive(int kind, receivedId id, rcvMessageContainer *message) = 0;
 
     // Whether a reply with this seq answers this exchange's most recent send.
     bool awaitsReply(quint16 seq) const { return m_hasSentSeq && seq == m_sentSeq; }
 
     // The common reply check: the substitute reply of a time-out (when asked),
     // too few parameters, or an empty one among the first `expected`; *error
-    // is set only on failure.
+    // is set (to a devErrCode) only on failure.
     bool checkParams(
         const rcvMessageContainer *message, int expected, quint32 *error, bool checkTimeout) const;
     // Reports the request map with "result" and "devErrCode" under the
     // exchange's name.
-    bool reportResult(quint32 result, const QVariantMap &request, quint32 devErrCode) const;
+    bool reportResult(resultCode result, const QVariantMap &request, quint32 devErrCode) const;
     bool reportList(const QString &name, const QVariantMap &map) const;
 
     const QString &name() const { return m_name; }
@@ -57,7 +53,7 @@ protected:
     }
     deviceInterface *device() const { return m_device; }
     // Ends the exchange with one report of the stored request map.
-    bool finish(quint32 result, quint32 devErrCode);
+    bool finish(resultCode result, quint32 devErrCode);
 
     int m_state = 0;
     QVariantMap m_request;

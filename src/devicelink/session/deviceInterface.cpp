@@ -4,10 +4,10 @@
 #include "protocol/parameterData.h"
 #include "protocol/txCommandData.h"
 #include "session/rcvMessageContainer.h"
-#include "session/receivedIds.h"
+#include "deviceCatalogue.h"
 #include "session/tcpClient.h"
 
-#include <QDebug>
+#include "logging.h"
 #include <QTimer>
 
 #include <array>
@@ -23,7 +23,6 @@ constexpr quint16 kFileSyncCommand = 5;
 constexpr quint16 kClockCategory = 0xF0;
 constexpr quint16 kClockCommand = 5;
 constexpr int kKeepAliveIdleTicks = 2;
-constexpr quint32 kTimeoutResult = 0x80000000;
 const QByteArray kAck = QByteArrayLiteral("\xC0\xC0");
 
 } // namespace
@@ -38,7 +37,7 @@ deviceInterface::deviceInterface(
     , m_fileReplyWatchTicks(timing.fileReplyWatchTicks)
 {
     if (!m_client || !m_receiver)
-        qDebug().noquote()
+        qCDebug(lcDeviceLink).noquote()
             << "deviceInterface::deviceInterface() create TcpClient or sequenceManager error";
     else
         connect(m_client, &TcpClient::signalDisconnected, this, &deviceInterface::slotLinkLost);
@@ -191,7 +190,9 @@ bool deviceInterface::sendNextChunk()
     }
     m_idleTicks = 0;
     restartWatch(packet->seq());
-    return m_client && m_client->send(packet->frame().toByteArray());
+    const QByteArray frame = packet->frame().toByteArray();
+    qCDebug(lcDeviceLinkWire).noquote() << "tcp tx" << frame.toHex(' ');
+    return m_client && m_client->send(frame);
 }
 
 bool deviceInterface::sendAck()
@@ -258,7 +259,7 @@ deviceInterface::Watches::iterator deviceInterface::expireWatch(Watches::iterato
     reply.command = info.command;
     reply.seq = watch->first;
     auto parameter = std::make_unique<ParameterData>();
-    if (parameter->setU32(kTimeoutResult)) {
+    if (parameter->setU32(code(resultCode::failed))) {
         reply.parameters.append(parameter.release());
         dispatchReply(reply);
     }
@@ -297,6 +298,7 @@ void deviceInterface::keepAlive()
 void deviceInterface::slotTcpRx(const QByteArray &bytes)
 {
     QMutexLocker lock(&m_receiveMutex);
+    qCDebug(lcDeviceLinkWire).noquote() << "tcp rx" << bytes.toHex(' ');
     PacketList packets;
     int acks = 0;
     m_packetBuilder.deframe(m_peerKey, bytes, packets, &acks);
@@ -319,24 +321,24 @@ void deviceInterface::slotTcpRx(const QByteArray &bytes)
 
 void deviceInterface::dispatchReply(const CommandData &command)
 {
-    deliver(command, receivedIds::replyId(command.category, command.command), command.timedOut);
+    deliver(command, deviceCatalogue::replyId(command.category, command.command), command.timedOut);
 }
 
 void deviceInterface::dispatchNotification(const CommandData &command)
 {
-    deliver(command, receivedIds::notificationId(command.category, command.command), 0);
+    deliver(command, deviceCatalogue::notificationId(command.category, command.command), 0);
 }
 
-void deviceInterface::deliver(const CommandData &command, int receivedId, quint8 timedOut)
+void deviceInterface::deliver(const CommandData &command, receivedId id, quint8 timedOut)
 {
-    if (receivedId == receivedIds::kNone || !m_receiver)
+    if (id == receivedId::none || !m_receiver)
         return;
     auto message = std::make_unique<rcvMessageContainer>();
     if (!command.parameters.copyTo(message->parameters))
         return;
     message->timedOut = timedOut;
     message->kind = 1;
-    message->receivedId = receivedId;
+    message->id = id;
     message->seq = command.seq;
     m_receiver->rx(message.release());
 }

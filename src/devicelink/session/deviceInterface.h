@@ -4,6 +4,7 @@
 #include "protocol/prmBuilder.h"
 #include "protocol/protocol.h"
 #include "protocol/txPacketData.h"
+#include "session/linkCodes.h"
 #include "timing.h"
 
 #include <QHostAddress>
@@ -222,7 +223,7 @@ private:
 
     void dispatchReply(const CommandData &command);
     void dispatchNotification(const CommandData &command);
-    void deliver(const CommandData &command, int receivedId, quint8 timedOut);
+    void deliver(const CommandData &command, receivedId id, quint8 timedOut);
 
     PacketBuilder m_packetBuilder;
     PrmBuilder m_messageBuilder;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/parameterData.h"
+#include "session/linkCodes.h"
 
 #include <QtGlobal>
 
@@ -14,7 +15,7 @@ struct rcvMessageContainer
     quint8 timedOut = 0;
     ParameterDatas parameters;
     int kind = 1;
-    int receivedId = 0;
+    receivedId id = receivedId::none;
     // The seq of the message a reply answers (for a substitute reply, the seq
     // of the watched message); a reply reaches only the exchange that sent it.
     quint16 seq = 0;

@@ -4,17 +4,15 @@
 #include "session/cmndContainer.h"
 #include "session/cmndSequencer.h"
 #include "session/deviceInterface.h"
-#include "session/receivedIds.h"
-#include "session/sequencerFactory.h"
+#include "deviceCatalogue.h"
 #include "session/tcpClient.h"
 
-#include <QDebug>
+#include "logging.h"
 #include <QTimer>
 
 namespace {
 
 constexpr int kWarnAbove = 5;
-constexpr quint32 kRefused = 0x80000000;
 
 } // namespace
 
@@ -25,7 +23,7 @@ sequenceManager::sequenceManager(IModuleNotify *notify, const Timing &timing, QO
 {
     qRegisterMetaType<QAbstractSocket::SocketError>();
     if (!m_notify)
-        qDebug().noquote()
+        qCDebug(lcDeviceLink).noquote()
             << "sequenceManager::sequenceManager() IModuleNotify* pIRxNotify is NULL";
     start();
 }
@@ -44,7 +42,7 @@ bool sequenceManager::queueRequest(cmndContainer *request)
     m_requests.append(request);
     const int waiting = int(m_requests.size());
     if (waiting > kWarnAbove)
-        qDebug().noquote() << QStringLiteral(
+        qCDebug(lcDeviceLink).noquote() << QStringLiteral(
             "[debug] translator_warning:: commands more than five are added!! [%1]")
                                   .arg(waiting);
     return true;
@@ -84,7 +82,7 @@ void sequenceManager::slotTcpError(QAbstractSocket::SocketError error)
 
 void sequenceManager::run()
 {
-    qDebug().noquote() << QStringLiteral(">> sequenceManager::run() start monitoring thread[%1]")
+    qCDebug(lcDeviceLink).noquote() << QStringLiteral(">> sequenceManager::run() start monitoring thread[%1]")
                               .arg(quintptr(QThread::currentThreadId()));
     TcpClient client(m_timing);
     auto session = std::make_unique<deviceInterface>(&client, this, m_timing);
@@ -119,7 +117,7 @@ void sequenceManager::run()
         qDeleteAll(m_received);
         m_received.clear();
     }
-    qDebug().noquote() << ">> sequenceManager::run() close monitoring thread";
+    qCDebug(lcDeviceLink).noquote() << ">> sequenceManager::run() close monitoring thread";
 }
 
 void sequenceManager::monitoringTimer()
@@ -154,17 +152,16 @@ void sequenceManager::startRequest(deviceInterface *session, cmndContainer &requ
 {
     std::unique_ptr<cmndSequencer> exchange;
     if (!request.cancelled)
-        exchange = sequencerFactory::createExchange(
-            request.requestType, m_notify, session, request.name);
+        exchange = deviceCatalogue::createExchange(request.type, m_notify, session, request.name);
     if (!exchange) {
         if (m_notify) {
             QVariantMap map = request.parameters;
-            map.insert(QStringLiteral("result"), QVariant::fromValue<quint32>(kRefused));
+            map.insert(QStringLiteral("result"), QVariant::fromValue<quint32>(code(resultCode::failed)));
             m_notify->notify(request.name, {map});
         }
         return;
     }
-    if (exchange->start(request.cancelled, request.requestType, &request))
+    if (exchange->start(request.cancelled, request.type, &request))
         m_running = std::move(exchange);
 }
 
@@ -183,16 +180,16 @@ void sequenceManager::deliverMessages()
 
 void sequenceManager::deliver(rcvMessageContainer &message)
 {
-    if (message.receivedId >= 1 && message.receivedId <= receivedIds::kLastReplyId) {
+    if (isReply(message.id)) {
         // A reply reaches only the exchange whose latest send it answers: a
         // late reply of an earlier exchange, or the keep-alive's, is dropped.
         if (m_running && m_running->awaitsReply(message.seq)
-            && !m_running->onReceive(message.kind, message.receivedId, &message))
+            && !m_running->onReceive(message.kind, message.id, &message))
             m_running.reset();
         return;
     }
     std::unique_ptr<cmndSequencer> handler
-        = sequencerFactory::createNotification(message.receivedId, m_notify);
+        = deviceCatalogue::createNotification(message.id, m_notify);
     if (handler)
-        handler->onReceive(message.kind, message.receivedId, &message);
+        handler->onReceive(message.kind, message.id, &message);
 }

@@ -1,0 +1,236 @@
+#include "deviceCatalogue.h"
+
+#include "exchanges/componentRecall.h"
+#include "exchanges/modeExchanges.h"
+#include "exchanges/parameterExchanges.h"
+#include "exchanges/seq_connect.h"
+#include "exchanges/seq_socketInitialize.h"
+#include "meters/seq_setMeter.h"
+
+#include <QHash>
+#include <QPair>
+
+namespace deviceCatalogue {
+
+namespace {
+
+template <class Exchange>
+std::unique_ptr<cmndSequencer> exchange(
+    IModuleNotify *notify, deviceInterface *device, const QString &name)
+{
+    return std::make_unique<Exchange>(notify, device, name);
+}
+
+template <class Handler> std::unique_ptr<cmndSequencer> handler(IModuleNotify *notify)
+{
+    return std::make_unique<Handler>(notify, nullptr, QString());
+}
+
+constexpr exchangeMaker notBuiltYet = nullptr;
+constexpr handlerMaker dropped = nullptr;
+
+using K = requestKind;
+using T = requestType;
+using R = receivedId;
+
+} // namespace
+
+const std::vector<outgoing> &outgoingTable()
+{
+    static const std::vector<outgoing> table{
+        {K::set, "cmd_OpenSocket", T::socketInitialize, exchange<seq_socketInitialize>},
+        {K::set, "cmd_CloseSocket", T::socketInitialize, exchange<seq_socketInitialize>},
+        {K::set, "cmd_Connect", T::connect, exchange<seq_connect>},
+        {K::set, "cmd_Disconnect", T::connect, exchange<seq_connect>},
+        {K::set, "cmd_Prm", T::setPrm, exchange<seq_setPrm>},
+        {K::setList, "cmd_Prm", T::setPrms, exchange<seq_setPrms>},
+        {K::get, "cmd_Prm", T::getPrm, exchange<seq_getPrm>},
+        {K::set, "cmd_SetIdentify", T::setIdentify, notBuiltYet},
+        {K::get, "cmd_GetIdentify", T::getIdentify, notBuiltYet},
+        {K::set, "cmd_SetPnlIdentify", T::setPnlIdentify, notBuiltYet},
+        {K::get, "cmd_GetPnlIdentify", T::getPnlIdentify, notBuiltYet},
+        {K::get, "cmd_DevFileRead", T::fileRead, notBuiltYet},
+        {K::set, "cmd_DevFileWrite", T::fileWrite, notBuiltYet},
+        {K::set, "cmd_DevFileDel", T::fileDelete, notBuiltYet},
+        {K::get, "cmd_DevFileHash", T::getFileHash, notBuiltYet},
+        {K::get, "cmd_DevFileList", T::getFileList, notBuiltYet},
+        {K::set, "cmd_DevMode", T::setMode, exchange<seq_setMode>},
+        {K::set, "cmd_AmpMode", T::setAmpMode, exchange<seq_setAmpMode>},
+        {K::set, "cmd_FileSync", T::fileSync, exchange<seq_fileSync>},
+        {K::set, "cmd_UdpPortNo", T::setUdpPortNo, exchange<seq_setUdpPortNo>},
+        {K::set, "cmd_Reboot", T::reboot, notBuiltYet},
+        {K::set, "cmd_CptPreset", T::cptRecall, exchange<seq_cptRecall>},
+        {K::set, "cmd_MeterInfo", T::setMeter, exchange<seq_setMeter>},
+        {K::set, "cmd_DelAlertLog", T::delAlertLog, notBuiltYet},
+        {K::set, "cmd_ScnStore", T::sceneStore, notBuiltYet},
+        {K::set, "cmd_ScnRecall", T::sceneRecall, notBuiltYet},
+        {K::set, "cmd_ScnClear", T::sceneClear, notBuiltYet},
+        {K::set, "cmd_ScnInfo", T::sceneInfo, notBuiltYet},
+        {K::set, "cmd_ScnGpiOut", T::sceneInfo, notBuiltYet},
+        {K::set, "cmd_ScnPanelPartial", T::sceneInfo, notBuiltYet},
+        {K::get, "cmd_ExistCheck", T::existCheck, notBuiltYet},
+        {K::set, "cmd_DstInfo", T::setDstInfo, notBuiltYet},
+        {K::get, nullptr, T::getDstInfo, notBuiltYet},
+        {K::set, "cmd_ClockCycle", T::setClockCycle, notBuiltYet},
+        {K::get, nullptr, T::getClockCycle, notBuiltYet},
+        {K::get, "cmd_NetSettingInfo", T::getNetSettingInfo, notBuiltYet},
+        {K::set, "cmd_AmpScnStore", T::ampSceneStore, notBuiltYet},
+        {K::set, "cmd_AmpScnRecall", T::ampSceneRecall, notBuiltYet},
+        {K::set, "cmd_AmpScnClear", T::ampSceneClear, notBuiltYet},
+        {K::set, "cmd_AmpScnCopy", T::ampSceneCopy, notBuiltYet},
+        {K::set, "cmd_GeneralCurScnNo", T::setGeneralCurScnNo, notBuiltYet},
+        {K::get, "cmd_GeneralCurScnNo", T::getGeneralCurScnNo, notBuiltYet},
+        {K::set, "cmd_GeneralEditFlg", T::setGeneralEditFlg, notBuiltYet},
+        {K::get, "cmd_GeneralEditFlg", T::getGeneralEditFlg, notBuiltYet},
+        {K::get, "cmd_GeneralGpiInVoltage", T::getGeneralGpiInVoltage, notBuiltYet},
+        {K::set, "cmd_GeneralSync", T::setGeneralSync, notBuiltYet},
+        {K::get, "cmd_GeneralSync", T::getGeneralSync, notBuiltYet},
+    };
+    return table;
+}
+
+const std::vector<incoming> &incomingTable()
+{
+    static const std::vector<incoming> table{
+        {true, 0x00, 0, R::reply00Cmd0, dropped},
+        {true, 0x00, 1, R::logOn, dropped},
+        {true, 0x00, 2, R::logOnConfirm, dropped},
+        {true, 0x00, 3, R::mode, dropped},
+        {true, 0x00, 4, R::ampMode, dropped},
+        {true, 0x00, 5, R::fileSync, dropped},
+        {true, 0x00, 6, R::sceneAmp, dropped},
+        {true, 0x00, 7, R::reply00Cmd7, dropped},
+        {true, 0x00, 9, R::udpPortNo, dropped},
+        {true, 0x00, 10, R::sceneZOR, dropped},
+        {true, 0x01, 0, R::prm, dropped},
+        {true, 0x01, 16, R::reply01Cmd16, dropped},
+        {true, 0x01, 17, R::reply01Cmd17, dropped},
+        {true, 0x01, 18, R::reply01Cmd18, dropped},
+        {true, 0x01, 24, R::reply01Cmd24, dropped},
+        {true, 0x01, 25, R::reply01Cmd25, dropped},
+        {true, 0x01, 26, R::reply01Cmd26, dropped},
+        {true, 0x01, 32, R::cptRecall, dropped},
+        {true, 0x02, 0, R::fileRead, dropped},
+        {true, 0x02, 1, R::fileWrite, dropped},
+        {true, 0x02, 2, R::fileDelete, dropped},
+        {true, 0x02, 4, R::fileHash, dropped},
+        {true, 0x02, 5, R::fileList, dropped},
+        {true, 0x03, 0, R::meter, dropped},
+        {true, 0xE0, 18, R::delAlertLog, dropped},
+        {true, 0xF0, 1, R::identify, dropped},
+        {true, 0xF0, 2, R::existCheck, dropped},
+        {true, 0xF0, 4, R::dstInfo, dropped},
+        {true, 0xF0, 5, R::clockCycle, dropped},
+        {true, 0xF0, 6, R::pnlIdentify, dropped},
+        {true, 0xF0, 7, R::netSettingInfo, dropped},
+        {true, 0xF1, 0, R::generalStr, dropped},
+        {true, 0xFF, 0, R::replyFFCmd0, dropped},
+        {true, 0xFF, 1, R::replyFFCmd1, dropped},
+        {true, 0xFF, 2, R::replyFFCmd2, dropped},
+
+        {false, 0x00, 10, R::notifySceneZOR, dropped},
+        {false, 0x00, 6, R::notifySceneAmp, dropped},
+        {false, 0x00, 7, R::notify00Cmd7, dropped},
+        {false, 0xF0, 1, R::notifyIdentify, dropped},
+        {false, 0xF0, 2, R::notifyF0Cmd2, dropped},
+        {false, 0xF0, 4, R::notifyF0Cmd4, dropped},
+        {false, 0xF0, 5, R::notifyF0Cmd5, dropped},
+        {false, 0x01, 0, R::notifyPrm, handler<notify_setPrm>},
+        {false, 0xE0, 17, R::notifyAlert, dropped},
+        {false, 0x01, 32, R::notifyCptRecall, handler<notify_cptRecall>},
+        {false, 0xF1, anyCommand, R::notifyGeneralStr, dropped},
+    };
+    return table;
+}
+
+namespace {
+
+using commandKey = QPair<int, QString>;
+
+const QHash<commandKey, const outgoing *> &commandIndex()
+{
+    static const QHash<commandKey, const outgoing *> index = [] {
+        QHash<commandKey, const outgoing *> built;
+        for (const outgoing &row : outgoingTable()) {
+            if (row.name)
+                built.insert({code(row.kind), QLatin1String(row.name)}, &row);
+        }
+        return built;
+    }();
+    return index;
+}
+
+const QHash<int, exchangeMaker> &exchangeIndex()
+{
+    static const QHash<int, exchangeMaker> index = [] {
+        QHash<int, exchangeMaker> built;
+        for (const outgoing &row : outgoingTable()) {
+            if (row.make)
+                built.insert(int(row.type), row.make);
+        }
+        return built;
+    }();
+    return index;
+}
+
+// Keyed by (reply, category, command); a category that takes any command is
+// keyed with anyCommand.
+quint64 messageKey(bool reply, quint16 category, int command)
+{
+    return (quint64(reply) << 48) | (quint64(category) << 32) | quint32(command);
+}
+
+const QHash<quint64, const incoming *> &messageIndex()
+{
+    static const QHash<quint64, const incoming *> index = [] {
+        QHash<quint64, const incoming *> built;
+        for (const incoming &row : incomingTable())
+            built.insert(messageKey(row.reply, row.category, row.command), &row);
+        return built;
+    }();
+    return index;
+}
+
+receivedId idOf(bool reply, quint16 category, quint16 command)
+{
+    const auto &index = messageIndex();
+    const incoming *row = index.value(messageKey(reply, category, command), nullptr);
+    if (!row)
+        row = index.value(messageKey(reply, category, anyCommand), nullptr);
+    return row ? row->id : receivedId::none;
+}
+
+} // namespace
+
+const outgoing *findCommand(requestKind kind, const QString &name)
+{
+    return commandIndex().value({code(kind), name}, nullptr);
+}
+
+std::unique_ptr<cmndSequencer> createExchange(
+    requestType type, IModuleNotify *notify, deviceInterface *device, const QString &name)
+{
+    const exchangeMaker make = exchangeIndex().value(int(type), nullptr);
+    return make ? make(notify, device, name) : nullptr;
+}
+
+receivedId replyId(quint16 category, quint16 command)
+{
+    return idOf(true, category, command);
+}
+
+receivedId notificationId(quint16 category, quint16 command)
+{
+    return idOf(false, category, command);
+}
+
+std::unique_ptr<cmndSequencer> createNotification(receivedId id, IModuleNotify *notify)
+{
+    for (const incoming &row : incomingTable()) {
+        if (!row.reply && row.id == id)
+            return row.make ? row.make(notify) : nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace deviceCatalogue
