@@ -3,12 +3,13 @@
 #include "comManager.h"
 #include "device.h"
 #include "hostWrapper.h"
+#include "memoryChildFactory.h"
 #include "meters/MeterManager.h"
 
 device *moduleFactory::createDevice(const QVariantMap &map, vCptMems &virtualMemory,
     QObject *hub) const
 {
-    return new device(map, virtualMemory, hub);
+    return new device(map, memoryChildFactory(virtualMemory), hub);
 }
 
 MeterManager *moduleFactory::createMeterManager(QObject *hub, const Timing &timing) const

@@ -68,6 +68,11 @@ void basedItem::addRoute(const QString &cmd, basedItem *child)
     m_routes.insert(cmd, child);
 }
 
+void basedItem::clearRoutes()
+{
+    m_routes.clear();
+}
+
 basedItem *basedItem::routeOf(const QString &cmd) const
 {
     return m_routes.value(cmd, nullptr);

@@ -44,6 +44,7 @@ public:
 
 protected:
     void addRoute(const QString &cmd, basedItem *child);
+    void clearRoutes();
     basedItem *routeOf(const QString &cmd) const;
 
 private:

@@ -1,10 +1,10 @@
 #include "device.h"
 
 #include "fileHelpers.h"
+#include "logging.h"
 #include "mapGetters.h"
 #include "xmlHelpers.h"
 
-#include <QDebug>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QStringList>
@@ -49,10 +49,14 @@ QString canonicalFolder(const QString &folder)
     return folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath();
 }
 
+std::size_t slotOf(deviceChild which)
+{
+    return std::size_t(which);
+}
+
 } // namespace
 
-device::device(const QVariantMap &map, vCptMems &virtualMemory, QObject *parent,
-    const deviceChildFactory &factory)
+device::device(const QVariantMap &map, const deviceChildFactory &factory, QObject *parent)
     : QObject(parent)
     , basedItem(nullptr)
     , m_observer(parent ? qobject_cast<IObserver *>(parent) : nullptr)
@@ -61,33 +65,36 @@ device::device(const QVariantMap &map, vCptMems &virtualMemory, QObject *parent,
     getMapString(m_devModel, map, "devModel");
     getMapString(m_wkFolder, map, "wkFolder");
     getMapString(m_extFileFolder, map, "extFileFolder");
-    if (!createNodes(virtualMemory, parent, factory))
+    if (!createNodes(parent, factory))
         return;
     fillRoutes();
     m_built = true;
 }
 
+// Later children may hold on to earlier ones (the scenes read the memories),
+// so they go first; a child that reaches back into the root on its way out
+// finds neither a route nor a sibling.
 device::~device()
 {
-    basedItem *const nodes[] = {m_children.memories, m_children.scenes, m_children.gpiIns,
-        m_children.gpiOuts, m_children.scheduler, m_children.panels, m_children.panelLibs,
-        m_children.scpLibs, m_children.scpPanels, m_children.protections};
-    m_children = deviceChildren();
-    for (basedItem *node : nodes)
-        delete node;
+    clearRoutes();
+    const auto nodes = std::exchange(m_nodes, {});
+    m_memories = nullptr;
+    const QList<deviceChildRow> &table = deviceChildTable();
+    for (auto row = table.crbegin(); row != table.crend(); ++row)
+        delete nodes[slotOf(row->which)];
     delete std::exchange(m_player, nullptr);
 }
 
-bool device::createNodes(vCptMems &virtualMemory, QObject *hub, const deviceChildFactory &factory)
+bool device::createNodes(QObject *hub, const deviceChildFactory &factory)
 {
-    m_player = factory.createPlayerLibrary(virtualMemory, m_wkFolder + QLatin1Char('/') + m_devUID);
+    m_player = factory.createPlayerLibrary(m_wkFolder + QLatin1Char('/') + m_devUID);
     if (!m_player) {
-        qDebug().noquote() << "device::device() create vMemMP3Player error";
+        qCDebug(lcModel).noquote() << "device::device() create vMemMP3Player error";
         return false;
     }
     deviceDescriptor *descriptor = nullptr;
     if (!m_descriptors.loadDescriptor(&descriptor, m_devModel, m_devUID, m_extFileFolder)) {
-        qDebug().noquote() << "device::device() load descriptor error";
+        qCDebug(lcModel).noquote() << "device::device() load descriptor error";
         return false;
     }
     deviceChildContext context;
@@ -98,51 +105,49 @@ bool device::createNodes(vCptMems &virtualMemory, QObject *hub, const deviceChil
     context.hub = hub;
     context.owner = this;
     context.player = m_player;
-    if (!factory.createChildren(context, m_children)) {
-        qDebug().noquote() << "device::device() create deviceInfo error";
-        return false;
+    // Those made before a failure stay in m_nodes for the destructor.
+    for (const deviceChildRow &row : deviceChildTable()) {
+        basedItem *child = nullptr;
+        if (row.which == deviceChild::memories)
+            child = m_memories = factory.createMemories(context);
+        else
+            child = factory.createChild(row.which, context);
+        if (!child) {
+            qCDebug(lcModel).noquote() << "device::device() create deviceInfo error";
+            return false;
+        }
+        m_nodes[slotOf(row.which)] = child;
     }
     return true;
 }
 
 void device::fillRoutes()
 {
-    const struct
-    {
-        basedItem *child;
-        QStringList commands;
-    } table[] = {
-        {m_children.memories,
-            {"cmd_Mem", "cmd_Cpt", "cmd_Elm", "cmd_Prm", "cmd_Preset", "cmd_CfgLinkPreset",
-                "cmd_LinkPreset", "cmd_SafePreset", "cmd_CptPreset", "cmd_ElmPreset", "cmd_CptSafe",
-                "cmd_ElmSafe", "cmd_ElmDefault", "cmd_Link", "cmd_LinkItem", "cmd_CptLink",
-                "cmd_LinkMinMax", "cmd_Exbit", "cmd_CnvPrmNameToNo", "cmd_PrmStatus", "cmd_IODev",
-                "cmd_ScnPstName", "cmd_ScnPreset", "cmd_ScnFilter", "cmd_CptPartial",
-                "cmd_RftOnlinePaste"}},
-        {m_children.scenes,
-            {"cmd_CurScene", "cmd_ScnInfo", "cmd_ScnEdit", "cmd_ScnStore", "cmd_ScnRecall",
-                "cmd_ScnClear", "cmd_ScnCopy", "cmd_ScnPaste", "cmd_ScnInsert", "cmd_ScnCut",
-                "cmd_ScnGpiOut", "cmd_ScnWave", "cmd_ScnPanelPartial", "cmd_RftCopy",
-                "cmd_RftPaste", "cmd_IsPstCopy", "cmd_IsRftCopy", "cmd_ScnPartial",
-                "cmd_WkPartial", "cmd_ExSceneList"}},
-        {m_children.gpiIns, {"cmd_GpiInInfo", "cmd_GpiInConfigData"}},
-        {m_children.gpiOuts, {"cmd_GpiOutInfo", "cmd_GpiOutConfigData"}},
-        {m_children.scheduler, {"cmd_Scd", "cmd_ScdData"}},
-        {m_children.panels,
-            {"cmd_PnlInfo", "cmd_PnlDimmer", "cmd_PnlItem", "cmd_PnlPrm", "cmd_PnlConfigData",
-                "cmd_PnlData"}},
-        {m_children.panelLibs,
-            {"cmd_PnlLib", "cmd_PnlStore", "cmd_PnlRecall", "cmd_PnlCopy", "cmd_PnlPaste",
-                "cmd_PnlListData"}},
-        {m_children.scpLibs,
-            {"cmd_ScpLib", "cmd_ScpStore", "cmd_ScpRecall", "cmd_ScpCopy", "cmd_ScpPaste",
-                "cmd_ScpListData"}},
-        {m_children.scpPanels, {"cmd_ScpPage", "cmd_ScpItem", "cmd_ScpData"}},
-    };
-    for (const auto &entry : table) {
-        for (const QString &cmd : entry.commands)
-            addRoute(cmd, entry.child);
+    for (const deviceChildRow &row : deviceChildTable()) {
+        for (const QString &cmd : row.commands)
+            addRoute(cmd, node(row.which));
     }
+}
+
+basedItem *device::node(deviceChild which) const
+{
+    return m_nodes[slotOf(which)];
+}
+
+// The player library is no node of the table; its part of the project sits
+// right after the memory collection's.
+template <class NodeStep, class PlayerStep>
+bool device::everySaved(NodeStep nodeStep, PlayerStep playerStep) const
+{
+    for (const deviceChildRow &row : deviceChildTable()) {
+        if (!row.saved)
+            continue;
+        if (!nodeStep(row.which, node(row.which)))
+            return false;
+        if (row.which == deviceChild::memories && !playerStep())
+            return false;
+    }
+    return true;
 }
 
 bool device::isBuilt() const
@@ -220,19 +225,19 @@ bool device::unitAllowed(const QString &unitUID, const QString &unitModel,
     const QString &folder) const
 {
     if (!isSafeFileName(unitUID) || !isSafeFileName(unitModel) || unitUID == m_devUID) {
-        qDebug().noquote() << "device::unitAllowed() invalid unit name";
+        qCDebug(lcModel).noquote() << "device::unitAllowed() invalid unit name";
         return false;
     }
     if (folder.isEmpty()) {
         QVariantMap cached;
         if (m_descriptors.descriptorByModel(cached, unitModel))
             return true;
-        qDebug().noquote() << "device::unitAllowed() unit model not loaded";
+        qCDebug(lcModel).noquote() << "device::unitAllowed() unit model not loaded";
         return false;
     }
     const QString canonical = canonicalFolder(folder);
     if (canonical.isEmpty() || canonical != canonicalFolder(m_extFileFolder)) {
-        qDebug().noquote() << "device::unitAllowed() extFileFolder refused";
+        qCDebug(lcModel).noquote() << "device::unitAllowed() extFileFolder refused";
         return false;
     }
     return true;
@@ -255,8 +260,7 @@ bool device::attachUnit(const QVariantMap &request)
     if (!m_descriptors.loadDescriptor(&descriptor, unitModel, unitUID, folder))
         return false;
     QVariantMap unit = request;
-    bool attached = m_descriptors.descriptorByUid(unit, unitUID)
-        && m_children.memories->add(cmdIODev, unit);
+    bool attached = m_descriptors.descriptorByUid(unit, unitUID) && m_memories->add(cmdIODev, unit);
     if (!attached) {
         // A refused attach leaves no trace of the unit.
         if (!wasIndexed)
@@ -264,8 +268,8 @@ bool device::attachUnit(const QVariantMap &request)
         return false;
     }
     QVariantMap scenes{{keyUnit, unitUID}};
-    if (m_children.memories->get(cmdIODev, scenes))
-        m_children.scenes->set(QStringLiteral("cmd_ExSceneList"), scenes);
+    if (m_memories->get(cmdIODev, scenes))
+        node(deviceChild::scenes)->set(QStringLiteral("cmd_ExSceneList"), scenes);
     return true;
 }
 
@@ -273,9 +277,9 @@ bool device::detachUnit(QVariantMap &request)
 {
     const QString unitUID = request.value(keyUnit).toString();
     QVariantMap scenes{{keyUnit, request.value(keyUnit)}};
-    if (m_children.memories->get(cmdIODev, scenes))
-        m_children.scenes->get(QStringLiteral("cmd_ExSceneList"), scenes);
-    const bool detached = m_children.memories->remove(cmdIODev, request);
+    if (m_memories->get(cmdIODev, scenes))
+        node(deviceChild::scenes)->get(QStringLiteral("cmd_ExSceneList"), scenes);
+    const bool detached = m_memories->remove(cmdIODev, request);
     // This device's own entry is never a unit's.
     if (unitUID != m_devUID)
         m_descriptors.removeDevice(unitUID);
@@ -290,10 +294,10 @@ bool device::applySpecifiedPrms()
         if (address.isEmpty())
             continue;
         QVariantMap map = addressMap(address);
-        result = m_children.memories->get(cmdPrm, map);
+        result = m_memories->get(cmdPrm, map);
         if (result) {
             map.insert(QStringLiteral("val"), QLatin1String(entry.value));
-            result = m_children.memories->set(cmdPrm, map);
+            result = m_memories->set(cmdPrm, map);
         }
         if (!result)
             break;
@@ -303,7 +307,7 @@ bool device::applySpecifiedPrms()
         if (address.isEmpty())
             continue;
         QVariantMap map = addressMap(address);
-        result = m_children.memories->set(QStringLiteral("cmd_ElmDefault"), map);
+        result = m_memories->set(QStringLiteral("cmd_ElmDefault"), map);
         if (!result)
             return false;
     }
@@ -315,14 +319,9 @@ bool device::saveProject(const QString &cmd, QDomElement &parent)
     QMutexLocker locker(&m_mutex);
     QDomElement element = parent.ownerDocument().createElement(QStringLiteral("device"));
     parent.appendChild(element);
-    if (!m_children.memories->saveProject(cmd, element) || !m_player->saveProject(cmd, element))
-        return false;
-    for (basedItem *node : {m_children.scenes, m_children.gpiIns, m_children.gpiOuts,
-             m_children.panels, m_children.panelLibs, m_children.scpLibs}) {
-        if (!node->saveProject(cmd, element))
-            return false;
-    }
-    return true;
+    return everySaved(
+        [&](deviceChild, basedItem *child) { return child->saveProject(cmd, element); },
+        [&] { return m_player->saveProject(cmd, element); });
 }
 
 bool device::loadProject(const QString &cmd, const QVariantMap &request, const QDomElement &root)
@@ -334,13 +333,13 @@ bool device::loadProject(const QString &cmd, const QVariantMap &request, const Q
     // Everything is checked before the memories are emptied, so a document
     // that would fail half-way leaves the model as it was.
     if (element.isNull() || !checkLoad(cmd, request, element)) {
-        qDebug().noquote() << "device::loadProject() project document refused";
+        qCDebug(lcModel).noquote() << "device::loadProject() project document refused";
         return false;
     }
-    m_children.memories->clearMems();
+    m_memories->clearMems();
     deviceDescriptor *descriptor = nullptr;
     const bool described = m_descriptors.loadDescriptor(&descriptor, m_devModel, m_devUID, QString());
-    m_children.memories->buildMems(descriptor, m_devUID, m_extFileFolder, parent());
+    m_memories->buildMems(descriptor, m_devUID, m_extFileFolder, parent());
     return described && loadNodes(cmd, request, element);
 }
 
@@ -365,28 +364,21 @@ bool device::checkLoad(const QString &cmd, const QVariantMap &request,
         if (!unitAllowed(unitUID, unit.attribute(keyUnitModel), unitFolder(request, unitUID)))
             return false;
     }
-    if (!m_player->checkProject(cmd, element))
-        return false;
-    for (const basedItem *node : {static_cast<basedItem *>(m_children.memories), m_children.scenes,
-             m_children.gpiIns, m_children.gpiOuts, m_children.panels, m_children.panelLibs,
-             m_children.scpLibs}) {
-        if (!node->checkProject(cmd, element))
-            return false;
-    }
-    return true;
+    return everySaved(
+        [&](deviceChild, const basedItem *child) { return child->checkProject(cmd, element); },
+        [&] { return m_player->checkProject(cmd, element); });
 }
 
+// The units are bound again as soon as the memories are back, before any
+// other child reads the memories.
 bool device::loadNodes(const QString &cmd, const QVariantMap &request, const QDomElement &element)
 {
-    if (!m_children.memories->loadProject(cmd, element) || !reattachUnits(request, element)
-        || !m_player->loadProject(cmd, element))
-        return false;
-    for (basedItem *node : {m_children.scenes, m_children.gpiIns, m_children.gpiOuts,
-             m_children.panels, m_children.panelLibs, m_children.scpLibs}) {
-        if (!node->loadProject(cmd, element))
-            return false;
-    }
-    return true;
+    return everySaved(
+        [&](deviceChild which, basedItem *child) {
+            return child->loadProject(cmd, element)
+                && (which != deviceChild::memories || reattachUnits(request, element));
+        },
+        [&] { return m_player->loadProject(cmd, element); });
 }
 
 bool device::reattachUnits(const QVariantMap &request, const QDomElement &element)

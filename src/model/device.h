@@ -11,7 +11,7 @@
 #include <QString>
 #include <QVariantMap>
 
-class vCptMems;
+#include <array>
 
 // The root of the device's data model. It builds its children from the
 // device descriptor, routes every model command to the child that owns it,
@@ -25,9 +25,9 @@ class device : public QObject, public basedItem
 public:
     // `map` holds "devUID", "devModel", "wkFolder" (the working base folder)
     // and "extFileFolder" (the folder of the editor's files). The hub's
-    // IObserver is found on `parent`.
-    device(const QVariantMap &map, vCptMems &virtualMemory, QObject *parent,
-        const deviceChildFactory &factory = deviceChildFactory());
+    // IObserver is found on `parent`. `factory` is used while the root is
+    // built and not kept.
+    device(const QVariantMap &map, const deviceChildFactory &factory, QObject *parent);
     ~device() override;
 
     // Construction finished every step; the hub stops building without it.
@@ -52,8 +52,11 @@ public:
     bool loadProject(const QString &cmd, const QVariantMap &request, const QDomElement &root);
 
 private:
-    bool createNodes(vCptMems &virtualMemory, QObject *hub, const deviceChildFactory &factory);
+    bool createNodes(QObject *hub, const deviceChildFactory &factory);
     void fillRoutes();
+    basedItem *node(deviceChild which) const;
+    template <class NodeStep, class PlayerStep>
+    bool everySaved(NodeStep nodeStep, PlayerStep playerStep) const;
     bool attachUnit(const QVariantMap &request);
     bool detachUnit(QVariantMap &request);
     bool unitAllowed(const QString &unitUID, const QString &unitModel, const QString &folder) const;
@@ -72,5 +75,6 @@ private:
     QString m_devModel;
     QString m_wkFolder;
     QString m_extFileFolder;
-    deviceChildren m_children;
+    deviceMemories *m_memories = nullptr; // also among m_nodes
+    std::array<basedItem *, deviceChildKinds> m_nodes{}; // by deviceChild
 };

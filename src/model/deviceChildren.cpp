@@ -1,28 +1,40 @@
 #include "deviceChildren.h"
 
-#include "mems.h"
-#include "vMemMP3Player.h"
-
-devicePlayerLibrary *deviceChildFactory::createPlayerLibrary(
-    vCptMems &virtualMemory, const QString &) const
+const QList<deviceChildRow> &deviceChildTable()
 {
-    return new vMemMP3Player(virtualMemory);
+    static const QList<deviceChildRow> table{
+        {deviceChild::memories, "mems", true,
+            {"cmd_Mem", "cmd_Cpt", "cmd_Elm", "cmd_Prm", "cmd_Preset", "cmd_CfgLinkPreset",
+                "cmd_LinkPreset", "cmd_SafePreset", "cmd_CptPreset", "cmd_ElmPreset", "cmd_CptSafe",
+                "cmd_ElmSafe", "cmd_ElmDefault", "cmd_Link", "cmd_LinkItem", "cmd_CptLink",
+                "cmd_LinkMinMax", "cmd_Exbit", "cmd_CnvPrmNameToNo", "cmd_PrmStatus", "cmd_IODev",
+                "cmd_ScnPstName", "cmd_ScnPreset", "cmd_ScnFilter", "cmd_CptPartial",
+                "cmd_RftOnlinePaste"}},
+        {deviceChild::scenes, "scenes", true,
+            {"cmd_CurScene", "cmd_ScnInfo", "cmd_ScnEdit", "cmd_ScnStore", "cmd_ScnRecall",
+                "cmd_ScnClear", "cmd_ScnCopy", "cmd_ScnPaste", "cmd_ScnInsert", "cmd_ScnCut",
+                "cmd_ScnGpiOut", "cmd_ScnWave", "cmd_ScnPanelPartial", "cmd_RftCopy",
+                "cmd_RftPaste", "cmd_IsPstCopy", "cmd_IsRftCopy", "cmd_ScnPartial",
+                "cmd_WkPartial", "cmd_ExSceneList"}},
+        {deviceChild::gpiIns, "gpiIns", true, {"cmd_GpiInInfo", "cmd_GpiInConfigData"}},
+        {deviceChild::gpiOuts, "gpiOuts", true, {"cmd_GpiOutInfo", "cmd_GpiOutConfigData"}},
+        {deviceChild::scheduler, "scheduler", false, {"cmd_Scd", "cmd_ScdData"}},
+        {deviceChild::panels, "panels", true,
+            {"cmd_PnlInfo", "cmd_PnlDimmer", "cmd_PnlItem", "cmd_PnlPrm", "cmd_PnlConfigData",
+                "cmd_PnlData"}},
+        {deviceChild::panelLibs, "panelLibs", true,
+            {"cmd_PnlLib", "cmd_PnlStore", "cmd_PnlRecall", "cmd_PnlCopy", "cmd_PnlPaste",
+                "cmd_PnlListData"}},
+        {deviceChild::scpPanels, "scpPanels", false, {"cmd_ScpPage", "cmd_ScpItem", "cmd_ScpData"}},
+        {deviceChild::scpLibs, "scpLibs", true,
+            {"cmd_ScpLib", "cmd_ScpStore", "cmd_ScpRecall", "cmd_ScpCopy", "cmd_ScpPaste",
+                "cmd_ScpListData"}},
+        {deviceChild::protections, "protections", false, {}},
+    };
+    return table;
 }
 
-bool deviceChildFactory::createChildren(
-    const deviceChildContext &context, deviceChildren &children) const
+basedItem *deviceChildFactory::createChild(deviceChild, const deviceChildContext &context) const
 {
-    basedItem *owner = context.owner;
-    children.memories = new mems(context.descriptor, context.wkFolder, context.devUID,
-        context.extFileFolder, context.hub, owner);
-    children.scenes = new basedItem(owner);
-    children.gpiIns = new basedItem(owner);
-    children.gpiOuts = new basedItem(owner);
-    children.scheduler = new basedItem(owner);
-    children.panels = new basedItem(owner);
-    children.panelLibs = new basedItem(owner);
-    children.scpPanels = new basedItem(owner);
-    children.scpLibs = new basedItem(owner);
-    children.protections = new basedItem(owner);
-    return true;
+    return new basedItem(context.owner);
 }

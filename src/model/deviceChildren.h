@@ -3,12 +3,15 @@
 #include "basedItem.h"
 
 #include <QDomElement>
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
+#include <cstddef>
+
 class deviceDescriptor;
-class vCptMems;
 
 // What the device root asks of its memory collection beyond the commands:
 // emptying it and building it again from a descriptor when a project loads.
@@ -34,20 +37,37 @@ public:
     virtual bool checkProject(const QString &cmd, const QDomElement &element) const = 0;
 };
 
-// The children of the device root, all owned by it.
-struct deviceChildren
-{
-    deviceMemories *memories = nullptr;
-    basedItem *scenes = nullptr;
-    basedItem *gpiIns = nullptr;
-    basedItem *gpiOuts = nullptr;
-    basedItem *scheduler = nullptr;
-    basedItem *panels = nullptr;
-    basedItem *panelLibs = nullptr;
-    basedItem *scpPanels = nullptr;
-    basedItem *scpLibs = nullptr;
-    basedItem *protections = nullptr;
+// The kinds of child of the device root.
+enum class deviceChild {
+    memories,
+    scenes,
+    gpiIns,
+    gpiOuts,
+    scheduler,
+    panels,
+    panelLibs,
+    scpPanels,
+    scpLibs,
+    protections,
 };
+constexpr std::size_t deviceChildKinds = std::size_t(deviceChild::protections) + 1;
+
+// One child of the device root as the root treats it.
+struct deviceChildRow
+{
+    deviceChild which;
+    const char *name;
+    bool saved;           // has its part in the "device" element of the project file
+    QStringList commands; // the model commands the root hands to it
+};
+
+// The device root's children, one row each, in the order they are made. The
+// root routes, saves, checks and loads through this table only, so a child
+// cannot be left out of one of them by accident: saved children are written,
+// checked and read in this order (the player library, which is no node,
+// right after the memory collection), and children are deleted in the
+// reverse order.
+const QList<deviceChildRow> &deviceChildTable();
 
 // What every child is built with.
 struct deviceChildContext
@@ -61,19 +81,20 @@ struct deviceChildContext
     devicePlayerLibrary *player = nullptr;
 };
 
-// The one place where the device root's children are made, so a test can put
-// its own nodes in their place. A kind of child that this build does not have
-// yet is a node that refuses every command and saves nothing.
+// The one place where the device root's children are made. The model knows
+// them only by these interfaces; the libraries that hold the real ones (and a
+// test that wants its own nodes) give the root a factory of their own.
 class deviceChildFactory
 {
 public:
     virtual ~deviceChildFactory() = default;
 
     // `deviceFolder` is the working base folder joined with the device UID.
-    virtual devicePlayerLibrary *createPlayerLibrary(vCptMems &virtualMemory,
-        const QString &deviceFolder) const;
+    virtual devicePlayerLibrary *createPlayerLibrary(const QString &deviceFolder) const = 0;
 
-    // Makes the children in the order of deviceChildren, stopping at the
-    // first that cannot be made (false); those made stay in `children`.
-    virtual bool createChildren(const deviceChildContext &context, deviceChildren &children) const;
+    virtual deviceMemories *createMemories(const deviceChildContext &context) const = 0;
+
+    // Every other kind. A kind that this build does not have yet is a node
+    // that refuses every command and saves nothing; null fails the root.
+    virtual basedItem *createChild(deviceChild which, const deviceChildContext &context) const;
 };

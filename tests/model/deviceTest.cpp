@@ -1,7 +1,6 @@
 #include "device.h"
 #include "messageLog.h"
 #include "recordingChildren.h"
-#include "vCptMems.h"
 #include "xmlHelpers.h"
 
 #include <QDir>
@@ -9,6 +8,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -40,10 +41,9 @@ QVariantMap deviceMap(const QString &folder = editorDir, const QString &model = 
 class Device : public testing::Test
 {
 protected:
-    vCptMems virtualMemory;
     observerHub hub;
     recordingChildFactory factory;
-    device root{deviceMap(), virtualMemory, &hub, factory};
+    device root{deviceMap(), factory, &hub};
     QStringList &log = factory.ownLog;
 
     recordingNode *node(const QString &name) { return factory.node(name); }
@@ -75,54 +75,44 @@ TEST_F(Device, isBuiltFromTheSampleDescriptorWithItsChildren)
     EXPECT_EQ(context.devUID, devUID);
     EXPECT_EQ(context.extFileFolder, editorDir);
     EXPECT_EQ(context.player, factory.ownResult.player);
+    EXPECT_EQ(factory.ownResult.order,
+        QStringList({"player", "mems", "scenes", "gpiIns", "gpiOuts", "scheduler", "panels",
+            "panelLibs", "scpPanels", "scpLibs", "protections"}));
 }
 
-// Each failing step of construction with its message and an incomplete root.
+// Each failing step of construction with its message and an incomplete root
+// that still deletes every child it was given.
 TEST(DeviceConstruction, reportsTheStepThatFailed)
 {
     struct row
     {
-        const char *name;
+        QString name;
         QString folder;
-        bool player;
-        bool children;
+        QString failAt;
         const char *message;
     };
-    const row rows[] = {
-        {"no player", editorDir, false, true, "device::device() create vMemMP3Player error"},
-        {"no descriptor", "/nonexistent-folder", true, true,
-            "device::device() load descriptor error"},
-        {"no children", editorDir, true, false, "device::device() create deviceInfo error"},
+    QList<row> rows{
+        {"no player", editorDir, "player", "device::device() create vMemMP3Player error"},
+        {"no descriptor", "/nonexistent-folder", "", "device::device() load descriptor error"},
     };
-    vCptMems virtualMemory;
-    for (const row &r : rows) {
-        messageLog messages;
-        recordingChildFactory factory;
-        factory.makePlayer = r.player;
-        factory.makeChildren = r.children;
-        device root(deviceMap(r.folder), virtualMemory, nullptr, factory);
-        EXPECT_FALSE(root.isBuilt()) << r.name;
-        EXPECT_TRUE(messages.contains(r.message)) << r.name;
+    for (const deviceChildRow &child : deviceChildTable()) {
+        rows.append({QStringLiteral("no ") + QLatin1String(child.name), editorDir,
+            QLatin1String(child.name), "device::device() create deviceInfo error"});
     }
-}
-
-// The default children not built yet are nodes that refuse every command, and
-// without a hub to report to no engine memory is made; the root is still
-// complete, so the hub can run without them. The player library is real and
-// answers.
-TEST(DeviceConstruction, childrenNotBuiltYetAnswerFalse)
-{
-    vCptMems virtualMemory;
-    messageLog messages;
-    device root(deviceMap(), virtualMemory, nullptr);
-    ASSERT_TRUE(root.isBuilt());
-    EXPECT_TRUE(messages.contains("mems::mems() read descriptor error"));
-    QVariantMap map{{"mem", "0"}, {"cpt", "0"}};
-    EXPECT_FALSE(root.set("cmd_Prm", map));
-    EXPECT_FALSE(root.get("cmd_ScnInfo", map));
-    EXPECT_TRUE(root.get("cmd_Mp3LibDat", map));
-    EXPECT_TRUE(map.value("data").toByteArray().startsWith("<vMemMp3Player"));
-    EXPECT_TRUE(root.get("cmd_UuidDesc", map));
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name.toStdString());
+        messageLog messages;
+        int destroyed = 0;
+        recordingChildFactory factory;
+        factory.failAt = r.failAt;
+        factory.destroyed = &destroyed;
+        {
+            device root(deviceMap(r.folder), factory, nullptr);
+            EXPECT_FALSE(root.isBuilt());
+            EXPECT_TRUE(messages.contains(r.message));
+        }
+        EXPECT_EQ(destroyed, factory.ownResult.order.size());
+    }
 }
 
 // Every name of the routing table reaches its child, with each of the six
@@ -234,9 +224,8 @@ TEST_F(Device, handsNotificationsToTheHub)
     EXPECT_EQ(hub.names, QStringList({"ntf_ScnStore"}));
     EXPECT_EQ(hub.lists.value(0).value(0).value("scnNo").toInt(), 3);
 
-    vCptMems virtualMemory2;
     recordingChildFactory orphanFactory;
-    device orphan(deviceMap(), virtualMemory2, nullptr, orphanFactory);
+    device orphan(deviceMap(), orphanFactory, nullptr);
     EXPECT_FALSE(orphanFactory.node("scenes")->raise("ntf_ScnStore", {{}}));
 }
 
@@ -445,25 +434,207 @@ TEST_F(Device, aChildMayCallBackIntoTheRoot)
         }
         device *target = nullptr;
     };
-    vCptMems virtualMemory2;
     struct callingBackFactory : recordingChildFactory
     {
-        bool createChildren(
-            const deviceChildContext &context, deviceChildren &children) const override
+        basedItem *createChild(deviceChild which, const deviceChildContext &context) const override
         {
-            recordingChildFactory::createChildren(context, children);
-            delete children.scenes;
+            if (which != deviceChild::scenes)
+                return recordingChildFactory::createChild(which, context);
             auto *scenes = new callingBack(context.owner, log, "scenes");
             scenes->target = static_cast<device *>(context.owner);
-            children.scenes = scenes;
             result->nodes.insert("scenes", scenes);
-            return true;
+            return scenes;
         }
     } reentrant;
-    device reentered(deviceMap(), virtualMemory2, nullptr, reentrant);
+    device reentered(deviceMap(), reentrant, nullptr);
     QVariantMap map;
     EXPECT_TRUE(reentered.set("cmd_ScnStore", map));
     EXPECT_NE(descriptorFromMap(map), nullptr);
+}
+
+// What the root does with each child is read from one table; these walk it
+// and check that no child drops out of the routing or the project file.
+class DeviceChildTable : public testing::Test
+{
+protected:
+    QStringList checks;
+    recordingChildFactory factory;
+    QStringList &log = factory.ownLog;
+    std::unique_ptr<device> root;
+
+    void SetUp() override
+    {
+        factory.checkLog = &checks;
+        root = std::make_unique<device>(deviceMap(), factory, nullptr);
+        ASSERT_TRUE(root->isBuilt());
+    }
+
+    // The saved children in table order, the player library right after the memories.
+    static QStringList savedNames()
+    {
+        QStringList names;
+        for (const deviceChildRow &row : deviceChildTable()) {
+            if (!row.saved)
+                continue;
+            names.append(QLatin1String(row.name));
+            if (row.which == deviceChild::memories)
+                names.append("player");
+        }
+        return names;
+    }
+    static QStringList calls(const QStringList &names, const QString &op)
+    {
+        QStringList lines;
+        for (const QString &name : names)
+            lines.append(name + " " + op);
+        return lines;
+    }
+    QSet<QString> &refusedOf(const QString &name)
+    {
+        return name == "mems" ? factory.ownResult.memories->refused : factory.node(name)->refused;
+    }
+    bool load()
+    {
+        const QDomDocument document = domFromBytes("<marshaller><device/></marshaller>");
+        return root->loadProject("cmd_LoadProject", {}, document.documentElement());
+    }
+};
+
+// The scheduler and the smartphone pages are routed but not in the project
+// file; the component protections are neither.
+TEST_F(DeviceChildTable, listsWhichChildrenAreRoutedAndSaved)
+{
+    QStringList unsaved;
+    QStringList unrouted;
+    for (const deviceChildRow &row : deviceChildTable()) {
+        if (!row.saved)
+            unsaved.append(QLatin1String(row.name));
+        if (row.commands.isEmpty())
+            unrouted.append(QLatin1String(row.name));
+    }
+    EXPECT_EQ(unsaved, QStringList({"scheduler", "scpPanels", "protections"}));
+    EXPECT_EQ(unrouted, QStringList({"protections"}));
+}
+
+TEST_F(DeviceChildTable, everyCommandOfARowReachesItsChild)
+{
+    for (const deviceChildRow &row : deviceChildTable()) {
+        for (const QString &cmd : row.commands) {
+            SCOPED_TRACE(cmd.toStdString());
+            log.clear();
+            QVariantMap map;
+            EXPECT_TRUE(root->get(cmd, map));
+            EXPECT_EQ(log, QStringList({QLatin1String(row.name) + " get " + cmd}));
+        }
+    }
+}
+
+TEST_F(DeviceChildTable, everySavedChildIsSavedCheckedAndLoadedInTableOrder)
+{
+    QDomDocument document;
+    QDomElement top = document.createElement("marshaller");
+    document.appendChild(top);
+    ASSERT_TRUE(root->saveProject("cmd_SaveProject", top));
+    EXPECT_EQ(log, calls(savedNames(), "save cmd_SaveProject"));
+    QStringList tags;
+    for (QDomElement e = top.firstChildElement("device").firstChildElement(); !e.isNull();
+         e = e.nextSiblingElement())
+        tags.append(e.tagName());
+    QStringList elements;
+    for (const QString &name : savedNames())
+        elements.append(name == "player" ? QStringLiteral("vMemMp3Player")
+                                         : recordingChildFactory::elementOf(name));
+    EXPECT_EQ(tags, elements);
+
+    log.clear();
+    ASSERT_TRUE(load());
+    EXPECT_EQ(checks, calls(savedNames(), "check cmd_LoadProject"));
+    EXPECT_EQ(log,
+        QStringList({"mems clearMems", "mems buildMems"})
+            + calls(savedNames(), "load cmd_LoadProject"));
+}
+
+// A saved child that refuses stops the walk at itself: a refused save or load
+// reaches no later child, a refused check changes nothing at all.
+TEST_F(DeviceChildTable, aRefusingChildStopsTheWalkAtItself)
+{
+    const QStringList saved = savedNames();
+    for (qsizetype i = 0; i < saved.size(); ++i) {
+        const QString name = saved.at(i);
+        if (name == "player")
+            continue; // the player library answers every project step
+        SCOPED_TRACE(name.toStdString());
+        QSet<QString> &refused = refusedOf(name);
+
+        refused = {"save cmd_SaveProject"};
+        log.clear();
+        QDomDocument document;
+        QDomElement top = document.createElement("marshaller");
+        document.appendChild(top);
+        EXPECT_FALSE(root->saveProject("cmd_SaveProject", top));
+        EXPECT_EQ(log, calls(saved.mid(0, i + 1), "save cmd_SaveProject"));
+
+        refused = {"check cmd_LoadProject"};
+        log.clear();
+        checks.clear();
+        EXPECT_FALSE(load());
+        EXPECT_EQ(checks, calls(saved.mid(0, i + 1), "check cmd_LoadProject"));
+        EXPECT_TRUE(log.isEmpty());
+
+        refused = {"load cmd_LoadProject"};
+        log.clear();
+        EXPECT_FALSE(load());
+        EXPECT_EQ(log,
+            QStringList({"mems clearMems", "mems buildMems"})
+                + calls(saved.mid(0, i + 1), "load cmd_LoadProject"));
+        refused.clear();
+    }
+}
+
+TEST(DeviceChildDeletion, deletesEveryChildItMadeOnce)
+{
+    int destroyed = 0;
+    recordingChildFactory factory;
+    factory.destroyed = &destroyed;
+    {
+        device root(deviceMap(), factory, nullptr);
+        ASSERT_TRUE(root.isBuilt());
+    }
+    EXPECT_EQ(destroyed, deviceChildTable().size() + 1); // with the player library
+}
+
+// The memories go after the children made later; one that asks the root for
+// a later child's command on its way out gets a refusal, not a deleted node.
+TEST(DeviceChildDeletion, aChildGoingAwayReachesNoDeletedSibling)
+{
+    class callingBack : public recordingMemories
+    {
+    public:
+        using recordingMemories::recordingMemories;
+        ~callingBack() override
+        {
+            QVariantMap map;
+            *answered = static_cast<device *>(owner())->get("cmd_ScnInfo", map);
+        }
+        bool *answered = nullptr;
+    };
+    struct callingBackFactory : recordingChildFactory
+    {
+        deviceMemories *createMemories(const deviceChildContext &context) const override
+        {
+            auto *memories = new callingBack(context.owner, log, "mems");
+            memories->answered = answered;
+            return memories;
+        }
+        bool *answered = nullptr;
+    } factory;
+    bool answered = true;
+    factory.answered = &answered;
+    {
+        device root(deviceMap(), factory, nullptr);
+        ASSERT_TRUE(root.isBuilt());
+    }
+    EXPECT_FALSE(answered);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "deviceChildren.h"
 #include "recordingNode.h"
 
+#include <QMap>
 #include <QStringList>
 
 // The memory collection as the device root sees it, recording too.
@@ -31,6 +32,11 @@ public:
         : log(sharedLog)
     {
     }
+    ~recordingPlayer() override
+    {
+        if (destroyed)
+            ++*destroyed;
+    }
     bool getLibData(QVariantMap &map) override
     {
         log->append("player getLibData");
@@ -54,15 +60,24 @@ public:
         log->append("player load " + cmd);
         return true;
     }
-    bool checkProject(const QString &, const QDomElement &) const override { return checks; }
+    bool checkProject(const QString &cmd, const QDomElement &) const override
+    {
+        if (checkLog)
+            checkLog->append("player check " + cmd);
+        return checks;
+    }
 
     QStringList *log;
     QByteArray data;
     bool checks = true;
+    QStringList *checkLog = nullptr;
+    int *destroyed = nullptr;
 };
 
-// Makes the device root's children as recording nodes that share one log;
-// each child's log lines begin with its name.
+// Makes the device root's children as recording nodes that share one log,
+// one per row of the child table and named as the row; each child's log
+// lines begin with its name and its project element is named as the editor
+// names it.
 class recordingChildFactory : public deviceChildFactory
 {
 public:
@@ -70,51 +85,82 @@ public:
     {
         recordingPlayer *player = nullptr;
         recordingMemories *memories = nullptr;
-        QMap<QString, recordingNode *> nodes; // by name
+        QMap<QString, recordingNode *> nodes; // by name; not the memories
+        QStringList order;                    // every name, in the order made
         deviceChildContext context;
     };
 
-    devicePlayerLibrary *createPlayerLibrary(vCptMems &, const QString &) const override
+    devicePlayerLibrary *createPlayerLibrary(const QString &) const override
     {
-        if (!makePlayer)
+        if (!makes("player"))
             return nullptr;
         result->player = new recordingPlayer(log);
+        result->player->checkLog = checkLog;
+        result->player->destroyed = destroyed;
         return result->player;
     }
 
-    bool createChildren(const deviceChildContext &context, deviceChildren &children) const override
+    deviceMemories *createMemories(const deviceChildContext &context) const override
     {
         result->context = context;
-        if (!makeChildren)
-            return false;
-        result->memories = new recordingMemories(context.owner, log, "mems");
-        result->memories->element = "mems";
-        children.memories = result->memories;
-        const struct
-        {
-            basedItem **slot;
-            const char *name;
-            const char *element;
-        } table[] = {{&children.scenes, "scenes", "SceneTables"}, {&children.gpiIns, "gpiIns", "gpiIns"},
-            {&children.gpiOuts, "gpiOuts", "gpiOuts"}, {&children.scheduler, "scheduler", "scheduler"},
-            {&children.panels, "panels", "pnlCfg"}, {&children.panelLibs, "panelLibs", "pnlLibs"},
-            {&children.scpPanels, "scpPanels", "scpCfg"}, {&children.scpLibs, "scpLibs", "scpLibs"},
-            {&children.protections, "protections", "protections"}};
-        for (const auto &entry : table) {
-            auto *node = new recordingNode(context.owner, log, entry.name);
-            node->element = entry.element;
-            result->nodes.insert(entry.name, node);
-            *entry.slot = node;
-        }
-        return true;
+        const QString name = nameOf(deviceChild::memories);
+        if (!makes(name))
+            return nullptr;
+        result->memories = new recordingMemories(context.owner, log, name);
+        prepare(result->memories, name);
+        return result->memories;
+    }
+
+    basedItem *createChild(deviceChild which, const deviceChildContext &context) const override
+    {
+        result->context = context;
+        const QString name = nameOf(which);
+        if (!makes(name))
+            return nullptr;
+        auto *node = new recordingNode(context.owner, log, name);
+        prepare(node, name);
+        result->nodes.insert(name, node);
+        return node;
     }
 
     recordingNode *node(const QString &name) const { return result->nodes.value(name); }
+
+    // The element each child writes into the "device" element.
+    static QString elementOf(const QString &name)
+    {
+        static const QMap<QString, QString> elements{{"scenes", "SceneTables"},
+            {"panels", "pnlCfg"}, {"panelLibs", "pnlLibs"}, {"scpPanels", "scpCfg"}};
+        return elements.value(name, name);
+    }
 
     QStringList *log = &ownLog;
     QStringList ownLog;
     made *result = &ownResult;
     made ownResult;
-    bool makePlayer = true;
-    bool makeChildren = true;
+    QString failAt;                  // the child ("player" or a row's name) that cannot be made
+    QStringList *checkLog = nullptr; // handed to every child
+    int *destroyed = nullptr;        // counts every child deleted, the player too
+
+private:
+    static QString nameOf(deviceChild which)
+    {
+        for (const deviceChildRow &row : deviceChildTable()) {
+            if (row.which == which)
+                return QLatin1String(row.name);
+        }
+        return QStringLiteral("child%1").arg(int(which));
+    }
+    bool makes(const QString &name) const
+    {
+        if (name == failAt)
+            return false;
+        result->order.append(name);
+        return true;
+    }
+    template <class Node> void prepare(Node *node, const QString &name) const
+    {
+        node->element = elementOf(name);
+        node->checkLog = checkLog;
+        node->destroyed = destroyed;
+    }
 };

@@ -15,7 +15,9 @@
 // A model node that writes down every call it gets as "<op> <cmd>" (after its
 // name, when it has one) and keeps the maps it was given. Calls named in
 // `refused` ("<op> <cmd>" or just "<cmd>") answer false; answers to get
-// requests come from `replies` (merged into the caller's map).
+// requests come from `replies` (merged into the caller's map). Project
+// checks ("check <cmd>") are written down only when `checkLog` is set, so
+// that they go to a log of their own or join the shared one.
 template <class Base>
 class recordingNodeOf : public Base
 {
@@ -71,7 +73,10 @@ public:
     }
     bool checkProject(const QString &cmd, const QDomElement &) const override
     {
-        return !refused.contains(QStringLiteral("check ") + cmd);
+        const QString call = QStringLiteral("check ") + cmd;
+        if (checkLog)
+            checkLog->append(prefix + call);
+        return !refused.contains(call);
     }
 
     // Sends a notification up as a node of the tree does.
@@ -89,6 +94,7 @@ public:
     QMap<QString, QVariantMap> replies;
     QString element;        // appended by saveProject when not empty
     int *destroyed = nullptr;
+    QStringList *checkLog = nullptr;
 
 protected:
     bool record(const char *op, const QString &cmd, const QVariantMap &map)

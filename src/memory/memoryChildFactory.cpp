@@ -1,0 +1,19 @@
+#include "memoryChildFactory.h"
+
+#include "mems.h"
+#include "vMemMP3Player.h"
+
+memoryChildFactory::memoryChildFactory(vCptMems &virtualMemory)
+    : m_virtualMemory(virtualMemory)
+{ }
+
+devicePlayerLibrary *memoryChildFactory::createPlayerLibrary(const QString &) const
+{
+    return new vMemMP3Player(m_virtualMemory);
+}
+
+deviceMemories *memoryChildFactory::createMemories(const deviceChildContext &context) const
+{
+    return new mems(context.descriptor, context.wkFolder, context.devUID, context.extFileFolder,
+        context.hub, context.owner);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "deviceChildren.h"
+
+class vCptMems;
+
+// The device root's children as this build has them: the memory collection
+// on the engine and the MP3 player library on the virtual component memory.
+// The kinds not built yet are the model's refusing nodes.
+class memoryChildFactory : public deviceChildFactory
+{
+public:
+    // `virtualMemory` must outlive the player library made from it.
+    explicit memoryChildFactory(vCptMems &virtualMemory);
+
+    devicePlayerLibrary *createPlayerLibrary(const QString &deviceFolder) const override;
+    deviceMemories *createMemories(const deviceChildContext &context) const override;
+
+private:
+    vCptMems &m_virtualMemory;
+};

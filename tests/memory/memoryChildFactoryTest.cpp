@@ -1,0 +1,44 @@
+#include "device.h"
+#include "memoryChildFactory.h"
+#include "messageLog.h"
+#include "vCptMems.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString editorDir = QStringLiteral(QAD_EDITOR_DIR);
+
+// The default children not built yet are nodes that refuse every command, and
+// without a hub to report to no engine memory is made; the root is still
+// complete, so the hub can run without them. The player library is real and
+// answers.
+TEST(MemoryChildFactory, childrenNotBuiltYetAnswerFalse)
+{
+    vCptMems virtualMemory;
+    messageLog messages;
+    device root({{"devUID", "{11111111-2222-3333-4444-555555555555}"}, {"devModel", "QAD2470"},
+                    {"wkFolder", "/tmp/unused-base"}, {"extFileFolder", editorDir}},
+        memoryChildFactory(virtualMemory), nullptr);
+    ASSERT_TRUE(root.isBuilt());
+    EXPECT_TRUE(messages.contains("mems::mems() read descriptor error"));
+    QVariantMap map{{"mem", "0"}, {"cpt", "0"}};
+    EXPECT_FALSE(root.set("cmd_Prm", map));
+    for (const deviceChildRow &row : deviceChildTable()) {
+        if (row.which == deviceChild::memories)
+            continue;
+        for (const QString &cmd : row.commands) {
+            SCOPED_TRACE(cmd.toStdString());
+            QVariantMap request;
+            QList<QVariantMap> list;
+            EXPECT_FALSE(root.get(cmd, request));
+            EXPECT_FALSE(root.set(cmd, request));
+            EXPECT_FALSE(root.setList(cmd, request, list));
+        }
+    }
+    EXPECT_TRUE(root.get("cmd_Mp3LibDat", map));
+    EXPECT_TRUE(map.value("data").toByteArray().startsWith("<vMemMp3Player"));
+    EXPECT_TRUE(root.get("cmd_UuidDesc", map));
+}
+
+} // namespace
