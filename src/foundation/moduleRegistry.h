@@ -3,16 +3,29 @@
 #include "interfaces.h"
 
 #include <QList>
-#include <QMutex>
 #include <QObject>
+#include <QRecursiveMutex>
 #include <QString>
 #include <QVariantMap>
 
+#include <memory>
+
 // The two receiver lists behind an IModuleContainer: "type_TCP" receivers get
 // ordinary notifications, "type_UDP" receivers get meters. Each list has its
-// own non-recursive mutex, held while its receivers are called, so a receiver
-// must not register or remove a receiver from inside a call. A module is
-// listed once per registration; the lists do not own their entries.
+// own mutex, held while its receivers are called, so another thread that adds
+// or removes a receiver waits until the delivery has ended: once
+// removeModule() returns, the removed receiver is not called again.
+//
+// The mutex is recursive because receivers call back into the hub on the
+// delivering thread (a page handler that writes a parameter, the host link
+// answering a notification), and that call may cause a notification of the
+// same list, add or remove a receiver, or clear the lists. A delivery walks the
+// list as it was when the delivery began: a receiver added meanwhile gets the
+// next notification, not this one, and an entry removed meanwhile is skipped
+// for the rest of this delivery and of every delivery it is nested in.
+//
+// A module is listed once per registration; the lists do not own their
+// entries.
 class moduleRegistry
 {
 public:
@@ -31,13 +44,24 @@ public:
     void clear();
 
 private:
+    // Shared between the list and the deliveries walking it, so a delivery
+    // sees the removal of an entry it has not reached yet.
+    struct entry
+    {
+        IModuleNotify *receiver = nullptr;
+        bool removed = false; // only touched with the list's mutex held
+    };
+    using entryList = QList<std::shared_ptr<entry>>;
+
     struct receiverList
     {
-        QMutex mutex;
-        QList<IModuleNotify *> modules;
+        QRecursiveMutex mutex;
+        entryList entries;
     };
 
     receiverList *listOf(const QString &type);
+    template <typename Call> static void deliver(receiverList &list, Call call);
+    static void empty(receiverList &list);
 
     receiverList m_tcp;
     receiverList m_udp;
