@@ -1,5 +1,6 @@
 #include "deviceApplication.h"
 
+#include "logging.h"
 #include "marshaller.h"
 
 #include <QFileInfo>
@@ -41,6 +42,23 @@ bool deviceApplication::createMarshaller(bool &success)
     return success;
 }
 
+namespace {
+
+// Decimal digits only: toUInt() would also take a sign or surrounding blanks.
+bool isPortNumber(const QString &text)
+{
+    if (text.isEmpty() || text.size() > 5)
+        return false;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    const uint port = text.toUInt();
+    return port >= 1 && port <= 65535;
+}
+
+} // namespace
+
 bool deviceApplication::parseCommandLine(
     const QStringList &arguments, QMap<QString, QString> &startup)
 {
@@ -52,15 +70,28 @@ bool deviceApplication::parseCommandLine(
         else
             pairs.insert(argument.left(equals), argument.mid(equals + 1));
     }
-    if (pairs.size() < 2)
-        return false;
+    // Every missing argument is named, so whoever starts the program by hand
+    // mends the command line in one go.
+    bool complete = true;
     static const char *const required[] = {"id", "label", "native", "work", "port"};
     for (const char *key : required) {
-        if (!pairs.contains(QLatin1String(key)))
-            return false;
+        if (!pairs.contains(QLatin1String(key))) {
+            qCWarning(lcApp).noquote()
+                << QStringLiteral("deviceApplication::parseCommandLine() missing argument : %1")
+                       .arg(QLatin1String(key));
+            complete = false;
+        }
+    }
+    if (!complete)
+        return false;
+    const QString port = pairs.value(QStringLiteral("port"));
+    if (!isPortNumber(port)) {
+        qCWarning(lcApp).noquote()
+            << QStringLiteral("deviceApplication::parseCommandLine() bad port : %1").arg(port);
+        return false;
     }
     startup.insert(QStringLiteral("devUID"), pairs.value(QStringLiteral("id")));
-    startup.insert(QStringLiteral("port"), pairs.value(QStringLiteral("port")));
+    startup.insert(QStringLiteral("port"), port);
     startup.insert(QStringLiteral("devModel"), pairs.value(QStringLiteral("label")));
     startup.insert(QStringLiteral("wkFolder"), pairs.value(QStringLiteral("work")));
     startup.insert(QStringLiteral("native"), pairs.value(QStringLiteral("native")));

@@ -22,9 +22,11 @@ public:
     ~deviceApplication() override;
 
     // Every argument, the program path included, is split at its first "="
-    // into key and value; a later key replaces an earlier one. Fails unless
-    // "id", "label", "native", "work" and "port" are all present (empty values
-    // are accepted); fills "devUID", "devModel", "native", "wkFolder", "port".
+    // into key and value; a later key replaces an earlier one. Fails, with a
+    // warning line for each missing one, unless "id", "label", "native",
+    // "work" and "port" are all present (empty values are accepted, but for
+    // "port", which must be a decimal number from 1 to 65535); fills "devUID",
+    // "devModel", "native", "wkFolder", "port".
     static bool parseCommandLine(const QStringList &arguments, QMap<QString, QString> &startup);
 
 private:

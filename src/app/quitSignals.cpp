@@ -1,7 +1,8 @@
 #include "quitSignals.h"
 
+#include "logging.h"
+
 #include <QCoreApplication>
-#include <QDebug>
 #include <QSocketNotifier>
 
 #include <atomic>
@@ -13,7 +14,7 @@
 namespace {
 
 std::atomic<int> writeEnd{-1};
-constexpr int handledSignals[] = {SIGTERM, SIGINT};
+constexpr int handledSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 
 void setHandler(void (*handler)(int))
 {
@@ -21,8 +22,14 @@ void setHandler(void (*handler)(int))
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signal : handledSignals)
+    for (int signal : handledSignals) {
+        // Started under nohup, the process is meant to outlive its terminal.
+        struct sigaction current = {};
+        if (signal == SIGHUP && ::sigaction(signal, nullptr, &current) == 0
+            && current.sa_handler == SIG_IGN)
+            continue;
         ::sigaction(signal, &action, nullptr);
+    }
 }
 
 } // namespace
@@ -31,7 +38,7 @@ quitSignals::quitSignals(QObject *parent)
     : QObject(parent)
 {
     if (::pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        qDebug().noquote() << "quitSignals::quitSignals() create pipe error";
+        qCDebug(lcApp).noquote() << "quitSignals::quitSignals() create pipe error";
         return;
     }
     m_notifier = new QSocketNotifier(m_pipe[0], QSocketNotifier::Read, this);

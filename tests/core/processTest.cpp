@@ -46,14 +46,20 @@ protected:
             "port=49999"};
     }
 
-    std::unique_ptr<QProcess> start(const QStringList &args)
+    // `captureOutput` keeps what the program writes for the test to read;
+    // otherwise its diagnostics go to the test's own error output.
+    std::unique_ptr<QProcess> start(const QStringList &args, bool captureOutput = false)
     {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_CONFIG_HOME", temp.filePath("config"));
         environment.insert("XDG_RUNTIME_DIR", temp.filePath("runtime"));
         process->setProcessEnvironment(environment);
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->setProcessChannelMode(
+            captureOutput ? QProcess::MergedChannels : QProcess::ForwardedErrorChannel);
+        // A test runner started under nohup hands an ignored SIGHUP down, and
+        // the program rightly keeps it ignored; these tests want the default.
+        process->setChildProcessModifier([] { ::signal(SIGHUP, SIG_DFL); });
         process->start(QStringLiteral(QAD_BIN_DIR "/QAD2470"), args);
         EXPECT_TRUE(process->waitForStarted(waitMs));
         return process;
@@ -78,15 +84,36 @@ protected:
     }
 };
 
-TEST_F(Process, aMissingArgumentEndsTheStartWithZeroAndNoFolder)
+TEST_F(Process, aMissingArgumentIsNamedAndEndsTheStartWithZeroAndNoFolder)
 {
     const QStringList all = arguments("A", path("work"));
     for (int missing = 0; missing < all.size(); ++missing) {
         QStringList args = all;
-        args.removeAt(missing);
-        auto process = start(args);
+        const QString key = args.takeAt(missing).section('=', 0, 0);
+        SCOPED_TRACE(key.toStdString());
+        auto process = start(args, true);
         expectCleanExit(*process);
-        EXPECT_FALSE(exists("work/A")) << args.join(' ').toStdString();
+        EXPECT_FALSE(exists("work/A"));
+        const QString output = QString::fromUtf8(process->readAll());
+        EXPECT_TRUE(output.contains(
+            "deviceApplication::parseCommandLine() missing argument : " + key + "\n"))
+            << output.toStdString();
+    }
+}
+
+TEST_F(Process, aPortOutsideOneTo65535IsRefusedLikeAMissingArgument)
+{
+    for (const char *port : {"", "abc", "0", "65536", "99999", "-1"}) {
+        SCOPED_TRACE(port);
+        QStringList args = arguments("A", path("work"));
+        args.last() = QStringLiteral("port=") + port;
+        auto process = start(args, true);
+        expectCleanExit(*process);
+        EXPECT_FALSE(exists("work/A"));
+        const QString output = QString::fromUtf8(process->readAll());
+        EXPECT_TRUE(output.contains(
+            QStringLiteral("deviceApplication::parseCommandLine() bad port : %1\n").arg(port)))
+            << output.toStdString();
     }
 }
 
@@ -121,13 +148,23 @@ TEST_F(Process, runsUntilSigtermAndRemovesOnlyItsDeviceFolder)
     EXPECT_TRUE(exists("work/keep.txt"));
 }
 
-TEST_F(Process, sigintAlsoEndsTheLoopWithTeardown)
+// Each of these ends the process on the spot when left at its default, and
+// the device folder stays behind.
+TEST_F(Process, everyQuitSignalEndsTheLoopWithTeardown)
 {
-    auto process = start(arguments("A", path("work")));
-    ASSERT_TRUE(waitFor("work/A"));
-    ASSERT_EQ(::kill(pid_t(process->processId()), SIGINT), 0);
-    expectCleanExit(*process);
-    EXPECT_FALSE(exists("work/A"));
+    const struct
+    {
+        const char *name;
+        int number;
+    } rows[] = {{"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}, {"SIGQUIT", SIGQUIT}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        auto process = start(arguments("A", path("work")));
+        ASSERT_TRUE(waitFor("work/A"));
+        ASSERT_EQ(::kill(pid_t(process->processId()), row.number), 0);
+        expectCleanExit(*process);
+        EXPECT_FALSE(exists("work/A"));
+    }
 }
 
 TEST_F(Process, aSecondProcessForTheSameDeviceEndsAtOnceAndHarmsNothing)

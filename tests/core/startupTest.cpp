@@ -1,4 +1,5 @@
 #include "deviceApplication.h"
+#include "messageLog.h"
 
 #include <QLocale>
 #include <QTranslator>
@@ -17,6 +18,7 @@ struct ParseRow
     QStringList arguments;
     bool parsed;
     startupMap startup;
+    QStringList messages; // the warning lines, in order
 };
 
 void PrintTo(const ParseRow &row, std::ostream *out)
@@ -31,11 +33,13 @@ class ParseCommandLine : public testing::TestWithParam<ParseRow>
 TEST_P(ParseCommandLine, turnsArgumentsIntoTheStartupMap)
 {
     const ParseRow &row = GetParam();
+    messageLog messages;
     startupMap startup;
     EXPECT_EQ(deviceApplication::parseCommandLine(row.arguments, startup), row.parsed);
     if (row.parsed) {
         EXPECT_EQ(startup, row.startup);
     }
+    EXPECT_EQ(messages.lines(), row.messages);
 }
 
 const QString program = QStringLiteral("/opt/editor/QAD2470.exe");
@@ -50,31 +54,81 @@ startupMap withPort(const QString &port)
     return map;
 }
 
+QStringList withPortArgument(const QString &port)
+{
+    QStringList arguments = complete;
+    arguments.last() = "port=" + port;
+    return arguments;
+}
+
+QStringList missing(const QStringList &keys)
+{
+    QStringList lines;
+    for (const QString &key : keys)
+        lines << "deviceApplication::parseCommandLine() missing argument : " + key;
+    return lines;
+}
+
+QStringList badPort(const QString &port)
+{
+    return {"deviceApplication::parseCommandLine() bad port : " + port};
+}
+
+const QStringList allKeys = {"id", "label", "native", "work", "port"};
+
 INSTANTIATE_TEST_SUITE_P(Rows, ParseCommandLine,
-    testing::Values(ParseRow{"complete", complete, true, completeMap},
+    testing::Values(ParseRow{"complete", complete, true, completeMap, {}},
         ParseRow{"laterKeyWins",
             QStringList(complete) << "port=1"
                                   << "port=2",
-            true, withPort("2")},
+            true, withPort("2"), {}},
         ParseRow{"valueKeepsFurtherEquals",
-            {program, "id=A", "label=M", "native=extFileDir=X", "work=", "port=a=b,c"}, true,
-            withPort("a=b,c")},
+            {program, "id=A", "label=a=b,c", "native=extFileDir=X", "work=", "port=7"}, true,
+            [] {
+                startupMap map = completeMap;
+                map["devModel"] = "a=b,c";
+                return map;
+            }(),
+            {}},
         ParseRow{"missingWork", {program, "id=A", "label=M", "native=extFileDir=X", "port=7"},
-            false, {}},
+            false, {}, missing({"work"})},
         ParseRow{"workWithoutEqualsIsEmpty",
             {program, "id=A", "label=M", "native=extFileDir=X", "work", "port=7"}, true,
-            completeMap},
+            completeMap, {}},
         ParseRow{"keysAreCaseSensitive",
-            {program, "ID=A", "label=M", "native=extFileDir=X", "work=", "port=7"}, false, {}},
+            {program, "ID=A", "label=M", "native=extFileDir=X", "work=", "port=7"}, false, {},
+            missing({"id"})},
         ParseRow{"extraArgumentsIgnored",
             QStringList(complete) << "verbose"
                                   << "=empty"
                                   << "x=y",
-            true, completeMap},
-        ParseRow{"onlyTheProgram", {program}, false, {}}, ParseRow{"nothing", {}, false, {}},
-        ParseRow{"allEmpty", {program, "id=", "label=", "native=", "work=", "port="}, true,
+            true, completeMap, {}},
+        ParseRow{"onlyTheProgram", {program}, false, {}, missing(allKeys)},
+        ParseRow{"nothing", {}, false, {}, missing(allKeys)},
+        ParseRow{"everyMissingOneIsNamed", {program, "label=M", "work="}, false, {},
+            missing({"id", "native", "port"})},
+        ParseRow{"aMissingArgumentIsNamedBeforeABadPort", {program, "id=A", "port=0"}, false, {},
+            missing({"label", "native", "work"})},
+        ParseRow{"emptyValuesButThePort", {program, "id=", "label=", "native=", "work=", "port=1"},
+            true,
             startupMap{
-                {"devUID", ""}, {"devModel", ""}, {"native", ""}, {"wkFolder", ""}, {"port", ""}}}),
+                {"devUID", ""}, {"devModel", ""}, {"native", ""}, {"wkFolder", ""}, {"port", "1"}},
+            {}},
+        ParseRow{"highestPort", withPortArgument("65535"), true, withPort("65535"), {}},
+        ParseRow{"portWithLeadingZeros", withPortArgument("00080"), true, withPort("00080"), {}},
+        ParseRow{
+            "portWithoutEquals", QStringList(complete.mid(0, 5)) << "port", false, {}, badPort("")},
+        ParseRow{"emptyPort", withPortArgument(""), false, {}, badPort("")},
+        ParseRow{"portNotANumber", withPortArgument("abc"), false, {}, badPort("abc")},
+        ParseRow{"portZero", withPortArgument("0"), false, {}, badPort("0")},
+        ParseRow{"portOneAboveTheRange", withPortArgument("65536"), false, {}, badPort("65536")},
+        ParseRow{"portFarAboveTheRange", withPortArgument("99999"), false, {}, badPort("99999")},
+        ParseRow{"portNegative", withPortArgument("-1"), false, {}, badPort("-1")},
+        ParseRow{"portWithSign", withPortArgument("+7"), false, {}, badPort("+7")},
+        ParseRow{"portWithBlanks", withPortArgument(" 7 "), false, {}, badPort(" 7 ")},
+        ParseRow{"portWithTrailingText", withPortArgument("7x"), false, {}, badPort("7x")},
+        ParseRow{"portBeyondThirtyTwoBits", withPortArgument("4294967303"), false, {},
+            badPort("4294967303")}),
     [](const testing::TestParamInfo<ParseRow> &info) { return std::string(info.param.name); });
 
 QString translated(const QString &resource, const char *key)
