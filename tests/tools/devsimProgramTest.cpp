@@ -5,15 +5,21 @@
 #include "rawClient.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <sys/resource.h>
 
 using namespace devsim;
 
@@ -126,6 +132,84 @@ TEST_F(DevsimProgram, ServesCommandsAndEndsWhenInputCloses)
     }
     EXPECT_TRUE(kinds.contains(QStringLiteral("rx")));
     EXPECT_TRUE(kinds.contains(QStringLiteral("tx")));
+}
+
+bool readsTheSeededFile(RawClient &client)
+{
+    const Message reply = client.request(
+        0x8010, 2, 0, {Param::text(QStringLiteral("CURRENT:\\0000\\CURRENT.PST"))});
+    return reply.blocks.value(0).size() == 3 && reply.blocks[0][2].payload() == "seeded";
+}
+
+// The log file's entries of one kind, as JSON objects.
+QList<QJsonObject> logged(const QString &path, const QString &kind)
+{
+    QFile file(path);
+    QList<QJsonObject> found;
+    if (!file.open(QIODevice::ReadOnly))
+        return found;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QJsonObject object = QJsonDocument::fromJson(line).object();
+        if (object.value(QStringLiteral("kind")).toString() == kind)
+            found << object;
+    }
+    return found;
+}
+
+// The lowest descriptor number the process has not opened.
+int lowestFreeDescriptor(pid_t pid)
+{
+    const QStringList names
+        = QDir(QStringLiteral("/proc/%1/fd").arg(pid))
+              .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    QSet<int> open;
+    for (const QString &name : names)
+        open.insert(name.toInt());
+    int lowest = 0;
+    while (open.contains(lowest))
+        ++lowest;
+    return lowest;
+}
+
+// With its descriptor limit at its lowest free descriptor the program cannot
+// accept ("too many open files"); Qt then stops accepting altogether unless
+// told to go on, and the connection waiting meanwhile was never served.
+TEST_F(DevsimProgram, ServesAWaitingConnectionOnceAnAcceptErrorHasPassed)
+{
+    start();
+    const pid_t pid = pid_t(process.processId());
+    struct rlimit saved = {};
+    ASSERT_EQ(::prlimit(pid, RLIMIT_NOFILE, nullptr, &saved), 0);
+    struct rlimit lowered = saved;
+    lowered.rlim_cur = rlim_t(lowestFreeDescriptor(pid));
+    ASSERT_EQ(::prlimit(pid, RLIMIT_NOFILE, &lowered, nullptr), 0) << std::strerror(errno);
+
+    RawClient client;
+    ASSERT_TRUE(client.connectTo(port)); // complete in the kernel, not yet accepted
+    // The note of the failure shows that the accept was tried while the limit
+    // held; without it the connection might simply be accepted late.
+    const bool noted = QTest::qWaitFor(
+        [&] {
+            for (const QJsonObject &error : logged(logPath(), QStringLiteral("error"))) {
+                if (error.value(QStringLiteral("note"))
+                        .toString()
+                        .startsWith(QStringLiteral("accept error: ")))
+                    return true;
+            }
+            return false;
+        },
+        5000);
+    ASSERT_EQ(::prlimit(pid, RLIMIT_NOFILE, &saved, nullptr), 0);
+
+    const bool served = readsTheSeededFile(client);
+    EXPECT_TRUE(noted) << "no accept error was noted";
+    EXPECT_TRUE(served) << "the waiting connection was not served";
+    // Once accepting works again, the end of each later batch of accepts is
+    // no error.
+    RawClient later;
+    ASSERT_TRUE(later.connectTo(port));
+    EXPECT_TRUE(readsTheSeededFile(later));
+    EXPECT_EQ(logged(logPath(), QStringLiteral("error")).size(), 1);
 }
 
 TEST_F(DevsimProgram, EndsCleanlyOnSigterm)

@@ -3,6 +3,8 @@
 #include "device/linkSession.h"
 #include "device/notifications.h"
 
+#include <poll.h>
+
 namespace devsim {
 
 DeviceSimulator::DeviceSimulator(QObject *parent)
@@ -10,6 +12,13 @@ DeviceSimulator::DeviceSimulator(QObject *parent)
 {
     m_state.parameters.loadText(ParameterStore::defaultSeed());
     connect(&m_server, &QTcpServer::newConnection, this, &DeviceSimulator::onNewConnection);
+    connect(&m_server, &QTcpServer::acceptError, this, &DeviceSimulator::onAcceptError);
+    m_acceptRetry.setSingleShot(true);
+    m_acceptRetry.setInterval(100);
+    connect(&m_acceptRetry, &QTimer::timeout, this, [this] {
+        if (m_server.isListening())
+            m_server.resumeAccepting();
+    });
 }
 
 DeviceSimulator::~DeviceSimulator()
@@ -31,8 +40,40 @@ bool DeviceSimulator::listen(quint16 port)
     return true;
 }
 
+namespace {
+
+bool connectionWaiting(qintptr listening)
+{
+    pollfd waiting = {int(listening), POLLIN, 0};
+    return ::poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN);
+}
+
+} // namespace
+
+// QTcpServer pauses accepting after every accept error that is not merely
+// "try again" and never resumes by itself, so one moment without a free
+// descriptor would end the simulator's service for good. Resuming at once
+// would spin while the cause lasts: the waiting connection keeps the
+// listening socket readable. Qt's socket engine also keeps its first error
+// for good, so after one real failure every batch of accepts ends in an
+// acceptError that only means "nothing more waiting"; a real one leaves a
+// connection waiting.
+void DeviceSimulator::onAcceptError()
+{
+    if (!connectionWaiting(m_server.socketDescriptor())) {
+        m_server.resumeAccepting();
+        return;
+    }
+    if (!m_acceptFailing) {
+        m_acceptFailing = true;
+        m_log.addNote(LogEntry::Error, QStringLiteral("accept error: ") + m_server.errorString());
+    }
+    m_acceptRetry.start();
+}
+
 void DeviceSimulator::onNewConnection()
 {
+    m_acceptFailing = false;
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
         auto *session
             = new LinkSession(socket, SimulatorParts{m_state, m_handlers, m_faults, m_log});

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QTcpServer>
+#include <QTimer>
 
 namespace devsim {
 
@@ -47,6 +48,7 @@ signals:
 
 private:
     void onNewConnection();
+    void onAcceptError();
     void onSessionFinished(LinkSession *session);
 
     DeviceState m_state;
@@ -54,6 +56,8 @@ private:
     FaultPlan m_faults;
     TrafficLog m_log;
     QTcpServer m_server;
+    QTimer m_acceptRetry; // the rest after an accept error before the next try
+    bool m_acceptFailing = false; // one log entry per run of failures
     QList<LinkSession *> m_sessions;
 };
 

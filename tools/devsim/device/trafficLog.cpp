@@ -52,6 +52,20 @@ QJsonObject LogEntry::toJson() const
     return json;
 }
 
+// Each string is counted with its list slot and its heap block's header, as
+// a large message is mostly many short parameter descriptions.
+qint64 LogEntry::approximateBytes() const
+{
+    constexpr qint64 perString = qint64(sizeof(QString)) + 24;
+    qint64 bytes = qint64(sizeof(LogEntry)) + note.size() * 2;
+    for (const QStringList &block : blocks) {
+        bytes += perString;
+        for (const QString &text : block)
+            bytes += perString + text.size() * 2;
+    }
+    return bytes;
+}
+
 TrafficLog::TrafficLog(QObject *parent)
     : QObject(parent)
 {
@@ -61,9 +75,9 @@ TrafficLog::TrafficLog(QObject *parent)
 void TrafficLog::add(LogEntry entry)
 {
     entry.timeMs = m_clock.elapsed();
-    if (m_entries.size() >= kMaxEntries)
-        m_entries.removeFirst();
+    m_bytes += entry.approximateBytes();
     m_entries.append(entry);
+    dropOldest();
     if (m_file.isOpen()) {
         m_file.write(QJsonDocument(entry.toJson()).toJson(QJsonDocument::Compact) + '\n');
         m_file.flush();
@@ -97,6 +111,26 @@ void TrafficLog::addNote(LogEntry::Kind kind, const QString &note, int category,
     entry.command = command;
     entry.note = note;
     add(entry);
+}
+
+void TrafficLog::setMaxEntries(int count)
+{
+    m_maxEntries = count;
+    dropOldest();
+}
+
+void TrafficLog::setMaxBytes(qint64 bytes)
+{
+    m_maxBytes = bytes;
+    dropOldest();
+}
+
+void TrafficLog::dropOldest()
+{
+    while (m_entries.size() > 1 && (m_entries.size() > m_maxEntries || m_bytes > m_maxBytes)) {
+        m_bytes -= m_entries.first().approximateBytes();
+        m_entries.removeFirst();
+    }
 }
 
 QList<LogEntry> TrafficLog::entriesOf(LogEntry::Kind kind) const
