@@ -58,11 +58,11 @@ double residentKiB()
     return 0;
 }
 
-cmndContainer *request(const QString &name, int type, const QVariantMap &map)
+cmndContainer *request(const QString &name, requestType type, const QVariantMap &map)
 {
     auto *container = new cmndContainer;
     container->name = name;
-    container->requestType = type;
+    container->type = type;
     container->parameters = map;
     return container;
 }
@@ -101,17 +101,17 @@ void BM_MeterPath(benchmark::State &state)
     udpAnalyzer analyzer(&sink, timing);
     const QVariantMap open{{"pcIpAddr", "127.0.0.1"}, {"pcMacAddr", "00:00:00:00:00:01"},
         {"devIpAddr", "127.0.0.1"}, {"devMacAddr", "00:00:00:00:00:02"}, {"devTcpTxPort", port}};
-    worker.queueRequest(request("cmd_OpenSocket", 1, open));
-    analyzer.queueSocketRequest(request("cmd_OpenSocket", 1, open));
+    worker.queueRequest(request("cmd_OpenSocket", requestType::socketInitialize, open));
+    analyzer.queueSocketRequest(request("cmd_OpenSocket", requestType::socketInitialize, open));
     QVariantMap udp;
     if (!QTest::qWaitFor(
             [&] { return analyzer.getUdpPort(udp) && udp.value("no").toInt() != 0; })) {
         state.SkipWithError("no meter port");
         return;
     }
-    worker.queueRequest(request("cmd_UdpPortNo", 18, {{"udpPortNo", udp.value("no")}}));
+    worker.queueRequest(request("cmd_UdpPortNo", requestType::setUdpPortNo, {{"udpPortNo", udp.value("no")}}));
     QObject::connect(&manager, &MeterManager::signalSetMeter,
-        [&](const QVariantMap &map) { worker.queueRequest(request("cmd_MeterInfo", 21, map)); });
+        [&](const QVariantMap &map) { worker.queueRequest(request("cmd_MeterInfo", requestType::setMeter, map)); });
 
     QElapsedTimer clock;
     QList<qint64> arrivals;

@@ -1,15 +1,15 @@
 #include "marshaller.h"
 
-#include "comManager.h"
 #include "device.h"
 #include "hostWrapper.h"
 #include "keyValueText.h"
+#include "logging.h"
 #include "mapGetters.h"
-#include "meters/MeterManager.h"
 #include "workingFolder.h"
 
 #include <QCoreApplication>
-#include <QDebug>
+#include <QHash>
+#include <QList>
 #include <QSet>
 
 namespace {
@@ -31,7 +31,7 @@ marshaller::marshaller(const QMap<QString, QString> &startup, bool *success, QOb
     , m_cptLibPreset(m_virtualMemory, this)
 {
     if (!buildModules(startup, timing, factory)) {
-        qDebug().noquote() << "marshaller::marshaller() create module error";
+        qCDebug(lcCore).noquote() << "marshaller::marshaller() create module error";
         if (success)
             *success = false;
         return;
@@ -51,8 +51,8 @@ marshaller::~marshaller()
     deleteModule(m_hostWrapper);
     deleteModule(m_comManager);
     if (m_meterManager) {
-        disconnect(m_meterManager, &MeterManager::signalRxMeters, this, &marshaller::slotRxMeters);
-        disconnect(m_meterManager, &MeterManager::signalSetMeter, this, &marshaller::slotSetMeter);
+        disconnect(m_meterManager, &IMeterService::signalRxMeters, this, &marshaller::slotRxMeters);
+        disconnect(m_meterManager, &IMeterService::signalSetMeter, this, &marshaller::slotSetMeter);
     }
     deleteModule(m_meterManager);
     deleteModule(m_device);
@@ -82,8 +82,8 @@ bool marshaller::buildModules(
     m_meterManager = factory.createMeterManager(this, timing);
     if (!m_meterManager)
         return false;
-    connect(m_meterManager, &MeterManager::signalRxMeters, this, &marshaller::slotRxMeters);
-    connect(m_meterManager, &MeterManager::signalSetMeter, this, &marshaller::slotSetMeter);
+    connect(m_meterManager, &IMeterService::signalRxMeters, this, &marshaller::slotRxMeters);
+    connect(m_meterManager, &IMeterService::signalSetMeter, this, &marshaller::slotSetMeter);
 
     m_comManager = factory.createComManager(this, timing);
     if (!m_comManager)
@@ -106,26 +106,78 @@ int marshaller::state() const
 
 bool marshaller::notBuilt(const char *method, const QString &cmd) const
 {
-    qDebug().noquote() << QStringLiteral("marshaller::%1() not built : %2")
+    qCDebug(lcCore).noquote() << QStringLiteral("marshaller::%1() not built : %2")
                               .arg(QLatin1String(method), cmd);
     return false;
 }
 
-int marshaller::devStatus() const
+deviceStatus marshaller::devStatus() const
 {
     return m_comManager->getDevStatus();
 }
 
-// A device request, passed on only in the device statuses it needs.
-bool marshaller::toDevice(const QString &cmd, QVariantMap &map, std::initializer_list<int> statuses)
+bool marshaller::isOnline() const
 {
-    const int status = devStatus();
-    for (const int allowed : statuses) {
-        if (status == allowed)
-            return m_comManager->set(cmd, map);
-    }
-    return false;
+    return devStatus() == deviceStatus::online;
 }
+
+namespace {
+
+using statuses = QList<deviceStatus>;
+const statuses connected{deviceStatus::offline, deviceStatus::online};
+const statuses onlineOnly{deviceStatus::online};
+
+// The device requests the hub hands to the communication manager, each in the
+// device statuses it needs; in any other the hub refuses it.
+const QHash<QString, statuses> &deviceGets()
+{
+    static const QHash<QString, statuses> gates{{"cmd_DevFileRead", onlineOnly},
+        {"cmd_DevFileHash", onlineOnly}, {"cmd_DevFileList", onlineOnly},
+        {"cmd_GetIdentify", onlineOnly}, {"cmd_ExistCheck", onlineOnly},
+        {"cmd_NetSettingInfo", onlineOnly}, {"cmd_GeneralGpiInVoltage", onlineOnly},
+        {"cmd_NetDeviceInfo", connected}, {"cmd_SecurityInfo", connected},
+        {"cmd_RestoreInfo", connected}, {"cmd_VenueConfig", connected},
+        {"cmd_GetAlertLog", connected}};
+    return gates;
+}
+
+const QHash<QString, statuses> &deviceSets()
+{
+    static const QHash<QString, statuses> gates{{"cmd_SyncOnline", connected},
+        {"cmd_ResyncOnline", connected}, {"cmd_SyncSetup", connected},
+        {"cmd_SyncOffline", connected}, {"cmd_SetIdentify", connected},
+        {"cmd_SetPnlIdentify", connected}, {"cmd_DstInfo", connected},
+        {"cmd_ClockCycle", connected}, {"cmd_Reboot", connected}, {"cmd_Firmupdate", connected},
+        {"cmd_IpSetting", connected}, {"cmd_Abort", connected},
+        {"cmd_DebugPrmTimeCheck", connected}, {"cmd_SecurityInfo", onlineOnly},
+        {"cmd_DevFileWrite", onlineOnly}, {"cmd_DevFileDel", onlineOnly},
+        {"cmd_CptPreset", onlineOnly}, {"cmd_ScnPartial", onlineOnly},
+        // Network information is set only while no device is connected.
+        {"cmd_NetInfo", {deviceStatus::none, deviceStatus::offline}}};
+    return gates;
+}
+
+// Scene requests that go to the device while it is online, and into the
+// model when the device does not take them.
+const QSet<QString> setDeviceFirst{"cmd_ScnStore", "cmd_ScnClear", "cmd_ScnInfo",
+    "cmd_ScnPanelPartial", "cmd_ScnGpiOut"};
+
+// What the communication manager may write into the model.
+const QSet<QString> rxAccepted{"cmd_ScnRecall", "cmd_ScnClear", "cmd_ScnEdit", "cmd_ScnInfo",
+    "cmd_ScnGpiOut", "cmd_ScnPanelPartial", "cmd_CurScene", "cmd_ScnPreset", "cmd_ScnFilter",
+    "cmd_Prm", "cmd_Preset", "cmd_CptPreset", "cmd_GpiInConfigData", "cmd_GpiOutConfigData",
+    "cmd_ScdData", "cmd_PnlConfigData", "cmd_PnlData", "cmd_PnlListData", "cmd_ScpData",
+    "cmd_ScpListData", "cmd_Mp3LibDat", "cmd_SpecifidPrms"};
+
+// A device report of a failed or aborted exchange carries a negative result;
+// its values were never confirmed by the device.
+bool reportsFailure(const QVariantMap &map)
+{
+    qint32 result = 0;
+    return getMapInt(result, map, "result") && result < 0;
+}
+
+} // namespace
 
 bool marshaller::add(const QString &cmd, QVariantMap &map)
 {
@@ -142,49 +194,13 @@ bool marshaller::remove(const QString &cmd, QVariantMap &map)
         return false;
     if (cmd == QLatin1String("cmd_NetInfo"))
         return m_comManager->remove(cmd, map);
-    if (cmd == QLatin1String("cmd_DelAlertLog")) {
-        const int status = devStatus();
-        return (status == 1 || status == 2) && m_comManager->remove(cmd, map);
-    }
+    if (cmd == QLatin1String("cmd_DelAlertLog"))
+        return connected.contains(devStatus()) && m_comManager->remove(cmd, map);
     if (cmd == QLatin1String("cmd_MeterInfo"))
         return m_meterManager->unregisterMeter(map);
     return m_device->remove(cmd, map);
 }
 
-namespace {
-
-const QSet<QString> getOnline{"cmd_DevFileRead", "cmd_DevFileHash", "cmd_DevFileList",
-    "cmd_GetIdentify", "cmd_ExistCheck", "cmd_NetSettingInfo", "cmd_GeneralGpiInVoltage"};
-const QSet<QString> getConnected{"cmd_NetDeviceInfo", "cmd_SecurityInfo", "cmd_RestoreInfo",
-    "cmd_VenueConfig", "cmd_GetAlertLog"};
-const QSet<QString> setConnected{"cmd_SyncOnline", "cmd_ResyncOnline", "cmd_SyncSetup",
-    "cmd_SyncOffline", "cmd_SetIdentify", "cmd_SetPnlIdentify", "cmd_DstInfo", "cmd_ClockCycle",
-    "cmd_Reboot", "cmd_Firmupdate", "cmd_IpSetting", "cmd_Abort", "cmd_DebugPrmTimeCheck"};
-const QSet<QString> setOnline{"cmd_SecurityInfo", "cmd_DevFileWrite", "cmd_DevFileDel",
-    "cmd_CptPreset", "cmd_ScnPartial"};
-const QSet<QString> setDeviceFirst{"cmd_ScnStore", "cmd_ScnClear", "cmd_ScnInfo",
-    "cmd_ScnPanelPartial", "cmd_ScnGpiOut"};
-
-// What the communication manager may write into the model.
-const QSet<QString> rxAccepted{"cmd_ScnRecall", "cmd_ScnClear", "cmd_ScnEdit", "cmd_ScnInfo",
-    "cmd_ScnGpiOut", "cmd_ScnPanelPartial", "cmd_CurScene", "cmd_ScnPreset", "cmd_ScnFilter",
-    "cmd_Prm", "cmd_Preset", "cmd_CptPreset", "cmd_GpiInConfigData", "cmd_GpiOutConfigData",
-    "cmd_ScdData", "cmd_PnlConfigData", "cmd_PnlData", "cmd_PnlListData", "cmd_ScpData",
-    "cmd_ScpListData", "cmd_Mp3LibDat", "cmd_SpecifidPrms"};
-
-constexpr int devOnline = 2;
-constexpr quint32 readBackFlags = 16;
-constexpr quint32 acknowledgeBit = 0x80000000u;
-
-// A device report of a failed or aborted exchange carries a negative result;
-// its values were never confirmed by the device.
-bool reportsFailure(const QVariantMap &map)
-{
-    qint32 result = 0;
-    return getMapInt(result, map, "result") && result < 0;
-}
-
-} // namespace
 
 bool marshaller::get(const QString &cmd, QVariantMap &map)
 {
@@ -192,18 +208,15 @@ bool marshaller::get(const QString &cmd, QVariantMap &map)
         return false;
     if (cmd == QLatin1String("cmd_Prm"))
         return m_device->get(cmd, map);
-    if (getOnline.contains(cmd))
-        return devStatus() == devOnline && m_comManager->get(cmd, map);
-    if (getConnected.contains(cmd)) {
-        const int status = devStatus();
-        return (status == 1 || status == 2) && m_comManager->get(cmd, map);
-    }
+    const auto gate = deviceGets().constFind(cmd);
+    if (gate != deviceGets().constEnd())
+        return gate->contains(devStatus()) && m_comManager->get(cmd, map);
     if (cmd == QLatin1String("cmd_ModifyProject")) {
         map.insert(QStringLiteral("modify"), m_projectModified);
         return true;
     }
     if (cmd == QLatin1String("cmd_Status")) {
-        map.insert(QStringLiteral("devStatus"), devStatus());
+        map.insert(QStringLiteral("devStatus"), code(devStatus()));
         return true;
     }
     if (cmd == QLatin1String("cmd_EditFlag")) {
@@ -237,10 +250,8 @@ bool marshaller::set(const QString &cmd, QVariantMap &map)
         return componentLibrary(cmd, map);
     if (cmd == QLatin1String("cmd_MeterInfo"))
         return m_meterManager->setCycle(map);
-    if (setConnected.contains(cmd))
-        return toDevice(cmd, map, {1, 2});
-    if (setOnline.contains(cmd))
-        return toDevice(cmd, map, {devOnline});
+    if (const auto gate = deviceSets().constFind(cmd); gate != deviceSets().constEnd())
+        return gate->contains(devStatus()) && m_comManager->set(cmd, map);
     if (cmd == QLatin1String("cmd_LoadProject") || cmd == QLatin1String("cmd_SaveProject"))
         return notBuilt("set", cmd);
     if (cmd == QLatin1String("cmd_DisconnectApp")) {
@@ -256,7 +267,8 @@ bool marshaller::setNetInfo(QVariantMap &map)
 {
     if (!m_comManager)
         return false;
-    return toDevice(QStringLiteral("cmd_NetInfo"), map, {0, 1});
+    const QString cmd = QStringLiteral("cmd_NetInfo");
+    return deviceSets().value(cmd).contains(devStatus()) && m_comManager->set(cmd, map);
 }
 
 // The value the engine stored, read back with "flags" 16, is what goes to
@@ -270,8 +282,9 @@ bool marshaller::writeParameter(QVariantMap &map)
     quint32 flags = 0;
     getMapUInt(flags, map, "flags");
     QVariantMap readBack = map;
-    readBack.insert(QStringLiteral("flags"), readBackFlags | (flags & acknowledgeBit));
-    if (m_device->get(cmd, readBack) && devStatus() == devOnline)
+    readBack.insert(
+        QStringLiteral("flags"), prmFlags::readBack | (flags & prmFlags::acknowledged));
+    if (m_device->get(cmd, readBack) && isOnline())
         m_comManager->set(cmd, readBack);
     return true;
 }
@@ -279,7 +292,7 @@ bool marshaller::writeParameter(QVariantMap &map)
 bool marshaller::recallScene(QVariantMap &map)
 {
     const QString cmd = QStringLiteral("cmd_ScnRecall");
-    if (devStatus() != devOnline)
+    if (!isOnline())
         return m_device->set(cmd, map);
     bool enabled = false;
     if (getMapBool(enabled, map, "enabled") && enabled)
@@ -289,7 +302,7 @@ bool marshaller::recallScene(QVariantMap &map)
 
 bool marshaller::deviceFirst(const QString &cmd, QVariantMap &map)
 {
-    if (devStatus() == devOnline && m_comManager->set(cmd, map))
+    if (isOnline() && m_comManager->set(cmd, map))
         return true;
     return m_device->set(cmd, map);
 }
@@ -298,7 +311,7 @@ bool marshaller::modelThenDevice(const QString &cmd, QVariantMap &map)
 {
     if (!m_device->set(cmd, map))
         return false;
-    if (devStatus() == devOnline)
+    if (isOnline())
         m_comManager->set(cmd, map);
     return true;
 }
@@ -306,7 +319,7 @@ bool marshaller::modelThenDevice(const QString &cmd, QVariantMap &map)
 bool marshaller::pasteRecallFilter(QVariantMap &map)
 {
     const bool pasted = m_device->set(QStringLiteral("cmd_RftPaste"), map);
-    if (devStatus() != devOnline) {
+    if (!isOnline()) {
         qint32 scnNo = 0;
         getMapInt(scnNo, map, "scnNo");
         notify(QStringLiteral("ntf_SetPartial"), {{{QStringLiteral("scnNo"), scnNo}}});
@@ -328,7 +341,7 @@ bool marshaller::componentLibrary(const QString &cmd, QVariantMap &map)
     if (!done)
         return false;
     const QString cptPreset = QStringLiteral("cmd_CptPreset");
-    if (devStatus() == devOnline && m_comManager->set(cptPreset, preset))
+    if (isOnline() && m_comManager->set(cptPreset, preset))
         return true;
     return m_device->set(cptPreset, preset);
 }
@@ -353,7 +366,7 @@ bool marshaller::partialScene(const QString &cmd, QVariantMap &keys, QList<QVari
 {
     if (!m_device->setList(cmd, keys, list))
         return false;
-    if (devStatus() == devOnline && m_comManager->set(cmd, keys))
+    if (isOnline() && m_comManager->set(cmd, keys))
         return true;
     return m_device->setList(QStringLiteral("cmd_WkPartial"), keys, list);
 }
@@ -407,9 +420,9 @@ bool marshaller::rxList(const QString &name, const QList<QVariantMap> &list)
     if (name == QLatin1String("ntf_DevStatus") && !list.isEmpty()) {
         qint32 status = -1;
         if (getMapInt(status, list.first(), "devStatus")) {
-            if (status == 0 || status == 1)
+            if (status == code(deviceStatus::none) || status == code(deviceStatus::offline))
                 m_meterManager->stop();
-            else if (status == devOnline)
+            else if (status == code(deviceStatus::online))
                 m_meterManager->start();
         }
     }
@@ -470,7 +483,7 @@ void marshaller::slotRxMeters(const QList<QVariantMap> &list)
 
 void marshaller::slotSetMeter(const QVariantMap &map)
 {
-    if (m_state != stateCreated || devStatus() != devOnline)
+    if (m_state != stateCreated || !isOnline())
         return;
     QVariantMap request = map;
     m_comManager->set(QStringLiteral("cmd_MeterInfo"), request);

@@ -4,6 +4,7 @@
 #include "interfaces.h"
 #include "moduleFactory.h"
 #include "moduleRegistry.h"
+#include "requestCodes.h"
 #include "timing.h"
 #include "vCptMems.h"
 
@@ -14,10 +15,7 @@
 #include <QVariantMap>
 
 #include <atomic>
-#include <initializer_list>
 
-class MeterManager;
-class comManager;
 class device;
 class hostWrapper;
 class workingFolder;
@@ -84,8 +82,8 @@ private:
     bool notBuilt(const char *method, const QString &cmd) const;
     bool notifyReceivers(const QString &name, const QList<QVariantMap> &list);
     void setFlag(bool &flag, bool value, const QString &name);
-    int devStatus() const;
-    bool toDevice(const QString &cmd, QVariantMap &map, std::initializer_list<int> statuses);
+    deviceStatus devStatus() const;
+    bool isOnline() const;
     bool setNetInfo(QVariantMap &map);
     bool writeParameter(QVariantMap &map);
     bool recallScene(QVariantMap &map);
@@ -104,7 +102,7 @@ private:
     cptLibPreset m_cptLibPreset;
     device *m_device = nullptr;
     hostWrapper *m_hostWrapper = nullptr;
-    comManager *m_comManager = nullptr;
-    MeterManager *m_meterManager = nullptr;
+    IComManager *m_comManager = nullptr;
+    IMeterService *m_meterManager = nullptr;
     moduleRegistry m_modules;
 };

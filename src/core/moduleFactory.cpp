@@ -12,12 +12,12 @@ device *moduleFactory::createDevice(const QVariantMap &map, vCptMems &virtualMem
     return new device(map, memoryChildFactory(virtualMemory), hub);
 }
 
-MeterManager *moduleFactory::createMeterManager(QObject *hub, const Timing &timing) const
+IMeterService *moduleFactory::createMeterManager(QObject *hub, const Timing &timing) const
 {
     return new MeterManager(hub, timing);
 }
 
-comManager *moduleFactory::createComManager(QObject *hub, const Timing &timing) const
+IComManager *moduleFactory::createComManager(QObject *hub, const Timing &timing) const
 {
     return new comManager(hub, timing);
 }

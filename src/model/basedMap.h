@@ -52,7 +52,6 @@ public:
     virtual bool checkAll(const QString &cmd, const QDomElement &element) const;
 
     const QMap<QString, basedItem *> &children() const { return m_children; }
-    basedItem *collectionOwner() const { return m_owner; }
 
 protected:
     // The child named by the key name's value in `map`; null when none.

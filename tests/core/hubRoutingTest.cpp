@@ -6,6 +6,9 @@
 namespace {
 
 const QString editorDir = QStringLiteral(QAD_EDITOR_DIR);
+constexpr deviceStatus none = deviceStatus::none;
+constexpr deviceStatus offline = deviceStatus::offline;
+constexpr deviceStatus online = deviceStatus::online;
 
 using Hub = hubTest;
 
@@ -16,7 +19,7 @@ TEST_F(Hub, routesEveryRequestByHubStateAndDeviceStatus)
     {
         const char *op;
         QString cmd;
-        int status;
+        deviceStatus status;
         int state;
         bool result;
         QStringList calls;
@@ -25,87 +28,87 @@ TEST_F(Hub, routesEveryRequestByHubStateAndDeviceStatus)
     };
     const QVariantMap enabled{{"enabled", true}};
     const row rows[] = {
-        {"add", "cmd_MeterInfo", 0, 1, true, {"meter register"}},
-        {"add", "cmd_Mem", 2, 1, true, {"mems add cmd_Mem"}},
-        {"add", "cmd_Mem", 1, 2, false, {}},
-        {"add", "cmd_Mem", 1, 0, false, {}},
-        {"remove", "cmd_NetInfo", 0, 1, true, {"com remove cmd_NetInfo"}},
-        {"remove", "cmd_NetInfo", 2, 1, true, {"com remove cmd_NetInfo"}},
-        {"remove", "cmd_DelAlertLog", 0, 1, false, {}},
-        {"remove", "cmd_DelAlertLog", 1, 1, true, {"com remove cmd_DelAlertLog"}},
-        {"remove", "cmd_MeterInfo", 2, 1, true, {"meter unregister"}},
-        {"remove", "cmd_Cpt", 2, 1, true, {"mems remove cmd_Cpt"}},
-        {"remove", "cmd_MeterInfo", 2, 2, false, {}},
-        {"get", "cmd_Prm", 2, 1, true, {"mems get cmd_Prm"}},
-        {"get", "cmd_DevFileRead", 1, 1, false, {}},
-        {"get", "cmd_DevFileRead", 2, 1, true, {"com get cmd_DevFileRead"}},
-        {"get", "cmd_GeneralGpiInVoltage", 2, 1, true, {"com get cmd_GeneralGpiInVoltage"}},
-        {"get", "cmd_GetAlertLog", 0, 1, false, {}},
-        {"get", "cmd_GetAlertLog", 1, 1, true, {"com get cmd_GetAlertLog"}},
-        {"get", "cmd_SecurityInfo", 2, 1, true, {"com get cmd_SecurityInfo"}},
-        {"get", "cmd_Status", 1, 1, true, {}},
-        {"get", "cmd_ModifyProject", 0, 1, true, {}},
-        {"get", "cmd_EditFlag", 0, 1, true, {}},
-        {"get", "cmd_ScnInfo", 2, 1, true, {"scenes get cmd_ScnInfo"}},
-        {"get", "cmd_Unknown", 2, 1, false, {}},
-        {"get", "cmd_Status", 1, 2, false, {}},
-        {"set", "cmd_MeterInfo", 0, 1, true, {"meter setCycle"}},
-        {"set", "cmd_NetInfo", 0, 1, true, {"com set cmd_NetInfo"}},
-        {"set", "cmd_NetInfo", 1, 1, true, {"com set cmd_NetInfo"}},
-        {"set", "cmd_NetInfo", 2, 1, false, {}},
-        {"set", "cmd_NetInfo", 0, 0, true, {"com set cmd_NetInfo"}},
-        {"set", "cmd_NetInfo", 1, 2, true, {"com set cmd_NetInfo"}},
-        {"set", "cmd_NetInfo", 2, 2, false, {}},
-        {"set", "cmd_SyncOnline", 0, 1, false, {}},
-        {"set", "cmd_SyncOffline", 1, 1, true, {"com set cmd_SyncOffline"}},
-        {"set", "cmd_Reboot", 2, 1, true, {"com set cmd_Reboot"}},
-        {"set", "cmd_Abort", 1, 1, true, {"com set cmd_Abort"}},
-        {"set", "cmd_SecurityInfo", 1, 1, false, {}},
-        {"set", "cmd_DevFileWrite", 2, 1, true, {"com set cmd_DevFileWrite"}},
-        {"set", "cmd_CptPreset", 1, 1, false, {}},
-        {"set", "cmd_ScnPartial", 2, 1, true, {"com set cmd_ScnPartial"}},
-        {"set", "cmd_SaveProject", 2, 1, false, {}},
-        {"set", "cmd_LoadProject", 2, 1, false, {}},
-        {"set", "cmd_GpiInConfigData", 2, 1, true, {"gpiIns set cmd_GpiInConfigData"}},
-        {"set", "cmd_ScdData", 0, 1, true, {"scheduler set cmd_ScdData"}},
-        {"set", "cmd_ScnStore", 1, 1, true, {"scenes set cmd_ScnStore"}},
-        {"set", "cmd_ScnStore", 2, 1, true, {"com set cmd_ScnStore"}},
-        {"set", "cmd_ScnGpiOut", 2, 1, true, {"com set cmd_ScnGpiOut", "scenes set cmd_ScnGpiOut"},
+        {"add", "cmd_MeterInfo", none, 1, true, {"meter register"}},
+        {"add", "cmd_Mem", online, 1, true, {"mems add cmd_Mem"}},
+        {"add", "cmd_Mem", offline, 2, false, {}},
+        {"add", "cmd_Mem", offline, 0, false, {}},
+        {"remove", "cmd_NetInfo", none, 1, true, {"com remove cmd_NetInfo"}},
+        {"remove", "cmd_NetInfo", online, 1, true, {"com remove cmd_NetInfo"}},
+        {"remove", "cmd_DelAlertLog", none, 1, false, {}},
+        {"remove", "cmd_DelAlertLog", offline, 1, true, {"com remove cmd_DelAlertLog"}},
+        {"remove", "cmd_MeterInfo", online, 1, true, {"meter unregister"}},
+        {"remove", "cmd_Cpt", online, 1, true, {"mems remove cmd_Cpt"}},
+        {"remove", "cmd_MeterInfo", online, 2, false, {}},
+        {"get", "cmd_Prm", online, 1, true, {"mems get cmd_Prm"}},
+        {"get", "cmd_DevFileRead", offline, 1, false, {}},
+        {"get", "cmd_DevFileRead", online, 1, true, {"com get cmd_DevFileRead"}},
+        {"get", "cmd_GeneralGpiInVoltage", online, 1, true, {"com get cmd_GeneralGpiInVoltage"}},
+        {"get", "cmd_GetAlertLog", none, 1, false, {}},
+        {"get", "cmd_GetAlertLog", offline, 1, true, {"com get cmd_GetAlertLog"}},
+        {"get", "cmd_SecurityInfo", online, 1, true, {"com get cmd_SecurityInfo"}},
+        {"get", "cmd_Status", offline, 1, true, {}},
+        {"get", "cmd_ModifyProject", none, 1, true, {}},
+        {"get", "cmd_EditFlag", none, 1, true, {}},
+        {"get", "cmd_ScnInfo", online, 1, true, {"scenes get cmd_ScnInfo"}},
+        {"get", "cmd_Unknown", online, 1, false, {}},
+        {"get", "cmd_Status", offline, 2, false, {}},
+        {"set", "cmd_MeterInfo", none, 1, true, {"meter setCycle"}},
+        {"set", "cmd_NetInfo", none, 1, true, {"com set cmd_NetInfo"}},
+        {"set", "cmd_NetInfo", offline, 1, true, {"com set cmd_NetInfo"}},
+        {"set", "cmd_NetInfo", online, 1, false, {}},
+        {"set", "cmd_NetInfo", none, 0, true, {"com set cmd_NetInfo"}},
+        {"set", "cmd_NetInfo", offline, 2, true, {"com set cmd_NetInfo"}},
+        {"set", "cmd_NetInfo", online, 2, false, {}},
+        {"set", "cmd_SyncOnline", none, 1, false, {}},
+        {"set", "cmd_SyncOffline", offline, 1, true, {"com set cmd_SyncOffline"}},
+        {"set", "cmd_Reboot", online, 1, true, {"com set cmd_Reboot"}},
+        {"set", "cmd_Abort", offline, 1, true, {"com set cmd_Abort"}},
+        {"set", "cmd_SecurityInfo", offline, 1, false, {}},
+        {"set", "cmd_DevFileWrite", online, 1, true, {"com set cmd_DevFileWrite"}},
+        {"set", "cmd_CptPreset", offline, 1, false, {}},
+        {"set", "cmd_ScnPartial", online, 1, true, {"com set cmd_ScnPartial"}},
+        {"set", "cmd_SaveProject", online, 1, false, {}},
+        {"set", "cmd_LoadProject", online, 1, false, {}},
+        {"set", "cmd_GpiInConfigData", online, 1, true, {"gpiIns set cmd_GpiInConfigData"}},
+        {"set", "cmd_ScdData", none, 1, true, {"scheduler set cmd_ScdData"}},
+        {"set", "cmd_ScnStore", offline, 1, true, {"scenes set cmd_ScnStore"}},
+        {"set", "cmd_ScnStore", online, 1, true, {"com set cmd_ScnStore"}},
+        {"set", "cmd_ScnGpiOut", online, 1, true, {"com set cmd_ScnGpiOut", "scenes set cmd_ScnGpiOut"},
             {}, true},
-        {"set", "cmd_ScnRecall", 1, 1, true, {"scenes set cmd_ScnRecall"}},
-        {"set", "cmd_ScnRecall", 2, 1, true, {"com set cmd_ScnRecall"}, enabled},
-        {"set", "cmd_ScnRecall", 2, 1, true, {}},
-        {"set", "cmd_ScnWave", 1, 1, true, {"scenes set cmd_ScnWave"}},
-        {"set", "cmd_ScnWave", 2, 1, true, {"scenes set cmd_ScnWave", "com set cmd_ScnWave"}},
-        {"set", "cmd_RftPaste", 1, 1, true, {"scenes set cmd_RftPaste"}},
-        {"set", "cmd_RftPaste", 2, 1, true,
+        {"set", "cmd_ScnRecall", offline, 1, true, {"scenes set cmd_ScnRecall"}},
+        {"set", "cmd_ScnRecall", online, 1, true, {"com set cmd_ScnRecall"}, enabled},
+        {"set", "cmd_ScnRecall", online, 1, true, {}},
+        {"set", "cmd_ScnWave", offline, 1, true, {"scenes set cmd_ScnWave"}},
+        {"set", "cmd_ScnWave", online, 1, true, {"scenes set cmd_ScnWave", "com set cmd_ScnWave"}},
+        {"set", "cmd_RftPaste", offline, 1, true, {"scenes set cmd_RftPaste"}},
+        {"set", "cmd_RftPaste", online, 1, true,
             {"scenes set cmd_RftPaste", "scenes get cmd_ScnInfo", "scenes get cmd_RftPaste",
                 "com set cmd_ScnPanelPartial", "mems get cmd_RftOnlinePaste",
                 "com set cmd_ScnPartial"}},
-        {"set", "cmd_RftPaste", 2, 1, false,
+        {"set", "cmd_RftPaste", online, 1, false,
             {"scenes set cmd_RftPaste", "scenes get cmd_ScnInfo", "scenes get cmd_RftPaste",
                 "com set cmd_ScnPanelPartial"},
             {}, true},
-        {"set", "cmd_CLibStore", 2, 1, false, {}},
-        {"set", "cmd_Prm", 1, 2, false, {}},
-        {"set", "cmd_Prm", 1, 0, false, {}},
-        {"getList", "cmd_Mem", 2, 1, true, {"mems getList cmd_Mem"}},
-        {"getList", "cmd_Mem", 2, 2, false, {}},
-        {"setList", "cmd_PnlListData", 2, 1, true, {"panelLibs setList cmd_PnlListData"}},
-        {"setList", "cmd_ScnPartial", 1, 1, true,
+        {"set", "cmd_CLibStore", online, 1, false, {}},
+        {"set", "cmd_Prm", offline, 2, false, {}},
+        {"set", "cmd_Prm", offline, 0, false, {}},
+        {"getList", "cmd_Mem", online, 1, true, {"mems getList cmd_Mem"}},
+        {"getList", "cmd_Mem", online, 2, false, {}},
+        {"setList", "cmd_PnlListData", online, 1, true, {"panelLibs setList cmd_PnlListData"}},
+        {"setList", "cmd_ScnPartial", offline, 1, true,
             {"scenes setList cmd_ScnPartial", "scenes setList cmd_WkPartial"}},
-        {"setList", "cmd_ScnPartial", 2, 1, true,
+        {"setList", "cmd_ScnPartial", online, 1, true,
             {"scenes setList cmd_ScnPartial", "com set cmd_ScnPartial"}},
-        {"setList", "cmd_ScnPartial", 2, 1, true,
+        {"setList", "cmd_ScnPartial", online, 1, true,
             {"scenes setList cmd_ScnPartial", "com set cmd_ScnPartial",
                 "scenes setList cmd_WkPartial"},
             {}, true},
-        {"setList", "cmd_ScnPartial", 2, 0, false, {}},
+        {"setList", "cmd_ScnPartial", online, 0, false, {}},
     };
     for (const row &r : rows) {
         const std::string trace = QStringLiteral("%1 %2 status %3 state %4")
                                       .arg(QLatin1String(r.op), r.cmd)
-                                      .arg(r.status)
+                                      .arg(code(r.status))
                                       .arg(r.state)
                                       .toStdString();
         SCOPED_TRACE(trace);
@@ -137,7 +140,7 @@ TEST_F(Hub, routesEveryRequestByHubStateAndDeviceStatus)
 TEST_F(Hub, answersStatusAndFlagsItself)
 {
     build(1);
-    modules.com->status = 2;
+    modules.com->status = deviceStatus::online;
     QVariantMap map;
     ASSERT_TRUE(hub->get("cmd_Status", map));
     EXPECT_EQ(map.value("devStatus").toInt(), 2);
@@ -180,17 +183,17 @@ TEST_F(Hub, writesAParameterThenForwardsTheReadBackWhenOnline)
     struct row
     {
         const char *name;
-        int status;
+        deviceStatus status;
         QVariant flags;
         bool forwarded;
         quint32 forwardedFlags;
     };
     const row rows[] = {
-        {"offline", 1, 4u, false, 0},
-        {"online", 2, 4u, true, 16},
-        {"online, acknowledged", 2, 0x80000004u, true, 0x80000010u},
-        {"online, acknowledged as int", 2, int(0x80000001u), true, 0x80000010u},
-        {"online, no flags", 2, {}, true, 16},
+        {"offline", offline, 4u, false, 0},
+        {"online", online, 4u, true, 16},
+        {"online, acknowledged", online, 0x80000004u, true, 0x80000010u},
+        {"online, acknowledged as int", online, int(0x80000001u), true, 0x80000010u},
+        {"online, no flags", online, {}, true, 16},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.name);
@@ -216,7 +219,7 @@ TEST_F(Hub, writesAParameterThenForwardsTheReadBackWhenOnline)
     }
 
     build(1);
-    modules.com->status = 2;
+    modules.com->status = deviceStatus::online;
     modules.memories()->refused = {"set cmd_Prm"};
     QVariantMap refused{{"mem", "1"}};
     EXPECT_FALSE(hub->set("cmd_Prm", refused));
@@ -226,7 +229,7 @@ TEST_F(Hub, writesAParameterThenForwardsTheReadBackWhenOnline)
 TEST_F(Hub, aRecallFilterPasteOfflineAnnouncesThePartialScene)
 {
     build(1);
-    modules.com->status = 1;
+    modules.com->status = deviceStatus::offline;
     QVariantMap request{{"scnNo", 5}};
     EXPECT_TRUE(hub->set("cmd_RftPaste", request));
     ASSERT_EQ(receiver.names, QStringList({"ntf_SetPartial"}));
@@ -380,10 +383,10 @@ TEST_F(Hub, subscribesMetersOnlyWhileOnline)
 {
     build(1);
     const QVariantMap meter{{"mem", 1}, {"cpt", 5}, {"meterTime", 259200000}, {"meterCycle", 60}};
-    modules.com->status = 1;
+    modules.com->status = deviceStatus::offline;
     hub->slotSetMeter(meter);
     EXPECT_TRUE(log().isEmpty());
-    modules.com->status = 2;
+    modules.com->status = deviceStatus::online;
     hub->slotSetMeter(meter);
     EXPECT_EQ(log(), QStringList({"com set cmd_MeterInfo"}));
     EXPECT_EQ(modules.com->maps.value(0), meter);

@@ -1,5 +1,4 @@
 #include "marshaller.h"
-#include "comManager.h"
 #include "device.h"
 #include "hostWrapper.h"
 #include "messageLog.h"
@@ -21,19 +20,25 @@ namespace {
 const QString createModuleError = QStringLiteral("marshaller::marshaller() create module error");
 const QString editorDir = QStringLiteral(QAD_EDITOR_DIR);
 
-class fakeComManager : public comManager
+// Takes the meter subscriptions the hub passes on; refuses everything else.
+class fakeComManager : public QObject, public IComManager
 {
 public:
-    using comManager::comManager;
-    int status = 0;
+    using QObject::QObject;
+    deviceStatus status = deviceStatus::none;
     QStringList sets;
-    int getDevStatus() const override { return status; }
+    deviceStatus getDevStatus() const override { return status; }
     bool set(const QString &cmd, QVariantMap &map) override
     {
         sets << cmd + ' ' + map.value("mem").toString() + '/' + map.value("cpt").toString() + ' '
                 + map.value("meterTime").toString();
         return true;
     }
+    bool add(const QString &, QVariantMap &) override { return false; }
+    bool remove(const QString &, QVariantMap &) override { return false; }
+    bool get(const QString &, QVariantMap &) override { return false; }
+    bool getList(const QString &, QVariantMap &, QList<QVariantMap> &) override { return false; }
+    bool setList(const QString &, QVariantMap &, QList<QVariantMap> &) override { return false; }
 };
 
 class fakeHostWrapper : public hostWrapper
@@ -64,13 +69,13 @@ public:
     mutable MeterManager *meters = nullptr;
     mutable hostWrapper *host = nullptr;
 
-    MeterManager *createMeterManager(QObject *hub, const Timing &timing) const override
+    IMeterService *createMeterManager(QObject *hub, const Timing &timing) const override
     {
         return meters = meterFails ? nullptr : new MeterManager(hub, timing);
     }
-    comManager *createComManager(QObject *hub, const Timing &timing) const override
+    IComManager *createComManager(QObject *hub, const Timing &) const override
     {
-        return com = comFails ? nullptr : new fakeComManager(hub, timing);
+        return com = comFails ? nullptr : new fakeComManager(hub);
     }
     hostWrapper *createHostWrapper(const QString &devUID, const QString &devModel, quint32 port,
         const QString &extFileDir, QObject *hub) const override
@@ -230,7 +235,7 @@ TEST_F(Marshaller, teardownSilencesReceiversThenDeletesModulesInOrder)
                 name = "device";
             else if (dynamic_cast<MeterManager *>(module))
                 name = "MeterManager";
-            else if (dynamic_cast<comManager *>(module))
+            else if (dynamic_cast<IComManager *>(module))
                 name = "comManager";
             else if (dynamic_cast<hostWrapper *>(module))
                 name = "hostWrapper";
@@ -326,7 +331,7 @@ TEST_F(Marshaller, metersTravelFromRegistrationToTheUdpReceivers)
     EXPECT_TRUE(factory.com->sets.isEmpty());
 
     // Subscriptions reach the communication manager only while online.
-    factory.com->status = 2;
+    factory.com->status = deviceStatus::online;
     factory.meters->start();
     EXPECT_EQ(factory.com->sets, QStringList({"cmd_MeterInfo 1/5 259200000"}));
 

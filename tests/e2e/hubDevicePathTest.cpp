@@ -28,10 +28,10 @@ class linkFactory : public moduleFactory
 public:
     mutable comManager *com = nullptr;
 
-    comManager *createComManager(QObject *hub, const Timing &timing) const override
+    IComManager *createComManager(QObject *hub, const Timing &timing) const override
     {
-        com = moduleFactory::createComManager(hub, timing);
-        com->sequencerFactory().setOperation(3, "cmd_SyncOnline",
+        com = new comManager(hub, timing);
+        com->sequencerFactory().setOperation(requestKind::set, "cmd_SyncOnline",
             [](comManager *manager) { return std::make_unique<udpPortOperation>(manager); });
         return com;
     }
@@ -82,7 +82,7 @@ protected:
             "127.0.0.1", "00:00:00:00:00:01", "127.0.0.1", "00:00:00:00:00:02", sim.port()));
         QVariantMap sync{{"goOnline", true}};
         ASSERT_TRUE(hub->set("cmd_SyncOnline", sync));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return factory.com->getDevStatus() == 2; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return factory.com->getDevStatus() == deviceStatus::online; }, 10000));
     }
 };
 
@@ -107,7 +107,7 @@ TEST_F(HubDevicePath, anOnlineWriteReachesTheDeviceAndADeviceChangeReachesTheMod
 
     QVariantMap write = ratio;
     write.insert("val", 900);
-    write.insert("flags", 0x80000000u);
+    write.insert("flags", prmFlags::acknowledged);
     ASSERT_TRUE(hub->set("cmd_Prm", write));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return sim.state().parameters.valueText(ratioOnDevice()) == "900"; }, 10000));

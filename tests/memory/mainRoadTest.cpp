@@ -40,7 +40,7 @@ protected:
 TEST_F(MainRoad, anOfflineWriteChangesTheEngineAndTellsTheEditorOnly)
 {
     build(1);
-    modules.com->status = 1;
+    modules.com->status = deviceStatus::offline;
     ASSERT_EQ(read(ratio(2), 16).value("val").toInt(), 400);
 
     ASSERT_TRUE(write(ratio(2), 900));
@@ -78,7 +78,7 @@ TEST_F(MainRoad, anOnlineWriteSendsTheReadBackToTheDevice)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         build(1);
-        modules.com->status = 2;
+        modules.com->status = deviceStatus::online;
         // Above the range: the engine holds its largest value.
         ASSERT_TRUE(write(ratio(1), 2500, row.flags));
         ASSERT_EQ(log(), QStringList({"com set cmd_Prm"}));
@@ -98,7 +98,7 @@ TEST_F(MainRoad, anOnlineWriteSendsTheReadBackToTheDevice)
 TEST_F(MainRoad, aWriteTheModelRefusesGoesNowhere)
 {
     build(1);
-    modules.com->status = 2;
+    modules.com->status = deviceStatus::online;
     QVariantMap unknownMemory = ratio(0);
     unknownMemory.insert("mem", "9");
     EXPECT_FALSE(write(unknownMemory, 900));

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "comManager.h"
 #include "device.h"
 #include "marshaller.h"
-#include "meters/MeterManager.h"
 #include "recordingChildren.h"
 #include "recordingReceiver.h"
 
@@ -16,14 +14,14 @@
 // The hub with recording fakes around it, in hub state 0, 1 or 2.
 
 // Every call into the communication manager, as "com <op> <cmd>".
-class recordingCom : public comManager
+class recordingCom : public QObject, public IComManager
 {
 public:
-    recordingCom(QObject *hub, const Timing &timing, QStringList *log)
-        : comManager(hub, timing)
+    recordingCom(QObject *hub, QStringList *log)
+        : QObject(hub)
         , log(log)
     { }
-    int getDevStatus() const override { return status; }
+    deviceStatus getDevStatus() const override { return status; }
     bool add(const QString &cmd, QVariantMap &map) override { return record("add", cmd, map); }
     bool remove(const QString &cmd, QVariantMap &map) override
     {
@@ -41,7 +39,7 @@ public:
     }
 
     QStringList *log;
-    int status = 0;
+    deviceStatus status = deviceStatus::none;
     bool refuses = false;
     QList<QVariantMap> maps;
 
@@ -55,11 +53,11 @@ private:
 };
 
 // Every call into the meter service, as "meter <operation>".
-class recordingMeters : public MeterManager
+class recordingMeters : public IMeterService
 {
 public:
-    recordingMeters(QObject *hub, const Timing &timing, QStringList *log)
-        : MeterManager(hub, timing)
+    recordingMeters(QObject *hub, QStringList *log)
+        : IMeterService(hub)
         , log(log)
     { }
     bool registerMeter(const QVariantMap &) override { return record("meter register"); }
@@ -99,16 +97,16 @@ public:
         const QVariantMap &map, vCptMems &virtualMemory, QObject *hub) const override
     {
         if (realChildren)
-            return new device(map, virtualMemory, hub);
-        return new device(map, virtualMemory, hub, children);
+            return moduleFactory::createDevice(map, virtualMemory, hub);
+        return new device(map, children, hub);
     }
-    MeterManager *createMeterManager(QObject *hub, const Timing &timing) const override
+    IMeterService *createMeterManager(QObject *hub, const Timing &) const override
     {
-        return meters = new recordingMeters(hub, timing, &log);
+        return meters = new recordingMeters(hub, &log);
     }
-    comManager *createComManager(QObject *hub, const Timing &timing) const override
+    IComManager *createComManager(QObject *hub, const Timing &) const override
     {
-        return com = comFails ? nullptr : new recordingCom(hub, timing, &log);
+        return com = comFails ? nullptr : new recordingCom(hub, &log);
     }
     hostWrapper *createHostWrapper(
         const QString &, const QString &, quint32, const QString &, QObject *) const override
