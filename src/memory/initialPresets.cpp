@@ -2,10 +2,9 @@
 
 #include "deviceDescriptor.h"
 #include "interfaces.h"
+#include "logging.h"
 #include "memFiles.h"
 #include "memoryPlugins.h"
-
-#include <QDebug>
 
 std::unique_ptr<QObject> createDefaultMemory(
     const QString &programFolder, const QString &memId, const descItem &mem)
@@ -24,7 +23,7 @@ std::unique_ptr<QObject> createDefaultMemory(
             return nullptr;
         component.insert(QStringLiteral("cpt"), qulonglong(uid.toULong()));
         if (!memory->add(QStringLiteral("cmd_Cpt"), component)) {
-            qDebug("initialPresets::createDefaultMemory() cannot add %s/%s", qUtf8Printable(memId),
+            qCDebug(lcMemory, "initialPresets::createDefaultMemory() cannot add %s/%s", qUtf8Printable(memId),
                 qUtf8Printable(uid));
             return nullptr;
         }
@@ -49,7 +48,7 @@ bool writeInitialPresets(
         if (!object
             || !qobject_cast<IData *>(object.get())->get(QStringLiteral("cmd_Preset"), preset)
             || !files.writePreset(preset.value(QStringLiteral("PstData")).toByteArray(), name)) {
-            qDebug("initialPresets::writeInitialPresets() cannot write %s", qUtf8Printable(name));
+            qCDebug(lcMemory, "initialPresets::writeInitialPresets() cannot write %s", qUtf8Printable(name));
             return false;
         }
     }

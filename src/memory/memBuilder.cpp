@@ -3,13 +3,13 @@
 #include "descItem.h"
 #include "deviceDescriptor.h"
 #include "interfaces.h"
+#include "logging.h"
 #include "mem.h"
 #include "memFiles.h"
 #include "memoryCollection.h"
 #include "memoryPlugins.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QElapsedTimer>
 #include <QSet>
 
@@ -20,7 +20,7 @@ namespace {
 
 void logError(const char *function, const QString &what)
 {
-    qDebug().noquote() << QStringLiteral("memBuilder::%1() %2").arg(QLatin1String(function), what);
+    qCDebug(lcMemory).noquote() << QStringLiteral("memBuilder::%1() %2").arg(QLatin1String(function), what);
 }
 
 QString programFolder()
@@ -149,7 +149,7 @@ bool buildMemories(const deviceDescriptor &descriptor, memoryCollection &collect
     QStringList built;
     const bool result = createMemories(built, collection, descriptor, extFileFolder, observer)
         && applyGlobalSafes(built, collection, descriptor);
-    qDebug("%f\n", double(timer.nsecsElapsed()) / 1e9);
+    qCDebug(lcMemory, "%f\n", double(timer.nsecsElapsed()) / 1e9);
     return result;
 }
 

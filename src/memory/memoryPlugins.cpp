@@ -1,8 +1,8 @@
 #include "memoryPlugins.h"
 
 #include "interfaces.h"
+#include "logging.h"
 
-#include <QDebug>
 #include <QFileInfo>
 #include <QPluginLoader>
 
@@ -39,7 +39,7 @@ const QStringList &shippedDatabases()
 bool databasePluginPath(const QString &programFolder, const QString &file, QString &path)
 {
     if (!shippedDatabases().contains(file)) {
-        qDebug().noquote() << QStringLiteral("memoryPlugins::databasePluginPath() not a shipped database: %1")
+        qCDebug(lcMemory).noquote() << QStringLiteral("memoryPlugins::databasePluginPath() not a shipped database: %1")
                                   .arg(file);
         return false;
     }
@@ -53,7 +53,7 @@ QObject *loadPluginObject(const QString &path)
     QPluginLoader loader(path);
     QObject *root = loader.instance();
     if (!root) {
-        qDebug().noquote() << QStringLiteral("memoryPlugins::loadPluginObject() cannot load %1: %2")
+        qCDebug(lcMemory).noquote() << QStringLiteral("memoryPlugins::loadPluginObject() cannot load %1: %2")
                                   .arg(path, loader.errorString());
         return nullptr;
     }
@@ -61,7 +61,7 @@ QObject *loadPluginObject(const QString &path)
     QObject *object = factory ? factory->create(nullptr) : nullptr;
     delete root;
     if (!object)
-        qDebug().noquote() << QStringLiteral("memoryPlugins::loadPluginObject() no factory in %1").arg(path);
+        qCDebug(lcMemory).noquote() << QStringLiteral("memoryPlugins::loadPluginObject() no factory in %1").arg(path);
     return object;
 }
 
@@ -82,7 +82,7 @@ bool findDatabaseComponent(const QString &programFolder, const QString &file,
             return true;
         }
     }
-    qDebug().noquote() << QStringLiteral("memoryPlugins::findDatabaseComponent() no %1 in %2")
+    qCDebug(lcMemory).noquote() << QStringLiteral("memoryPlugins::findDatabaseComponent() no %1 in %2")
                               .arg(cptName, file);
     return false;
 }

@@ -2,11 +2,11 @@
 
 #include "descContainer.h"
 #include "fileHelpers.h"
+#include "logging.h"
 #include "mapGetters.h"
 #include "mem.h"
 #include "memBuilder.h"
 
-#include <QDebug>
 #include <QDomDocument>
 #include <QSet>
 
@@ -55,7 +55,7 @@ QVariantMap unitMap(
 
 void logError(const char *function, const char *what)
 {
-    qDebug().noquote()
+    qCDebug(lcMemory).noquote()
         << QStringLiteral("mems::%1() %2").arg(QLatin1String(function), QLatin1String(what));
 }
 
@@ -68,7 +68,7 @@ mems::mems(deviceDescriptor *descriptor, const QString &wkFolder, const QString 
     , m_wkFolder(wkFolder)
 {
     if (!mems::buildMems(descriptor, devUID, extFileFolder, observer))
-        qDebug().noquote() << "mems::mems() read descriptor error";
+        qCDebug(lcMemory).noquote() << "mems::mems() read descriptor error";
 }
 
 template <class Step> bool mems::everyMemory(Step step)

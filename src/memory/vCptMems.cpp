@@ -1,9 +1,9 @@
 #include "vCptMems.h"
 
+#include "logging.h"
 #include "memoryPlugins.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 
 namespace {
 
@@ -30,7 +30,7 @@ vCptMems::vCptMems()
 vCptMems::vCptMems(const QString &programFolder)
 {
     if (!createMemory(programFolder)) {
-        qDebug().noquote() << "vCptMems::vCptMems() create virtual memory error";
+        qCDebug(lcMemory).noquote() << "vCptMems::vCptMems() create virtual memory error";
         return;
     }
     createComponents(programFolder);
