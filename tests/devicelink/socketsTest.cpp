@@ -1,3 +1,4 @@
+#include "closedProxy.h"
 #include "session/tcpClient.h"
 #include "session/udpReceiver.h"
 
@@ -144,4 +145,24 @@ TEST(UdpReceiver, PortInUseIsNotShared)
 
     EXPECT_TRUE(owner.close());
     EXPECT_FALSE(owner.isBound());
+}
+
+// The meter socket never goes to a proxy: with one, Qt sends even a loopback
+// bind there and fails it when the proxy cannot relay UDP or cannot be reached.
+TEST(UdpReceiver, BindsAndReceivesWhateverProxyTheApplicationHas)
+{
+    for (ClosedProxy::Setting setting : {ClosedProxy::SystemConfiguration,
+             ClosedProxy::HttpApplicationProxy, ClosedProxy::Socks5ApplicationProxy}) {
+        SCOPED_TRACE(ClosedProxy::name(setting));
+        ClosedProxy proxy(setting);
+        ASSERT_TRUE(proxy.isValid());
+        UdpReceiver receiver;
+        ASSERT_TRUE(receiver.bind(QHostAddress::LocalHost, 0));
+        QSignalSpy received(&receiver, &UdpReceiver::signalRx);
+        QUdpSocket device;
+        device.setProxy(QNetworkProxy::NoProxy);
+        ASSERT_EQ(device.writeDatagram("meters", QHostAddress::LocalHost, receiver.localPort()), 6);
+        ASSERT_TRUE(received.wait(5000));
+        EXPECT_EQ(received.at(0).at(1).toByteArray(), QByteArray("meters"));
+    }
 }

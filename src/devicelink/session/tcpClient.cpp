@@ -1,5 +1,6 @@
 #include "session/tcpClient.h"
 
+#include <QNetworkProxy>
 #include <QTcpSocket>
 
 TcpClient::TcpClient(const Timing &timing, QObject *parent)
@@ -8,6 +9,9 @@ TcpClient::TcpClient(const Timing &timing, QObject *parent)
     , m_connectWaitMs(timing.connectWaitMs)
     , m_disconnectWaitMs(timing.disconnectWaitMs)
 {
+    // The device is on the LAN: a proxy from the environment (common on
+    // installers' laptops) would take the connection elsewhere.
+    m_socket->setProxy(QNetworkProxy::NoProxy);
     connect(m_socket, &QTcpSocket::connected, this, &TcpClient::slotConnected);
     connect(m_socket, &QTcpSocket::disconnected, this, &TcpClient::slotDisconnected);
     connect(m_socket, &QTcpSocket::errorOccurred, this, &TcpClient::slotError);

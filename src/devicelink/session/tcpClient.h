@@ -12,6 +12,7 @@ class QTcpSocket;
 // The command link to the device: a TCP socket with blocking connect and
 // disconnect and its events turned into our own signals. Received bytes are
 // delivered only between a successful connectTo and the next disconnectFrom.
+// The socket never goes through a proxy, whatever the application's setting.
 // Lives in, and is used only by, the thread that created it.
 class TcpClient : public QObject
 {

@@ -1,12 +1,16 @@
 #include "session/udpReceiver.h"
 
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QUdpSocket>
 
 UdpReceiver::UdpReceiver(QObject *parent)
     : QObject(parent)
     , m_socket(new QUdpSocket(this))
 {
+    // Meters come straight from the device on the LAN. With an application
+    // proxy the bind would go to the proxy, and fail when it cannot relay UDP.
+    m_socket->setProxy(QNetworkProxy::NoProxy);
     connect(m_socket, &QUdpSocket::readyRead, this, &UdpReceiver::slotReadyRead);
 }
 

@@ -6,7 +6,8 @@
 
 class QUdpSocket;
 
-// The meter link: a UDP socket whose datagrams come out one signal each.
+// The meter link: a UDP socket whose datagrams come out one signal each. The
+// socket never goes through a proxy, whatever the application's setting.
 // Lives in, and is used only by, the thread that created it.
 class UdpReceiver : public QObject
 {
