@@ -8,18 +8,20 @@
 #include "simulatorTestSupport.h"
 
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QTest>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 namespace {
 
 constexpr int kWaitMs = 10000;
-constexpr int kMeterInfo = 21;
-constexpr int kUdpPortNo = 18;
+constexpr requestType kMeterInfo = requestType::setMeter;
+constexpr requestType kUdpPortNo = requestType::setUdpPortNo;
 const QHostAddress kLoopback(QStringLiteral("127.0.0.1"));
 const QHostAddress kOtherLoopback(QStringLiteral("127.0.0.2"));
 
@@ -64,16 +66,41 @@ cmndContainer *socketRequest(
 {
     auto *request = new cmndContainer;
     request->name = name;
-    request->requestType = 1;
+    request->type = requestType::socketInitialize;
     if (name == "cmd_OpenSocket")
         request->parameters = {{"pcIpAddr", pc}, {"pcMacAddr", "00:00:00:00:00:01"},
             {"devIpAddr", device}, {"devMacAddr", "00:00:00:00:00:02"}};
     return request;
 }
 
+// Holds the UDP worker at one point of its work until the test has done its
+// part there. Passed in the worker thread; only the first pass after arm()
+// waits.
+struct WorkerGate
+{
+    QSemaphore reached;
+    QSemaphore released;
+    std::atomic<bool> armed{false};
+    // The worker was let go by release(), not by the end of its wait.
+    std::atomic<bool> heldUntilReleased{false};
+
+    void arm() { armed = true; }
+    void pass()
+    {
+        if (!armed.exchange(false))
+            return;
+        reached.release();
+        heldUntilReleased = released.tryAcquire(1, kWaitMs);
+    }
+    bool waitReached() { return reached.tryAcquire(1, kWaitMs); }
+    void release() { released.release(); }
+};
+
 struct UdpAnalyzerTest : ::testing::Test
 {
+    // Declared before the analyzer: its thread calls both until it ends.
     RecordingNotify sink;
+    WorkerGate gate;
     std::unique_ptr<udpAnalyzer> analyzer;
 
     static std::unique_ptr<udpAnalyzer> makeAnalyzer(IModuleNotify *sink, int tickMs)
@@ -94,7 +121,29 @@ struct UdpAnalyzerTest : ::testing::Test
     {
         return QTest::qWaitFor([&] { return (port() != 0) == bound; }, kWaitMs);
     }
+    bool waitBinds(int n)
+    {
+        return QTest::qWaitFor([&] { return analyzer->bindCount() >= n; }, kWaitMs);
+    }
     void queue(cmndContainer *request) { EXPECT_TRUE(analyzer->queueSocketRequest(request)); }
+    // The gate holds the worker where it takes a close, or where the port
+    // search tries its first port.
+    void gateTakenClose()
+    {
+        QObject::connect(
+            analyzer.get(), &udpAnalyzer::signalRequestTaken, analyzer.get(),
+            [this](const QString &name) {
+                if (name == "cmd_CloseSocket")
+                    gate.pass();
+            },
+            Qt::DirectConnection);
+    }
+    void gatePortSearch()
+    {
+        QObject::connect(
+            analyzer.get(), &udpAnalyzer::signalTryingPort, analyzer.get(),
+            [this](quint16) { gate.pass(); }, Qt::DirectConnection);
+    }
     void sendFrom(const QHostAddress &from, quint16 fromPort, const QByteArray &datagram)
     {
         QUdpSocket socket;
@@ -154,12 +203,18 @@ TEST_F(UdpAnalyzerTest, TheSocketBindsAtTheFirstFreePortFrom49152AndAnswersZeroW
     queue(socketRequest("cmd_CloseSocket"));
     ASSERT_TRUE(waitPort(false));
 
-    // Someone else holds that port now: the search goes on to the next.
+    // Someone else holds the first free port now: the search goes on past it.
+    // The squatter searches too, since tests running beside this one take
+    // ports from 49152 as well.
     QUdpSocket squatter;
-    ASSERT_TRUE(squatter.bind(kLoopback, first, QAbstractSocket::DontShareAddress));
+    for (quint32 p = udpAnalyzer::kFirstPort;
+         p <= udpAnalyzer::kLastPort && squatter.state() != QAbstractSocket::BoundState; ++p)
+        squatter.bind(kLoopback, quint16(p), QAbstractSocket::DontShareAddress);
+    ASSERT_EQ(squatter.state(), QAbstractSocket::BoundState);
     queue(socketRequest("cmd_OpenSocket"));
     ASSERT_TRUE(waitPort(true));
-    EXPECT_GT(port(), first);
+    EXPECT_NE(port(), squatter.localPort());
+    EXPECT_GE(port(), 49152);
 }
 
 TEST_F(UdpAnalyzerTest, AnOpenWithAMissingKeyOrABadAddressBindsNothing)
@@ -201,11 +256,14 @@ TEST_F(UdpAnalyzerTest, AnOpenAndACloseQueuedWithinOneTickCombine)
     ASSERT_TRUE(waitPort(true));
     const quint16 bound = port();
 
-    // Close, then open with the addresses already bound: the binding stays.
+    // Close, then open with the addresses already bound: the binding stays,
+    // never released in between (a new bind would get the same free port).
+    const int binds = analyzer->bindCount();
     queue(socketRequest("cmd_CloseSocket"));
     queue(socketRequest("cmd_OpenSocket"));
     QTest::qWait(700);
     EXPECT_EQ(port(), bound);
+    EXPECT_EQ(analyzer->bindCount(), binds);
 
     // Close, then open elsewhere: the open is refused and the close applies.
     queue(socketRequest("cmd_CloseSocket"));
@@ -213,6 +271,45 @@ TEST_F(UdpAnalyzerTest, AnOpenAndACloseQueuedWithinOneTickCombine)
         socketRequest("cmd_OpenSocket", "127.0.0.1", "127.0.0.9"));
     EXPECT_FALSE(analyzer->queueSocketRequest(elsewhere.get()));
     ASSERT_TRUE(waitPort(false));
+}
+
+// The tick takes a close; before it is carried out, the front end queues an
+// open, which is accepted since nothing is pending any more. Carrying out the
+// close once dropped that open: accepted, never bound.
+TEST_F(UdpAnalyzerTest, AnOpenQueuedWhileACloseIsCarriedOutIsNotDropped)
+{
+    startAnalyzer();
+    queue(socketRequest("cmd_OpenSocket"));
+    ASSERT_TRUE(waitBinds(1));
+    gateTakenClose();
+    gate.arm();
+    queue(socketRequest("cmd_CloseSocket"));
+    ASSERT_TRUE(gate.waitReached());
+    queue(socketRequest("cmd_OpenSocket"));
+    gate.release();
+    ASSERT_TRUE(waitBinds(2));
+    EXPECT_TRUE(gate.heldUntilReleased);
+    EXPECT_NE(port(), 0);
+}
+
+// The port search once held the lock that getUdpPort and queueSocketRequest
+// take, so "cmd_UDPPort" and the link's requests stalled the main thread for
+// the whole search. The worker is held at its first port until the main
+// thread has had both answers.
+TEST_F(UdpAnalyzerTest, TheMainThreadDoesNotWaitForThePortSearch)
+{
+    startAnalyzer();
+    gatePortSearch();
+    gate.arm();
+    queue(socketRequest("cmd_OpenSocket"));
+    ASSERT_TRUE(gate.waitReached());
+    EXPECT_EQ(port(), 0);
+    queue(socketRequest("cmd_CloseSocket"));
+    gate.release();
+    ASSERT_TRUE(waitBinds(1));
+    EXPECT_TRUE(gate.heldUntilReleased);
+    // The close queued during the search is carried out after it.
+    EXPECT_TRUE(waitPort(false));
 }
 
 TEST_F(UdpAnalyzerTest, DatagramsAreTakenOnlyFromTheDevicesAddress)
@@ -270,6 +367,10 @@ struct SimulatedMeterTest : SimulatorTest
     RecordingNotify meters;
     std::unique_ptr<udpAnalyzer> analyzer;
 
+    // The analyzer's thread calls the sink until it ends: it ends here, while
+    // the sinks of derived fixtures still exist.
+    void TearDown() override { analyzer.reset(); }
+
     void openMeterPath(IModuleNotify *sink = nullptr)
     {
         Timing timing = fastTiming(5000);
@@ -277,7 +378,7 @@ struct SimulatedMeterTest : SimulatorTest
         analyzer = std::make_unique<udpAnalyzer>(sink ? sink : &meters, timing);
         auto *open = new cmndContainer;
         open->name = "cmd_OpenSocket";
-        open->requestType = 1;
+        open->type = requestType::socketInitialize;
         open->parameters = openSocketMap(simulator.port());
         ASSERT_TRUE(analyzer->queueSocketRequest(open));
         QVariantMap port;
@@ -343,6 +444,16 @@ struct BatchingSink : IModuleNotify
     }
 };
 
+// The batching behind the meter path; fixture members, so that they outlive
+// the analyzer's thread, which calls them until TearDown ends it.
+struct BatchedMeterTest : SimulatedMeterTest
+{
+    MeterManager manager;
+    BatchingSink sink;
+
+    BatchedMeterTest() { sink.manager = &manager; }
+};
+
 QStringList meterKeys(const QList<QVariantMap> &batch)
 {
     QStringList keys;
@@ -355,15 +466,12 @@ QStringList meterKeys(const QList<QVariantMap> &batch)
 
 } // namespace
 
-TEST_F(SimulatedMeterTest, TheStreamArrivesInBatchesAtTheSetPeriodOneValuePerMeterInKeyOrder)
+TEST_F(BatchedMeterTest, TheStreamArrivesInBatchesAtTheSetPeriodOneValuePerMeterInKeyOrder)
 {
     QList<devsim::MeterValue> values;
     for (quint16 i = 0; i < 12; ++i)
         values.append({quint16(100 + i), quint16(200 + i)});
     simulator.state().meters.set(1, 5, values);
-    MeterManager manager;
-    BatchingSink sink;
-    sink.manager = &manager;
     openMeterPath(&sink);
     QObject::connect(&manager, &MeterManager::signalSetMeter,
         [this](const QVariantMap &map) { queue("cmd_MeterInfo", kMeterInfo, map); });
@@ -371,10 +479,13 @@ TEST_F(SimulatedMeterTest, TheStreamArrivesInBatchesAtTheSetPeriodOneValuePerMet
     clock.start();
     QList<qint64> arrivals;
     QList<QList<QVariantMap>> batches;
-    QObject::connect(&manager, &MeterManager::signalRxMeters, [&](const QList<QVariantMap> &batch) {
-        arrivals.append(clock.elapsed());
-        batches.append(batch);
-    });
+    // The manager outlives this body; the recording ends with it.
+    QObject recording;
+    QObject::connect(
+        &manager, &MeterManager::signalRxMeters, &recording, [&](const QList<QVariantMap> &batch) {
+            arrivals.append(clock.elapsed());
+            batches.append(batch);
+        });
 
     ASSERT_TRUE(manager.registerMeter({{"mem", "1"}, {"cpt", "5"}}));
     ASSERT_TRUE(manager.start());

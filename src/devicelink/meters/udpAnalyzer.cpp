@@ -1,19 +1,18 @@
 #include "meters/udpAnalyzer.h"
 
 #include "interfaces.h"
+#include "logging.h"
 #include "mapGetters.h"
 #include "meters/notify_meter.h"
 #include "session/cmndContainer.h"
 #include "session/udpReceiver.h"
 
-#include <QDebug>
 #include <QTimer>
 
 namespace {
 
 const QString kOpenSocket = QStringLiteral("cmd_OpenSocket");
 const QString kCloseSocket = QStringLiteral("cmd_CloseSocket");
-constexpr int kSocketRequestType = 1;
 constexpr quint16 kMeterCategory = 0x03;
 constexpr quint16 kMeterCommand = 0;
 
@@ -26,7 +25,8 @@ udpAnalyzer::udpAnalyzer(IModuleNotify *notify, const Timing &timing, QObject *p
     , m_meterDecoder(std::make_unique<notify_meter>(notify))
 {
     if (!m_notify) {
-        qDebug().noquote() << "udpAnalyzer::udpAnalyzer() IModuleNotify* pIRxNotify is NULL";
+        qCDebug(lcDeviceLink).noquote()
+            << "udpAnalyzer::udpAnalyzer() IModuleNotify* pIRxNotify is NULL";
         return;
     }
     start(QThread::InheritPriority);
@@ -80,15 +80,20 @@ bool udpAnalyzer::queueSocketRequest(cmndContainer *request)
 
 bool udpAnalyzer::getUdpPort(QVariantMap &map)
 {
-    QMutexLocker lock(&m_addressMutex);
-    map.insert(QStringLiteral("no"), int(m_boundPort));
+    map.insert(QStringLiteral("no"), int(m_boundPort.load()));
     return true;
+}
+
+int udpAnalyzer::bindCount() const
+{
+    return m_bindCount.load();
 }
 
 void udpAnalyzer::run()
 {
-    qDebug().noquote() << QStringLiteral(">> udpAnalyzer::run() start monitoring thread[%1]")
-                              .arg(quintptr(QThread::currentThreadId()));
+    qCDebug(lcDeviceLink).noquote()
+        << QStringLiteral(">> udpAnalyzer::run() start monitoring thread[%1]")
+               .arg(quintptr(QThread::currentThreadId()));
     UdpReceiver receiver;
     {
         QMutexLocker lock(&m_addressMutex);
@@ -102,11 +107,11 @@ void udpAnalyzer::run()
     exec();
     timer.stop();
 
+    receiver.close();
+    m_boundPort.store(0);
     {
         QMutexLocker lock(&m_addressMutex);
-        receiver.close();
         m_receiver = nullptr;
-        m_boundPort = 0;
         m_pcAddress.clear();
         m_deviceAddress.clear();
     }
@@ -115,7 +120,7 @@ void udpAnalyzer::run()
         m_pendingRequest.reset();
     }
     clearQueue();
-    qDebug().noquote() << ">> udpAnalyzer::run() close monitoring thread";
+    qCDebug(lcDeviceLink).noquote() << ">> udpAnalyzer::run() close monitoring thread";
 }
 
 void udpAnalyzer::monitoringTimer()
@@ -125,7 +130,8 @@ void udpAnalyzer::monitoringTimer()
         QMutexLocker lock(&m_requestMutex);
         request = std::move(m_pendingRequest);
     }
-    if (request && request->requestType == kSocketRequestType) {
+    if (request && request->type == requestType::socketInitialize) {
+        emit signalRequestTaken(request->name);
         if (request->name == kOpenSocket)
             openSocket(*request);
         else
@@ -144,31 +150,41 @@ void udpAnalyzer::openSocket(const cmndContainer &request)
         return;
     const QHostAddress pc(pcText);
     const QHostAddress device(deviceText);
-    QMutexLocker lock(&m_addressMutex);
-    if (pc.isNull() || device.isNull() || !m_receiver)
+    // A socket that is bound cannot take a second binding; the first stays.
+    if (pc.isNull() || device.isNull() || !m_receiver || m_receiver->isBound())
         return;
+    {
+        QMutexLocker lock(&m_addressMutex);
+        m_pcAddress = pc;
+        m_deviceAddress = device;
+    }
+    // The search may try thousands of ports: no lock is held meanwhile, so
+    // the front end's calls never wait for it.
     for (quint32 port = kFirstPort; port <= kLastPort; ++port) {
+        emit signalTryingPort(quint16(port));
         if (m_receiver->bind(pc, quint16(port))) {
-            m_boundPort = quint16(port);
-            m_pcAddress = pc;
-            m_deviceAddress = device;
+            m_boundPort.store(quint16(port));
+            ++m_bindCount;
             return;
         }
     }
+    QMutexLocker lock(&m_addressMutex);
+    m_pcAddress.clear();
+    m_deviceAddress.clear();
 }
 
 void udpAnalyzer::closeSocket()
 {
-    QMutexLocker lock(&m_addressMutex);
     if (m_receiver)
         m_receiver->close();
-    m_boundPort = 0;
-    m_pcAddress.clear();
-    m_deviceAddress.clear();
+    m_boundPort.store(0);
     {
-        QMutexLocker requestLock(&m_requestMutex);
-        m_pendingRequest.reset();
+        QMutexLocker lock(&m_addressMutex);
+        m_pcAddress.clear();
+        m_deviceAddress.clear();
     }
+    // A request queued since the tick took this close was answered true: it
+    // stays for the next tick.
     clearQueue();
     // A partial frame or message of this binding must not spoil the next one.
     m_packetBuilder.clearAll();

@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QThread>
 
+#include <atomic>
 #include <memory>
 
 class IModuleNotify;
@@ -24,9 +25,9 @@ struct cmndContainer;
 // notify_meter, whose "ntf_Meter" goes to the sink on this thread.
 //
 // The object belongs to the thread that created it; the constructor starts
-// the worker thread and the destructor ends it. queueSocketRequest and
-// getUdpPort are called from the creating thread, everything else runs in the
-// worker thread.
+// the worker thread and the destructor ends it. queueSocketRequest, getUdpPort
+// and bindCount are called from the creating thread, everything else runs in
+// the worker thread. The creating thread never waits for the port search.
 class udpAnalyzer : public QThread
 {
     Q_OBJECT
@@ -47,6 +48,17 @@ public:
     bool queueSocketRequest(cmndContainer *request);
     // "no" := the bound local port, 0 when not bound.
     bool getUdpPort(QVariantMap &map);
+    // Successful binds since the start: a binding kept across a request shows
+    // as an unchanged count even when a new one would get the same port.
+    int bindCount() const;
+
+signals:
+    // Both are emitted in the worker thread; a receiver connected directly
+    // runs there, with no lock of ours held. A socket request the tick took,
+    // before it is carried out:
+    void signalRequestTaken(const QString &name);
+    // A port the search is about to try:
+    void signalTryingPort(quint16 port);
 
 public slots:
     void monitoringTimer();
@@ -73,11 +85,15 @@ private:
     QMutex m_queueMutex;
     QList<QByteArray> m_datagrams;
 
-    // Guards the receiver's binding, the port and the two addresses. The
-    // receiver itself is used only in the worker thread.
+    // Guards the two addresses, which queueSocketRequest reads; they are set
+    // before the port search starts, so a request queued during the search
+    // sees the binding under way. The receiver is used only in the worker
+    // thread and no lock is held while it searches.
     QMutex m_addressMutex;
     UdpReceiver *m_receiver = nullptr;
-    quint16 m_boundPort = 0;
     QHostAddress m_pcAddress;
     QHostAddress m_deviceAddress;
+    // Written by the worker once a bind succeeded, cleared when it closes.
+    std::atomic<quint16> m_boundPort{0};
+    std::atomic<int> m_bindCount{0};
 };
