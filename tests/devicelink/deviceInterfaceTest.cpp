@@ -1,8 +1,10 @@
 #include "session/deviceInterface.h"
 #include "exchanges/requestBlock.h"
+#include "messageLog.h"
 #include "session/tcpClient.h"
 #include "sessionTestSupport.h"
 
+#include <QLoggingCategory>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -409,4 +411,32 @@ TEST_F(SessionTest, OpenRefusesNullAddresses)
     EXPECT_FALSE(session.open(local, QString(), QHostAddress(), QString(), device.port()));
     QTest::qWait(50);
     EXPECT_FALSE(device.hasPendingConnection());
+}
+
+// Wire dumps are for chasing a protocol fault: off unless asked for, since a
+// busy link would flood the log.
+TEST_F(SessionTest, TrafficIsDumpedOnlyWhenTheWireCategoryIsOn)
+{
+    open();
+    const auto dumps = [](const messageLog &log) {
+        int count = 0;
+        for (const QString &line : log.lines())
+            count += line.startsWith(QLatin1String("tcp ")) ? 1 : 0;
+        return count;
+    };
+    {
+        messageLog log;
+        ASSERT_TRUE(sendSilent());
+        ASSERT_TRUE(device.waitForPackets(1));
+        EXPECT_EQ(dumps(log), 0);
+    }
+    QLoggingCategory::setFilterRules(QStringLiteral("qad.devicelink.wire.debug=true"));
+    messageLog log;
+    ASSERT_TRUE(sendSilent());
+    ASSERT_TRUE(device.waitForPackets(2));
+    device.send(9, kReply, 0x00, 3, resultBlock());
+    ASSERT_TRUE(received.waitFor(1));
+    QLoggingCategory::setFilterRules(QString());
+    EXPECT_EQ(dumps(log), 2);
+    EXPECT_TRUE(log.lines().first().startsWith(QLatin1String("tcp tx c0 ")));
 }

@@ -218,6 +218,7 @@ void udpAnalyzer::processDatagrams()
         datagrams.swap(m_datagrams);
     }
     for (const QByteArray &datagram : std::as_const(datagrams)) {
+        qCDebug(lcDeviceLinkWire).noquote() << "udp rx" << datagram.toHex(' ');
         PacketList packets;
         m_packetBuilder.deframe(peer, datagram, packets, nullptr);
         CommandList blocks;
