@@ -1,9 +1,12 @@
 #include "protocol/proByteArray.h"
 #include "protocol/parameterData.h"
+#include "protocol/protocol.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
+#include <utility>
 
 TEST(ProByteArray, ReadsOutsideTheBytesGiveZeroAndTouchNothing)
 {
@@ -97,4 +100,94 @@ TEST(ParameterDatas, CopyIsDeepAndBlockCarriesTheSum)
     ProByteArray block;
     ASSERT_TRUE(copy.toBlock(block));
     EXPECT_EQ(block.toByteArray(), QByteArray::fromHex("000201058000000003616263B1"));
+}
+
+namespace {
+
+// One stored parameter, then three announced but absent, as a short block
+// arrives.
+struct ShortBlockParameters : ::testing::Test
+{
+    ParameterDatas list;
+    void SetUp() override { fill(list); }
+    static void fill(ParameterDatas &parameters)
+    {
+        auto *parameter = new ParameterData;
+        parameter->setU8(5);
+        parameters.append(parameter);
+        parameters.appendAbsent(3);
+    }
+    static QList<quint8> types(const ParameterDatas &parameters)
+    {
+        QList<quint8> types;
+        for (const ParameterData *parameter : parameters)
+            types.append(parameter->type());
+        return types;
+    }
+};
+
+} // namespace
+
+// The session copies every received block for its receiver: the count must
+// survive the copy, and the absent parameters stay uncounted in memory.
+TEST_F(ShortBlockParameters, CopyKeepsTheAbsentTailWithoutStoringIt)
+{
+    ParameterDatas copy;
+    ASSERT_TRUE(list.copyTo(copy));
+    ASSERT_EQ(copy.size(), 4);
+    EXPECT_EQ(copy.storedCount(), 1);
+    EXPECT_EQ(types(copy), (QList<quint8>{protocol::TypeU8, 0, 0, 0}));
+    EXPECT_EQ(copy.at(3)->rawLength(), 1);
+    EXPECT_FALSE(copy.isAbsent(0));
+    EXPECT_TRUE(copy.isAbsent(3));
+
+    ProByteArray block;
+    ASSERT_TRUE(copy.toBlock(block));
+    EXPECT_EQ(block.toByteArray(), QByteArray::fromHex("000401050000000A"));
+}
+
+TEST_F(ShortBlockParameters, WritesAfterOrIntoTheAbsentTailKeepEveryIndex)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(ParameterDatas &)> write;
+        QList<quint8> types;
+    };
+    const Case cases[] = {
+        {"appended after it",
+            [](ParameterDatas &l) {
+                auto *parameter = new ParameterData;
+                parameter->setU16(7);
+                l.append(parameter);
+            },
+            {protocol::TypeU8, 0, 0, 0, protocol::TypeU16}},
+        {"written into it", [](ParameterDatas &l) { l[2]->setU32(9); },
+            {protocol::TypeU8, 0, protocol::TypeU32, 0}},
+        {"more absent ones", [](ParameterDatas &l) { l.appendAbsent(2); },
+            {protocol::TypeU8, 0, 0, 0, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ParameterDatas row;
+        fill(row);
+        c.write(row);
+        EXPECT_EQ(types(row), c.types);
+        row.clear();
+        EXPECT_TRUE(row.isEmpty());
+    }
+}
+
+// An exchange that reads past a count it did not check reads zeros, never
+// through a null pointer.
+TEST_F(ShortBlockParameters, ReadsOutsideTheListGiveTheEmptyParameter)
+{
+    for (const qsizetype index : {qsizetype(-1), list.size(), qsizetype(70000)}) {
+        SCOPED_TRACE(index);
+        const ParameterData *parameter = std::as_const(list).at(index);
+        ASSERT_NE(parameter, nullptr);
+        EXPECT_EQ(parameter->type(), protocol::TypeNone);
+        EXPECT_EQ(parameter->toU32(), 0u);
+    }
+    EXPECT_EQ(list[list.size()], nullptr);
 }

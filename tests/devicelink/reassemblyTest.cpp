@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 QByteArray block(const QByteArray &params, quint16 count)
@@ -174,20 +176,54 @@ TEST(Reassembly, WrongMessageSumIsNotDetected)
     EXPECT_EQ(receiver.feed(wireBytes(message, 6)), 1);
 }
 
-TEST(Reassembly, ShortBlockGivesItsSurplusParametersAsEmpty)
+// The surplus of a short block reads as parameters of type 0x00. It was once
+// made of one heap object per parameter, so a block announcing 65535 in no
+// bytes at all cost 4.6 MB.
+TEST(Reassembly, ShortBlockGivesItsSurplusParametersAsEmptyWithoutStoringThem)
 {
-    // Three announced, one present: the block sum reads as a one-byte
-    // parameter of an unknown type, the rest lie past the end.
-    const QByteArray blocks = block(QByteArray::fromHex("0105"), 3);
-    Receiver receiver;
-    ASSERT_EQ(receiver.feed(wireBytes(commandMessage(2, 1, 0, 1, blocks), 2)), 1);
-    const ParameterDatas &params = receiver.commands[0]->parameters;
-    ASSERT_EQ(params.size(), 3);
-    EXPECT_EQ(params[0]->toU8(), 5);
-    EXPECT_EQ(params[1]->type(), 0x55);
-    EXPECT_EQ(params[1]->rawLength(), 1);
-    EXPECT_EQ(params[2]->type(), 0x00);
-    EXPECT_EQ(params[2]->rawLength(), 1);
+    struct Case
+    {
+        const char *name;
+        QByteArray block;
+        int announced;
+        QList<QByteArray> held; // raw forms of the parameters that have bytes
+    };
+    // The block sum, when there, reads as a one-byte parameter of an unknown
+    // type; whatever is announced beyond lies past the end.
+    const Case cases[] = {
+        {"three announced, one held", block(QByteArray::fromHex("0105"), 3), 3,
+            {QByteArray::fromHex("0105"), QByteArray::fromHex("55")}},
+        {"65535 announced, only the sum held", block(QByteArray(), 0xFFFF), 0xFFFF,
+            {QByteArray::fromHex("55")}},
+        {"65535 announced, not even the sum", QByteArray::fromHex("FFFF"), 0xFFFF, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Receiver receiver;
+        ASSERT_EQ(receiver.feed(wireBytes(commandMessage(2, 1, 0, 1, c.block), 2)), 1);
+        const ParameterDatas &params = receiver.commands[0]->parameters;
+        ASSERT_EQ(params.size(), c.announced);
+        EXPECT_EQ(params.storedCount(), c.held.size());
+        for (int i = 0; i < c.held.size(); ++i)
+            EXPECT_EQ(params.at(i)->raw().toByteArray(), c.held[i]) << i;
+
+        qsizetype visited = 0;
+        int notEmpty = 0;
+        for (const ParameterData *parameter : params) {
+            const qsizetype i = visited++;
+            if (i < c.held.size())
+                continue;
+            ProByteArray value;
+            parameter->toBytes(value);
+            if (!params.isAbsent(i) || parameter->type() != protocol::TypeNone
+                || parameter->rawLength() != 1 || parameter->toU32() != 0
+                || parameter->toDouble() != 0 || !value.isEmpty()
+                || !parameter->toString().isEmpty())
+                ++notEmpty;
+        }
+        EXPECT_EQ(visited, c.announced);
+        EXPECT_EQ(notEmpty, 0);
+    }
 }
 
 // Values and lengths that run past the payload drop the whole message
@@ -241,12 +277,30 @@ TEST(Reassembly, ChunkWithAnotherTotalDropsTheMessageButIsCounted)
 
 TEST(Reassembly, TotalAboveTheLimitIsRefused)
 {
-    Receiver receiver;
-    const quint32 tooBig = protocol::kMaxMessageTotal + 1;
-    EXPECT_EQ(receiver.feed(slipFrame(transportPacket(3, tooBig, 0, QByteArray(4096, 'a')))), 0);
-    EXPECT_EQ(receiver.chunksToAck, 1);
-    EXPECT_EQ(receiver.feed(slipFrame(transportPacket(3, tooBig, 4096, QByteArray(4096, 'a')))), 0);
-    EXPECT_EQ(receiver.chunksToAck, 1);
+    struct Case
+    {
+        const char *name;
+        PrmBuilder::Limits limits;
+        quint32 tooBig;
+    };
+    PrmBuilder::Limits smallBudget;
+    smallBudget.maxHeldBytes = 8191;
+    const Case cases[] = {
+        {"above the largest message", PrmBuilder::Limits(), protocol::kMaxMessageTotal + 1},
+        // It could never complete, only push out the others.
+        {"above the budget of held bytes", smallBudget, 8192},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Receiver receiver(c.limits);
+        EXPECT_EQ(
+            receiver.feed(slipFrame(transportPacket(3, c.tooBig, 0, QByteArray(4096, 'a')))), 0);
+        EXPECT_EQ(receiver.chunksToAck, 1);
+        EXPECT_EQ(receiver.messages.heldBytes(), 0u);
+        EXPECT_EQ(
+            receiver.feed(slipFrame(transportPacket(3, c.tooBig, 4096, QByteArray(4096, 'a')))), 0);
+        EXPECT_EQ(receiver.chunksToAck, 1);
+    }
 }
 
 TEST(Reassembly, SourceKeepsOnlyItsMostRecentPartialMessages)
@@ -285,6 +339,117 @@ TEST(Reassembly, OnlyTheMostRecentSourcesAreKept)
         2);
     EXPECT_EQ(receiver.commands[1]->sourceKey, QStringLiteral("010101010101"));
     EXPECT_EQ(receiver.commands[2]->sourceKey, QStringLiteral("030303030303"));
+}
+
+// The caps per source and per message alone once let one peer park 8 sources
+// x 4 messages x 64 MiB, about 2 GiB, in partial messages of one link.
+TEST(Reassembly, PartialMessagesOfEverySourceShareOneBudgetTheStalestGivingWay)
+{
+    const protocol::PacketAddress one = {1, 1, 1, 1, 1, 1};
+    const protocol::PacketAddress two = {2, 2, 2, 2, 2, 2};
+    const protocol::PacketAddress three = {3, 3, 3, 3, 3, 3};
+    struct Case
+    {
+        const char *name;
+        QList<protocol::PacketAddress> sources; // of seq 1, 2, 3
+    };
+    const Case cases[] = {
+        {"one source", {one, one, one}},
+        {"a source each", {one, two, three}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PrmBuilder::Limits limits;
+        limits.maxHeldBytes = 2 * 4096 + 1000; // two first chunks, not three
+        Receiver receiver(limits);
+        QList<QByteArray> messages;
+        for (quint16 seq = 1; seq <= 3; ++seq)
+            messages.append(messageOfLength(5000, seq));
+        auto first = [&](int i) {
+            return framedChunk(quint16(i + 1), messages[i], 0, 4096, 0, c.sources[i]);
+        };
+        auto last = [&](int i) {
+            return framedChunk(quint16(i + 1), messages[i], 4096, 904, 0, c.sources[i]);
+        };
+
+        receiver.feed(first(0) + first(1));
+        EXPECT_EQ(receiver.messages.heldBytes(), 2u * 4096);
+        receiver.feed(first(2));
+        EXPECT_EQ(receiver.messages.heldBytes(), 2u * 4096);
+        EXPECT_EQ(receiver.feed(last(0)), 0); // the oldest gave way
+        EXPECT_EQ(receiver.feed(last(2)), 1); // the newest completes
+        EXPECT_EQ(receiver.feed(last(1)), 1);
+        ASSERT_EQ(receiver.commands.size(), 2u);
+        EXPECT_EQ(receiver.commands[0]->seq, 3);
+        EXPECT_EQ(receiver.commands[1]->seq, 2);
+        EXPECT_EQ(receiver.messages.heldBytes(), 0u);
+    }
+}
+
+// Bytes not given back when a partial message leaves would shrink the budget
+// for good, until every partial message pushed out all others.
+TEST(Reassembly, HeldBytesAreGivenBackWheneverAPartialMessageLeaves)
+{
+    const QByteArray a = messageOfLength(5000, 1);
+    const QByteArray b = messageOfLength(5000, 2);
+    const protocol::PacketAddress other = {2, 2, 2, 2, 2, 2};
+    struct Case
+    {
+        const char *name;
+        PrmBuilder::Limits limits;
+        std::function<void(Receiver &)> feed;
+        quint64 held;
+    };
+    PrmBuilder::Limits oneMessage;
+    oneMessage.maxMessagesPerSource = 1;
+    PrmBuilder::Limits oneSource;
+    oneSource.maxSources = 1;
+    const PrmBuilder::Limits defaults;
+    const QList<Case> cases = {
+        {"completed", defaults,
+            [&](Receiver &r) { r.feed(framedChunk(1, a, 0, 4096) + framedChunk(1, a, 4096, 904)); },
+            0},
+        {"chunk past its total", defaults,
+            [&](Receiver &r) {
+                r.feed(framedChunk(1, a, 0, 4096)
+                    + slipFrame(transportPacket(1, 5000, 4096, QByteArray(1000, 'x'))));
+            },
+            0},
+        {"chunk with another total", defaults,
+            [&](Receiver &r) {
+                r.feed(framedChunk(1, a, 0, 4096) + framedChunk(1, a, 4096, 904, 6000));
+            },
+            0},
+        {"restarted", defaults,
+            [&](Receiver &r) { r.feed(framedChunk(1, a, 0, 4096) + framedChunk(1, a, 0, 4096)); },
+            4096},
+        {"peer cleared", defaults,
+            [&](Receiver &r) {
+                r.feed(framedChunk(1, a, 0, 4096));
+                r.messages.clearPeer(QStringLiteral("FFFFFFFFFFFF"));
+            },
+            0},
+        {"all cleared", defaults,
+            [&](Receiver &r) {
+                r.feed(framedChunk(1, a, 0, 4096) + framedChunk(2, b, 0, 4096, 0, other));
+                r.messages.clearAll();
+            },
+            0},
+        {"pushed out within its source", oneMessage,
+            [&](Receiver &r) { r.feed(framedChunk(1, a, 0, 4096) + framedChunk(2, b, 0, 4096)); },
+            4096},
+        {"its source pushed out", oneSource,
+            [&](Receiver &r) {
+                r.feed(framedChunk(1, a, 0, 4096) + framedChunk(2, b, 0, 4096, 0, other));
+            },
+            4096},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Receiver receiver(c.limits);
+        c.feed(receiver);
+        EXPECT_EQ(receiver.messages.heldBytes(), c.held);
+    }
 }
 
 TEST(Reassembly, ClearPeerForgetsItsPartialMessages)

@@ -186,20 +186,72 @@ bool ParameterData::setTypedBytes(quint8 type, const void *bytes, int count)
     return m_raw.appendU8(type) && m_raw.appendU32(quint32(count)) && m_raw.append(bytes, count);
 }
 
+namespace {
+// The one parameter every absent one reads as.
+const ParameterData &absentParameter()
+{
+    struct Absent
+    {
+        Absent() { parameter.setNone(); }
+        ParameterData parameter;
+    };
+    static const Absent absent;
+    return absent.parameter;
+}
+} // namespace
+
 ParameterDatas::~ParameterDatas()
 {
     clear();
 }
 
+const ParameterData *ParameterDatas::at(qsizetype index) const
+{
+    if (index >= 0 && index < m_stored.size())
+        return m_stored.at(index);
+    return &absentParameter();
+}
+
+ParameterData *ParameterDatas::operator[](qsizetype index)
+{
+    if (index < 0 || index >= size())
+        return nullptr;
+    storeAbsentUpTo(index);
+    return m_stored[index];
+}
+
+void ParameterDatas::append(ParameterData *parameter)
+{
+    storeAbsentUpTo(size() - 1);
+    m_stored.append(parameter);
+}
+
+void ParameterDatas::appendAbsent(int count)
+{
+    if (count > 0)
+        m_absent += count;
+}
+
+void ParameterDatas::storeAbsentUpTo(qsizetype index)
+{
+    while (m_stored.size() <= index && m_absent > 0) {
+        auto parameter = std::make_unique<ParameterData>();
+        parameter->setNone();
+        m_stored.append(parameter.release());
+        --m_absent;
+    }
+}
+
 void ParameterDatas::clear()
 {
-    while (!isEmpty())
-        delete takeLast();
+    while (!m_stored.isEmpty())
+        delete m_stored.takeLast();
+    m_absent = 0;
 }
 
 bool ParameterDatas::copyTo(ParameterDatas &target) const
 {
-    for (const ParameterData *element : *this) {
+    for (const ParameterData *element : m_stored) {
         auto copy = std::unique_ptr<ParameterData>(new (std::nothrow) ParameterData);
         if (!copy || !element->copyTo(*copy)) {
             target.clear();
@@ -207,6 +259,7 @@ bool ParameterDatas::copyTo(ParameterDatas &target) const
         }
         target.append(copy.release());
     }
+    target.m_absent += m_absent;
     return true;
 }
 

@@ -48,12 +48,15 @@ std::unique_ptr<CommandData> PrmBuilder::assemble(const PacketData &packet, int 
 
 void PrmBuilder::clearPeer(const QString &sourceKey)
 {
-    m_sources.erase(sourceKey);
+    const auto source = m_sources.find(sourceKey);
+    if (source != m_sources.end())
+        forgetSource(source);
 }
 
 void PrmBuilder::clearAll()
 {
     m_sources.clear();
+    m_heldBytes = 0;
 }
 
 PrmBuilder::Sources::iterator PrmBuilder::addSource(const QString &key)
@@ -61,9 +64,16 @@ PrmBuilder::Sources::iterator PrmBuilder::addSource(const QString &key)
     if (int(m_sources.size()) >= m_limits.maxSources) {
         auto quietest = std::min_element(m_sources.begin(), m_sources.end(),
             [](const auto &a, const auto &b) { return a.second.lastUse < b.second.lastUse; });
-        m_sources.erase(quietest);
+        forgetSource(quietest);
     }
     return m_sources.emplace(key, Source()).first;
+}
+
+void PrmBuilder::forgetSource(Sources::iterator source)
+{
+    for (const auto &message : source->second.messages)
+        m_heldBytes -= quint64(message.second.bytes.length());
+    m_sources.erase(source);
 }
 
 bool PrmBuilder::addChunk(Messages &messages, const PacketData &packet, int *acks)
@@ -79,9 +89,15 @@ bool PrmBuilder::addChunk(Messages &messages, const PacketData &packet, int *ack
     }
 
     const bool first = packet.offset == 0;
-    const bool fits = message && packet.total == message->total
-        && qint64(message->bytes.length()) + packet.chunk.length() <= message->total
-        && packet.chunk.appendTo(message->bytes);
+    const int length = packet.chunk.length();
+    bool fits = message && packet.total == message->total
+        && qint64(message->bytes.length()) + length <= message->total;
+    if (fits) {
+        makeRoom(quint64(length), message);
+        fits = packet.chunk.appendTo(message->bytes);
+    }
+    if (fits)
+        m_heldBytes += quint64(length);
     const bool complete = fits && quint32(message->bytes.length()) == message->total;
     if (acks && !(first && complete))
         ++*acks;
@@ -95,27 +111,66 @@ bool PrmBuilder::addChunk(Messages &messages, const PacketData &packet, int *ack
 PrmBuilder::Message *PrmBuilder::startMessage(Messages &messages, const PacketData &packet)
 {
     dropMessage(messages, packet.seq);
-    if (packet.total > m_limits.maxTotal)
+    // A message that could never fit the budget would only push out others.
+    if (packet.total > m_limits.maxTotal || packet.total > m_limits.maxHeldBytes)
         return nullptr;
     if (int(messages.size()) >= m_limits.maxMessagesPerSource) {
         auto stalest = std::min_element(messages.begin(), messages.end(),
             [](const auto &a, const auto &b) { return a.second.lastUse < b.second.lastUse; });
-        messages.erase(stalest);
+        forgetMessage(messages, stalest);
     }
     Message &message = messages[packet.seq];
     message.total = packet.total;
     return &message;
 }
 
+void PrmBuilder::makeRoom(quint64 count, const Message *keep)
+{
+    // The message being extended never needs to go: its total was checked
+    // against the budget when it started.
+    while (m_heldBytes + count > m_limits.maxHeldBytes) {
+        auto stalestSource = m_sources.end();
+        Messages::iterator stalest;
+        for (auto source = m_sources.begin(); source != m_sources.end(); ++source) {
+            Messages &messages = source->second.messages;
+            for (auto message = messages.begin(); message != messages.end(); ++message) {
+                if (&message->second == keep)
+                    continue;
+                if (stalestSource == m_sources.end()
+                    || message->second.lastUse < stalest->second.lastUse) {
+                    stalestSource = source;
+                    stalest = message;
+                }
+            }
+        }
+        if (stalestSource == m_sources.end())
+            return;
+        forgetMessage(stalestSource->second.messages, stalest);
+        // keep's own source never runs empty here, so the caller's hold on it
+        // stays valid.
+        if (stalestSource->second.messages.empty())
+            m_sources.erase(stalestSource);
+    }
+}
+
 void PrmBuilder::dropMessage(Messages &messages, quint16 seq)
 {
-    messages.erase(seq);
+    const auto found = messages.find(seq);
+    if (found != messages.end())
+        forgetMessage(messages, found);
+}
+
+void PrmBuilder::forgetMessage(Messages &messages, Messages::iterator message)
+{
+    m_heldBytes -= quint64(message->second.bytes.length());
+    messages.erase(message);
 }
 
 std::unique_ptr<CommandData> PrmBuilder::takeMessage(Messages &messages, quint16 seq)
 {
     auto found = messages.find(seq);
     const ProByteArray bytes = std::move(found->second.bytes);
+    m_heldBytes -= quint64(bytes.length());
     messages.erase(found);
 
     std::unique_ptr<CommandData> whole(new (std::nothrow) CommandData);
@@ -182,17 +237,19 @@ bool PrmBuilder::splitBlock(const CommandData &whole, int &position, CommandData
     const int count = payload.readU16(position);
     qint64 at = position + 2;
     for (int i = 0; i < count; ++i) {
+        // A block that announces more parameters than it holds yields the
+        // surplus as parameters of type 0x00 without value. They are counted,
+        // not made: the count is the peer's to choose, the memory ours.
+        if (!payload.hasRange(at, 1)) {
+            part.parameters.appendAbsent(count - i);
+            break;
+        }
         auto parameter = std::unique_ptr<ParameterData>(new (std::nothrow) ParameterData);
         if (!parameter)
             return false;
-        // A block that announces more parameters than it holds yields the
-        // surplus as parameters of type 0x00 without value, which the
-        // exchanges report as missing or empty.
-        const quint8 type = payload.readU8(int(qMin<qint64>(at, payload.length())));
+        const quint8 type = payload.readU8(int(at));
         bool read = false;
-        if (!payload.hasRange(at, 1)) {
-            read = parameter->setNone();
-        } else if (type == TypeBytes) {
+        if (type == TypeBytes) {
             if (!payload.hasRange(at + 1, 4))
                 return false;
             const quint32 length = payload.readU32(int(at + 1));

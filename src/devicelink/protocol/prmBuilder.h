@@ -12,6 +12,9 @@ struct PrmBuilderLimits
     quint32 maxTotal = protocol::kMaxMessageTotal;
     int maxMessagesPerSource = 4;
     int maxSources = 8;
+    // The bytes of all partial messages together, whatever their source: the
+    // other limits alone would let one peer park sources x messages x total.
+    quint64 maxHeldBytes = 64u * 1024u * 1024u;
 };
 
 // Collects the chunks of each command message per (source, seq), checks the
@@ -21,11 +24,13 @@ struct PrmBuilderLimits
 // Chunks are appended in arrival order and a chunk at offset 0 always starts
 // the message afresh. Because the peer is outside our control, a message is
 // also dropped when a chunk would take it past its total or carries a total
-// other than its first chunk's; totals above the limit are refused; each
-// source keeps only a few partial messages and only a few sources are kept at
-// all, the least recently active giving way. Every chunk of a started message
-// counts for the acknowledgement, also the one that causes a drop, except a
-// first chunk that completes its message on its own.
+// other than its first chunk's; totals above the limit, or above the budget
+// of held bytes, are refused; each source keeps only a few partial messages,
+// only a few sources are kept at all, and the partial messages together keep
+// within the budget, the least recently active giving way in every case.
+// Every chunk of a started message counts for the acknowledgement, also the
+// one that causes a drop, except a first chunk that completes its message on
+// its own.
 class PrmBuilder
 {
 public:
@@ -40,6 +45,8 @@ public:
     std::unique_ptr<CommandData> assemble(const PacketData &packet, int *acks);
     void clearPeer(const QString &sourceKey);
     void clearAll();
+    // The bytes kept in partial messages now.
+    quint64 heldBytes() const { return m_heldBytes; }
 
     // Checks the header sum and reads the twelve header bytes.
     static bool parseHeader(const ProByteArray &message, CommandData &command);
@@ -61,15 +68,22 @@ private:
         quint64 lastUse = 0;
     };
 
+    using Sources = std::map<QString, Source>;
+
     bool addChunk(Messages &messages, const PacketData &packet, int *acks);
     Message *startMessage(Messages &messages, const PacketData &packet);
-    static void dropMessage(Messages &messages, quint16 seq);
-    static std::unique_ptr<CommandData> takeMessage(Messages &messages, quint16 seq);
+    // Drops the least recently active partial messages other than keep, of
+    // any source, until count more bytes fit in the budget.
+    void makeRoom(quint64 count, const Message *keep);
+    void dropMessage(Messages &messages, quint16 seq);
+    void forgetMessage(Messages &messages, Messages::iterator message);
+    void forgetSource(Sources::iterator source);
+    std::unique_ptr<CommandData> takeMessage(Messages &messages, quint16 seq);
     static bool splitBlock(const CommandData &whole, int &position, CommandData &part);
-    using Sources = std::map<QString, Source>;
     Sources::iterator addSource(const QString &key);
 
     Sources m_sources;
     const Limits m_limits;
     quint64 m_clock = 0;
+    quint64 m_heldBytes = 0;
 };

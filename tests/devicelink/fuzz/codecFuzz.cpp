@@ -6,12 +6,17 @@
 
 namespace {
 
-// Reads every parameter every way an exchange might.
+// Reads every parameter every way an exchange might. Of the absent tail of a
+// short block one is enough: they are all the same parameter, and reading
+// 65535 of them per block would only slow the fuzzer down.
 void touch(const CommandList &commands)
 {
     volatile quint64 sink = 0;
     for (const auto &command : commands) {
-        for (const ParameterData *parameter : command->parameters) {
+        const ParameterDatas &parameters = command->parameters;
+        const qsizetype count = qMin(parameters.size(), parameters.storedCount() + 1);
+        for (qsizetype i = 0; i < count; ++i) {
+            const ParameterData *parameter = parameters.at(i);
             ProByteArray bytes;
             parameter->toBytes(bytes);
             sink = sink + parameter->type() + parameter->toU8() + parameter->toU16()
