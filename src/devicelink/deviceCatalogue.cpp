@@ -33,11 +33,19 @@ using K = requestKind;
 using T = requestType;
 using R = receivedId;
 
+// The tables and their indexes live to the very end of the process: the
+// workers read them on their own threads, and no exit path may meet one
+// already destroyed.
+template <class Table> const Table &keptForLife(Table &&table)
+{
+    return *new Table(std::move(table));
+}
+
 } // namespace
 
 const std::vector<outgoing> &outgoingTable()
 {
-    static const std::vector<outgoing> table{
+    static const std::vector<outgoing> &table = keptForLife(std::vector<outgoing>{
         {K::set, "cmd_OpenSocket", T::socketInitialize, exchange<seq_socketInitialize>},
         {K::set, "cmd_CloseSocket", T::socketInitialize, exchange<seq_socketInitialize>},
         {K::set, "cmd_Connect", T::connect, exchange<seq_connect>},
@@ -85,13 +93,13 @@ const std::vector<outgoing> &outgoingTable()
         {K::get, "cmd_GeneralGpiInVoltage", T::getGeneralGpiInVoltage, notBuiltYet},
         {K::set, "cmd_GeneralSync", T::setGeneralSync, notBuiltYet},
         {K::get, "cmd_GeneralSync", T::getGeneralSync, notBuiltYet},
-    };
+    });
     return table;
 }
 
 const std::vector<incoming> &incomingTable()
 {
-    static const std::vector<incoming> table{
+    static const std::vector<incoming> &table = keptForLife(std::vector<incoming>{
         {true, 0x00, 0, R::reply00Cmd0, dropped},
         {true, 0x00, 1, R::logOn, dropped},
         {true, 0x00, 2, R::logOnConfirm, dropped},
@@ -139,7 +147,7 @@ const std::vector<incoming> &incomingTable()
         {false, 0xE0, 17, R::notifyAlert, dropped},
         {false, 0x01, 32, R::notifyCptRecall, handler<notify_cptRecall>},
         {false, 0xF1, anyCommand, R::notifyGeneralStr, dropped},
-    };
+    });
     return table;
 }
 
@@ -149,27 +157,27 @@ using commandKey = QPair<int, QString>;
 
 const QHash<commandKey, const outgoing *> &commandIndex()
 {
-    static const QHash<commandKey, const outgoing *> index = [] {
+    static const QHash<commandKey, const outgoing *> &index = keptForLife([] {
         QHash<commandKey, const outgoing *> built;
         for (const outgoing &row : outgoingTable()) {
             if (row.name)
                 built.insert({code(row.kind), QLatin1String(row.name)}, &row);
         }
         return built;
-    }();
+    }());
     return index;
 }
 
 const QHash<int, exchangeMaker> &exchangeIndex()
 {
-    static const QHash<int, exchangeMaker> index = [] {
+    static const QHash<int, exchangeMaker> &index = keptForLife([] {
         QHash<int, exchangeMaker> built;
         for (const outgoing &row : outgoingTable()) {
             if (row.make)
                 built.insert(int(row.type), row.make);
         }
         return built;
-    }();
+    }());
     return index;
 }
 
@@ -182,12 +190,12 @@ quint64 messageKey(bool reply, quint16 category, int command)
 
 const QHash<quint64, const incoming *> &messageIndex()
 {
-    static const QHash<quint64, const incoming *> index = [] {
+    static const QHash<quint64, const incoming *> &index = keptForLife([] {
         QHash<quint64, const incoming *> built;
         for (const incoming &row : incomingTable())
             built.insert(messageKey(row.reply, row.category, row.command), &row);
         return built;
-    }();
+    }());
     return index;
 }
 

@@ -51,6 +51,10 @@ MeterManager::~MeterManager()
 {
     m_resetTimer.disconnect(this);
     m_notifyTimer.disconnect(this);
+    // The meter thread's last store must be over before the values go; it
+    // has ended by now, and taking the lock once makes that order explicit
+    // to the race checker, which does not see a thread's join.
+    QMutexLocker lock(&m_valueMutex);
 }
 
 bool MeterManager::registerMeter(const QVariantMap &map)
