@@ -206,7 +206,30 @@ Timing manualTicks()
     return timing;
 }
 
-struct LinkBoundsTest : ::testing::Test
+// One message of `blocks` blocks of 65535 parameters of one byte each: about
+// 64 KiB per block on the wire, several MB per block were every parameter
+// made an object.
+QByteArray oneByteParametersMessage(quint16 seq, int blocks)
+{
+    devsim::Message message;
+    message.seq = seq;
+    message.addressCode = 0x8001;
+    message.command = 3;
+    for (int i = 0; i < blocks; ++i)
+        message.blocks.append(devsim::ParamList());
+    QByteArray bytes = message.encode().left(devsim::kHeaderSize);
+    QByteArray block;
+    devsim::appendU16(block, 0xFFFF);
+    block += QByteArray(0xFFFF, '\0');
+    block += char(devsim::byteSum(block));
+    for (int i = 0; i < blocks; ++i)
+        bytes += block;
+    bytes += char(devsim::byteSum(bytes));
+    return devsim::framePackets(bytes, seq).join();
+}
+
+// The session against a hand-driven device, made afresh for each case.
+struct Link
 {
     Timing timing = manualTicks();
     RawDevice device;
@@ -214,11 +237,10 @@ struct LinkBoundsTest : ::testing::Test
     RecordingRx received;
     deviceInterface session{&client, &received, timing};
 
-    void SetUp() override
+    bool open()
     {
         const QHostAddress local(QHostAddress::LocalHost);
-        ASSERT_TRUE(session.open(local, QString(), local, QString(), device.port()));
-        ASSERT_TRUE(device.accept());
+        return session.open(local, QString(), local, QString(), device.port()) && device.accept();
     }
     // A reply to (0,3) as the device answers a mode change.
     static QByteArray modeReply(quint16 seq)
@@ -234,32 +256,62 @@ struct LinkBoundsTest : ::testing::Test
 
 } // namespace
 
-// The same frames as replies: each was taken apart into 65535 parameters and
-// then copied once more for the receiver.
-TEST_F(LinkBoundsTest, RepliesAnnouncing65535ParametersCostNoMemoryAndTheLinkGoesOn)
+// Replies that would have cost memory by the GB: 1000 frames each taken apart
+// into 65535 parameters and copied once more for the receiver, or one message
+// of 2 million parameters of one byte each, made one object apiece before it
+// could be judged. Neither may, and a request after them is still answered.
+TEST(LinkBoundsTest, RepliesThatWouldCostMemoryAreBoundedAndTheLinkGoesOn)
 {
-    const ResidentGrowth growth;
-    ASSERT_TRUE(growth.valid());
-    device.write(announcingFrames(0x8001, 0x00, 3));
-    ASSERT_TRUE(received.waitFor(kFrames));
-    EXPECT_LT(growth.kb(), kAllowedGrowthKb);
+    constexpr int kBlocks = 32; // 2 MiB of bytes, 32 times the cap in parameters
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        size_t delivered;
+        // Beyond kAllowedGrowthKb: the bytes themselves pass through the
+        // socket, the de-framer and reassembly a few times over.
+        qint64 extraKb;
+    };
+    const Case cases[] = {
+        {"frames announcing 65535 parameters each", announcingFrames(0x8001, 0x00, 3),
+            size_t(kFrames), 0},
+        {"one message of one-byte parameters, far over the cap",
+            oneByteParametersMessage(100, kBlocks), 0, 8 * kBlocks * 64},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Link link;
+        ASSERT_TRUE(link.open());
 
-    // The receiver still sees the count as announced, every parameter empty.
-    const ParameterDatas &first = received.messages.front()->parameters;
-    ASSERT_EQ(first.size(), 0xFFFF);
-    EXPECT_EQ(first.at(0)->type(), protocol::TypeNone);
-    EXPECT_EQ(first.at(0xFFFE)->type(), protocol::TypeNone);
-    EXPECT_EQ(first.at(0xFFFE)->toU32(), 0u);
+        const ResidentGrowth growth;
+        ASSERT_TRUE(growth.valid());
+        link.device.write(c.bytes);
+        ASSERT_TRUE(link.received.waitFor(c.delivered));
 
-    requestBlock block;
-    block.u8(1);
-    quint16 seq = 0;
-    ASSERT_TRUE(session.sendMode(deviceInterface::AddressWrite, block.parameters(), true, &seq));
-    ASSERT_TRUE(device.waitForPackets(1));
-    device.write(modeReply(seq));
-    ASSERT_TRUE(received.waitFor(kFrames + 1));
-    EXPECT_EQ(received.messages.back()->seq, seq);
-    ASSERT_EQ(received.messages.back()->parameters.size(), 3);
-    EXPECT_EQ(received.messages.back()->parameters.at(0)->toU32(), 0u);
-    EXPECT_EQ(session.watchCount(), 0);
+        requestBlock block;
+        block.u8(1);
+        quint16 seq = 0;
+        ASSERT_TRUE(
+            link.session.sendMode(deviceInterface::AddressWrite, block.parameters(), true, &seq));
+        ASSERT_TRUE(link.device.waitForPackets(1));
+        link.device.write(Link::modeReply(seq));
+        // The reply follows the bytes on the stream: once it is in, every
+        // message before it was built or dropped.
+        ASSERT_TRUE(link.received.waitFor(c.delivered + 1));
+        EXPECT_LT(growth.kb(), kAllowedGrowthKb + c.extraKb);
+
+        ASSERT_EQ(link.received.messages.size(), c.delivered + 1);
+        // The receiver still sees the count as announced, every parameter empty.
+        for (size_t i = 0; i < c.delivered; ++i) {
+            const ParameterDatas &params = link.received.messages[i]->parameters;
+            ASSERT_EQ(params.size(), 0xFFFF);
+            EXPECT_EQ(params.at(0)->type(), protocol::TypeNone);
+            EXPECT_EQ(params.at(0xFFFE)->type(), protocol::TypeNone);
+            EXPECT_EQ(params.at(0xFFFE)->toU32(), 0u);
+        }
+        EXPECT_EQ(link.received.messages.back()->seq, seq);
+        ASSERT_EQ(link.received.messages.back()->parameters.size(), 3);
+        EXPECT_EQ(link.received.messages.back()->parameters.at(0)->toU32(), 0u);
+        EXPECT_EQ(link.session.watchCount(), 0);
+    }
 }

@@ -252,6 +252,71 @@ TEST(Reassembly, OverrunningParameterDropsTheMessage)
     }
 }
 
+// Each parameter made is a heap object of some 70-80 bytes, so a message of
+// one-byte parameters once cost about 80 times its own size when split.
+TEST(Reassembly, MessageMakingMoreParametersThanTheCapIsDroppedWhole)
+{
+    // `present` parameters of type 0x00, one byte each; count says how many
+    // the block announces, and the block sum is left off when it announces
+    // more, so that the surplus really is absent.
+    auto noneBlock = [](int present, int count) {
+        QByteArray bytes = block(QByteArray(present, '\0'), quint16(count));
+        if (count > present)
+            bytes.chop(1);
+        return bytes;
+    };
+    struct Case
+    {
+        const char *name;
+        int cap;
+        QByteArray blocks;
+        quint16 blockCount;
+        bool built;
+        int chunksToAck; // of the message under test
+    };
+    const QList<Case> cases = {
+        {"at the cap in one block", 3, noneBlock(3, 3), 1, true, 0},
+        {"one over in one block", 3, noneBlock(4, 4), 1, false, 0},
+        // The cap is the message's, not each block's.
+        {"at the cap over two blocks", 3, noneBlock(2, 2) + noneBlock(1, 1), 2, true, 0},
+        {"one over across two blocks", 3, noneBlock(2, 2) + noneBlock(2, 2), 2, false, 0},
+        {"announced but absent parameters are not counted", 1, noneBlock(1, 0xFFFF), 1, true, 0},
+        {"a cap of none still lets empty blocks through", 0, noneBlock(0, 0) + noneBlock(0, 0), 2,
+            true, 0},
+        // Chunked: the partial message was held and counted for acknowledgement.
+        {"at the cap over two chunks", 6000, noneBlock(6000, 6000), 1, true, 2},
+        {"one over across two chunks", 6000, noneBlock(6001, 6001), 1, false, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PrmBuilder::Limits limits;
+        limits.maxParameters = c.cap;
+        Receiver receiver(limits);
+        const int made
+            = receiver.feed(wireBytes(commandMessage(4, 1, 0, c.blockCount, c.blocks), 4));
+        EXPECT_EQ(receiver.chunksToAck, c.chunksToAck);
+        EXPECT_EQ(receiver.messages.heldBytes(), 0u);
+        if (c.built) {
+            EXPECT_EQ(made, c.blockCount);
+            qsizetype stored = 0;
+            for (const auto &part : receiver.commands)
+                stored += part->parameters.storedCount();
+            EXPECT_EQ(stored, c.cap);
+        } else {
+            EXPECT_EQ(made, 0);
+            EXPECT_TRUE(receiver.commands.empty());
+        }
+
+        // The refusal leaves nothing behind that would hold up the next message.
+        const size_t before = receiver.commands.size();
+        const int next = qMin(c.cap, 1);
+        ASSERT_EQ(
+            receiver.feed(wireBytes(commandMessage(5, 1, 0, 1, noneBlock(next, next)), 5)), 1);
+        EXPECT_EQ(receiver.commands.at(before)->seq, 5);
+        EXPECT_EQ(receiver.messages.heldBytes(), 0u);
+    }
+}
+
 TEST(Reassembly, ChunkPastTheTotalDropsTheMessageButIsCounted)
 {
     const QByteArray message = messageOfLength(5000, 9);

@@ -17,7 +17,7 @@ int PrmBuilder::build(const PacketList &packets, CommandList &commands, int *ack
         if (!whole)
             continue;
         const std::size_t before = commands.size();
-        if (splitBlocks(*whole, commands))
+        if (splitBlocks(*whole, commands, m_limits.maxParameters))
             appended += int(commands.size() - before);
     }
     return appended;
@@ -200,13 +200,16 @@ bool PrmBuilder::parseHeader(const ProByteArray &message, CommandData &command)
     return true;
 }
 
-bool PrmBuilder::splitBlocks(CommandData &whole, CommandList &parts)
+bool PrmBuilder::splitBlocks(CommandData &whole, CommandList &parts, int maxParameters)
 {
+    // Nothing reaches parts until every block is split, so a message refused
+    // halfway gives back all it made when split goes out of scope.
     CommandList split;
     int position = 0;
+    int unmade = maxParameters;
     for (int block = 0; block < whole.blockCount; ++block) {
         std::unique_ptr<CommandData> part(new (std::nothrow) CommandData);
-        if (!part || !splitBlock(whole, position, *part))
+        if (!part || !splitBlock(whole, position, unmade, *part))
             return false;
         split.push_back(std::move(part));
     }
@@ -216,7 +219,7 @@ bool PrmBuilder::splitBlocks(CommandData &whole, CommandList &parts)
     return true;
 }
 
-bool PrmBuilder::splitBlock(const CommandData &whole, int &position, CommandData &part)
+bool PrmBuilder::splitBlock(const CommandData &whole, int &position, int &unmade, CommandData &part)
 {
     part.sourceKey = whole.sourceKey;
     part.timedOut = whole.timedOut;
@@ -244,6 +247,11 @@ bool PrmBuilder::splitBlock(const CommandData &whole, int &position, CommandData
             part.parameters.appendAbsent(count - i);
             break;
         }
+        // Checked before the object is made, so an oversized message never
+        // costs more than the cap's worth of parameters.
+        if (unmade <= 0)
+            return false;
+        --unmade;
         auto parameter = std::unique_ptr<ParameterData>(new (std::nothrow) ParameterData);
         if (!parameter)
             return false;

@@ -15,6 +15,17 @@ struct PrmBuilderLimits
     // The bytes of all partial messages together, whatever their source: the
     // other limits alone would let one peer park sources x messages x total.
     quint64 maxHeldBytes = 64u * 1024u * 1024u;
+    // The parameters one received message may make, over all its blocks; the
+    // parameters a short block only announces are not made and do not count.
+    // Each made parameter is a heap object of some 70-80 bytes however few
+    // bytes it took on the wire, so a 64 MiB message of one-byte parameters
+    // would otherwise cost several GB. What this link really receives is far
+    // smaller: a parameter reply holds about ten, a meter frame a handful, and
+    // file data comes as one byte string. 65536 (one more than a single block
+    // can announce) leaves that room by orders of magnitude, while keeping the
+    // objects of one message to about 5 MB. The blocks need no cap of their
+    // own: the header counts them in a u16.
+    int maxParameters = 65536;
 };
 
 // Collects the chunks of each command message per (source, seq), checks the
@@ -30,7 +41,8 @@ struct PrmBuilderLimits
 // within the budget, the least recently active giving way in every case.
 // Every chunk of a started message counts for the acknowledgement, also the
 // one that causes a drop, except a first chunk that completes its message on
-// its own.
+// its own. A completed message that would make more parameters than the cap
+// is dropped whole, as one that runs past its payload.
 class PrmBuilder
 {
 public:
@@ -51,8 +63,10 @@ public:
     // Checks the header sum and reads the twelve header bytes.
     static bool parseHeader(const ProByteArray &message, CommandData &command);
     // Appends one CommandData per block of a whole message; appends nothing and
-    // answers false when a count, length or value runs past the payload.
-    static bool splitBlocks(CommandData &whole, CommandList &parts);
+    // answers false when a count, length or value runs past the payload, or
+    // when the blocks together hold more than maxParameters parameters.
+    static bool splitBlocks(
+        CommandData &whole, CommandList &parts, int maxParameters = Limits().maxParameters);
 
 private:
     struct Message
@@ -79,7 +93,8 @@ private:
     void forgetMessage(Messages &messages, Messages::iterator message);
     void forgetSource(Sources::iterator source);
     std::unique_ptr<CommandData> takeMessage(Messages &messages, quint16 seq);
-    static bool splitBlock(const CommandData &whole, int &position, CommandData &part);
+    // unmade: how many more parameters the message may make; counts down.
+    static bool splitBlock(const CommandData &whole, int &position, int &unmade, CommandData &part);
     Sources::iterator addSource(const QString &key);
 
     Sources m_sources;
