@@ -40,6 +40,13 @@ constexpr qint64 kAllowedGrowthKb = 64 * 1024;
 #else
 constexpr qint64 kAllowedGrowthKb = 8 * 1024;
 #endif
+#if defined(__SANITIZE_THREAD__)
+// The race checker keeps shadow memory and access histories several times the
+// program's own: the growth says nothing there, only the link's answers do.
+constexpr bool kGrowthIsMeaningful = false;
+#else
+constexpr bool kGrowthIsMeaningful = true;
+#endif
 
 // One field of /proc/self/status in kB, -1 when it cannot be read.
 qint64 statusKb(const QByteArray &field)
@@ -193,7 +200,8 @@ TEST_F(MeterPortBoundsTest, DatagramOfBlocksAnnouncing65535ParametersCostsNoMemo
     send(meterFrame(3, 3, 0xB0D5, 30, 31));
     ASSERT_TRUE(waitForMeter(meterMap(2, 0xB0D5, 20, 21)));
     ASSERT_TRUE(waitForMeter(meterMap(3, 0xB0D5, 30, 31)));
-    EXPECT_LT(growth.kb(), kAllowedGrowthKb);
+    if (kGrowthIsMeaningful)
+        EXPECT_LT(growth.kb(), kAllowedGrowthKb);
 }
 
 namespace {
@@ -298,7 +306,8 @@ TEST(LinkBoundsTest, RepliesThatWouldCostMemoryAreBoundedAndTheLinkGoesOn)
         // The reply follows the bytes on the stream: once it is in, every
         // message before it was built or dropped.
         ASSERT_TRUE(link.received.waitFor(c.delivered + 1));
-        EXPECT_LT(growth.kb(), kAllowedGrowthKb + c.extraKb);
+        if (kGrowthIsMeaningful)
+            EXPECT_LT(growth.kb(), kAllowedGrowthKb + c.extraKb);
 
         ASSERT_EQ(link.received.messages.size(), c.delivered + 1);
         // The receiver still sees the count as announced, every parameter empty.
