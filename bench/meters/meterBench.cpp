@@ -109,9 +109,11 @@ void BM_MeterPath(benchmark::State &state)
         state.SkipWithError("no meter port");
         return;
     }
-    worker.queueRequest(request("cmd_UdpPortNo", requestType::setUdpPortNo, {{"udpPortNo", udp.value("no")}}));
-    QObject::connect(&manager, &MeterManager::signalSetMeter,
-        [&](const QVariantMap &map) { worker.queueRequest(request("cmd_MeterInfo", requestType::setMeter, map)); });
+    worker.queueRequest(
+        request("cmd_UdpPortNo", requestType::setUdpPortNo, {{"udpPortNo", udp.value("no")}}));
+    QObject::connect(&manager, &MeterManager::signalSetMeter, [&](const QVariantMap &map) {
+        worker.queueRequest(request("cmd_MeterInfo", requestType::setMeter, map));
+    });
 
     QElapsedTimer clock;
     QList<qint64> arrivals;

@@ -136,8 +136,8 @@ bool comCmndSequencer::isOk(const QVariantMap &reply) const
     quint32 error = reply.value(QStringLiteral("devErrCode")).toUInt();
     if (error == 0)
         error = quint32(result);
-    qCDebug(lcComm).noquote()
-        << QStringLiteral("comCmndSequencer::isOk() ERROR : %1").arg(error, 8, 16, QLatin1Char('0'));
+    qCDebug(lcComm).noquote() << QStringLiteral("comCmndSequencer::isOk() ERROR : %1")
+                                     .arg(error, 8, 16, QLatin1Char('0'));
     return false;
 }
 
@@ -236,9 +236,10 @@ void comCmndSequencer::onConnectReply(const QString &name, const QList<QVariantM
     closeSocket();
     if (!reply.contains(QStringLiteral("result")))
         return;
-    const bool otherPc = reply.value(QStringLiteral("devErrCode")).toUInt()
-        == code(devErrCode::otherPcOnline);
-    report(resultCode::failed, m_request.map, 0, translate(otherPc ? otherPcOnlineError : connectError));
+    const bool otherPc
+        = reply.value(QStringLiteral("devErrCode")).toUInt() == code(devErrCode::otherPcOnline);
+    report(resultCode::failed, m_request.map, 0,
+        translate(otherPc ? otherPcOnlineError : connectError));
 }
 
 void comCmndSequencer::startRun()
@@ -260,7 +261,8 @@ void comCmndSequencer::afterRun(int innerState)
 void comCmndSequencer::disconnectDevice()
 {
     m_state = stateFinished;
-    if (m_manager->getDevStatus() == deviceStatus::offline && send(QStringLiteral("cmd_Disconnect")))
+    if (m_manager->getDevStatus() == deviceStatus::offline
+        && send(QStringLiteral("cmd_Disconnect")))
         m_state = stateDisconnecting;
 }
 

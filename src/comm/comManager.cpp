@@ -211,7 +211,8 @@ bool comManager::abortRequest(const QVariantMap &map)
 
 bool comManager::runAtOnce(const QString &name, const QVariantMap &map)
 {
-    std::unique_ptr<comSequencer> operation = m_factory.createComSequencer(requestKind::set, name, this);
+    std::unique_ptr<comSequencer> operation
+        = m_factory.createComSequencer(requestKind::set, name, this);
     if (!operation)
         return false;
     return operation->start(comContainer{requestKind::set, name, map, {}}) == 0;
@@ -224,7 +225,8 @@ void comManager::prepareTextPrm(QVariantMap &map)
     QVariantMap query = map;
     query.insert(QStringLiteral("flags"), 2);
     QList<QVariantMap> records;
-    if (!readModelList(requestKind::get, QStringLiteral("cmd_Prm"), query, records) || records.isEmpty())
+    if (!readModelList(requestKind::get, QStringLiteral("cmd_Prm"), query, records)
+        || records.isEmpty())
         return;
     const QVariantMap &record = records.first();
     if (record.contains(QStringLiteral("maxLength")))

@@ -12,9 +12,8 @@ const comSequencerFactory::maker notBuiltYet;
 
 template <class Rows> auto findRow(Rows &rows, requestKind kind, const QString &name)
 {
-    auto found = std::find_if(rows.begin(), rows.end(), [&](const auto &entry) {
-        return entry.kind == kind && name == QLatin1String(entry.name);
-    });
+    auto found = std::find_if(rows.begin(), rows.end(),
+        [&](const auto &entry) { return entry.kind == kind && name == QLatin1String(entry.name); });
     return found == rows.end() ? nullptr : &*found;
 }
 

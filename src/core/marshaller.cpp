@@ -106,8 +106,8 @@ int marshaller::state() const
 
 bool marshaller::notBuilt(const char *method, const QString &cmd) const
 {
-    qCDebug(lcCore).noquote() << QStringLiteral("marshaller::%1() not built : %2")
-                              .arg(QLatin1String(method), cmd);
+    qCDebug(lcCore).noquote()
+        << QStringLiteral("marshaller::%1() not built : %2").arg(QLatin1String(method), cmd);
     return false;
 }
 
@@ -201,7 +201,6 @@ bool marshaller::remove(const QString &cmd, QVariantMap &map)
     return m_device->remove(cmd, map);
 }
 
-
 bool marshaller::get(const QString &cmd, QVariantMap &map)
 {
     if (m_state != stateCreated)
@@ -282,8 +281,7 @@ bool marshaller::writeParameter(QVariantMap &map)
     quint32 flags = 0;
     getMapUInt(flags, map, "flags");
     QVariantMap readBack = map;
-    readBack.insert(
-        QStringLiteral("flags"), prmFlags::readBack | (flags & prmFlags::acknowledged));
+    readBack.insert(QStringLiteral("flags"), prmFlags::readBack | (flags & prmFlags::acknowledged));
     if (m_device->get(cmd, readBack) && isOnline())
         m_comManager->set(cmd, readBack);
     return true;

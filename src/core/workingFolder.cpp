@@ -107,8 +107,9 @@ bool workingFolder::makeDeviceFolder()
     }
     const bool opened = m_deviceLock.open(folder + QLatin1Char('/') + lockFileName());
     if (!opened || !m_deviceLock.tryExclusive()) {
-        qCDebug(lcCore).noquote() << (opened ? "workingFolder::workingFolder() device folder in use"
-                                      : "workingFolder::workingFolder() open lock file error");
+        qCDebug(lcCore).noquote() << (opened
+                ? "workingFolder::workingFolder() device folder in use"
+                : "workingFolder::workingFolder() open lock file error");
         m_deviceLock.close();
         if (created)
             QDir().rmdir(folder);

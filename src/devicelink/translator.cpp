@@ -115,8 +115,8 @@ bool translator::setList(const QString &cmd, QVariantMap &keys, QList<QVariantMa
 
 // A command the device link has no exchange for is refused here, so its
 // caller learns at once instead of from a refusal report.
-bool translator::queueCatalogued(requestKind kind, const QString &name, const QVariantMap &map,
-    const QList<QVariantMap> &list)
+bool translator::queueCatalogued(
+    requestKind kind, const QString &name, const QVariantMap &map, const QList<QVariantMap> &list)
 {
     const deviceCatalogue::outgoing *row = deviceCatalogue::findCommand(kind, name);
     if (!row || !row->make)

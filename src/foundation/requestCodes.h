@@ -29,12 +29,12 @@ enum class resultCode : quint32 {
 // negative codes of its own, passed on unchanged.
 enum class devErrCode : quint32 {
     none = 0,
-    otherPcOnline = 0x8000000Fu,   // another PC holds the device online
+    otherPcOnline = 0x8000000Fu, // another PC holds the device online
     noSuchFile = 0x80000201u,
-    replyTimeout = 0x80000401u,    // the reply watch expired
-    tooFewParams = 0x80000402u,    // the reply had fewer parameters than needed
-    emptyParam = 0x80000403u,      // one of the needed parameters was empty
-    noResult = 0x80000404u,        // the reply had no "result"
+    replyTimeout = 0x80000401u, // the reply watch expired
+    tooFewParams = 0x80000402u, // the reply had fewer parameters than needed
+    emptyParam = 0x80000403u, // one of the needed parameters was empty
+    noResult = 0x80000404u, // the reply had no "result"
 };
 
 // Bits of a parameter write's "flags" that cross boundaries: the engine's

@@ -23,8 +23,8 @@ std::unique_ptr<QObject> createDefaultMemory(
             return nullptr;
         component.insert(QStringLiteral("cpt"), qulonglong(uid.toULong()));
         if (!memory->add(QStringLiteral("cmd_Cpt"), component)) {
-            qCDebug(lcMemory, "initialPresets::createDefaultMemory() cannot add %s/%s", qUtf8Printable(memId),
-                qUtf8Printable(uid));
+            qCDebug(lcMemory, "initialPresets::createDefaultMemory() cannot add %s/%s",
+                qUtf8Printable(memId), qUtf8Printable(uid));
             return nullptr;
         }
     }
@@ -48,7 +48,8 @@ bool writeInitialPresets(
         if (!object
             || !qobject_cast<IData *>(object.get())->get(QStringLiteral("cmd_Preset"), preset)
             || !files.writePreset(preset.value(QStringLiteral("PstData")).toByteArray(), name)) {
-            qCDebug(lcMemory, "initialPresets::writeInitialPresets() cannot write %s", qUtf8Printable(name));
+            qCDebug(lcMemory, "initialPresets::writeInitialPresets() cannot write %s",
+                qUtf8Printable(name));
             return false;
         }
     }

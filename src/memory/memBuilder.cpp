@@ -20,7 +20,8 @@ namespace {
 
 void logError(const char *function, const QString &what)
 {
-    qCDebug(lcMemory).noquote() << QStringLiteral("memBuilder::%1() %2").arg(QLatin1String(function), what);
+    qCDebug(lcMemory).noquote()
+        << QStringLiteral("memBuilder::%1() %2").arg(QLatin1String(function), what);
 }
 
 QString programFolder()

@@ -39,8 +39,9 @@ const QStringList &shippedDatabases()
 bool databasePluginPath(const QString &programFolder, const QString &file, QString &path)
 {
     if (!shippedDatabases().contains(file)) {
-        qCDebug(lcMemory).noquote() << QStringLiteral("memoryPlugins::databasePluginPath() not a shipped database: %1")
-                                  .arg(file);
+        qCDebug(lcMemory).noquote()
+            << QStringLiteral("memoryPlugins::databasePluginPath() not a shipped database: %1")
+                   .arg(file);
         return false;
     }
     path = platformLibraryPath(programFolder,
@@ -53,15 +54,17 @@ QObject *loadPluginObject(const QString &path)
     QPluginLoader loader(path);
     QObject *root = loader.instance();
     if (!root) {
-        qCDebug(lcMemory).noquote() << QStringLiteral("memoryPlugins::loadPluginObject() cannot load %1: %2")
-                                  .arg(path, loader.errorString());
+        qCDebug(lcMemory).noquote()
+            << QStringLiteral("memoryPlugins::loadPluginObject() cannot load %1: %2")
+                   .arg(path, loader.errorString());
         return nullptr;
     }
     IFactory *factory = qobject_cast<IFactory *>(root);
     QObject *object = factory ? factory->create(nullptr) : nullptr;
     delete root;
     if (!object)
-        qCDebug(lcMemory).noquote() << QStringLiteral("memoryPlugins::loadPluginObject() no factory in %1").arg(path);
+        qCDebug(lcMemory).noquote()
+            << QStringLiteral("memoryPlugins::loadPluginObject() no factory in %1").arg(path);
     return object;
 }
 
@@ -82,7 +85,7 @@ bool findDatabaseComponent(const QString &programFolder, const QString &file,
             return true;
         }
     }
-    qCDebug(lcMemory).noquote() << QStringLiteral("memoryPlugins::findDatabaseComponent() no %1 in %2")
-                              .arg(cptName, file);
+    qCDebug(lcMemory).noquote()
+        << QStringLiteral("memoryPlugins::findDatabaseComponent() no %1 in %2").arg(cptName, file);
     return false;
 }

@@ -57,7 +57,7 @@ struct deviceChildRow
 {
     deviceChild which;
     const char *name;
-    bool saved;           // has its part in the "device" element of the project file
+    bool saved; // has its part in the "device" element of the project file
     QStringList commands; // the model commands the root hands to it
 };
 

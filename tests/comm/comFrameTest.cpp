@@ -33,8 +33,8 @@ struct ComFrame : ::testing::Test
         timing.sessionTickMs = 500;
         manager = std::make_unique<comManager>(&hub, timing);
         for (const char *name : {"cmd_SyncSetup", "cmd_SyncOnline", "cmd_SyncOffline"}) {
-            manager->sequencerFactory().setOperation(
-                requestKind::set, name, [](comManager *m) { return std::make_unique<modeOperation>(m); });
+            manager->sequencerFactory().setOperation(requestKind::set, name,
+                [](comManager *m) { return std::make_unique<modeOperation>(m); });
         }
     }
     void TearDown() override { manager.reset(); }
@@ -58,7 +58,8 @@ struct ComFrame : ::testing::Test
     bool waitIdle()
     {
         return QTest::qWaitFor(
-            [&] { return sim.linkCount() == 0 && manager->tcpLinkState() == linkState::down; }, 10000);
+            [&] { return sim.linkCount() == 0 && manager->tcpLinkState() == linkState::down; },
+            10000);
     }
 };
 
@@ -130,8 +131,8 @@ TEST_F(ComFrame, onlineTextWriteReachesTheDeviceCutToTheModelsLength)
     ASSERT_EQ(hub.waitReport("cmd_SyncSetup").value("result").toInt(), 0);
 
     const QString text = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123");
-    QVariantMap write{{"mem", 1}, {"cpt", 5}, {"elm", 0}, {"xPos", 0}, {"yPos", 0},
-        {"prmNo", 2}, {"index", 0}, {"type", 11}, {"val", text}, {"flags", prmFlags::acknowledged}};
+    QVariantMap write{{"mem", 1}, {"cpt", 5}, {"elm", 0}, {"xPos", 0}, {"yPos", 0}, {"prmNo", 2},
+        {"index", 0}, {"type", 11}, {"val", text}, {"flags", prmFlags::acknowledged}};
     ASSERT_TRUE(manager->set("cmd_Prm", write));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return sim.state().parameters.valueText(label) != QLatin1String("none"); }, 10000));

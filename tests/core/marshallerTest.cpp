@@ -2,8 +2,8 @@
 #include "device.h"
 #include "hostWrapper.h"
 #include "messageLog.h"
-#include "recordingReceiver.h"
 #include "meters/MeterManager.h"
+#include "recordingReceiver.h"
 #include "workingFolder.h"
 
 #include <QCoreApplication>

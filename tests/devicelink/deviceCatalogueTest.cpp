@@ -49,8 +49,8 @@ TEST(DeviceCatalogue, EveryCommandReachesItsExchangeOrIsListedAsNotBuiltYet)
         seen.insert(key);
         EXPECT_EQ(deviceCatalogue::findCommand(row.kind, QLatin1String(row.name)), &row);
     }
-    EXPECT_EQ(deviceCatalogue::findCommand(requestKind::set, QStringLiteral("cmd_Unknown")),
-        nullptr);
+    EXPECT_EQ(
+        deviceCatalogue::findCommand(requestKind::set, QStringLiteral("cmd_Unknown")), nullptr);
     EXPECT_EQ(deviceCatalogue::findCommand(requestKind::add, QStringLiteral("cmd_Prm")), nullptr);
 }
 
@@ -64,7 +64,8 @@ TEST(DeviceCatalogue, RepliesAndNotificationsKeepTheirOwnNumberRanges)
         EXPECT_FALSE(row.reply && row.make) << "replies go to the running exchange";
         EXPECT_FALSE(ids.contains(int(row.id)));
         ids.insert(int(row.id));
-        const QPair<bool, quint32> key{row.reply, (quint32(row.category) << 16) | quint16(row.command)};
+        const QPair<bool, quint32> key{
+            row.reply, (quint32(row.category) << 16) | quint16(row.command)};
         EXPECT_FALSE(messages.contains(key));
         messages.insert(key);
     }

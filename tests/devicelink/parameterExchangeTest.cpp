@@ -5,7 +5,6 @@
 
 namespace {
 
-
 // The simulator's view of a parameter message's block: address, value type
 // code and, for writes, the value blob.
 QStringList wireBlock(const devsim::ParamAddress &a, quint16 typeCode, const QString &value = {})

@@ -63,8 +63,8 @@ TEST(CmndSequencer, ReportsCopyTheRequestAndAddUnsignedCodes)
     RecordingNotify notify;
     bareSequencer sequencer(&notify, nullptr, QStringLiteral("cmd_DevMode"));
     const QVariantMap request{{"devExecMode", 1}, {"comMngSeq_Key", "{k}"}};
-    EXPECT_TRUE(sequencer.reportResult(
-        resultCode::failed, request, code(devErrCode::otherPcOnline)));
+    EXPECT_TRUE(
+        sequencer.reportResult(resultCode::failed, request, code(devErrCode::otherPcOnline)));
     EXPECT_TRUE(sequencer.reportList(QStringLiteral("ntf_X"), QVariantMap()));
     ASSERT_EQ(notify.count(), 2);
     const RecordingNotify::Report report = notify.at(0);

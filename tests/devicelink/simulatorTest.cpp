@@ -159,10 +159,10 @@ TEST_F(SimulatorWorkerTest, ModeExchangesSendTheirBlockAndReportTheDevicesEcho)
     };
     const Case cases[] = {
         {"cmd_DevMode", requestType::setMode, {{"devExecMode", 1}}, 3, {"u8:1"}, {}},
-        {"cmd_AmpMode", requestType::setAmpMode, {{"ampExecNo", 2}, {"ampExecMode", 1}}, 4, {"u8:2", "u8:1"},
-            {{"ampExecNo", 2u}, {"ampExecMode", 1u}}},
-        {"cmd_FileSync", requestType::fileSync, {{"ampExecNo", 1}, {"fileSyncMode", 258}}, 5, {"u8:1", "u16:258"},
-            {{"ampExecNo", 3u}, {"fileSyncMode", 258u}}},
+        {"cmd_AmpMode", requestType::setAmpMode, {{"ampExecNo", 2}, {"ampExecMode", 1}}, 4,
+            {"u8:2", "u8:1"}, {{"ampExecNo", 2u}, {"ampExecMode", 1u}}},
+        {"cmd_FileSync", requestType::fileSync, {{"ampExecNo", 1}, {"fileSyncMode", 258}}, 5,
+            {"u8:1", "u16:258"}, {{"ampExecNo", 3u}, {"fileSyncMode", 258u}}},
         {"cmd_UdpPortNo", requestType::setUdpPortNo, {{"udpPortNo", 40000}}, 9, {"u16:40000"}, {}},
     };
     for (const Case &c : cases)
@@ -195,8 +195,10 @@ TEST_F(SimulatorWorkerTest, AWithheldReplyEndsTheExchangeWithATimeOut)
         quint32 devErrCode;
     };
     const Case cases[] = {
-        {"cmd_AmpMode", requestType::setAmpMode, {{"ampExecNo", 0}, {"ampExecMode", 1}}, 4, code(devErrCode::replyTimeout)},
-        {"cmd_FileSync", requestType::fileSync, {{"ampExecNo", 0}, {"fileSyncMode", 1}}, 5, code(devErrCode::replyTimeout)},
+        {"cmd_AmpMode", requestType::setAmpMode, {{"ampExecNo", 0}, {"ampExecMode", 1}}, 4,
+            code(devErrCode::replyTimeout)},
+        {"cmd_FileSync", requestType::fileSync, {{"ampExecNo", 0}, {"fileSyncMode", 1}}, 5,
+            code(devErrCode::replyTimeout)},
         // The log-on reply is checked only for its count.
         {"cmd_Connect", requestType::connect, {}, 1, code(devErrCode::tooFewParams)},
         {"cmd_Connect", requestType::connect, {}, 2, code(devErrCode::replyTimeout)},

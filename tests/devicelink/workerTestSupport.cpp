@@ -12,8 +12,7 @@ Timing WorkerTest::fastTiming(int sessionTickMs, int replyWatchTicks)
     return timing;
 }
 
-void WorkerTest::queue(
-    const QString &name, requestType type, const QVariantMap &map, int cancelled)
+void WorkerTest::queue(const QString &name, requestType type, const QVariantMap &map, int cancelled)
 {
     auto *request = new cmndContainer;
     request->name = name;

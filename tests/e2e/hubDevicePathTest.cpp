@@ -82,7 +82,8 @@ protected:
             "127.0.0.1", "00:00:00:00:00:01", "127.0.0.1", "00:00:00:00:00:02", sim.port()));
         QVariantMap sync{{"goOnline", true}};
         ASSERT_TRUE(hub->set("cmd_SyncOnline", sync));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return factory.com->getDevStatus() == deviceStatus::online; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return factory.com->getDevStatus() == deviceStatus::online; }, 10000));
     }
 };
 

@@ -1,5 +1,5 @@
-#include "device.h"
 #include "memoryChildFactory.h"
+#include "device.h"
 #include "messageLog.h"
 #include "vCptMems.h"
 

@@ -86,7 +86,7 @@ public:
         recordingPlayer *player = nullptr;
         recordingMemories *memories = nullptr;
         QMap<QString, recordingNode *> nodes; // by name; not the memories
-        QStringList order;                    // every name, in the order made
+        QStringList order; // every name, in the order made
         deviceChildContext context;
     };
 
@@ -137,9 +137,9 @@ public:
     QStringList ownLog;
     made *result = &ownResult;
     made ownResult;
-    QString failAt;                  // the child ("player" or a row's name) that cannot be made
+    QString failAt; // the child ("player" or a row's name) that cannot be made
     QStringList *checkLog = nullptr; // handed to every child
-    int *destroyed = nullptr;        // counts every child deleted, the player too
+    int *destroyed = nullptr; // counts every child deleted, the player too
 
 private:
     static QString nameOf(deviceChild which)

@@ -1,10 +1,10 @@
 #include "session/deviceInterface.h"
 
+#include "deviceCatalogue.h"
 #include "protocol/packetData.h"
 #include "protocol/parameterData.h"
 #include "protocol/txCommandData.h"
 #include "session/rcvMessageContainer.h"
-#include "deviceCatalogue.h"
 #include "session/tcpClient.h"
 
 #include "logging.h"

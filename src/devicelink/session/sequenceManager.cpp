@@ -1,10 +1,10 @@
 #include "session/sequenceManager.h"
 
+#include "deviceCatalogue.h"
 #include "interfaces.h"
 #include "session/cmndContainer.h"
 #include "session/cmndSequencer.h"
 #include "session/deviceInterface.h"
-#include "deviceCatalogue.h"
 #include "session/tcpClient.h"
 
 #include "logging.h"
@@ -44,7 +44,7 @@ bool sequenceManager::queueRequest(cmndContainer *request)
     if (waiting > kWarnAbove)
         qCDebug(lcDeviceLink).noquote() << QStringLiteral(
             "[debug] translator_warning:: commands more than five are added!! [%1]")
-                                  .arg(waiting);
+                                               .arg(waiting);
     return true;
 }
 
@@ -82,8 +82,9 @@ void sequenceManager::slotTcpError(QAbstractSocket::SocketError error)
 
 void sequenceManager::run()
 {
-    qCDebug(lcDeviceLink).noquote() << QStringLiteral(">> sequenceManager::run() start monitoring thread[%1]")
-                              .arg(quintptr(QThread::currentThreadId()));
+    qCDebug(lcDeviceLink).noquote()
+        << QStringLiteral(">> sequenceManager::run() start monitoring thread[%1]")
+               .arg(quintptr(QThread::currentThreadId()));
     TcpClient client(m_timing);
     auto session = std::make_unique<deviceInterface>(&client, this, m_timing);
     {
@@ -156,7 +157,8 @@ void sequenceManager::startRequest(deviceInterface *session, cmndContainer &requ
     if (!exchange) {
         if (m_notify) {
             QVariantMap map = request.parameters;
-            map.insert(QStringLiteral("result"), QVariant::fromValue<quint32>(code(resultCode::failed)));
+            map.insert(
+                QStringLiteral("result"), QVariant::fromValue<quint32>(code(resultCode::failed)));
             m_notify->notify(request.name, {map});
         }
         return;
