@@ -37,12 +37,18 @@ public:
         return "";
     }
 
+    // Asking for the application proxy while the system configuration is on
+    // runs a system lookup, on a thread of Qt's own; and then there is none to
+    // put back, as turning the system configuration on again drops it.
     explicit ClosedProxy(Setting setting)
-        : m_savedProxy(QNetworkProxy::applicationProxy())
-        , m_savedSystemConfiguration(QNetworkProxyFactory::usesSystemConfiguration())
+        : m_savedSystemConfiguration(QNetworkProxyFactory::usesSystemConfiguration())
+        , m_savedProxy(m_savedSystemConfiguration ? QNetworkProxy(QNetworkProxy::NoProxy)
+                                                  : QNetworkProxy::applicationProxy())
     {
         {
             QTcpServer probe;
+            // Finding a free port is no reason to ask for the system's proxies.
+            probe.setProxy(QNetworkProxy::NoProxy);
             if (probe.listen(QHostAddress::LocalHost))
                 m_port = probe.serverPort();
         }
@@ -97,8 +103,8 @@ private:
             qunsetenv(variable);
     }
 
-    const QNetworkProxy m_savedProxy;
     const bool m_savedSystemConfiguration;
+    const QNetworkProxy m_savedProxy;
     quint16 m_port = 0;
     QList<QPair<QByteArray, std::optional<QByteArray>>> m_saved;
 };

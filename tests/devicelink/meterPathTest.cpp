@@ -8,6 +8,7 @@
 #include "simulatorTestSupport.h"
 
 #include <QElapsedTimer>
+#include <QNetworkProxy>
 #include <QSemaphore>
 #include <QTest>
 #include <QUdpSocket>
@@ -146,7 +147,10 @@ struct UdpAnalyzerTest : ::testing::Test
     }
     void sendFrom(const QHostAddress &from, quint16 fromPort, const QByteArray &datagram)
     {
+        // Senders play the device, which is never behind a proxy; without
+        // NoProxy a bind asks Qt's proxy-lookup thread first.
         QUdpSocket socket;
+        socket.setProxy(QNetworkProxy::NoProxy);
         ASSERT_TRUE(socket.bind(from, fromPort));
         ASSERT_EQ(socket.writeDatagram(datagram, kLoopback, port()), datagram.size());
     }
@@ -207,6 +211,7 @@ TEST_F(UdpAnalyzerTest, TheSocketBindsAtTheFirstFreePortFrom49152AndAnswersZeroW
     // The squatter searches too, since tests running beside this one take
     // ports from 49152 as well.
     QUdpSocket squatter;
+    squatter.setProxy(QNetworkProxy::NoProxy);
     for (quint32 p = udpAnalyzer::kFirstPort;
          p <= udpAnalyzer::kLastPort && squatter.state() != QAbstractSocket::BoundState; ++p)
         squatter.bind(kLoopback, quint16(p), QAbstractSocket::DontShareAddress);
@@ -347,13 +352,19 @@ TEST_F(UdpAnalyzerTest, AMessageInTwoDatagramsIsReportedOnceWhenBothArrived)
 
 TEST_F(UdpAnalyzerTest, ClosingStopsTheMetersAndAStoppedAnalyzerEndsCleanly)
 {
+    // Once closed, the port may at once go to a test running beside this one;
+    // a device address that no other test uses makes its analyzer drop the
+    // datagram rather than report it.
+    const QHostAddress device(QStringLiteral("127.0.0.5"));
     startAnalyzer();
-    queue(socketRequest("cmd_OpenSocket"));
+    queue(socketRequest("cmd_OpenSocket", "127.0.0.1", device.toString()));
     ASSERT_TRUE(waitPort(true));
     const quint16 bound = port();
     queue(socketRequest("cmd_CloseSocket"));
     ASSERT_TRUE(waitPort(false));
     QUdpSocket sender;
+    sender.setProxy(QNetworkProxy::NoProxy);
+    ASSERT_TRUE(sender.bind(device, 0));
     sender.writeDatagram(meterDatagram(1, 1, 1, 1), kLoopback, bound);
     QTest::qWait(50);
     EXPECT_EQ(sink.meterCount(), 0);

@@ -4,6 +4,7 @@
 #include "protocol/txCommandData.h"
 #include "protocol/txPacketData.h"
 
+#include <QNetworkProxy>
 #include <QTest>
 
 namespace {
@@ -21,6 +22,8 @@ QByteArray blockBytes(const requestBlock &block)
 
 RawDevice::RawDevice()
 {
+    // A device is never behind a proxy; nor does this one ask for the system's.
+    m_server.setProxy(QNetworkProxy::NoProxy);
     m_server.listen(QHostAddress::LocalHost);
 }
 

@@ -2,6 +2,7 @@
 #include "session/tcpClient.h"
 #include "session/udpReceiver.h"
 
+#include <QNetworkProxy>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -13,13 +14,22 @@
 
 namespace {
 
+// The test's own sockets play the device, which is never behind a proxy:
+// every one of them sets NoProxy, so none asks for the system's proxies (a
+// lookup on a thread of Qt's own, whose hand-over the thread sanitizer
+// cannot follow).
+
 // A loopback peer for TcpClient: accepts one connection.
 struct LoopbackServer
 {
     QTcpServer server;
     std::unique_ptr<QTcpSocket> peer;
 
-    LoopbackServer() { EXPECT_TRUE(server.listen(QHostAddress::LocalHost)); }
+    LoopbackServer()
+    {
+        server.setProxy(QNetworkProxy::NoProxy);
+        EXPECT_TRUE(server.listen(QHostAddress::LocalHost));
+    }
     QTcpSocket *accept()
     {
         if (!server.hasPendingConnections() && !server.waitForNewConnection(5000))
@@ -101,6 +111,7 @@ TEST(TcpClient, ConnectToAClosedPortFailsAndReportsTheError)
     quint16 port;
     {
         QTcpServer probe;
+        probe.setProxy(QNetworkProxy::NoProxy);
         ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
         port = probe.serverPort();
     }
@@ -119,6 +130,8 @@ TEST(UdpReceiver, PendingDatagramsComeOutInOrderWithTheirSenders)
 
     QUdpSocket first;
     QUdpSocket second;
+    first.setProxy(QNetworkProxy::NoProxy);
+    second.setProxy(QNetworkProxy::NoProxy);
     ASSERT_TRUE(first.bind(QHostAddress::LocalHost, 0));
     ASSERT_TRUE(second.bind(QHostAddress::LocalHost, 0));
     first.writeDatagram("one", QHostAddress::LocalHost, receiver.localPort());
@@ -141,6 +154,7 @@ TEST(UdpReceiver, PortInUseIsNotShared)
     EXPECT_FALSE(intruder.bind(QHostAddress::LocalHost, owner.localPort()));
 
     QUdpSocket sharing; // Qt's default mode would have let this one in
+    sharing.setProxy(QNetworkProxy::NoProxy);
     EXPECT_FALSE(sharing.bind(QHostAddress::LocalHost, owner.localPort()));
 
     EXPECT_TRUE(owner.close());

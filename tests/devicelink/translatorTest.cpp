@@ -3,6 +3,7 @@
 #include "sessionTestSupport.h"
 #include "workerTestSupport.h"
 
+#include <QNetworkProxy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -37,6 +38,8 @@ struct Translator : ::testing::Test
 
     void SetUp() override
     {
+        // The device's side never asks for the system's proxies either.
+        server.setProxy(QNetworkProxy::NoProxy);
         ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
         Timing timing = WorkerTest::fastTiming(5000);
         timing.disconnectWaitMs = 200;

@@ -9,6 +9,7 @@
 
 #include <QCryptographicHash>
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -406,6 +407,8 @@ protected:
     void SetUp() override
     {
         DevsimSession::SetUp();
+        // The PC's meter socket, which never goes through a proxy.
+        udp.setProxy(QNetworkProxy::NoProxy);
         ASSERT_TRUE(udp.bind(QHostAddress::LocalHost, 0));
     }
 

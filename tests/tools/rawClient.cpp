@@ -3,6 +3,7 @@
 #include "codec/wire.h"
 
 #include <QHostAddress>
+#include <QNetworkProxy>
 #include <QSignalSpy>
 
 using namespace devsim;
@@ -10,6 +11,8 @@ using namespace devsim;
 bool RawClient::connectTo(quint16 port)
 {
     connect(&m_socket, &QTcpSocket::readyRead, this, &RawClient::onReadyRead, Qt::UniqueConnection);
+    // The PC reaches a device on the LAN directly, never through a proxy.
+    m_socket.setProxy(QNetworkProxy::NoProxy);
     m_socket.connectToHost(QHostAddress::LocalHost, port);
     return m_socket.waitForConnected(3000);
 }

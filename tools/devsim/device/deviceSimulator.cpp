@@ -3,6 +3,8 @@
 #include "device/linkSession.h"
 #include "device/notifications.h"
 
+#include <QNetworkProxy>
+
 #include <poll.h>
 
 namespace devsim {
@@ -11,6 +13,8 @@ DeviceSimulator::DeviceSimulator(QObject *parent)
     : QObject(parent)
 {
     m_state.parameters.loadText(ParameterStore::defaultSeed());
+    // It stands in for a device on the LAN, which no proxy ever sits in front of.
+    m_server.setProxy(QNetworkProxy::NoProxy);
     connect(&m_server, &QTcpServer::newConnection, this, &DeviceSimulator::onNewConnection);
     connect(&m_server, &QTcpServer::acceptError, this, &DeviceSimulator::onAcceptError);
     m_acceptRetry.setSingleShot(true);

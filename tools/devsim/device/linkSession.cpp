@@ -5,6 +5,7 @@
 #include "device/resultCodes.h"
 #include "device/trafficLog.h"
 
+#include <QNetworkProxy>
 #include <QTimer>
 
 namespace devsim {
@@ -29,6 +30,8 @@ LinkSession::LinkSession(QTcpSocket *socket, const SimulatorParts &parts, QObjec
     , m_meters(parts.device, parts.log, socket->peerAddress(), this)
 {
     socket->setParent(this);
+    // Like the server it came from: the simulated device is never behind a proxy.
+    socket->setProxy(QNetworkProxy::NoProxy);
     connect(socket, &QTcpSocket::readyRead, this, &LinkSession::onReadyRead);
     connect(socket, &QTcpSocket::disconnected, this, &LinkSession::onDisconnected);
     m_parts.log.addNote(LogEntry::Event,

@@ -4,6 +4,8 @@
 #include "device/deviceState.h"
 #include "device/trafficLog.h"
 
+#include <QNetworkProxy>
+
 namespace devsim {
 
 MeterStreamer::MeterStreamer(
@@ -14,6 +16,8 @@ MeterStreamer::MeterStreamer(
     , m_peer(peer)
 {
     m_clock.start();
+    // A device on the LAN never goes through the user's proxy.
+    m_socket.setProxy(QNetworkProxy::NoProxy);
     m_socket.bind(QHostAddress::LocalHost, 0);
     connect(&m_timer, &QTimer::timeout, this, &MeterStreamer::tick);
 }
