@@ -14,6 +14,7 @@
 #include "sessionTestSupport.h"
 
 #include <QFile>
+#include <QNetworkProxy>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -177,6 +178,7 @@ struct MeterPortBoundsTest : ::testing::Test
     void send(const QByteArray &datagram)
     {
         QUdpSocket device;
+        device.setProxy(QNetworkProxy::NoProxy);
         ASSERT_TRUE(device.bind(kLoopback, 0));
         ASSERT_EQ(device.writeDatagram(datagram, kLoopback, port), datagram.size());
     }
