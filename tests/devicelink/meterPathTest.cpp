@@ -25,6 +25,10 @@ constexpr requestType kMeterInfo = requestType::setMeter;
 constexpr requestType kUdpPortNo = requestType::setUdpPortNo;
 const QHostAddress kLoopback(QStringLiteral("127.0.0.1"));
 const QHostAddress kOtherLoopback(QStringLiteral("127.0.0.2"));
+// The device of the analyzer tests: an address of their own, so that meters a
+// simulator of a test running beside them streams to a port it has just left
+// never count as theirs.
+const QString kDevice = QStringLiteral("127.0.0.3");
 
 QByteArray meterPayload(const QList<QPair<quint16, quint16>> &meters, int declared = -1)
 {
@@ -63,7 +67,7 @@ QVariantMap meterMap(quint32 mem, quint32 cpt, quint16 index, quint16 value, qui
 }
 
 cmndContainer *socketRequest(
-    const QString &name, const QString &pc = "127.0.0.1", const QString &device = "127.0.0.1")
+    const QString &name, const QString &pc = "127.0.0.1", const QString &device = kDevice)
 {
     auto *request = new cmndContainer;
     request->name = name;
@@ -325,7 +329,7 @@ TEST_F(UdpAnalyzerTest, DatagramsAreTakenOnlyFromTheDevicesAddress)
     sendFrom(kOtherLoopback, 0, meterDatagram(1, 1, 100, 1));
     // Our own port number as the source proves nothing about the sender.
     sendFrom(kOtherLoopback, port(), meterDatagram(2, 1, 101, 2));
-    sendFrom(kLoopback, 0, meterDatagram(3, 1, 102, 3));
+    sendFrom(QHostAddress(kDevice), 0, meterDatagram(3, 1, 102, 3));
     ASSERT_TRUE(sink.waitForMeters(1));
     QTest::qWait(50);
     ASSERT_EQ(sink.meterCount(), 1);
@@ -341,10 +345,10 @@ TEST_F(UdpAnalyzerTest, AMessageInTwoDatagramsIsReportedOnceWhenBothArrived)
         = commandMessage(9, 3, 0, 1, meterBlock(2, 7, meterPayload({{5, 6}, {7, 8}})), 0x8000);
     const int half = int(message.size()) / 2;
     const quint32 total = quint32(message.size());
-    sendFrom(kLoopback, 0, slipFrame(transportPacket(9, total, 0, message.left(half))));
+    sendFrom(QHostAddress(kDevice), 0, slipFrame(transportPacket(9, total, 0, message.left(half))));
     QTest::qWait(50); // several ticks
     EXPECT_EQ(sink.meterCount(), 0);
-    sendFrom(kLoopback, 0, slipFrame(transportPacket(9, total, quint32(half), message.mid(half))));
+    sendFrom(QHostAddress(kDevice), 0, slipFrame(transportPacket(9, total, quint32(half), message.mid(half))));
     ASSERT_TRUE(sink.waitForMeters(1));
     EXPECT_EQ(sink.meterAt(0).list,
         (QList<QVariantMap>{meterMap(2, 7, 0, 5, 6), meterMap(2, 7, 1, 7, 8)}));
