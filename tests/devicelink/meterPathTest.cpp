@@ -348,7 +348,8 @@ TEST_F(UdpAnalyzerTest, AMessageInTwoDatagramsIsReportedOnceWhenBothArrived)
     sendFrom(QHostAddress(kDevice), 0, slipFrame(transportPacket(9, total, 0, message.left(half))));
     QTest::qWait(50); // several ticks
     EXPECT_EQ(sink.meterCount(), 0);
-    sendFrom(QHostAddress(kDevice), 0, slipFrame(transportPacket(9, total, quint32(half), message.mid(half))));
+    sendFrom(QHostAddress(kDevice), 0,
+        slipFrame(transportPacket(9, total, quint32(half), message.mid(half))));
     ASSERT_TRUE(sink.waitForMeters(1));
     EXPECT_EQ(sink.meterAt(0).list,
         (QList<QVariantMap>{meterMap(2, 7, 0, 5, 6), meterMap(2, 7, 1, 7, 8)}));
