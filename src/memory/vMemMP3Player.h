@@ -30,12 +30,12 @@ public:
     vMemMP3Player(const vMemMP3Player &) = delete;
     vMemMP3Player &operator=(const vMemMP3Player &) = delete;
 
-    bool storeItem(QString &number, const QString &owner, const QVariantMap &settings);
+    bool storeItem(QString &number, const QString &owner, const QVariantMap &settings) override;
     bool storeBytes(QString &number, const QString &owner, const QByteArray &bytes);
-    bool recallItem(QVariantMap &settings, const QString &number);
-    bool itemData(QByteArray &bytes, const QString &number);
+    bool recallItem(QVariantMap &settings, const QString &number) override;
+    bool itemData(QByteArray &bytes, const QString &number) override;
     bool deleteItems(QStringList &removed, const QString &owner, const QString &number);
-    bool deleteItem(const QString &owner, const QString &number);
+    bool deleteItem(const QString &owner, const QString &number) override;
 
     bool getLibData(QVariantMap &map) override;
     bool setLibData(QVariantMap &map) override;

@@ -109,7 +109,7 @@ bool device::createNodes(QObject *hub, const deviceChildFactory &factory)
     for (const deviceChildRow &row : deviceChildTable()) {
         basedItem *child = nullptr;
         if (row.which == deviceChild::memories)
-            child = m_memories = factory.createMemories(context);
+            child = context.memories = m_memories = factory.createMemories(context);
         else
             child = factory.createChild(row.which, context);
         if (!child) {

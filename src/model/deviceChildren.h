@@ -2,6 +2,7 @@
 
 #include "basedItem.h"
 
+#include <QByteArray>
 #include <QDomElement>
 #include <QList>
 #include <QObject>
@@ -25,11 +26,17 @@ public:
 };
 
 // What it asks of the MP3 player library: the whole library as one document
-// ("data") and its element of the project file.
+// ("data") and its element of the project file. Its children keep songs in it
+// as items, each numbered (decimal text) and kept under the owner that stored
+// it.
 class devicePlayerLibrary
 {
 public:
     virtual ~devicePlayerLibrary() = default;
+    virtual bool storeItem(QString &number, const QString &owner, const QVariantMap &settings) = 0;
+    virtual bool recallItem(QVariantMap &settings, const QString &number) = 0;
+    virtual bool itemData(QByteArray &bytes, const QString &number) = 0;
+    virtual bool deleteItem(const QString &owner, const QString &number) = 0;
     virtual bool getLibData(QVariantMap &map) = 0;
     virtual bool setLibData(QVariantMap &map) = 0;
     virtual bool saveProject(const QString &cmd, QDomElement &parent) = 0;
@@ -79,6 +86,7 @@ struct deviceChildContext
     QObject *hub = nullptr;
     basedItem *owner = nullptr;
     devicePlayerLibrary *player = nullptr;
+    deviceMemories *memories = nullptr; // null until the memory collection is made
 };
 
 // The one place where the device root's children are made. The model knows

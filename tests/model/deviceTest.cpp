@@ -75,6 +75,8 @@ TEST_F(Device, isBuiltFromTheSampleDescriptorWithItsChildren)
     EXPECT_EQ(context.devUID, devUID);
     EXPECT_EQ(context.extFileFolder, editorDir);
     EXPECT_EQ(context.player, factory.ownResult.player);
+    // The children made after the memory collection are given it.
+    EXPECT_EQ(context.memories, factory.ownResult.memories);
     EXPECT_EQ(factory.ownResult.order,
         QStringList({"player", "mems", "scenes", "gpiIns", "gpiOuts", "scheduler", "panels",
             "panelLibs", "scpPanels", "scpLibs", "protections"}));

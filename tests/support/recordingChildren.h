@@ -37,6 +37,29 @@ public:
         if (destroyed)
             ++*destroyed;
     }
+    bool storeItem(QString &number, const QString &owner, const QVariantMap &) override
+    {
+        log->append("player storeItem " + owner);
+        if (refusesStore)
+            return false;
+        number = QString::number(++lastNumber);
+        return true;
+    }
+    bool recallItem(QVariantMap &, const QString &number) override
+    {
+        log->append("player recallItem " + number);
+        return true;
+    }
+    bool itemData(QByteArray &, const QString &number) override
+    {
+        log->append("player itemData " + number);
+        return true;
+    }
+    bool deleteItem(const QString &owner, const QString &number) override
+    {
+        log->append("player deleteItem " + owner + " " + number);
+        return true;
+    }
     bool getLibData(QVariantMap &map) override
     {
         log->append("player getLibData");
@@ -69,6 +92,8 @@ public:
 
     QStringList *log;
     QByteArray data;
+    int lastNumber = 0;
+    bool refusesStore = false;
     bool checks = true;
     QStringList *checkLog = nullptr;
     int *destroyed = nullptr;
