@@ -1,6 +1,7 @@
 #include "memoryChildFactory.h"
 
 #include "mems.h"
+#include "scenes.h"
 #include "vMemMP3Player.h"
 
 memoryChildFactory::memoryChildFactory(vCptMems &virtualMemory)
@@ -16,4 +17,13 @@ deviceMemories *memoryChildFactory::createMemories(const deviceChildContext &con
 {
     return new mems(context.descriptor, context.wkFolder, context.devUID, context.extFileFolder,
         context.hub, context.owner);
+}
+
+basedItem *memoryChildFactory::createChild(
+    deviceChild which, const deviceChildContext &context) const
+{
+    if (which == deviceChild::scenes)
+        return new scenes(context.descriptor, context.wkFolder, context.devUID, context.player,
+            context.memories, context.owner);
+    return deviceChildFactory::createChild(which, context);
 }

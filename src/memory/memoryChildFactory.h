@@ -5,8 +5,9 @@
 class vCptMems;
 
 // The device root's children as this build has them: the memory collection
-// on the engine and the MP3 player library on the virtual component memory.
-// The kinds not built yet are the model's refusing nodes.
+// on the engine, the MP3 player library on the virtual component memory and
+// the scene table over both. The kinds not built yet are the model's refusing
+// nodes.
 class memoryChildFactory : public deviceChildFactory
 {
 public:
@@ -15,6 +16,7 @@ public:
 
     devicePlayerLibrary *createPlayerLibrary(const QString &deviceFolder) const override;
     deviceMemories *createMemories(const deviceChildContext &context) const override;
+    basedItem *createChild(deviceChild which, const deviceChildContext &context) const override;
 
 private:
     vCptMems &m_virtualMemory;

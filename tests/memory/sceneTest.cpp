@@ -33,7 +33,8 @@ void PrintTo(const buildRow &row, std::ostream *out)
 }
 
 class SceneBuild : public ::testing::TestWithParam<buildRow>
-{ };
+{
+};
 
 // No row reaches the library: a song number is taken over unasked.
 TEST_P(SceneBuild, takesTheFieldsAsTextAndASongNumberUnasked)
@@ -98,7 +99,8 @@ void PrintTo(const setRow &row, std::ostream *out)
 }
 
 class SceneSet : public ::testing::TestWithParam<setRow>
-{ };
+{
+};
 
 TEST_P(SceneSet, takesOnlyTheFieldsOfItsCommand)
 {
@@ -117,7 +119,8 @@ TEST_P(SceneSet, takesOnlyTheFieldsOfItsCommand)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SceneSet,
-    ::testing::Values(setRow{"label", "cmd_ScnInfo", {{"scnLabel", "X"}}, true, {{"scnLabel", "X"}}},
+    ::testing::Values(
+        setRow{"label", "cmd_ScnInfo", {{"scnLabel", "X"}}, true, {{"scnLabel", "X"}}},
         setRow{"gpiIsNoInfoField", "cmd_ScnInfo", {{"scnGPI", "1"}}, true, {}},
         setRow{"infoFields", "cmd_ScnInfo",
             {{"scnOption", 1u}, {"scnEnableScd", false}, {"scnPNL", "p"}, {"scnSCP", ""},
