@@ -98,3 +98,21 @@ TEST_F(SceneRoad, scenesAndTheirPresetsStayTogetherThroughEveryEdit)
     EXPECT_EQ(numbers, QStringList({"0", "2", "4"}));
     EXPECT_TRUE(log().isEmpty());
 }
+
+TEST_F(SceneRoad, aRecallFilterIsCopiedAndPastedOntoAnotherScene)
+{
+    ASSERT_TRUE(store(0, "Zero"));
+    ASSERT_TRUE(store(1, "One"));
+    ASSERT_TRUE(set("cmd_ScnPanelPartial",
+        {{"scnNo", 0}, {"scnPNLPartial", "1/0"}, {"scnSCPPartial", "1"}, {"scnMP3Partial", "0"}}));
+    ASSERT_TRUE(set("cmd_RftCopy", {{"scnNo", 0}}));
+    receiver.clear();
+    ASSERT_TRUE(set("cmd_RftPaste", {{"scnNo", 1}}));
+    EXPECT_EQ(receiver.names, QStringList({"ntf_ScnInfo", "ntf_SetPartial"}));
+    QVariantMap pasted{{"scnNo", 1}};
+    ASSERT_TRUE(hub->get("cmd_ScnInfo", pasted));
+    EXPECT_EQ(pasted.value("scnPNLPartial").toString(), "1/0");
+    EXPECT_EQ(pasted.value("scnMP3Partial").toString(), "0");
+    EXPECT_EQ(pasted.value("partial").toString(), "true");
+    EXPECT_EQ(pasted.value("scnLabel").toString(), "One");
+}
