@@ -32,6 +32,13 @@ const QStringList fieldCommands{
 const QStringList editCommands{cmdInfo, cmdPanelPartial, QStringLiteral("cmd_ScnGpiOut")};
 const QStringList maskKeys{"scnPNLPartial", "scnSCPPartial", "scnMP3Partial"};
 
+// A record made from `entry` keeps the song item the entry names, as it is.
+bool takesSongOver(const QVariantMap &entry)
+{
+    return !entry.contains(QStringLiteral("PstData")) && entry.contains(QStringLiteral("mem"))
+        && entry.contains(QStringLiteral("cpt")) && entry.contains(keySong);
+}
+
 QString newSceneId()
 {
     return QUuid::createUuid().toString();
@@ -302,8 +309,9 @@ bool scenes::store(QVariantMap &request)
     return setCurrentScene(QStringLiteral("cmd_ScnStore"), map);
 }
 
-// Without "scnStoreRecall" the recall still runs but answers false: the
-// device link tells a plain recall from one that follows a store that way.
+// Without "scnStoreRecall" the recall still runs and is announced, yet
+// answers false: the device side sends it only for a recall that follows a
+// store, and goes by that answer.
 bool scenes::recall(QVariantMap &request)
 {
     quint32 number = 0;
@@ -410,7 +418,8 @@ bool scenes::listScenes(QList<QVariantMap> &list)
 
 // The whole list is checked before anything changes, since its ids become
 // the memories' preset file names. The records it replaces go, and with them
-// their songs, except a song that a new entry takes over by number.
+// their songs, except a song that a new entry takes over by number. Without
+// a library no record can be made, so nothing is replaced.
 bool scenes::replaceTable(const QList<QVariantMap> &list)
 {
     if (!m_library)
@@ -431,7 +440,7 @@ bool scenes::replaceTable(const QList<QVariantMap> &list)
         QVariantMap info = entry;
         info.insert(keyId, id);
         entries.append({number, info});
-        if (!entry.contains(QStringLiteral("PstData")) && entry.contains(keySong))
+        if (takesSongOver(entry))
             keptSongs.insert(entry.value(keySong).toString());
     }
     const QMap<QString, basedItem *> records = children();

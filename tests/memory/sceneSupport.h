@@ -6,7 +6,6 @@
 #include "mems.h"
 #include "recordingChildren.h"
 #include "scenes.h"
-#include "sceneSong.h"
 #include "vCptMems.h"
 #include "vMemMP3Player.h"
 
@@ -40,9 +39,17 @@ public:
     QList<QList<QVariantMap>> lists;
 };
 
-// A scene table of `count` numbers over three memories, real ones on the
-// engine (which keep presets) or one recording node (which records what it
-// is asked), with a real player library.
+// Six SD-player settings of a song, as the pages send them with its address.
+inline QVariantMap songSettings(const QString &name)
+{
+    return {{"mem", "512"}, {"cpt", "1"}, {"mp3_folder", "music"}, {"mp3_name", name},
+        {"mp3_oneShot", 1}, {"mp3_startStop", 0}, {"mp3_play", 1}, {"mp3_startMode", 0}};
+}
+
+// A scene table of `count` numbers (no "Scns" at all for -1) over a memory
+// collection of three real memories on the engine, which keep presets, or
+// over a recording node, which records what it is asked; the player library
+// is real.
 class sceneTable : public ::testing::Test
 {
 protected:
@@ -106,10 +113,6 @@ protected:
     bool store(int number, const QString &label = QString())
     {
         return set("cmd_ScnStore", {{"scnNo", number}, {"scnLabel", label}});
-    }
-    bool storeCurrent(int number)
-    {
-        return store(number) && set("cmd_ScnRecall", {{"scnNo", number}, {"scnStoreRecall", true}});
     }
     // The record at `number` as get "cmd_ScnInfo" gives it; empty when none.
     QVariantMap info(int number)

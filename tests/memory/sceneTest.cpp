@@ -1,9 +1,6 @@
 #include "scene.h"
 #include "messageLog.h"
-#include "recordingChildren.h"
-#include "sceneSong.h"
-#include "vCptMems.h"
-#include "vMemMP3Player.h"
+#include "sceneSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -136,23 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, SceneSet,
     [](const auto &info) { return std::string(info.param.name); });
 
 // Songs on the real library, which starts empty.
-class SceneSong : public ::testing::Test
-{
-protected:
-    // The items of the scenes' owner, given up by a delete.
-    QStringList sceneSongs()
-    {
-        QStringList removed;
-        player.deleteItems(removed, "scnMp3Key", QString());
-        return removed;
-    }
-    static vCptMems &virtualMemory()
-    {
-        static vCptMems memory;
-        return memory;
-    }
-    vMemMP3Player player{virtualMemory()};
-};
+using SceneSong = sceneTable;
 
 TEST_F(SceneSong, aSceneWithoutASongReadsNoSong)
 {
