@@ -24,6 +24,7 @@ const QString cmdPanelPartial = QStringLiteral("cmd_ScnPanelPartial");
 const QString cmdClear = QStringLiteral("cmd_ScnClear");
 const QString ntfInfo = QStringLiteral("ntf_ScnInfo");
 const QString ntfModify = QStringLiteral("ntf_ProjectModify");
+const QString cmdExchange = QStringLiteral("cmd_ExSceneList");
 
 // The commands with which a record's fields are read and written by number.
 const QStringList fieldCommands{
@@ -46,12 +47,13 @@ QString newSceneId()
 
 } // namespace
 
-scenes::scenes(deviceDescriptor *descriptor, const QString &, const QString &,
+scenes::scenes(deviceDescriptor *descriptor, const QString &wkFolder, const QString &,
     devicePlayerLibrary *library, deviceMemories *memories, basedItem *owner)
     : basedItem(owner)
     , basedMap(owner, keyId)
     , m_library(library)
     , m_memories(memories)
+    , m_files(*this, wkFolder)
 {
     if (!m_memories) {
         qCDebug(lcMemory).noquote() << "scenes::scenes() mems memory error";
@@ -86,6 +88,8 @@ bool scenes::get(const QString &cmd, QVariantMap &map)
         return getCurrentScene(map);
     if (sceneClipboard::isGetCommand(cmd))
         return m_clipboard.get(cmd, map);
+    if (cmd == cmdExchange)
+        return m_files.exportScenes(map);
     return basedMap::childGet(cmd, map);
 }
 
@@ -105,6 +109,8 @@ bool scenes::set(const QString &cmd, QVariantMap &map)
         return clearScene(map);
     if (sceneClipboard::isSetCommand(cmd))
         return m_clipboard.set(cmd, map);
+    if (cmd == cmdExchange)
+        return m_files.importScenes(map);
     return basedMap::childSet(cmd, map);
 }
 
@@ -129,6 +135,28 @@ bool scenes::setList(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &
 bool scenes::notifyUp(const QString &name, QList<QVariantMap> &list, basedItem *origin)
 {
     return notifyFromChild(name, list, origin);
+}
+
+bool scenes::saveProject(const QString &cmd, QDomElement &parent)
+{
+    if (cmd != QLatin1String("cmd_SaveProject"))
+        return saveAll(cmd, parent);
+    m_files.save(parent);
+    return true;
+}
+
+bool scenes::loadProject(const QString &cmd, const QDomElement &element)
+{
+    if (cmd != QLatin1String("cmd_LoadProject"))
+        return loadAll(cmd, element);
+    return m_files.load(element);
+}
+
+bool scenes::checkProject(const QString &cmd, const QDomElement &element) const
+{
+    if (cmd != QLatin1String("cmd_LoadProject"))
+        return checkAll(cmd, element);
+    return m_files.check(element);
 }
 
 bool scenes::childAdd(const QString &cmd, QVariantMap &map)
@@ -395,6 +423,13 @@ bool scenes::addRecord(quint32 number, const QVariantMap &info)
     }
     m_table[int(number)] = info.value(keyId).toString();
     return true;
+}
+
+void scenes::discardRecords()
+{
+    clearChildren();
+    for (QString &entry : m_table)
+        entry.clear();
 }
 
 void scenes::dropRecord(const QString &id)

@@ -3,6 +3,7 @@
 #include "basedItem.h"
 #include "basedMap.h"
 #include "sceneClipboard.h"
+#include "sceneTableFiles.h"
 
 #include <QList>
 #include <QString>
@@ -28,7 +29,8 @@ public:
     static constexpr quint32 noScene = 255;
 
     // The library and the memories are not owned; without memories the table
-    // has no numbers. The folder and `devUID` are not used yet.
+    // has no numbers. `wkFolder` is the working base folder, where the units'
+    // folders are; `devUID` is not used.
     scenes(deviceDescriptor *descriptor, const QString &wkFolder, const QString &devUID,
         devicePlayerLibrary *library, deviceMemories *memories, basedItem *owner);
 
@@ -39,6 +41,9 @@ public:
     bool getList(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &list) override;
     bool setList(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &list) override;
     bool notifyUp(const QString &name, QList<QVariantMap> &list, basedItem *origin) override;
+    bool saveProject(const QString &cmd, QDomElement &parent) override;
+    bool loadProject(const QString &cmd, const QDomElement &element) override;
+    bool checkProject(const QString &cmd, const QDomElement &element) const override;
 
     bool childAdd(const QString &cmd, QVariantMap &map) override;
     bool childRemove(const QString &cmd, QVariantMap &map) override;
@@ -74,6 +79,13 @@ public:
     void insertNumber(quint32 number);
     // Null for a table without numbers.
     deviceMemories *memories() const { return m_memories; }
+    // Without the player library no record can be made.
+    bool hasLibrary() const { return m_library != nullptr; }
+    bool addRecord(quint32 number, const QVariantMap &info);
+    // Every record goes, their songs stay in the library; nothing is told.
+    void discardRecords();
+    // As a load sets it: no check and nothing told.
+    void takeCurrentScene(quint32 number) { m_current = number; }
     void notify(const QString &name, QList<QVariantMap> list = {});
 
 private:
@@ -83,7 +95,6 @@ private:
     bool updateFields(const QString &checkCmd, const QStringList &setCmds, QVariantMap &request);
     bool store(QVariantMap &request);
     bool recall(QVariantMap &request);
-    bool addRecord(quint32 number, const QVariantMap &info);
     void dropRecord(const QString &id);
     bool listScenes(QList<QVariantMap> &list);
     bool replaceTable(const QList<QVariantMap> &list);
@@ -93,4 +104,5 @@ private:
     devicePlayerLibrary *m_library;
     deviceMemories *m_memories;
     sceneClipboard m_clipboard{*this};
+    sceneTableFiles m_files;
 };

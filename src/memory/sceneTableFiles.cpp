@@ -1,0 +1,211 @@
+#include "sceneTableFiles.h"
+
+#include "deviceChildren.h"
+#include "fileHelpers.h"
+#include "mapGetters.h"
+#include "scenes.h"
+
+#include <QDomDocument>
+#include <QSet>
+
+namespace {
+
+const QString tagTables = QStringLiteral("SceneTables");
+const QString tagTable = QStringLiteral("SceneTable");
+const QString keyCurrent = QStringLiteral("current");
+const QString keyNo = QStringLiteral("scnNo");
+const QString keyId = QStringLiteral("scnID");
+const QString keyPartial = QStringLiteral("partial");
+const QString keySong = QStringLiteral("scnMP3");
+const QString cmdInfo = QStringLiteral("cmd_ScnInfo");
+const QString exchangeFileName = QStringLiteral("sceneTable.xml");
+
+// A row of the project element, besides the song.
+const QStringList projectKeys{"scnID", "scnNo", "scnLabel", "scnOption", "scnEnableScd", "scnGPI",
+    "scnPNL", "scnSCP", "scnPNLPartial", "scnSCPPartial"};
+const QStringList songKeys{"mem", "cpt", "scnMP3"};
+// A row of the exchange file.
+const QStringList exchangeKeys{"scnNo", "scnLabel", "scnOption"};
+const QStringList maskKeys{"scnPNLPartial", "scnSCPPartial", "scnMP3Partial"};
+
+void copyAttributes(QDomElement &element, const QVariantMap &map, const QStringList &keys)
+{
+    for (const QString &key : keys)
+        element.setAttribute(key, map.value(key).toString());
+}
+
+QList<QDomElement> elementsNamed(const QDomNode &node, const QString &tag)
+{
+    QList<QDomElement> elements;
+    const QDomNodeList found = node.toElement().isNull() ? node.toDocument().elementsByTagName(tag)
+                                                         : node.toElement().elementsByTagName(tag);
+    for (int i = 0; i < found.size(); ++i)
+        elements.append(found.item(i).toElement());
+    return elements;
+}
+
+// "scnNo" as a load reads it: a signed number, 0 when it is not one.
+qint64 loadedNumber(const QDomElement &row)
+{
+    return row.attribute(keyNo).toLongLong();
+}
+
+// The first "SceneTables" names the current scene, 0 when it does not say;
+// null when there is none.
+QDomElement currentHolder(const QDomElement &element)
+{
+    return element.elementsByTagName(tagTables).item(0).toElement();
+}
+
+} // namespace
+
+sceneTableFiles::sceneTableFiles(scenes &table, const QString &wkFolder)
+    : m_table(table)
+    , m_wkFolder(wkFolder)
+{ }
+
+void sceneTableFiles::save(QDomElement &parent) const
+{
+    QDomElement tables = parent.ownerDocument().createElement(tagTables);
+    parent.appendChild(tables);
+    tables.setAttribute(keyCurrent, QString::number(m_table.currentScene()));
+    for (quint32 number = 0; number < m_table.sceneCount(); ++number) {
+        const QString id = m_table.idAt(number);
+        if (id.isEmpty())
+            continue;
+        QVariantMap map{{keyId, id}, {keyNo, QString::number(number)}};
+        if (!m_table.recordOf(id)->get(cmdInfo, map))
+            continue;
+        QDomElement row = parent.ownerDocument().createElement(tagTable);
+        copyAttributes(row, map, projectKeys);
+        if (map.contains(keySong))
+            copyAttributes(row, map, songKeys);
+        tables.appendChild(row);
+    }
+}
+
+bool sceneTableFiles::check(const QDomElement &element) const
+{
+    const QDomElement holder = currentHolder(element);
+    if (!holder.isNull()) {
+        bool ok = false;
+        const uint current = holder.attribute(keyCurrent).toUInt(&ok);
+        if (ok && current != scenes::noScene && current >= m_table.sceneCount())
+            return false;
+    }
+    const QList<QDomElement> rows = elementsNamed(element, tagTable);
+    // Records cannot be made without the player library.
+    if (!rows.isEmpty() && !m_table.hasLibrary())
+        return false;
+    QSet<QString> ids;
+    QSet<qint64> numbers;
+    for (const QDomElement &row : rows) {
+        const qint64 number = loadedNumber(row);
+        const QString id = row.attribute(keyId);
+        if (number < 0 || number >= qint64(m_table.sceneCount()) || !isSafeFileName(id)
+            || ids.contains(id) || numbers.contains(number))
+            return false;
+        ids.insert(id);
+        numbers.insert(number);
+    }
+    return true;
+}
+
+bool sceneTableFiles::load(const QDomElement &element)
+{
+    if (!check(element))
+        return false;
+    m_table.discardRecords();
+    const QDomElement holder = currentHolder(element);
+    if (!holder.isNull())
+        m_table.takeCurrentScene(holder.attribute(keyCurrent).toUInt());
+    for (const QDomElement &row : elementsNamed(element, tagTable)) {
+        attributeMap attributes;
+        getElementAttributes(row, attributes);
+        const QVariantMap info = loadedRecord(attributes);
+        if (!m_table.addRecord(quint32(loadedNumber(row)), info))
+            return false;
+        m_table.notify(QStringLiteral("ntf_ScnAdd"), {info});
+    }
+    return true;
+}
+
+QVariantMap sceneTableFiles::loadedRecord(const attributeMap &attributes) const
+{
+    QVariantMap info;
+    for (const QString &key : projectKeys)
+        info.insert(key, attributes.value(key));
+    info.insert(keyPartial, quint32(isPartial(attributes)));
+    if (attributes.contains(keySong)) {
+        for (const QString &key : songKeys)
+            info.insert(key, attributes.value(key));
+    }
+    return info;
+}
+
+bool sceneTableFiles::isPartial(const attributeMap &attributes) const
+{
+    QVariantMap asked{{keyNo, attributes.value(keyNo).toUInt()}};
+    bool partial = false;
+    if (m_table.memories() && m_table.memories()->get(QStringLiteral("cmd_IsPartial"), asked)
+        && getMapBool(partial, asked, "partial") && partial)
+        return true;
+    for (const QString &mask : maskKeys) {
+        if (attributes.value(mask).split(QLatin1Char('/')).contains(QStringLiteral("0")))
+            return true;
+    }
+    return false;
+}
+
+QString sceneTableFiles::unitFolder(const QVariantMap &request) const
+{
+    QString unit;
+    if (!getMapString(unit, request, "ioDevDevice") || !isSafeFileName(unit))
+        return QString();
+    return m_wkFolder + QLatin1Char('/') + unit;
+}
+
+bool sceneTableFiles::exportScenes(const QVariantMap &request) const
+{
+    const QString folder = unitFolder(request);
+    if (folder.isEmpty())
+        return false;
+    const QStringList presets = request.value(QStringLiteral("scnList")).toStringList();
+    QDomDocument document;
+    QDomElement tables = appendRootElement(document, tagTables);
+    for (int number = 0; number < presets.size() && quint32(number) < m_table.sceneCount();
+         ++number) {
+        const QString id = m_table.idAt(quint32(number));
+        if (presets.at(number).isEmpty() || id.isEmpty())
+            continue;
+        QVariantMap map{{keyId, id}, {keyNo, QString::number(number)}};
+        if (!m_table.recordOf(id)->get(cmdInfo, map))
+            continue;
+        QDomElement row = appendChildElement(document, tables, tagTable);
+        copyAttributes(row, map, exchangeKeys);
+    }
+    // The unit's folder is never entered through a link.
+    return createPrivateFolder(folder)
+        && writeFile(folder + QLatin1Char('/') + exchangeFileName, stableXmlBytes(document));
+}
+
+bool sceneTableFiles::importScenes(const QVariantMap &request)
+{
+    const QString folder = unitFolder(request);
+    if (folder.isEmpty())
+        return false;
+    QByteArray bytes;
+    if (!readFile(bytes, folder + QLatin1Char('/') + exchangeFileName))
+        return true;
+    const QDomDocument document = domFromBytes(bytes);
+    for (const QDomElement &row : elementsNamed(document, tagTable)) {
+        attributeMap attributes;
+        getElementAttributes(row, attributes);
+        QVariantMap info;
+        for (const QString &key : exchangeKeys)
+            info.insert(key, attributes.value(key));
+        info.insert(keyPartial, quint32(isPartial(attributes)));
+        m_table.addSceneInfo(cmdInfo, info, true);
+    }
+    return true;
+}

@@ -1,0 +1,429 @@
+#include "sceneSupport.h"
+#include "xmlHelpers.h"
+
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The "device" element of a project, as the root hands it to the table.
+QDomDocument deviceDocument(const QString &inner)
+{
+    return domFromBytes(
+        QStringLiteral("<marshaller><device>%1</device></marshaller>").arg(inner).toUtf8());
+}
+
+QDomElement deviceOf(const QDomDocument &document)
+{
+    return document.documentElement().firstChildElement("device");
+}
+
+QList<QDomElement> rowsOf(const QDomElement &tables)
+{
+    QList<QDomElement> rows;
+    for (QDomElement row = tables.firstChildElement("SceneTable"); !row.isNull();
+         row = row.nextSiblingElement("SceneTable"))
+        rows.append(row);
+    return rows;
+}
+
+class SceneTableProject : public sceneTable
+{
+protected:
+    void SetUp() override { make(); }
+
+    // The table's element, written out and parsed again as a load sees it.
+    QDomDocument saved()
+    {
+        QDomDocument document;
+        QDomElement top = appendRootElement(document, "marshaller");
+        QDomElement device = appendChildElement(document, top, "device");
+        EXPECT_TRUE(table->saveProject("cmd_SaveProject", device));
+        return domFromBytes(document.toByteArray(1));
+    }
+    bool load(const QDomDocument &document)
+    {
+        return table->loadProject("cmd_LoadProject", deviceOf(document));
+    }
+    bool check(const QDomDocument &document)
+    {
+        return table->checkProject("cmd_LoadProject", deviceOf(document));
+    }
+    void giveSong(int number, const QString &name)
+    {
+        QVariantMap song = songSettings(name);
+        song.insert("scnNo", number);
+        ASSERT_TRUE(set("cmd_ScnWave", song));
+    }
+    // Number, id and label of every scene, and the current scene.
+    QStringList state()
+    {
+        QStringList out{QString::number(current())};
+        for (int number = 0; number < 4; ++number)
+            out.append(QStringLiteral("%1 %2 %3").arg(number).arg(idAt(number), label(number)));
+        return out;
+    }
+};
+
+TEST_F(SceneTableProject, savesEveryOccupiedNumberInRisingOrderWithTheCurrentScene)
+{
+    ASSERT_TRUE(store(3, "Three"));
+    ASSERT_TRUE(store(0, "Zero"));
+    ASSERT_TRUE(set("cmd_CurScene", {{"scnNo", 3}}));
+    const QDomElement tables = deviceOf(saved()).firstChildElement("SceneTables");
+    ASSERT_FALSE(tables.isNull());
+    EXPECT_EQ(tables.attribute("current"), "3");
+    const QList<QDomElement> rows = rowsOf(tables);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].attribute("scnNo"), "0");
+    EXPECT_EQ(rows[0].attribute("scnID"), idAt(0));
+    EXPECT_EQ(rows[0].attribute("scnLabel"), "Zero");
+    EXPECT_EQ(rows[1].attribute("scnNo"), "3");
+    EXPECT_EQ(rows[1].attribute("scnLabel"), "Three");
+    for (const char *empty : {"scnOption", "scnEnableScd", "scnGPI", "scnPNL", "scnSCP",
+             "scnPNLPartial", "scnSCPPartial"}) {
+        SCOPED_TRACE(empty);
+        EXPECT_TRUE(rows[0].hasAttribute(empty));
+    }
+    for (const char *song : {"mem", "cpt", "scnMP3", "partial", "scnMP3Partial"}) {
+        SCOPED_TRACE(song);
+        EXPECT_FALSE(rows[0].hasAttribute(song));
+    }
+}
+
+TEST_F(SceneTableProject, anEmptyTableSavesNoSceneAsCurrentAndNoRows)
+{
+    const QDomElement tables = deviceOf(saved()).firstChildElement("SceneTables");
+    ASSERT_FALSE(tables.isNull());
+    EXPECT_EQ(tables.attribute("current"), "255");
+    EXPECT_TRUE(rowsOf(tables).isEmpty());
+}
+
+TEST_F(SceneTableProject, aLoadBringsBackTheSavedTableWithoutTellingOfTheCurrentScene)
+{
+    ASSERT_TRUE(store(1, "One"));
+    ASSERT_TRUE(store(2, "Two"));
+    const QStringList before = state();
+    const QDomDocument document = saved();
+    ASSERT_TRUE(set("cmd_ScnClear", {{"scnNo", 1}}));
+    ASSERT_TRUE(store(3, "Three"));
+    top.clear();
+
+    ASSERT_TRUE(check(document));
+    ASSERT_TRUE(load(document));
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(top.names, QStringList({"ntf_ScnAdd", "ntf_ScnAdd"}));
+    EXPECT_EQ(top.lists[0].value(0).value("scnLabel").toString(), "One");
+    EXPECT_EQ(top.lists[0].value(0).value("partial").toUInt(), 0u);
+}
+
+TEST_F(SceneTableProject, aProjectWithoutSceneTablesEmptiesTheTableAndKeepsTheCurrentScene)
+{
+    ASSERT_TRUE(store(2, "Two"));
+    ASSERT_TRUE(load(deviceDocument("")));
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_EQ(current(), 2u);
+}
+
+TEST_F(SceneTableProject, sceneTablesWithoutCurrentMakesSceneZeroCurrent)
+{
+    ASSERT_TRUE(store(2, "Two"));
+    ASSERT_TRUE(load(deviceDocument("<SceneTables/>")));
+    EXPECT_EQ(current(), 0u);
+}
+
+struct partialRow
+{
+    const char *name;
+    const char *masks; // attributes of the row
+    bool memoriesPartial;
+    const char *partial;
+};
+
+void PrintTo(const partialRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class SceneTableLoadedPartial : public SceneTableProject,
+                                public ::testing::WithParamInterface<partialRow>
+{
+};
+
+TEST_P(SceneTableLoadedPartial, isWorkedOutAgainAtLoad)
+{
+    const partialRow &row = GetParam();
+    if (row.memoriesPartial)
+        recording->replies.insert("cmd_IsPartial", {{"partial", true}});
+    const QString xml
+        = QStringLiteral(R"(<SceneTables current="1"><SceneTable scnNo="1" scnID="{A}" %1/>)"
+                         "</SceneTables>")
+              .arg(QLatin1String(row.masks));
+    ASSERT_TRUE(load(deviceDocument(xml)));
+    EXPECT_EQ(info(1).value("partial").toString(), row.partial);
+    EXPECT_EQ(top.first("ntf_ScnAdd").value("partial").toUInt(), QString(row.partial).toUInt());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SceneTableLoadedPartial,
+    ::testing::Values(partialRow{"noMasks", "", false, "0"},
+        partialRow{"allRecalled", R"(scnPNLPartial="1/1" scnSCPPartial="1")", false, "0"},
+        partialRow{"panelLeftOut", R"(scnPNLPartial="1/0/1")", false, "1"},
+        partialRow{"smartphoneLeftOut", R"(scnSCPPartial="0")", false, "1"},
+        partialRow{"zeroIsNotAPart", R"(scnPNLPartial="10/01")", false, "0"},
+        partialRow{"aMemoryFilters", R"(scnPNLPartial="1")", true, "1"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SceneTableProject, aSongKeepsItsItemAcrossSaveAndLoad)
+{
+    ASSERT_TRUE(store(1, "Song"));
+    ASSERT_TRUE(store(2, "Quiet"));
+    giveSong(1, "a.mp3");
+    const QString item = info(1).value("scnMP3").toString();
+    ASSERT_FALSE(item.isEmpty());
+    const QDomDocument document = saved();
+    const QList<QDomElement> rows = rowsOf(deviceOf(document).firstChildElement("SceneTables"));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].attribute("mem"), "512");
+    EXPECT_EQ(rows[0].attribute("cpt"), "1");
+    EXPECT_EQ(rows[0].attribute("scnMP3"), item);
+    EXPECT_FALSE(rows[1].hasAttribute("scnMP3"));
+
+    // A load over scenes that hold songs leaves the library as it was loaded.
+    ASSERT_TRUE(load(document));
+    const QVariantMap loaded = info(1);
+    EXPECT_EQ(loaded.value("scnMP3").toString(), item);
+    EXPECT_EQ(loaded.value("mp3_name").toString(), "a.mp3");
+    EXPECT_FALSE(info(2).contains("scnMP3"));
+    EXPECT_EQ(sceneSongs(), QStringList({item}));
+}
+
+struct refusedRow
+{
+    const char *name;
+    const char *rows; // inside "SceneTables"
+    const char *current;
+};
+
+void PrintTo(const refusedRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class SceneTableRefusedProject : public SceneTableProject,
+                                 public ::testing::WithParamInterface<refusedRow>
+{
+};
+
+// A bad row anywhere fails the whole load before the table changes.
+TEST_P(SceneTableRefusedProject, leavesTheTableAsItWas)
+{
+    const refusedRow &row = GetParam();
+    ASSERT_TRUE(store(1, "One"));
+    giveSong(1, "a.mp3");
+    const QStringList before = state();
+    const QStringList songs = {info(1).value("scnMP3").toString()};
+    top.clear();
+    const QDomDocument document
+        = deviceDocument(QStringLiteral(R"(<SceneTables current="%1">%2</SceneTables>)")
+                             .arg(QLatin1String(row.current), QLatin1String(row.rows)));
+
+    EXPECT_FALSE(check(document));
+    EXPECT_FALSE(load(document));
+    EXPECT_EQ(state(), before);
+    EXPECT_TRUE(top.names.isEmpty());
+    EXPECT_EQ(sceneSongs(), songs);
+}
+
+#define SCENE_ROW(no, id) "<SceneTable scnNo=\"" no "\" scnID=\"" id "\"/>"
+
+INSTANTIATE_TEST_SUITE_P(Rows, SceneTableRefusedProject,
+    ::testing::Values(
+        refusedRow{"numberPastTheTable", SCENE_ROW("0", "{A}") SCENE_ROW("4", "{B}"), "0"},
+        refusedRow{"negativeNumber", SCENE_ROW("-1", "{A}"), "0"},
+        refusedRow{
+            "badMiddleRow", SCENE_ROW("0", "{A}") SCENE_ROW("7", "{B}") SCENE_ROW("2", "{C}"), "0"},
+        refusedRow{
+            "badLastRow", SCENE_ROW("0", "{A}") SCENE_ROW("2", "{C}") SCENE_ROW("9", "{D}"), "0"},
+        refusedRow{"emptyId", SCENE_ROW("0", ""), "0"},
+        refusedRow{"missingId", "<SceneTable scnNo=\"0\"/>", "0"},
+        refusedRow{"idWithSlash", SCENE_ROW("0", "a/b"), "0"},
+        refusedRow{"idWithBackslash", SCENE_ROW("0", "a\\b"), "0"},
+        refusedRow{"idWithColon", SCENE_ROW("0", "a:b"), "0"},
+        refusedRow{"idParentFolder", SCENE_ROW("0", ".."), "0"},
+        refusedRow{"idTwice", SCENE_ROW("0", "{A}") SCENE_ROW("2", "{A}"), "0"},
+        refusedRow{"numberTwice", SCENE_ROW("2", "{A}") SCENE_ROW("2", "{B}"), "0"},
+        refusedRow{
+            "missingNumberMeetsZero", SCENE_ROW("0", "{A}") "<SceneTable scnID=\"{B}\"/>", "0"},
+        refusedRow{"currentPastTheTable", SCENE_ROW("0", "{A}"), "4"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SceneTableProject, aTableWithoutPlayerLibraryRefusesRowsButTakesAnEmptyProject)
+{
+    table = std::make_unique<scenes>(&descriptor, dir.path(), "DEV", nullptr, memories, &top);
+    EXPECT_FALSE(check(deviceDocument(R"(<SceneTables>)" SCENE_ROW("0", "{A}") "</SceneTables>")));
+    EXPECT_TRUE(check(deviceDocument(R"(<SceneTables current="255"/>)")));
+}
+
+#undef SCENE_ROW
+
+// The unit's folder under the working base folder, and the table's scenes
+// at 0 to 2, with scene 0 protected.
+class SceneTableExchange : public sceneTable
+{
+protected:
+    void SetUp() override
+    {
+        make();
+        base = dir.filePath("base");
+        ASSERT_TRUE(QDir().mkpath(base + "/UNIT"));
+        table = std::make_unique<scenes>(&descriptor, base, "DEV", &player, memories, &top);
+        ASSERT_TRUE(store(0, "Zero"));
+        ASSERT_TRUE(store(1, "One"));
+        ASSERT_TRUE(store(2, "Two"));
+        protect(0, "3");
+        top.clear();
+    }
+    bool exportTo(const QString &unit, const QStringList &presets)
+    {
+        QVariantMap map{{"ioDevDevice", unit}, {"scnList", presets}};
+        return table->get("cmd_ExSceneList", map);
+    }
+    bool importFrom(const QString &unit) { return set("cmd_ExSceneList", {{"ioDevDevice", unit}}); }
+    QString unitFile() const { return base + "/UNIT/sceneTable.xml"; }
+    QStringList files() const
+    {
+        QStringList list;
+        listFilesRecursive(dir.path(), list);
+        return list;
+    }
+    QDomElement writtenRoot() const
+    {
+        QByteArray bytes;
+        EXPECT_TRUE(readFile(bytes, unitFile()));
+        return domFromBytes(bytes).documentElement();
+    }
+
+    QString base;
+};
+
+TEST_F(SceneTableExchange, exportWritesTheOccupiedScenesTheUnitHasPresetsFor)
+{
+    ASSERT_TRUE(set("cmd_ScnClear", {{"scnNo", 2}}));
+    ASSERT_TRUE(store(3, "Three"));
+    ASSERT_TRUE(exportTo("UNIT", {"{P0}", "", "{P2}", "{P3}", "{P4}"}));
+    const QDomElement root = writtenRoot();
+    EXPECT_EQ(root.tagName(), "SceneTables");
+    EXPECT_TRUE(root.attributes().isEmpty());
+    const QList<QDomElement> rows = rowsOf(root);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].attribute("scnNo"), "0");
+    EXPECT_EQ(rows[0].attribute("scnLabel"), "Zero");
+    EXPECT_EQ(rows[0].attribute("scnOption"), "3");
+    EXPECT_EQ(rows[1].attribute("scnNo"), "3");
+    EXPECT_EQ(rows[1].attribute("scnLabel"), "Three");
+    EXPECT_EQ(rows[1].attributes().size(), 3);
+}
+
+TEST_F(SceneTableExchange, exportWithoutPresetsWritesAnEmptyList)
+{
+    ASSERT_TRUE(exportTo("UNIT", {"", "", ""}));
+    EXPECT_EQ(writtenRoot().tagName(), "SceneTables");
+    EXPECT_TRUE(rowsOf(writtenRoot()).isEmpty());
+}
+
+TEST_F(SceneTableExchange, exportNeverGoesThroughALinkInPlaceOfTheUnitFolder)
+{
+    const QString elsewhere = dir.filePath("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, base + "/LINKED"));
+    EXPECT_FALSE(exportTo("LINKED", {"{P0}"}));
+    EXPECT_FALSE(QFile::exists(elsewhere + "/sceneTable.xml"));
+}
+
+TEST_F(SceneTableExchange, importAddsFreeNumbersWithNewIdsAndLeavesProtectedScenes)
+{
+    const QString zero = idAt(0);
+    ASSERT_TRUE(set("cmd_ScnClear", {{"scnNo", 2}}));
+    top.clear();
+    ASSERT_TRUE(writeFile(unitFile(),
+        R"(<SceneTables>
+             <SceneTable scnNo="0" scnLabel="Other" scnOption="4"/>
+             <SceneTable scnNo="2" scnLabel="Imported" scnOption="0" scnPNLPartial="0"/>
+             <SceneTable scnNo="9" scnLabel="Outside"/>
+           </SceneTables>)"));
+    ASSERT_TRUE(importFrom("UNIT"));
+    const QVariantMap added = info(2);
+    EXPECT_TRUE(isBracedUuid(added.value("scnID").toString()));
+    EXPECT_EQ(added.value("scnLabel").toString(), "Imported");
+    EXPECT_EQ(added.value("partial").toString(), "1");
+    EXPECT_EQ(idAt(0), zero);
+    EXPECT_EQ(label(0), "Zero");
+    EXPECT_EQ(option(0), "3");
+    EXPECT_EQ(top.names, QStringList({"ntf_ScnAdd"}));
+    // The file stays for the next attach.
+    EXPECT_TRUE(QFile::exists(unitFile()));
+}
+
+TEST_F(SceneTableExchange, importIntoAnUnprotectedSceneTakesOnlyTheOptionBits)
+{
+    const QString one = idAt(1);
+    ASSERT_TRUE(writeFile(unitFile(),
+        R"(<SceneTables><SceneTable scnNo="1" scnLabel="Other" scnOption="6"/></SceneTables>)"));
+    ASSERT_TRUE(importFrom("UNIT"));
+    EXPECT_EQ(idAt(1), one);
+    EXPECT_EQ(label(1), "One");
+    EXPECT_EQ(option(1), "6");
+    EXPECT_EQ(top.names, QStringList({"ntf_ScnInfo"}));
+}
+
+TEST_F(SceneTableExchange, aMissingOrUnreadableFileChangesNothing)
+{
+    const QStringList before = listed();
+    EXPECT_TRUE(importFrom("UNIT"));
+    ASSERT_TRUE(writeFile(unitFile(), "<SceneTables><SceneTable scnNo=\"3\""));
+    EXPECT_TRUE(importFrom("UNIT"));
+    EXPECT_EQ(listed(), before);
+    EXPECT_TRUE(top.names.isEmpty());
+}
+
+class SceneTableUnusableUnit : public SceneTableExchange,
+                               public ::testing::WithParamInterface<const char *>
+{
+};
+
+// A file where each refused name would lead holds a scene for the free
+// number 3, so an import that went ahead would show.
+TEST_P(SceneTableUnusableUnit, isRefusedByBothCommandsBeforeAnyFileIsTouched)
+{
+    const QByteArray xml = R"(<SceneTables><SceneTable scnNo="3" scnLabel="Stray"/></SceneTables>)";
+    ASSERT_TRUE(writeFile(dir.filePath("sceneTable.xml"), xml));
+    ASSERT_TRUE(writeFile(base + "/sceneTable.xml", xml));
+    ASSERT_TRUE(QDir().mkpath(base + "/a"));
+    ASSERT_TRUE(writeFile(base + "/a/sceneTable.xml", xml));
+    const QStringList before = files();
+    const QString unit = QString::fromUtf8(GetParam());
+
+    EXPECT_FALSE(exportTo(unit, {"{P0}", "{P1}"}));
+    EXPECT_FALSE(importFrom(unit));
+    EXPECT_EQ(files(), before);
+    QByteArray bytes;
+    ASSERT_TRUE(readFile(bytes, dir.filePath("sceneTable.xml")));
+    EXPECT_EQ(bytes, xml);
+    EXPECT_TRUE(info(3).isEmpty());
+    EXPECT_TRUE(top.names.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SceneTableUnusableUnit,
+    ::testing::Values("", ".", "..", "/", "a/b", "\\", "a\\b", ":", "a:b"));
+
+TEST_F(SceneTableExchange, aRequestWithoutAUnitIsRefused)
+{
+    QVariantMap map{{"scnList", QStringList{"{P0}"}}};
+    EXPECT_FALSE(table->get("cmd_ExSceneList", map));
+    EXPECT_FALSE(set("cmd_ExSceneList", {}));
+}
+
+} // namespace
