@@ -1,6 +1,8 @@
 #include "device.h"
+#include "fileHelpers.h"
 #include "memoryChildFactory.h"
 #include "vCptMems.h"
+#include "xmlHelpers.h"
 
 #include <QDomDocument>
 #include <QTemporaryDir>
@@ -53,6 +55,30 @@ protected:
         address.insert("flags", 16);
         return root.get("cmd_Prm", address) ? address.value("val").toInt() : -99999;
     }
+    QVariantMap scene(int number)
+    {
+        QVariantMap map{{"scnNo", number}};
+        return root.get("cmd_ScnInfo", map) ? map : QVariantMap();
+    }
+    bool store(int number, const QString &label)
+    {
+        QVariantMap map{{"scnNo", number}, {"scnLabel", label}};
+        return root.set("cmd_ScnStore", map);
+    }
+    bool attachUnit()
+    {
+        QVariantMap attach{
+            {"ioDevDevice", unitUID}, {"ioDevModel", "RV3P"}, {"extFileFolder", editorDir}};
+        return root.add("cmd_IODev", attach);
+    }
+    QDomDocument savedProject()
+    {
+        QDomDocument document;
+        QDomElement top = document.createElement("marshaller");
+        document.appendChild(top);
+        EXPECT_TRUE(root.saveProject("cmd_SaveProject", top));
+        return document;
+    }
     QString hostOfUnit()
     {
         QVariantMap info{{"ioDevDevice", unitUID}};
@@ -100,6 +126,65 @@ TEST_F(MemsProject, aSavedProjectBringsBackTheValuesAndTheUnits)
     ASSERT_TRUE(root.loadProject("cmd_LoadProject", request, document.documentElement()));
     EXPECT_EQ(hostOfUnit(), "512");
     EXPECT_EQ(value(unitGain()), 1200);
+}
+
+TEST_F(MemsProject, aSceneRowTheTableCannotTakeRefusesTheProjectBeforeTheValuesChange)
+{
+    ASSERT_TRUE(root.isBuilt());
+    ASSERT_TRUE(write(ratio(), 900));
+    ASSERT_TRUE(store(0, "Kept"));
+    QDomDocument document = savedProject();
+    QDomElement tables
+        = document.documentElement().firstChildElement("device").firstChildElement("SceneTables");
+    ASSERT_FALSE(tables.isNull());
+    // Good rows on both sides of the bad one.
+    QDomElement before = tables.firstChildElement("SceneTable");
+    for (const char *number : {"7", "100", "8"}) {
+        QDomElement row = document.createElement("SceneTable");
+        row.setAttribute("scnNo", number);
+        row.setAttribute("scnID", QStringLiteral("{ROW-%1}").arg(number));
+        tables.appendChild(row);
+    }
+    const QString id = scene(0).value("scnID").toString();
+    ASSERT_TRUE(write(ratio(), 1500));
+
+    EXPECT_FALSE(root.loadProject("cmd_LoadProject", {}, document.documentElement()));
+    EXPECT_EQ(value(ratio()), 1500);
+    EXPECT_EQ(scene(0).value("scnID").toString(), id);
+    EXPECT_TRUE(scene(7).isEmpty());
+
+    // Without the bad row the same project loads whole.
+    tables.removeChild(tables.elementsByTagName("SceneTable").item(2));
+    ASSERT_TRUE(root.loadProject("cmd_LoadProject", {}, document.documentElement()));
+    EXPECT_EQ(value(ratio()), 900);
+    EXPECT_EQ(scene(0).value("scnLabel").toString(), "Kept");
+    EXPECT_EQ(scene(8).value("scnID").toString(), "{ROW-8}");
+}
+
+TEST_F(MemsProject, aUnitTakesItsScenesAwayAtDetachAndBringsThemBackAtAttach)
+{
+    ASSERT_TRUE(root.isBuilt());
+    ASSERT_TRUE(attachUnit());
+    ASSERT_TRUE(store(1, "One"));
+    ASSERT_TRUE(store(4, "Four"));
+    QVariantMap detach{{"ioDevDevice", unitUID}, {"ioDevModel", "RV3P"}};
+    ASSERT_TRUE(root.remove("cmd_IODev", detach));
+
+    QByteArray bytes;
+    ASSERT_TRUE(readFile(bytes, temp.filePath(unitUID + "/sceneTable.xml")));
+    const QDomElement rows = domFromBytes(bytes).documentElement();
+    QStringList written;
+    for (QDomElement row = rows.firstChildElement("SceneTable"); !row.isNull();
+         row = row.nextSiblingElement("SceneTable"))
+        written.append(row.attribute("scnNo") + " " + row.attribute("scnLabel"));
+    EXPECT_EQ(written, QStringList({"1 One", "4 Four"}));
+
+    QVariantMap clear{{"scnNo", 4}};
+    ASSERT_TRUE(root.set("cmd_ScnClear", clear));
+    ASSERT_TRUE(attachUnit());
+    const QVariantMap back = scene(4);
+    EXPECT_EQ(back.value("scnLabel").toString(), "Four");
+    EXPECT_TRUE(isBracedUuid(back.value("scnID").toString()));
 }
 
 #include "memsProjectTest.moc"
