@@ -5,7 +5,9 @@
 #include "keyValueText.h"
 #include "logging.h"
 #include "mapGetters.h"
+#include "projectFile.h"
 #include "workingFolder.h"
+#include "xmlHelpers.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -102,13 +104,6 @@ bool marshaller::buildModules(
 int marshaller::state() const
 {
     return m_state;
-}
-
-bool marshaller::notBuilt(const char *method, const QString &cmd) const
-{
-    qCDebug(lcCore).noquote()
-        << QStringLiteral("marshaller::%1() not built : %2").arg(QLatin1String(method), cmd);
-    return false;
 }
 
 deviceStatus marshaller::devStatus() const
@@ -251,8 +246,10 @@ bool marshaller::set(const QString &cmd, QVariantMap &map)
         return m_meterManager->setCycle(map);
     if (const auto gate = deviceSets().constFind(cmd); gate != deviceSets().constEnd())
         return gate->contains(devStatus()) && m_comManager->set(cmd, map);
-    if (cmd == QLatin1String("cmd_LoadProject") || cmd == QLatin1String("cmd_SaveProject"))
-        return notBuilt("set", cmd);
+    if (cmd == QLatin1String("cmd_SaveProject"))
+        return saveProject();
+    if (cmd == QLatin1String("cmd_LoadProject"))
+        return loadProject(map);
     if (cmd == QLatin1String("cmd_DisconnectApp")) {
         m_state = stateDisconnected;
         return true;
@@ -342,6 +339,37 @@ bool marshaller::componentLibrary(const QString &cmd, QVariantMap &map)
     if (isOnline() && m_comManager->set(cptPreset, preset))
         return true;
     return m_device->set(cptPreset, preset);
+}
+
+bool marshaller::saveProject()
+{
+    if (!projectFile(m_workingFolder->deviceFolder()).save(*m_device, m_editFlag))
+        return false;
+    setFlag(m_projectModified, false, QStringLiteral("ntf_ModifyFlag"));
+    return true;
+}
+
+// The editor learns that the model is being rebuilt once there is a file to
+// rebuild it from, and that it is over whatever the outcome. The flags the
+// rebuild itself raises belong to no edit of the user's.
+bool marshaller::loadProject(const QVariantMap &map)
+{
+    const projectFile file(m_workingFolder->deviceFolder());
+    QByteArray bytes;
+    if (!file.read(bytes))
+        return false;
+    const QList<QVariantMap> bracket{map};
+    notify(QStringLiteral("ntf_ExPrmStart"), bracket);
+    const QDomDocument document = domFromBytes(bytes);
+    const QDomElement root = projectFile::frameRoot(document);
+    const bool loaded
+        = !root.isNull() && m_device->loadProject(QStringLiteral("cmd_LoadProject"), map, root);
+    notify(QStringLiteral("ntf_ExPrmEnd"), bracket);
+    if (loaded) {
+        setFlag(m_projectModified, false, QStringLiteral("ntf_ModifyFlag"));
+        setFlag(m_editFlag, projectFile::editFlagOf(root), QStringLiteral("ntf_EditFlag"));
+    }
+    return loaded;
 }
 
 bool marshaller::getList(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &list)

@@ -28,8 +28,8 @@ class workingFolder;
 // Requests are gated by the hub state and the device status and go to the
 // device model, the communication manager or the meter service; the model's
 // notifications reach the registered receivers, and the project-modified and
-// edit flags are kept on the way. The project file is not built yet: its
-// save and load fail with a debug line.
+// edit flags are kept on the way. It saves and loads the project file
+// "marshaller.xml" of the device folder.
 class marshaller : public QObject,
                    public IData,
                    public IObserver,
@@ -79,7 +79,6 @@ public slots:
 private:
     bool buildModules(
         const QMap<QString, QString> &startup, const Timing &timing, const moduleFactory &factory);
-    bool notBuilt(const char *method, const QString &cmd) const;
     bool notifyReceivers(const QString &name, const QList<QVariantMap> &list);
     void setFlag(bool &flag, bool value, const QString &name);
     deviceStatus devStatus() const;
@@ -91,6 +90,8 @@ private:
     bool modelThenDevice(const QString &cmd, QVariantMap &map);
     bool pasteRecallFilter(QVariantMap &map);
     bool componentLibrary(const QString &cmd, QVariantMap &map);
+    bool saveProject();
+    bool loadProject(const QVariantMap &map);
     bool partialScene(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &list);
 
     // Read by the meter path in a worker thread.

@@ -44,6 +44,16 @@ bool descContainer::loadDescriptor(deviceDescriptor **descriptor, const QString 
     return true;
 }
 
+bool descContainer::canLoad(const QString &model, const QString &folder) const
+{
+    if (!isSafeFileName(model))
+        return false;
+    if (modelCache.contains(model))
+        return true;
+    deviceDescriptor probe;
+    return probe.load(descriptorPath(model, folder));
+}
+
 bool descContainer::removeDevice(const QString &devUid)
 {
     deviceIndex.remove(devUid);

@@ -26,6 +26,10 @@ public:
         const QString &folder);
     bool removeDevice(const QString &devUid);
 
+    // Whether loadDescriptor would find the model's descriptor (cached, or a
+    // file in `folder` that loads), without caching anything.
+    bool canLoad(const QString &model, const QString &folder) const;
+
     // Insert "descItem" for an indexed device or a cached model.
     bool descriptorByUid(QVariantMap &map, const QString &devUid) const;
     bool descriptorByModel(QVariantMap &map, const QString &model) const;

@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QSet>
 #include <QStringList>
 
 #include <utility>
@@ -52,6 +53,17 @@ QString canonicalFolder(const QString &folder)
 std::size_t slotOf(deviceChild which)
 {
     return std::size_t(which);
+}
+
+// The root's one "device" child; null when there is none or more than one,
+// so the model never loads from an element other readers might not take.
+QDomElement deviceElementOf(const QDomElement &root)
+{
+    const QString tag = QStringLiteral("device");
+    const QDomElement element = root.firstChildElement(tag);
+    if (element.isNull() || !element.nextSiblingElement(tag).isNull())
+        return QDomElement();
+    return element;
 }
 
 } // namespace
@@ -327,9 +339,7 @@ bool device::saveProject(const QString &cmd, QDomElement &parent)
 bool device::loadProject(const QString &cmd, const QVariantMap &request, const QDomElement &root)
 {
     QMutexLocker locker(&m_mutex);
-    const QDomElement element = root.isNull()
-        ? QDomElement()
-        : root.elementsByTagName(QStringLiteral("device")).item(0).toElement();
+    const QDomElement element = deviceElementOf(root);
     // Everything is checked before the memories are emptied, so a document
     // that would fail half-way leaves the model as it was.
     if (element.isNull() || !checkLoad(cmd, request, element)) {
@@ -357,12 +367,19 @@ QString device::unitFolder(const QVariantMap &request, const QString &unitUID) c
 bool device::checkLoad(const QString &cmd, const QVariantMap &request,
     const QDomElement &element) const
 {
-    const QDomNodeList units = element.elementsByTagName(QStringLiteral("ioDev"));
-    for (int i = 0; i < units.size(); ++i) {
-        const QDomElement unit = units.item(i).toElement();
+    // A unit is bound to one memory at a time, so a second entry for it could
+    // only fail once the memories are gone.
+    QSet<QString> units;
+    const QDomNodeList entries = element.elementsByTagName(QStringLiteral("ioDev"));
+    for (int i = 0; i < entries.size(); ++i) {
+        const QDomElement unit = entries.item(i).toElement();
         const QString unitUID = unit.attribute(keyUnit);
-        if (!unitAllowed(unitUID, unit.attribute(keyUnitModel), unitFolder(request, unitUID)))
+        const QString unitModel = unit.attribute(keyUnitModel);
+        const QString folder = unitFolder(request, unitUID);
+        if (units.contains(unitUID) || !unitAllowed(unitUID, unitModel, folder)
+            || !m_descriptors.canLoad(unitModel, folder))
             return false;
+        units.insert(unitUID);
     }
     return everySaved(
         [&](deviceChild, const basedItem *child) { return child->checkProject(cmd, element); },

@@ -45,9 +45,12 @@ public:
     // Appends "device" under `parent`, then every saved child's element.
     bool saveProject(const QString &cmd, QDomElement &parent) override;
 
-    // Rebuilds the model from the "device" element below `root`; `request`
-    // is the load request, whose "ioDevs" name the units' editor folders. A
-    // document that would fail half-way changes nothing.
+    // Rebuilds the model from the one "device" element right below `root`;
+    // `request` is the load request, whose "ioDevs" name the units' editor
+    // folders. A document that would fail half-way changes nothing: every unit
+    // must be attachable (a safe, unrepeated name and a descriptor that loads
+    // from the process's editor folder or is cached) and every saved child
+    // must accept its part.
     using basedItem::loadProject;
     bool loadProject(const QString &cmd, const QVariantMap &request, const QDomElement &root);
 

@@ -67,8 +67,8 @@ TEST_F(Hub, routesEveryRequestByHubStateAndDeviceStatus)
         {"set", "cmd_DevFileWrite", online, 1, true, {"com set cmd_DevFileWrite"}},
         {"set", "cmd_CptPreset", offline, 1, false, {}},
         {"set", "cmd_ScnPartial", online, 1, true, {"com set cmd_ScnPartial"}},
-        {"set", "cmd_SaveProject", online, 1, false, {}},
-        {"set", "cmd_LoadProject", online, 1, false, {}},
+        {"set", "cmd_SaveProject", online, 2, false, {}},
+        {"set", "cmd_LoadProject", offline, 0, false, {}},
         {"set", "cmd_GpiInConfigData", online, 1, true, {"gpiIns set cmd_GpiInConfigData"}},
         {"set", "cmd_ScdData", none, 1, true, {"scheduler set cmd_ScdData"}},
         {"set", "cmd_ScnStore", offline, 1, true, {"scenes set cmd_ScnStore"}},
@@ -151,15 +151,25 @@ TEST_F(Hub, answersStatusAndFlagsItself)
     EXPECT_FALSE(map.value("modify").toBool());
 }
 
-TEST_F(Hub, projectFileRequestsFailAndSaySo)
+// The project file is the model's alone: saved and loaded in every device
+// status, never offered to the device, with nothing written to the debug
+// output by the hub.
+TEST_F(Hub, projectFileRequestsStayInTheModelAndSayNothing)
 {
-    build(1);
-    messageLog messages;
-    QVariantMap map;
-    EXPECT_FALSE(hub->set("cmd_SaveProject", map));
-    EXPECT_FALSE(hub->set("cmd_LoadProject", map));
-    EXPECT_TRUE(messages.contains("marshaller::set() not built : cmd_SaveProject"));
-    EXPECT_TRUE(messages.contains("marshaller::set() not built : cmd_LoadProject"));
+    for (const deviceStatus status : {none, offline, online}) {
+        SCOPED_TRACE(code(status));
+        build(1);
+        modules.com->status = status;
+        messageLog messages;
+        QVariantMap map;
+        EXPECT_TRUE(hub->set("cmd_SaveProject", map));
+        EXPECT_TRUE(hub->set("cmd_LoadProject", map));
+        EXPECT_TRUE(messages.lines().isEmpty()) << messages.lines().join(", ").toStdString();
+        EXPECT_TRUE(log().filter("com ").isEmpty());
+        EXPECT_TRUE(log().contains("mems save cmd_SaveProject"));
+        EXPECT_TRUE(log().contains("mems load cmd_LoadProject"));
+        hub.reset();
+    }
 }
 
 // Building stopped before the communication manager existed: the one request

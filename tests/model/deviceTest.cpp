@@ -380,6 +380,8 @@ TEST_F(Device, aBadProjectDocumentLeavesTheModelUntouched)
     };
     const QVariantMap otherFolder{
         {"ioDevs", QVariantList{QVariantMap{{"ioDevDevice", "u1"}, {"extFileFolder", "/tmp"}}}}};
+    const QVariantMap editorFolder{
+        {"ioDevs", QVariantList{QVariantMap{{"ioDevDevice", "u1"}, {"extFileFolder", editorDir}}}}};
     const row rows[] = {
         {"not XML", "<marshaller><device>", {}},
         {"no device element", "<marshaller><other/></marshaller>", {}},
@@ -399,6 +401,16 @@ TEST_F(Device, aBadProjectDocumentLeavesTheModelUntouched)
             "<marshaller><device><mems><ioDev ioDevDevice=\"u1\" "
             "ioDevModel=\"RV3P\"/></mems></device></marshaller>",
             otherFolder},
+        {"two device elements", "<marshaller><device/><device/></marshaller>", {}},
+        {"device below another element", "<marshaller><x><device/></x></marshaller>", {}},
+        {"unit listed twice",
+            "<marshaller><device><mems><ioDev ioDevDevice=\"u1\" ioDevModel=\"RV3P\"/>"
+            "<ioDev ioDevDevice=\"u1\" ioDevModel=\"RV3P\"/></mems></device></marshaller>",
+            editorFolder},
+        {"unit model without a descriptor",
+            "<marshaller><device><mems><ioDev ioDevDevice=\"u1\" "
+            "ioDevModel=\"NoSuchModel\"/></mems></device></marshaller>",
+            editorFolder},
     };
     for (const row &r : rows) {
         log.clear();
@@ -407,6 +419,12 @@ TEST_F(Device, aBadProjectDocumentLeavesTheModelUntouched)
             << r.name;
         EXPECT_TRUE(log.isEmpty()) << r.name;
     }
+    // Checking a unit's descriptor caches nothing.
+    EXPECT_EQ(indexedUIDs(), QStringList({devUID}));
+    QVariantMap keys;
+    QList<QVariantMap> models;
+    ASSERT_TRUE(root.getList("cmd_ModelDesc", keys, models));
+    EXPECT_EQ(models.size(), 1);
 
     const QDomDocument valid = parse("<marshaller><device/></marshaller>");
     node("scpLibs")->refused = {"check cmd_LoadProject"};

@@ -69,6 +69,8 @@ public:
     bool loadProject(const QString &cmd, const QDomElement &) override
     {
         QVariantMap none;
+        if (!raisedOnLoad.isEmpty())
+            raise(raisedOnLoad, {});
         return record("load", cmd, none);
     }
     bool checkProject(const QString &cmd, const QDomElement &) const override
@@ -93,6 +95,7 @@ public:
     QSet<QString> refused;  // "<op> <cmd>" or "<cmd>"
     QMap<QString, QVariantMap> replies;
     QString element;        // appended by saveProject when not empty
+    QString raisedOnLoad;   // a notification sent up by loadProject when not empty
     int *destroyed = nullptr;
     QStringList *checkLog = nullptr;
 

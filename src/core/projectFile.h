@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDomDocument>
+#include <QDomElement>
+#include <QString>
+
+class device;
+
+// The project's frame "marshaller.xml" in the device folder: a root
+// "marshaller" carrying the edit flag, with the device root's element below
+// it. The project-modified flag is never stored.
+class projectFile
+{
+public:
+    explicit projectFile(const QString &deviceFolder);
+
+    QString path() const;
+
+    // Lets the model append its elements and replaces the file whole; false,
+    // with the file as it was, when the model or the write fails.
+    bool save(device &model, bool editFlag) const;
+
+    // The whole file; false when it cannot be read.
+    bool read(QByteArray &bytes) const;
+
+    // The root of a parsed frame; null for a document of another kind.
+    static QDomElement frameRoot(const QDomDocument &document);
+
+    // "false", "0" and the empty text read as false, any other text as true;
+    // an absent attribute as false.
+    static bool editFlagOf(const QDomElement &root);
+
+private:
+    QString m_path;
+};
