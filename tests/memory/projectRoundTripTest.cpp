@@ -1,0 +1,260 @@
+#include "fileHelpers.h"
+#include "recordingHub.h"
+#include "workingFolder.h"
+#include "xmlHelpers.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+const QString editorDir = QStringLiteral(QAD_EDITOR_DIR);
+const QString unitUID = QStringLiteral("{AAAAAAAA-2222-3333-4444-555555555555}");
+
+// One line per element, attributes in name order, so two documents compare
+// by what they hold and not by how they were written.
+void flatten(const QDomElement &element, int depth, QStringList &lines)
+{
+    QStringList attributes;
+    const QDomNamedNodeMap map = element.attributes();
+    for (int i = 0; i < map.size(); ++i)
+        attributes.append(map.item(i).nodeName() + "=" + map.item(i).nodeValue());
+    attributes.sort();
+    QString text;
+    for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (child.isText())
+            text += child.nodeValue();
+    }
+    lines.append(QString(depth, ' ') + element.tagName() + " " + attributes.join(' ') + " " + text);
+    for (QDomElement child = element.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement())
+        flatten(child, depth + 1, lines);
+}
+
+QStringList flattened(const QByteArray &xml)
+{
+    QStringList lines;
+    flatten(domFromBytes(xml).documentElement(), 0, lines);
+    return lines;
+}
+
+// A scene's "partial" is a boolean as text, "", "0" and "false" meaning no.
+QString mapText(QVariantMap map)
+{
+    if (map.contains("partial")) {
+        const QString partial = map.value("partial").toString();
+        map.insert(
+            "partial", partial.isEmpty() || partial == "0" || partial == "false" ? "no" : "yes");
+    }
+    QStringList entries;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        const QVariant &value = it.value();
+        entries.append(it.key() + "="
+            + (value.userType() == QMetaType::QByteArray
+                    ? QString::fromLatin1(value.toByteArray().toHex())
+                    : value.toString()));
+    }
+    return entries.join(' ');
+}
+
+// Every file below `from`, into the same place below `to`, but the lock of
+// the process that owns `from`.
+void copyFiles(const QString &from, const QString &to)
+{
+    QDirIterator files(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (files.fileName() == workingFolder::lockFileName())
+            continue;
+        const QString target = to + "/" + QDir(from).relativeFilePath(path);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+        QFile::remove(target);
+        ASSERT_TRUE(QFile::copy(path, target)) << target.toStdString();
+    }
+}
+
+// The project on its whole road: the hub's IData, the device root with its
+// real children (memories on the engine, an I/O unit, the scene table, the
+// player library) and the files in the device folder.
+class ProjectRoundTrip : public hubTest
+{
+protected:
+    ProjectRoundTrip() { modules.realChildren = true; }
+    void SetUp() override { buildHub(); }
+
+    void buildHub()
+    {
+        build(1);
+        modules.com->status = deviceStatus::offline;
+    }
+    QString deviceFolder() const { return temp.filePath("work/A"); }
+    QString framePath() const { return deviceFolder() + "/marshaller.xml"; }
+    bool set(const QString &cmd, QVariantMap map) { return hub->set(cmd, map); }
+    bool save() { return set("cmd_SaveProject", {}); }
+    bool load()
+    {
+        return set("cmd_LoadProject",
+            {{"ioDevs",
+                QVariantList{
+                    QVariantMap{{"ioDevDevice", unitUID}, {"extFileFolder", editorDir}}}}});
+    }
+    static QVariantMap ratio()
+    {
+        return {{"mem", "0"}, {"cpt", 20013}, {"elm", 0}, {"xPos", 3}, {"yPos", 0}, {"prmNo", 1},
+            {"index", 0}};
+    }
+    bool writeRatio(int val)
+    {
+        QVariantMap request = ratio();
+        request.insert("val", val);
+        return hub->set("cmd_Prm", request);
+    }
+    bool flag(const char *cmd)
+    {
+        QVariantMap map;
+        EXPECT_TRUE(hub->get(QLatin1String(cmd), map));
+        return map.value("modify").toBool();
+    }
+
+    // Scenes first: storing one clears the edit flag that the parameter
+    // write then sets.
+    void makeProject()
+    {
+        ASSERT_TRUE(set("cmd_ScnStore", {{"scnNo", 0}, {"scnLabel", "Zero"}}));
+        ASSERT_TRUE(set(
+            "cmd_ScnWave", {{"scnNo", 0}, {"mem", "512"}, {"cpt", "1"}, {"mp3_name", "a.mp3"}}));
+        QVariantMap unit{
+            {"ioDevDevice", unitUID}, {"ioDevModel", "RV3P"}, {"extFileFolder", editorDir}};
+        ASSERT_TRUE(hub->add("cmd_IODev", unit));
+        ASSERT_TRUE(writeRatio(900));
+        ASSERT_TRUE(flag("cmd_EditFlag"));
+    }
+
+    // What the editor can read of the model: a changed parameter, the
+    // scenes, the bound units and the player library.
+    std::string modelState()
+    {
+        QVariantMap value = ratio();
+        value.insert("flags", 16);
+        EXPECT_TRUE(hub->get("cmd_Prm", value));
+        QStringList state{"ratio " + value.value("val").toString()};
+        QVariantMap keys;
+        QList<QVariantMap> scenes;
+        EXPECT_TRUE(hub->getList("cmd_ScnInfo", keys, scenes));
+        for (const QVariantMap &scene : scenes)
+            state.append("scene " + mapText(scene));
+        QList<QVariantMap> units;
+        EXPECT_TRUE(hub->getList("cmd_IODev", keys, units));
+        for (const QVariantMap &unit : units)
+            state.append("unit " + mapText(unit));
+        QVariantMap library;
+        EXPECT_TRUE(hub->get("cmd_Mp3LibDat", library));
+        state.append(flattened(library.value("data").toByteArray()));
+        return state.join('\n').toStdString();
+    }
+};
+
+} // namespace
+
+TEST_F(ProjectRoundTrip, aSavedProjectComesBackWholeInAFreshHub)
+{
+    makeProject();
+    ASSERT_TRUE(save());
+    const std::string saved = modelState();
+    QByteArray frame;
+    ASSERT_TRUE(readFile(frame, framePath()));
+    QStringList tags;
+    const QDomElement device = domFromBytes(frame).documentElement().firstChildElement("device");
+    for (QDomElement e = device.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        tags.append(e.tagName());
+    const auto mems = tags.indexOf("mems");
+    const auto player = tags.indexOf("vMemMp3Player");
+    const auto scenes = tags.indexOf("SceneTables");
+    EXPECT_TRUE(mems >= 0 && mems < player && player < scenes) << tags.join(' ').toStdString();
+
+    // The device folder goes with the hub that owns it.
+    QTemporaryDir kept;
+    copyFiles(deviceFolder(), kept.path());
+    hub.reset();
+    ASSERT_FALSE(QFileInfo::exists(deviceFolder()));
+    buildHub();
+    ASSERT_NE(modelState(), saved);
+    copyFiles(kept.path(), deviceFolder());
+
+    receiver.clear();
+    ASSERT_TRUE(load());
+    EXPECT_EQ(modelState(), saved);
+    EXPECT_TRUE(flag("cmd_EditFlag"));
+    EXPECT_FALSE(flag("cmd_ModifyProject"));
+    ASSERT_FALSE(receiver.names.isEmpty());
+    EXPECT_EQ(receiver.names.first(), "ntf_ExPrmStart");
+    EXPECT_TRUE(receiver.names.contains("ntf_ExPrmEnd"));
+}
+
+// Each document is read and bracketed, and none of it reaches the model.
+TEST_F(ProjectRoundTrip, aDocumentTheModelCannotTakeChangesNothing)
+{
+    makeProject();
+    ASSERT_TRUE(save());
+    QByteArray good;
+    ASSERT_TRUE(readFile(good, framePath()));
+    // The live model moves on, so a load that took anything would show.
+    ASSERT_TRUE(writeRatio(1500));
+    ASSERT_TRUE(set("cmd_ScnStore", {{"scnNo", 1}, {"scnLabel", "One"}}));
+    ASSERT_TRUE(
+        set("cmd_ScnWave", {{"scnNo", 1}, {"mem", "512"}, {"cpt", "1"}, {"mp3_name", "b.mp3"}}));
+    const std::string live = modelState();
+
+    using edit = std::function<void(QDomDocument &)>;
+    const auto deviceOf = [](QDomDocument &document) {
+        return document.documentElement().firstChildElement("device");
+    };
+    const struct
+    {
+        const char *name;
+        edit change;
+        bool truncate = false;
+    } rows[] = {
+        {"no device",
+            [&](QDomDocument &document) {
+                document.documentElement().removeChild(deviceOf(document));
+            }},
+        {"two devices",
+            [&](QDomDocument &document) {
+                document.documentElement().appendChild(deviceOf(document).cloneNode());
+            }},
+        {"truncated", [](QDomDocument &) {}, true},
+        {"a scene row outside the table",
+            [&](QDomDocument &document) {
+                QDomElement row = document.createElement("SceneTable");
+                row.setAttribute("scnNo", "100");
+                row.setAttribute("scnID", "{ROW-100}");
+                deviceOf(document).firstChildElement("SceneTables").appendChild(row);
+            }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QDomDocument document = domFromBytes(good);
+        row.change(document);
+        QByteArray bytes = stableXmlBytes(document);
+        if (row.truncate)
+            bytes.truncate(bytes.size() / 2);
+        ASSERT_TRUE(writeFile(framePath(), bytes));
+        receiver.clear();
+        EXPECT_FALSE(load());
+        EXPECT_EQ(receiver.names, QStringList({"ntf_ExPrmStart", "ntf_ExPrmEnd"}));
+        EXPECT_EQ(modelState(), live);
+    }
+
+    ASSERT_TRUE(writeFile(framePath(), good));
+    ASSERT_TRUE(load());
+    EXPECT_NE(modelState(), live);
+    EXPECT_EQ(modelState().rfind("ratio 900\n", 0), 0u);
+}
