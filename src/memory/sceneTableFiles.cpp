@@ -50,6 +50,15 @@ qint64 loadedNumber(const QDomElement &row)
     return row.attribute(keyNo).toLongLong();
 }
 
+// The player library item whose song a loaded row's scene takes over; 0 for
+// none.
+uint songOf(const QDomElement &row)
+{
+    if (!row.hasAttribute(QStringLiteral("mem")) || !row.hasAttribute(QStringLiteral("cpt")))
+        return 0;
+    return row.attribute(keySong).toUInt();
+}
+
 // The first "SceneTables" names the current scene, 0 when it does not say;
 // null when there is none.
 QDomElement currentHolder(const QDomElement &element)
@@ -99,14 +108,19 @@ bool sceneTableFiles::check(const QDomElement &element) const
         return false;
     QSet<QString> ids;
     QSet<qint64> numbers;
+    QSet<uint> songs;
     for (const QDomElement &row : rows) {
         const qint64 number = loadedNumber(row);
         const QString id = row.attribute(keyId);
-        if (number < 0 || number >= qint64(m_table.sceneCount()) || !isSafeFileName(id)
-            || ids.contains(id) || numbers.contains(number))
+        const uint song = songOf(row);
+        if (number < 0 || number >= qint64(m_table.sceneCount()) || !isSafeFileName(id))
+            return false;
+        // A song item shared by two scenes would go with the first one cleared.
+        if (ids.contains(id) || numbers.contains(number) || (song != 0 && songs.contains(song)))
             return false;
         ids.insert(id);
         numbers.insert(number);
+        songs.insert(song);
     }
     return true;
 }

@@ -257,7 +257,11 @@ INSTANTIATE_TEST_SUITE_P(Rows, SceneTableRefusedProject,
         refusedRow{"numberTwice", SCENE_ROW("2", "{A}") SCENE_ROW("2", "{B}"), "0"},
         refusedRow{
             "missingNumberMeetsZero", SCENE_ROW("0", "{A}") "<SceneTable scnID=\"{B}\"/>", "0"},
-        refusedRow{"currentPastTheTable", SCENE_ROW("0", "{A}"), "4"}),
+        refusedRow{"currentPastTheTable", SCENE_ROW("0", "{A}"), "4"},
+        refusedRow{"songItemTwice",
+            R"(<SceneTable scnNo="0" scnID="{A}" mem="512" cpt="1" scnMP3="5"/>)"
+            R"(<SceneTable scnNo="2" scnID="{B}" mem="512" cpt="1" scnMP3="05"/>)",
+            "0"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SceneTableProject, aTableWithoutPlayerLibraryRefusesRowsButTakesAnEmptyProject)
