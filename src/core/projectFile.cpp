@@ -15,11 +15,6 @@ projectFile::projectFile(const QString &deviceFolder)
     : m_path(deviceFolder + QStringLiteral("/marshaller.xml"))
 { }
 
-QString projectFile::path() const
-{
-    return m_path;
-}
-
 bool projectFile::save(device &model, bool editFlag) const
 {
     QDomDocument document;

@@ -15,8 +15,6 @@ class projectFile
 public:
     explicit projectFile(const QString &deviceFolder);
 
-    QString path() const;
-
     // Lets the model append its elements and replaces the file whole; false,
     // with the file as it was, when the model or the write fails.
     bool save(device &model, bool editFlag) const;
