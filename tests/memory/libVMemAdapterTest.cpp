@@ -1,6 +1,5 @@
 #include "libVMemAdapter.h"
-#include "vCptMems.h"
-#include "vMemMP3Player.h"
+#include "playerFixture.h"
 
 #include <QDomDocument>
 #include <QRegularExpression>
@@ -29,7 +28,7 @@ referenceList cptLibs(const QDomElement &library)
     return found;
 }
 
-class LibraryAdapter : public ::testing::Test
+class LibraryAdapter : public playerFixture
 {
 protected:
     LibraryAdapter() { document.appendChild(library); }
@@ -39,23 +38,6 @@ protected:
         QString uid;
         EXPECT_TRUE(adapter.storePreset(uid, owner, settings));
         return uid;
-    }
-    QString storeBytes(const QString &owner, const QByteArray &bytes)
-    {
-        QString number;
-        EXPECT_TRUE(player.storeBytes(number, owner, bytes));
-        return number;
-    }
-    QByteArray bytesOf(const QString &number)
-    {
-        QByteArray bytes;
-        return player.itemData(bytes, number) ? bytes : QByteArray();
-    }
-    QByteArray libData()
-    {
-        QVariantMap map;
-        EXPECT_TRUE(player.getLibData(map));
-        return map.value("data").toByteArray();
     }
     // The adapter's references as it writes them into a library file.
     referenceList references()
@@ -83,12 +65,6 @@ protected:
         return element;
     }
 
-    static vCptMems &virtualMemory()
-    {
-        static vCptMems memory;
-        return memory;
-    }
-    vMemMP3Player player{virtualMemory()};
     libVMemAdapter adapter{&player};
     QDomDocument document;
     QDomElement library = document.createElement("pnlCpt");

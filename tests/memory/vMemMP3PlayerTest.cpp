@@ -1,5 +1,4 @@
-#include "vMemMP3Player.h"
-#include "vCptMems.h"
+#include "playerFixture.h"
 
 #include <QDomDocument>
 
@@ -24,7 +23,7 @@ QString item(const QString &id, const QString &owner, const QByteArray &bytes)
         .arg(id, owner, QString::fromLatin1(bytes.toBase64()));
 }
 
-class MP3Library : public ::testing::Test
+class MP3Library : public playerFixture
 {
 protected:
     QString store(const QString &owner, const QVariantMap &settings)
@@ -33,30 +32,7 @@ protected:
         EXPECT_TRUE(player.storeItem(number, owner, settings));
         return number;
     }
-    QString storeBytes(const QString &owner, const QByteArray &bytes)
-    {
-        QString number;
-        EXPECT_TRUE(player.storeBytes(number, owner, bytes));
-        return number;
-    }
-    QByteArray bytesOf(const QString &number)
-    {
-        QByteArray bytes;
-        return player.itemData(bytes, number) ? bytes : QByteArray();
-    }
-    QByteArray libData()
-    {
-        QVariantMap map;
-        EXPECT_TRUE(player.getLibData(map));
-        return map.value("data").toByteArray();
-    }
 
-    static vCptMems &virtualMemory()
-    {
-        static vCptMems memory;
-        return memory;
-    }
-    vMemMP3Player player{virtualMemory()};
 };
 
 TEST_F(MP3Library, settingsRoundTripThroughTheSdPlayerPreset)
