@@ -32,7 +32,6 @@ protected:
         EXPECT_TRUE(player.storeItem(number, owner, settings));
         return number;
     }
-
 };
 
 TEST_F(MP3Library, settingsRoundTripThroughTheSdPlayerPreset)
