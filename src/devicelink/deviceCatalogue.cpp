@@ -1,6 +1,7 @@
 #include "deviceCatalogue.h"
 
 #include "exchanges/componentRecall.h"
+#include "exchanges/fileExchanges.h"
 #include "exchanges/modeExchanges.h"
 #include "exchanges/parameterExchanges.h"
 #include "exchanges/seq_connect.h"
@@ -57,11 +58,11 @@ const std::vector<outgoing> &outgoingTable()
         {K::get, "cmd_GetIdentify", T::getIdentify, notBuiltYet},
         {K::set, "cmd_SetPnlIdentify", T::setPnlIdentify, notBuiltYet},
         {K::get, "cmd_GetPnlIdentify", T::getPnlIdentify, notBuiltYet},
-        {K::get, "cmd_DevFileRead", T::fileRead, notBuiltYet},
-        {K::set, "cmd_DevFileWrite", T::fileWrite, notBuiltYet},
-        {K::set, "cmd_DevFileDel", T::fileDelete, notBuiltYet},
-        {K::get, "cmd_DevFileHash", T::getFileHash, notBuiltYet},
-        {K::get, "cmd_DevFileList", T::getFileList, notBuiltYet},
+        {K::get, "cmd_DevFileRead", T::fileRead, exchange<seq_fileRead>},
+        {K::set, "cmd_DevFileWrite", T::fileWrite, exchange<seq_fileWrite>},
+        {K::set, "cmd_DevFileDel", T::fileDelete, exchange<seq_fileDelete>},
+        {K::get, "cmd_DevFileHash", T::getFileHash, exchange<seq_getFileHash>},
+        {K::get, "cmd_DevFileList", T::getFileList, exchange<seq_getFileList>},
         {K::set, "cmd_DevMode", T::setMode, exchange<seq_setMode>},
         {K::set, "cmd_AmpMode", T::setAmpMode, exchange<seq_setAmpMode>},
         {K::set, "cmd_FileSync", T::fileSync, exchange<seq_fileSync>},

@@ -21,6 +21,7 @@ bool singleStepSequencer::start(int, requestType, cmndContainer *request)
     if (!request)
         return false;
     m_request = request->parameters;
+    presetReport(m_request);
     requestBlock block;
     if (!buildBlock(block) || !block.isValid() || !device()
         || !(device()->*m_send)(m_addressIndex, block.parameters(), true, sentSeq()))
@@ -34,11 +35,18 @@ bool singleStepSequencer::onReceive(int, receivedId id, rcvMessageContainer *mes
     if (m_state != 1 || id != m_replyId || !message)
         return m_state != 0;
     quint32 error = 0;
-    if (!checkParams(message, m_replyParams, &error, true))
+    if (!checkParams(message, m_replyParams, &error, true) || !judge(*message, error))
         return finish(resultCode::failed, error);
-    const qint32 result = message->parameters.at(0)->toS32();
-    if (result < 0)
-        return finish(resultCode::failed, quint32(result));
-    takeReply(*message);
     return finish(resultCode::ok, 0);
+}
+
+bool singleStepSequencer::judge(const rcvMessageContainer &reply, quint32 &error)
+{
+    const qint32 result = reply.parameters.at(0)->toS32();
+    if (result < 0) {
+        error = quint32(result);
+        return false;
+    }
+    takeReply(reply);
+    return true;
 }

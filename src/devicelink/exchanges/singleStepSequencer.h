@@ -30,6 +30,13 @@ protected:
 
     // Reads the request map; false when a key is missing or out of range.
     virtual bool buildBlock(requestBlock &block) const = 0;
+    // Keys every report carries whatever its outcome (a result left empty
+    // until a reply fills it); added as soon as the request is copied.
+    virtual void presetReport(QVariantMap &) const { }
+    // Judges the checked reply; false: a failure with `error` as its
+    // devErrCode. By default a negative device result fails and takeReply
+    // copies the rest.
+    virtual bool judge(const rcvMessageContainer &reply, quint32 &error);
     // Copies what the device echoed into the stored map (the checked reply).
     virtual void takeReply(const rcvMessageContainer &) { }
 
