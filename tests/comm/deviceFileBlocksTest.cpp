@@ -1,3 +1,4 @@
+#include "deviceFileBytes.h"
 #include "files/cvtFile_libraryList.h"
 #include "files/cvtFile_panelLibLists.h"
 #include "files/fileTag.h"
@@ -5,55 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QtEndian>
-
-#include <cctype>
 #include <functional>
-#include <string>
 
 namespace {
-
-// One block as the device reads it, written out byte by byte here so that the
-// expectations do not share the code under test.
-struct block
-{
-    QByteArray name;
-    qint32 count;
-    qint32 size;
-    QByteArray payload;
-};
-
-QByteArray le32(qint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToLittleEndian<qint32>(value, bytes.data());
-    return bytes;
-}
-
-QByteArray header(const QByteArray &name, qint32 count, qint32 size)
-{
-    return name + QByteArray(24 - name.size(), '\0') + le32(1) + le32(100) + le32(count)
-        + le32(size);
-}
-
-QByteArray blocks(const QList<block> &list)
-{
-    QByteArray bytes;
-    for (const block &b : list)
-        bytes += header(b.name, b.count, b.size) + b.payload;
-    return bytes;
-}
-
-// A row's label as a test name: letters and digits, anything else as "_".
-template <typename Row> std::string rowName(const ::testing::TestParamInfo<Row> &info)
-{
-    std::string name = info.param.label;
-    for (char &c : name) {
-        if (!isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    }
-    return name;
-}
 
 // ---- appendFileTag ---------------------------------------------------------
 
