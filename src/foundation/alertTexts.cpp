@@ -4,6 +4,8 @@
 #include <QDate>
 #include <QTime>
 
+#include <iterator>
+
 QString alertCodeText(quint32 code)
 {
     return QString::number(code, 16);

@@ -4,8 +4,9 @@
 #include "files/cvtFile_restore.h"
 
 #include <QMap>
-#include <QStringList>
 #include <QtEndian>
+
+#include <algorithm>
 
 namespace {
 
