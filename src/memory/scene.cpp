@@ -3,20 +3,17 @@
 #include "deviceChildren.h"
 #include "fileHelpers.h"
 #include "logging.h"
+#include "sceneKeys.h"
 
 namespace {
 
+using namespace sceneKeys;
+
 const QString songOwner = QStringLiteral("scnMp3Key");
-const QString keyId = QStringLiteral("scnID");
 const QString keyMem = QStringLiteral("mem");
 const QString keyCpt = QStringLiteral("cpt");
-const QString keySong = QStringLiteral("scnMP3");
 const QString keyData = QStringLiteral("PstData");
-const QString cmdInfo = QStringLiteral("cmd_ScnInfo");
 const QString cmdGpiOut = QStringLiteral("cmd_ScnGpiOut");
-const QString cmdPanelPartial = QStringLiteral("cmd_ScnPanelPartial");
-const QString cmdWave = QStringLiteral("cmd_ScnWave");
-const QString cmdIsPartial = QStringLiteral("cmd_IsPartial");
 
 // The record's texts besides the id, in the order they are read.
 const QStringList fieldKeys{"scnLabel", "scnOption", "scnEnableScd", "scnGPI", "scnPNL", "scnSCP",

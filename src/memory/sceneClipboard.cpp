@@ -2,17 +2,14 @@
 
 #include "deviceChildren.h"
 #include "requestCodes.h"
+#include "sceneKeys.h"
 #include "scenes.h"
 
 namespace {
 
-const QString keyNo = QStringLiteral("scnNo");
-const QString keyId = QStringLiteral("scnID");
+using namespace sceneKeys;
+
 const QString keyCopied = QStringLiteral("isCopyBuf");
-const QString cmdInfo = QStringLiteral("cmd_ScnInfo");
-const QString cmdWave = QStringLiteral("cmd_ScnWave");
-const QString cmdPanelPartial = QStringLiteral("cmd_ScnPanelPartial");
-const QString cmdIsPartial = QStringLiteral("cmd_IsPartial");
 const QString cmdCopy = QStringLiteral("cmd_ScnCopy");
 const QString cmdPaste = QStringLiteral("cmd_ScnPaste");
 const QString cmdCut = QStringLiteral("cmd_ScnCut");

@@ -3,6 +3,7 @@
 #include "deviceChildren.h"
 #include "fileHelpers.h"
 #include "mapGetters.h"
+#include "sceneKeys.h"
 #include "scenes.h"
 
 #include <QDomDocument>
@@ -10,14 +11,11 @@
 
 namespace {
 
+using namespace sceneKeys;
+
 const QString tagTables = QStringLiteral("SceneTables");
 const QString tagTable = QStringLiteral("SceneTable");
 const QString keyCurrent = QStringLiteral("current");
-const QString keyNo = QStringLiteral("scnNo");
-const QString keyId = QStringLiteral("scnID");
-const QString keyPartial = QStringLiteral("partial");
-const QString keySong = QStringLiteral("scnMP3");
-const QString cmdInfo = QStringLiteral("cmd_ScnInfo");
 const QString exchangeFileName = QStringLiteral("sceneTable.xml");
 
 // A row of the project element, besides the song.

@@ -7,20 +7,16 @@
 #include "logging.h"
 #include "mapGetters.h"
 #include "scene.h"
+#include "sceneKeys.h"
 
 #include <QSet>
 #include <QUuid>
 
 namespace {
 
-const QString keyNo = QStringLiteral("scnNo");
-const QString keyId = QStringLiteral("scnID");
+using namespace sceneKeys;
+
 const QString keyOption = QStringLiteral("scnOption");
-const QString keyPartial = QStringLiteral("partial");
-const QString keySong = QStringLiteral("scnMP3");
-const QString cmdInfo = QStringLiteral("cmd_ScnInfo");
-const QString cmdIsPartial = QStringLiteral("cmd_IsPartial");
-const QString cmdPanelPartial = QStringLiteral("cmd_ScnPanelPartial");
 const QString cmdClear = QStringLiteral("cmd_ScnClear");
 const QString ntfInfo = QStringLiteral("ntf_ScnInfo");
 const QString ntfModify = QStringLiteral("ntf_ProjectModify");

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// The commands and keys the scene record, the scene table, its clipboard and
+// its files all speak.
+namespace sceneKeys {
+
+inline const QString cmdInfo = QStringLiteral("cmd_ScnInfo");
+inline const QString cmdIsPartial = QStringLiteral("cmd_IsPartial");
+inline const QString cmdPanelPartial = QStringLiteral("cmd_ScnPanelPartial");
+inline const QString cmdWave = QStringLiteral("cmd_ScnWave");
+inline const QString keyId = QStringLiteral("scnID");
+inline const QString keyNo = QStringLiteral("scnNo");
+inline const QString keyPartial = QStringLiteral("partial");
+inline const QString keySong = QStringLiteral("scnMP3");
+
+} // namespace sceneKeys
