@@ -35,7 +35,7 @@ void comCmndSequencer::begin(const comContainer &request)
     m_linkUp = false;
     const deviceStatus devStatus = m_manager->getDevStatus();
     if (isSyncShortcut(request.name, devStatus)) {
-        report(resultCode::ok, m_request.map, 100, QStringLiteral("Complete"));
+        report(resultCode::ok, reportMap(), 100, QStringLiteral("Complete"));
         m_state = stateFinished;
     } else if (devStatus == deviceStatus::offline) {
         openSocket();
@@ -79,12 +79,13 @@ void comCmndSequencer::dispatchReply(const QString &name, const QList<QVariantMa
 int comCmndSequencer::abort()
 {
     switch (m_state) {
+    // The page that started the request waits for one answer.
     case stateOpening:
-        // The page that started the request waits for one answer.
-        report(resultCode::aborted, m_request.map, 0, QStringLiteral("Aborted"));
+        report(resultCode::aborted, reportMap(), 0, QStringLiteral("Aborted"));
         closeSocket();
         break;
     case stateConnecting:
+        report(resultCode::aborted, reportMap(), 0, QStringLiteral("Aborted"));
         disconnectDevice();
         break;
     case stateRunning:
@@ -124,7 +125,7 @@ void comCmndSequencer::trackLink(const QString &name, const QList<QVariantMap> &
         m_linkUp = true;
 }
 
-bool comCmndSequencer::isOk(const QVariantMap &reply) const
+bool comCmndSequencer::isOk(const QVariantMap &reply)
 {
     if (!reply.contains(QStringLiteral("result"))) {
         qCDebug(lcComm).noquote() << "comCmndSequencer::isOk() ERROR : No result key";
@@ -139,6 +140,16 @@ bool comCmndSequencer::isOk(const QVariantMap &reply) const
     qCDebug(lcComm).noquote() << QStringLiteral("comCmndSequencer::isOk() ERROR : %1")
                                      .arg(error, 8, 16, QLatin1Char('0'));
     return false;
+}
+
+// A synchronisation's "data" is the venue document, which holds the
+// device's password: reports keep the key but never the bytes.
+QVariantMap comCmndSequencer::reportMap() const
+{
+    QVariantMap map = m_request.map;
+    if (map.contains(QStringLiteral("data")))
+        map.insert(QStringLiteral("data"), QByteArray());
+    return map;
 }
 
 bool comCmndSequencer::send(const QString &name, const QVariantMap &extra)
@@ -156,13 +167,13 @@ bool comCmndSequencer::isReply(
 
 void comCmndSequencer::fail(const char *key)
 {
-    report(resultCode::failed, m_request.map, 0, translate(key));
+    report(resultCode::failed, reportMap(), 0, translate(key));
     m_state = stateFinished;
 }
 
 void comCmndSequencer::failAndClose(const char *key)
 {
-    report(resultCode::failed, m_request.map, 0, translate(key));
+    report(resultCode::failed, reportMap(), 0, translate(key));
     // A socket left half open would signal its closing to the next operation.
     if (m_manager->getDevStatus() == deviceStatus::offline)
         closeSocket();
@@ -238,7 +249,7 @@ void comCmndSequencer::onConnectReply(const QString &name, const QList<QVariantM
         return;
     const bool otherPc
         = reply.value(QStringLiteral("devErrCode")).toUInt() == code(devErrCode::otherPcOnline);
-    report(resultCode::failed, m_request.map, 0,
+    report(resultCode::failed, reportMap(), 0,
         translate(otherPc ? otherPcOnlineError : connectError));
 }
 

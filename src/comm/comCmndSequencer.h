@@ -27,7 +27,7 @@ public:
     int abort() override;
     int receive(const QString &name, const QList<QVariantMap> &list) override;
     int expire() override;
-    bool isOk(const QVariantMap &reply) const override;
+    bool isOk(const QVariantMap &reply) override;
 
 protected:
     // The request inside the frame: run answers the state it leaves (0 when
@@ -45,6 +45,7 @@ private:
     void begin(const comContainer &request);
     void dispatchReply(const QString &name, const QList<QVariantMap> &list);
     void trackLink(const QString &name, const QList<QVariantMap> &list);
+    QVariantMap reportMap() const;
     bool send(const QString &name, const QVariantMap &extra = {});
     bool isReply(const QString &name, const QList<QVariantMap> &list, const char *expected) const;
     void fail(const char *key);

@@ -25,7 +25,7 @@ const QHash<QString, QString> &onlineOperations()
 
 } // namespace
 
-comManager::comManager(QObject *parent, const Timing &timing)
+comManager::comManager(QObject *parent, const Timing &timing, IData *deviceLink)
     : QObject(parent)
     , m_timing(timing)
 {
@@ -41,7 +41,12 @@ comManager::comManager(QObject *parent, const Timing &timing)
         m_hubReports = nullptr;
         return;
     }
-    m_translator = new translator(this, timing);
+    if (deviceLink) {
+        m_deviceLink = deviceLink;
+    } else {
+        m_translator = new translator(this, timing);
+        m_deviceLink = m_translator;
+    }
     connect(&m_timer, &QTimer::timeout, this, &comManager::comMngTimer);
     m_timer.start(timing.comManagerTickMs);
 }
@@ -50,6 +55,7 @@ comManager::~comManager()
 {
     m_timer.stop();
     // The device link's threads report into the received queue until they stop.
+    m_deviceLink = nullptr;
     delete m_translator;
     m_translator = nullptr;
     {
@@ -248,7 +254,7 @@ bool comManager::sendToDevice(
 bool comManager::sendToTranslator(
     requestKind kind, const QString &name, QVariantMap &map, QList<QVariantMap> &list)
 {
-    auto *link = qobject_cast<IData *>(m_translator);
+    IData *link = m_deviceLink;
     if (!link)
         return false;
     switch (kind) {
@@ -397,12 +403,17 @@ bool comManager::setOnline(bool online)
 
 int comManager::getUdpPort()
 {
-    auto *link = qobject_cast<IData *>(m_translator);
+    IData *link = m_deviceLink;
     QVariantMap answer;
     if (!link || !link->get(QStringLiteral("cmd_UDPPort"), answer)
         || !answer.contains(QStringLiteral("no")))
         return 0;
     return answer.value(QStringLiteral("no")).toInt();
+}
+
+QList<QVariantMap> comManager::meterCancellations() const
+{
+    return m_hubReports ? m_hubReports->meterCancellations() : QList<QVariantMap>();
 }
 
 linkState comManager::tcpLinkState() const

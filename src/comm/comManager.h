@@ -31,7 +31,10 @@ class comManager : public QObject, public IComManager, public IModuleNotify
     Q_OBJECT
     Q_INTERFACES(IData IModuleNotify)
 public:
-    explicit comManager(QObject *parent, const Timing &timing = Timing());
+    // Without a device link of the caller's the manager makes the real one;
+    // tests hand in a link they drive themselves.
+    explicit comManager(
+        QObject *parent, const Timing &timing = Timing(), IData *deviceLink = nullptr);
     ~comManager() override;
 
     bool add(const QString &cmd, QVariantMap &map) override;
@@ -64,6 +67,8 @@ public:
     bool clearConnectionInfo();
     bool setOnline(bool online);
     int getUdpPort();
+    // The requests that end the subscription of every registered meter.
+    QList<QVariantMap> meterCancellations() const;
 
     // The TCP link's state as the device link sees it.
     linkState tcpLinkState() const;
@@ -98,6 +103,7 @@ private:
     IComManagerRx *m_hubRx = nullptr;
     IComManagerHub *m_hubReports = nullptr;
     translator *m_translator = nullptr;
+    IData *m_deviceLink = nullptr;
     std::unique_ptr<comSequencer> m_running;
     comSequencerFactory m_factory;
     QTimer m_timer;

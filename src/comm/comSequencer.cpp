@@ -35,7 +35,7 @@ bool comSequencer::isMine(const QVariantMap &reply) const
     return reply.value(QStringLiteral("comMngSeq_Key")).toString() == m_key;
 }
 
-bool comSequencer::resultIs(const QVariantMap &reply, quint32 expected) const
+bool comSequencer::resultIs(const QVariantMap &reply, quint32 expected)
 {
     if (!reply.contains(QStringLiteral("result")))
         return false;
@@ -46,7 +46,7 @@ bool comSequencer::resultIs(const QVariantMap &reply, quint32 expected) const
         && reply.value(QStringLiteral("devErrCode")).toUInt() == expected;
 }
 
-bool comSequencer::isOk(const QVariantMap &reply) const
+bool comSequencer::isOk(const QVariantMap &reply)
 {
     return reply.contains(QStringLiteral("result"))
         && qint32(reply.value(QStringLiteral("result")).toUInt()) >= 0;

@@ -31,8 +31,8 @@ public:
     virtual bool report(
         resultCode result, const QVariantMap &map, int progress, const QString &message);
     virtual bool isMine(const QVariantMap &reply) const;
-    virtual bool resultIs(const QVariantMap &reply, quint32 expected) const;
-    virtual bool isOk(const QVariantMap &reply) const;
+    virtual bool resultIs(const QVariantMap &reply, quint32 expected);
+    virtual bool isOk(const QVariantMap &reply);
 
     static QString translate(const char *key);
 

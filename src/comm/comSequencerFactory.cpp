@@ -1,6 +1,11 @@
 #include "comSequencerFactory.h"
 
 #include "comExSequencer.h"
+#include "sequencers/comseq_networkSetup.h"
+#include "sequencers/comseq_offlineSync.h"
+#include "sequencers/comseq_onlineResync.h"
+#include "sequencers/comseq_onlineSync.h"
+#include "sequencers/comseq_syncSetup.h"
 
 #include <algorithm>
 
@@ -9,6 +14,11 @@ namespace {
 using K = requestKind;
 using F = comSequencerFactory::frame;
 const comSequencerFactory::maker notBuiltYet;
+
+template <class Operation> comSequencerFactory::maker make()
+{
+    return [](comManager *manager) { return std::make_unique<Operation>(manager); };
+}
 
 template <class Rows> auto findRow(Rows &rows, requestKind kind, const QString &name)
 {
@@ -21,18 +31,18 @@ template <class Rows> auto findRow(Rows &rows, requestKind kind, const QString &
 
 comSequencerFactory::comSequencerFactory()
     : m_rows{
-        {K::remove, "cmd_NetInfo", F::bare, notBuiltYet},
+        {K::remove, "cmd_NetInfo", F::bare, make<comseq_networkSetup>()},
         {K::remove, "cmd_DelAlertLog", F::wrapped, notBuiltYet},
         {K::get, "cmd_NetDeviceInfo", F::wrapped, notBuiltYet},
         {K::get, "cmd_SecurityInfo", F::wrapped, notBuiltYet},
         {K::get, "cmd_RestoreInfo", F::wrapped, notBuiltYet},
         {K::get, "cmd_VenueConfig", F::wrapped, notBuiltYet},
         {K::get, "cmd_GetAlertLog", F::wrapped, notBuiltYet},
-        {K::set, "cmd_NetInfo", F::bare, notBuiltYet},
-        {K::set, "cmd_SyncOnline", F::wrapped, notBuiltYet},
-        {K::set, "cmd_ResyncOnline", F::wrapped, notBuiltYet},
-        {K::set, "cmd_SyncSetup", F::wrapped, notBuiltYet},
-        {K::set, "cmd_SyncOffline", F::wrapped, notBuiltYet},
+        {K::set, "cmd_NetInfo", F::bare, make<comseq_networkSetup>()},
+        {K::set, "cmd_SyncOnline", F::wrapped, make<comseq_onlineSync>()},
+        {K::set, "cmd_ResyncOnline", F::wrapped, make<comseq_onlineResync>()},
+        {K::set, "cmd_SyncSetup", F::wrapped, make<comseq_syncSetup>()},
+        {K::set, "cmd_SyncOffline", F::wrapped, make<comseq_offlineSync>()},
         {K::set, "cmd_Firmupdate", F::wrapped, notBuiltYet},
         {K::set, "cmd_SecurityInfo", F::wrapped, notBuiltYet},
         {K::set, "cmd_SetIdentify", F::wrapped, notBuiltYet},

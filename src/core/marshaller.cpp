@@ -484,6 +484,11 @@ bool marshaller::rx(const QString &cmd, const QVariantMap &map)
     return m_device->set(cmd, value);
 }
 
+QList<QVariantMap> marshaller::meterCancellations() const
+{
+    return m_meterManager ? m_meterManager->cancellations() : QList<QVariantMap>();
+}
+
 bool marshaller::rxMeter(const QString &name, const QList<QVariantMap> &list)
 {
     if (m_state != stateCreated)

@@ -70,6 +70,7 @@ public:
 
     // The meter path of the communication manager; runs in a worker thread.
     bool rxMeter(const QString &name, const QList<QVariantMap> &list) override;
+    QList<QVariantMap> meterCancellations() const override;
     bool notifyUdpModules(const QString &name, const QList<QVariantMap> &list);
 
 public slots:

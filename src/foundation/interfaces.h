@@ -69,6 +69,9 @@ public:
     virtual ~IComManagerHub() = default;
     virtual bool rxList(const QString &name, const QList<QVariantMap> &list) = 0;
     virtual bool rxMeter(const QString &name, const QList<QVariantMap> &list) = 0;
+    // The device requests that end the meter subscription of every
+    // registered meter ("cmd_MeterInfo" maps).
+    virtual QList<QVariantMap> meterCancellations() const = 0;
 };
 
 // The communication manager as the hub sees it: device requests through
@@ -96,6 +99,9 @@ public:
     virtual bool start() = 0;
     virtual bool stop() = 0;
     virtual bool storeMeters(const QList<QVariantMap> &list) = 0;
+    // One "cmd_MeterInfo" map per registered meter that ends its
+    // subscription on the device.
+    virtual QList<QVariantMap> cancellations() const = 0;
 
 signals:
     void signalRxMeters(const QList<QVariantMap> &list);

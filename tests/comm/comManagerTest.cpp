@@ -160,10 +160,10 @@ TEST_F(ComManager, requestsWithoutOperationGoToTheDeviceLinkAndAreDroppedOffline
 {
     QVariantMap map;
     EXPECT_TRUE(manager->get("cmd_NetInfo", map));
-    EXPECT_TRUE(manager->set("cmd_SyncOnline", map));
+    EXPECT_TRUE(manager->set("cmd_DstInfo", map));
     EXPECT_FALSE(manager->runAtOnce("ntf_OnlineRecall", map));
     QTest::qWait(20);
-    EXPECT_TRUE(hub.reports("cmd_SyncOnline").isEmpty());
+    EXPECT_TRUE(hub.reports("cmd_DstInfo").isEmpty());
     EXPECT_EQ(manager->getUdpPort(), 0);
 }
 

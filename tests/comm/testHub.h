@@ -51,6 +51,7 @@ public:
     {
         return rxList(name, list);
     }
+    QList<QVariantMap> meterCancellations() const override { return {}; }
 
     QList<Report> reports(const QString &name) const
     {

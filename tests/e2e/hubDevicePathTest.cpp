@@ -3,7 +3,6 @@
 #include "hostWrapper.h"
 #include "marshaller.h"
 #include "recordingReceiver.h"
-#include "singleRequestOperation.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,8 +30,6 @@ public:
     IComManager *createComManager(QObject *hub, const Timing &timing) const override
     {
         com = new comManager(hub, timing);
-        com->sequencerFactory().setOperation(requestKind::set, "cmd_SyncOnline",
-            [](comManager *manager) { return std::make_unique<udpPortOperation>(manager); });
         return com;
     }
     hostWrapper *createHostWrapper(const QString &devUID, const QString &devModel, quint32 port,
@@ -62,8 +59,8 @@ protected:
     void SetUp() override { ASSERT_TRUE(sim.listen()); }
     void TearDown() override { hub.reset(); }
 
-    // Builds the hub and takes the device online the way a synchronisation
-    // does: connection information, then the long operation.
+    // Builds the hub and takes the device online the way the pages do:
+    // connection information, then the synchronisation towards the device.
     void goOnline()
     {
         Timing timing;
@@ -78,9 +75,20 @@ protected:
         ASSERT_TRUE(success);
         ASSERT_TRUE(hub->addModule("type_TCP", &pages));
         ASSERT_TRUE(hub->addModule("type_UDP", &meters));
-        ASSERT_TRUE(factory.com->storeConnectionInfo(
-            "127.0.0.1", "00:00:00:00:00:01", "127.0.0.1", "00:00:00:00:00:02", sim.port()));
-        QVariantMap sync{{"goOnline", true}};
+        // The device's current preset: what our engine holds for memory 0.
+        QVariantMap preset{{"mem", "0"}};
+        ASSERT_TRUE(hub->get("cmd_Preset", preset));
+        ASSERT_TRUE(sim.state().files.write(
+            R"(CURRENT:\0000\CURRENT.PST)", preset.value("PstData").toByteArray()));
+        QVariantMap netInfo{{"pcIpAddr", "127.0.0.1"}, {"pcMacAddr", "00:00:00:00:00:01"},
+            {"devIpAddr", "127.0.0.1"}, {"devMacAddr", "00:00:00:00:00:02"},
+            {"devTcpTxPort", sim.port()}};
+        ASSERT_TRUE(hub->set("cmd_NetInfo", netInfo));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return factory.com->getDevStatus() == deviceStatus::offline; }, 10000));
+        QVariantMap sync{{"devUID", "A"},
+            {"data", QByteArray(R"(<Configuration venueNo="1"><device deviceID="A" unitID="1" )"
+                                R"(type="QAD2470" qlixNo="4" label="Stage left"/></Configuration>)")}};
         ASSERT_TRUE(hub->set("cmd_SyncOnline", sync));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return factory.com->getDevStatus() == deviceStatus::online; }, 10000));

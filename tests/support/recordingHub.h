@@ -66,6 +66,7 @@ public:
     bool start() override { return record("meter start"); }
     bool stop() override { return record("meter stop"); }
     bool storeMeters(const QList<QVariantMap> &) override { return record("meter store"); }
+    QList<QVariantMap> cancellations() const override { return {}; }
 
     QStringList *log;
 

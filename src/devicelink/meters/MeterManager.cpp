@@ -26,6 +26,13 @@ bool registrationKey(const QVariantMap &map, QString &mem, QString &cpt, QString
     return true;
 }
 
+QVariantMap subscriptionMap(
+    const QString &mem, const QString &cpt, quint32 meterTime, quint32 meterCycle)
+{
+    return {{QStringLiteral("mem"), mem.toUInt()}, {QStringLiteral("cpt"), cpt.toUInt()},
+        {QStringLiteral("meterTime"), meterTime}, {QStringLiteral("meterCycle"), meterCycle}};
+}
+
 QString meterKey(const QVariantMap &map)
 {
     return QStringList{map.value(QStringLiteral("mem")).toString(),
@@ -137,17 +144,30 @@ bool MeterManager::storeMeters(const QList<QVariantMap> &list)
 
 bool MeterManager::renewAll(quint32 meterTime, quint32 meterCycle)
 {
+    for (const QVariantMap &map : subscriptions(meterTime, meterCycle))
+        emit signalSetMeter(map);
+    return true;
+}
+
+QList<QVariantMap> MeterManager::cancellations() const
+{
+    return subscriptions(unsubscribeTime, deviceCycle);
+}
+
+QList<QVariantMap> MeterManager::subscriptions(quint32 meterTime, quint32 meterCycle) const
+{
     QStringList keys;
     {
         QMutexLocker locker(&m_registrationMutex);
         keys = m_registrations.keys();
     }
+    QList<QVariantMap> maps;
     for (const QString &key : std::as_const(keys)) {
         const QStringList parts = key.split(QLatin1Char('/'));
         if (parts.size() == 2)
-            emitSetMeter(parts.at(0), parts.at(1), meterTime, meterCycle);
+            maps.append(subscriptionMap(parts.at(0), parts.at(1), meterTime, meterCycle));
     }
-    return true;
+    return maps;
 }
 
 bool MeterManager::takeMeters(QList<QVariantMap> &list)
@@ -184,9 +204,7 @@ void MeterManager::slotResetMeter()
 void MeterManager::emitSetMeter(
     const QString &mem, const QString &cpt, quint32 meterTime, quint32 meterCycle)
 {
-    emit signalSetMeter(
-        QVariantMap{{QStringLiteral("mem"), mem.toUInt()}, {QStringLiteral("cpt"), cpt.toUInt()},
-            {QStringLiteral("meterTime"), meterTime}, {QStringLiteral("meterCycle"), meterCycle}});
+    emit signalSetMeter(subscriptionMap(mem, cpt, meterTime, meterCycle));
 }
 
 void MeterManager::clearMeters()

@@ -32,6 +32,7 @@ public:
     bool start() override;
     bool stop() override;
     bool storeMeters(const QList<QVariantMap> &list) override;
+    QList<QVariantMap> cancellations() const override;
     bool renewAll(quint32 meterTime, quint32 meterCycle);
     bool takeMeters(QList<QVariantMap> &list);
 
@@ -44,6 +45,7 @@ public slots:
     void slotResetMeter();
 
 private:
+    QList<QVariantMap> subscriptions(quint32 meterTime, quint32 meterCycle) const;
     void emitSetMeter(
         const QString &mem, const QString &cpt, quint32 meterTime, quint32 meterCycle);
     void clearMeters();
@@ -55,5 +57,5 @@ private:
     int m_period;
     const int m_minPeriod;
     QMutex m_valueMutex;
-    QMutex m_registrationMutex;
+    mutable QMutex m_registrationMutex;
 };

@@ -12,6 +12,10 @@
         <translation>The device is online with another computer.</translation>
     </message>
     <message>
+        <source>Sync:CompoundError</source>
+        <translation>Synchronizing to or from a device has failed.</translation>
+    </message>
+    <message>
         <source>Preset:StorePresetError</source>
         <translation>The preset could not be stored.</translation>
     </message>

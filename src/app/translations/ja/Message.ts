@@ -12,6 +12,10 @@
         <translation>機器は別のコンピューターとオンラインです。</translation>
     </message>
     <message>
+        <source>Sync:CompoundError</source>
+        <translation>機器との同期に失敗しました。</translation>
+    </message>
+    <message>
         <source>Preset:StorePresetError</source>
         <translation>プリセットを保存できませんでした。</translation>
     </message>
