@@ -124,6 +124,12 @@ bool comseq_online::isReplyOk(const QVariantMap &reply)
     return !getMapUInt(result, reply, "result") || isOk(reply);
 }
 
+bool comseq_online::isNormalModeReply(const QVariantMap &reply)
+{
+    return isOk(reply)
+        && reply.value(QStringLiteral("ampExecMode")).toUInt() == quint32(normalMode);
+}
+
 void comseq_online::recordError(quint32 error)
 {
     m_params.insert(QStringLiteral("devErrCode"), error);
@@ -145,13 +151,13 @@ bool comseq_online::cancel()
     switch (m_state) {
     case phaseSyncMode:
     case phaseResyncMode:
-    case 6:
-    case 7:
+    case phaseVenueCheck:
+    case phaseVenueUpdate:
     case phaseSceneTable:
     case phaseCurrentParameter:
-    case 10:
-    case 11:
-    case 13: {
+    case phaseCurrentScene:
+    case phaseFileSync:
+    case phaseEditorFile: {
         const bool sent = sendAmpMode(normalMode);
         setPhase(phaseFinished, stepAborted);
         report(resultCode::aborted, m_params, m_progress, QStringLiteral("Aborted"));
@@ -228,9 +234,7 @@ void comseq_online::onNormalModeReply(const QString &name, const QVariantMap &ma
 {
     if (!isReplyTo(name, map, "cmd_AmpMode"))
         return;
-    const bool normal = isOk(map)
-        && map.value(QStringLiteral("ampExecMode")).toUInt() == quint32(normalMode);
-    if (normal && m_manager->setOnline(true)) {
+    if (isNormalModeReply(map) && m_manager->setOnline(true)) {
         complete();
         return;
     }
@@ -412,9 +416,7 @@ void comseq_online::continueToUdpPort(const QString &name, const QVariantMap &ma
 {
     if (!isReplyTo(name, map, "cmd_AmpMode"))
         return;
-    const bool normal = isOk(map)
-        && map.value(QStringLiteral("ampExecMode")).toUInt() == quint32(normalMode);
-    if (!normal || !changeUdpPort())
+    if (!isNormalModeReply(map) || !changeUdpPort())
         failCompound();
 }
 

@@ -27,8 +27,13 @@ public:
         phaseFinished = 0,
         phaseSyncMode = 1,
         phaseResyncMode = 2,
+        phaseVenueCheck = 6,
+        phaseVenueUpdate = 7,
         phaseSceneTable = 8,
         phaseCurrentParameter = 9,
+        phaseCurrentScene = 10,
+        phaseFileSync = 11,
+        phaseEditorFile = 13,
         phaseNormalMode = 15,
         phaseUdpPort = 16,
     };
@@ -113,6 +118,7 @@ protected:
 
 private:
     static int modePhase(quint32 mode);
+    bool isNormalModeReply(const QVariantMap &reply);
     bool sendRequest(requestKind kind, const QString &command, QVariantMap map);
     void recordError(quint32 error);
 };
