@@ -6,6 +6,7 @@
 
 #include "requestCodes.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -134,6 +135,40 @@ public:
     virtual bool getComponents(QList<QVariantMap> &components) = 0;
 };
 
+// The host-link plug-in's client: receives the editor's documents through the
+// receivers set for its two channels, "TCP" (documents) and "UDP" (meter
+// documents), and sends through ITx.
+class IRx
+{
+public:
+    virtual ~IRx() = default;
+    virtual bool receive(const QByteArray &bytes) = 0;
+    virtual bool receiveOther(const QByteArray &bytes) = 0;
+};
+
+class ITx
+{
+public:
+    virtual ~ITx() = default;
+    virtual bool send(const QByteArray &bytes) = 0;
+    // Meter documents: may be dropped when the link is slow.
+    virtual bool sendState(const QByteArray &bytes) = 0;
+};
+
+class IRxContainer
+{
+public:
+    virtual ~IRxContainer() = default;
+    virtual void setReceiver(const QString &channel, QObject *receiver) = 0;
+};
+
+class IIntegratorClient
+{
+public:
+    virtual ~IIntegratorClient() = default;
+    virtual bool start(const QString &devUID, int port) = 0;
+};
+
 #define IData_iid "com.ostrel.integrator.IData/0.0"
 #define IModuleNotify_iid "com.ostrel.integrator.IModuleNotify/0.0"
 #define IObserver_iid "com.ostrel.integrator.IObserver/0.0"
@@ -143,6 +178,10 @@ public:
 #define IFactory_iid "com.ostrel.integrator.IFactory/0.0"
 #define IObserverContainer_iid "com.ostrel.integrator.IObserverContainer/0.0"
 #define IComponent_iid "com.ostrel.integrator.IComponent/0.0"
+#define IRx_iid "com.ostrel.interface.IRx/0.0"
+#define ITx_iid "com.ostrel.interface.ITx/0.0"
+#define IRxContainer_iid "com.ostrel.interface.IRxContainer/0.0"
+#define IIntegratorClient_iid "com.ostrel.interface.IIntegratorClient/0.0"
 
 Q_DECLARE_INTERFACE(IData, IData_iid)
 Q_DECLARE_INTERFACE(IModuleNotify, IModuleNotify_iid)
@@ -153,3 +192,7 @@ Q_DECLARE_INTERFACE(IComManagerHub, IComManagerHub_iid)
 Q_DECLARE_INTERFACE(IFactory, IFactory_iid)
 Q_DECLARE_INTERFACE(IObserverContainer, IObserverContainer_iid)
 Q_DECLARE_INTERFACE(IComponent, IComponent_iid)
+Q_DECLARE_INTERFACE(IRx, IRx_iid)
+Q_DECLARE_INTERFACE(ITx, ITx_iid)
+Q_DECLARE_INTERFACE(IRxContainer, IRxContainer_iid)
+Q_DECLARE_INTERFACE(IIntegratorClient, IIntegratorClient_iid)
