@@ -51,7 +51,17 @@ public:
     {
         return rxList(name, list);
     }
-    QList<QVariantMap> meterCancellations() const override { return {}; }
+    QList<QVariantMap> meterCancellations() const override
+    {
+        QMutexLocker locker(&m_mutex);
+        return m_cancellations;
+    }
+    // What ends the subscription of each registered meter.
+    void setMeterCancellations(const QList<QVariantMap> &cancellations)
+    {
+        QMutexLocker locker(&m_mutex);
+        m_cancellations = cancellations;
+    }
 
     QList<Report> reports(const QString &name) const
     {
@@ -80,4 +90,5 @@ private:
     mutable QMutex m_mutex;
     QList<Report> m_reports;
     QList<Report> m_gets;
+    QList<QVariantMap> m_cancellations;
 };
