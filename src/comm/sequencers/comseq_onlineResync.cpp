@@ -4,11 +4,6 @@
 #include "files/deviceSettings.h"
 #include "mapGetters.h"
 
-namespace {
-
-
-} // namespace
-
 comseq_onlineResync::comseq_onlineResync(comManager *manager)
     : comseq_online(manager)
 { }
