@@ -1,11 +1,13 @@
 // The simulator seen from a raw socket: log-on, modes, parameters, files,
-// meters, the keep-alive, notifications and successive connections.
+// meters (also those that outlive their link), the keep-alive, notifications
+// and successive connections.
 
 #include "codec/message.h"
 #include "codec/wire.h"
 #include "connectedSimulator.h"
 #include "device/notifications.h"
 #include "device/resultCodes.h"
+#include "program/controlCommands.h"
 
 #include <QCryptographicHash>
 #include <QNetworkDatagram>
@@ -515,5 +517,96 @@ TEST_F(DevsimMeters, MessageSplitOverTwoDatagrams)
     EXPECT_EQ(datagrams, 2);
     EXPECT_EQ(meters.blocks.size(), 1);
 }
+
+// How a stream that outlives its link comes to an end, if it does.
+enum class StreamEnd { WithTheLink, Cancelled, MovedThenCancelled, Expired };
+
+struct LingeringRow
+{
+    const char *name;
+    bool lingering;
+    quint32 timeMs;
+    StreamEnd end;
+};
+
+void PrintTo(const LingeringRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class DevsimLingeringMeters : public DevsimMeters,
+                              public ::testing::WithParamInterface<LingeringRow>
+{
+protected:
+    // The request goes out on a later link; its reply must be the next message.
+    void onLaterLink(
+        quint16 addressCode, quint16 category, quint16 command, const ParamList &params)
+    {
+        const Message reply = later.request(addressCode, category, command, params);
+        ASSERT_EQ(reply.category, category);
+        ASSERT_EQ(result(reply), 0);
+    }
+
+    RawClient later;
+};
+
+TEST_P(DevsimLingeringMeters, StreamsEndWithTheLinkUnlessTheDeviceKeepsThem)
+{
+    const LingeringRow &row = GetParam();
+    ControlCommands commands(sim);
+    ASSERT_EQ(commands.execute(QStringLiteral("lingering-meters ")
+                  + QLatin1String(row.lingering ? "on" : "off")),
+        QStringLiteral("ok"));
+    exchange(kWrite, 0, 9, {Param::u16(udp.localPort())});
+    ASSERT_EQ(result(exchange(kWrite, 0, 1, logon(1))), 0);
+    subscribe(0, 1, row.timeMs, 20);
+    Message meters;
+    ASSERT_TRUE(nextMeters(meters));
+
+    ASSERT_EQ(result(exchange(kWrite, 0, 1, logon(0))), 0);
+    silentFor(0);
+    ASSERT_TRUE(nextMeters(meters)) << "log-off leaves the stream running either way";
+
+    QSignalSpy closed(&sim, &DeviceSimulator::linkClosed);
+    client.close();
+    ASSERT_TRUE(closed.wait(3000));
+    if (row.end == StreamEnd::WithTheLink) {
+        EXPECT_EQ(sim.deviceMeters().subscriptionCount(), 0);
+        EXPECT_TRUE(silentFor(150)) << "the stream ended with its link";
+        return;
+    }
+    silentFor(0);
+    ASSERT_TRUE(nextMeters(meters)) << "the stream outlived its link";
+    EXPECT_EQ(sim.deviceMeters().subscriptionCount(), 1);
+
+    if (row.end == StreamEnd::Expired) {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return sim.deviceMeters().subscriptionCount() == 0; }, int(row.timeMs) + 5000));
+        EXPECT_TRUE(silentFor(150)) << "the stream ended at its expiry";
+        return;
+    }
+    ASSERT_TRUE(later.connectTo(sim.port()));
+    if (row.end == StreamEnd::MovedThenCancelled) {
+        udp.close();
+        ASSERT_TRUE(udp.bind(QHostAddress::LocalHost, 0));
+        onLaterLink(kWrite, 0, 9, {Param::u16(udp.localPort())});
+        ASSERT_TRUE(nextMeters(meters)) << "the later link's port took over";
+        EXPECT_EQ(meters.blocks.value(0).value(1).toU32(), 1u);
+    }
+    onLaterLink(kRead, 3, 0, {Param::u32(0), Param::u32(0), Param::u16(0), Param::u32(1)});
+    EXPECT_EQ(sim.deviceMeters().subscriptionCount(), 0);
+    EXPECT_TRUE(silentFor(150)) << "the stream ended when cancelled";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DevsimLingeringMeters,
+    ::testing::Values(
+        LingeringRow{"FlagClearEndsWithTheLink", false, 60000, StreamEnd::WithTheLink},
+        LingeringRow{"CancelledFromALaterLink", true, 60000, StreamEnd::Cancelled},
+        LingeringRow{
+            "MovedByALaterAnnouncementThenCancelled", true, 60000, StreamEnd::MovedThenCancelled},
+        LingeringRow{"Expired", true, 3000, StreamEnd::Expired}),
+    [](const ::testing::TestParamInfo<LingeringRow> &info) {
+        return std::string(info.param.name);
+    });
 
 } // namespace

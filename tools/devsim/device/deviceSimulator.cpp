@@ -11,6 +11,7 @@ namespace devsim {
 
 DeviceSimulator::DeviceSimulator(QObject *parent)
     : QObject(parent)
+    , m_deviceMeters(m_state, m_log)
 {
     m_state.parameters.loadText(ParameterStore::defaultSeed());
     // It stands in for a device on the LAN, which no proxy ever sits in front of.
@@ -79,8 +80,8 @@ void DeviceSimulator::onNewConnection()
 {
     m_acceptFailing = false;
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-        auto *session
-            = new LinkSession(socket, SimulatorParts{m_state, m_handlers, m_faults, m_log});
+        auto *session = new LinkSession(
+            socket, SimulatorParts{m_state, m_handlers, m_faults, m_log, m_deviceMeters});
         connect(session, &LinkSession::finished, this, &DeviceSimulator::onSessionFinished);
         m_sessions.append(session);
         emit linkOpened();

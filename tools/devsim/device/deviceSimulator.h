@@ -4,6 +4,7 @@
 #include "device/deviceState.h"
 #include "device/exchangeHandler.h"
 #include "device/faultPlan.h"
+#include "device/meterStreamer.h"
 #include "device/trafficLog.h"
 
 #include <QObject>
@@ -33,6 +34,8 @@ public:
     DeviceState &state() { return m_state; }
     FaultPlan &faults() { return m_faults; }
     TrafficLog &log() { return m_log; }
+    // The streams that outlive their link while DeviceState::lingeringMeters is set.
+    const MeterStreamer &deviceMeters() const { return m_deviceMeters; }
     int linkCount() const { return int(m_sessions.size()); }
 
     // Sent on every open link with bit 0 of the address code clear; false
@@ -55,6 +58,7 @@ private:
     HandlerTable m_handlers;
     FaultPlan m_faults;
     TrafficLog m_log;
+    MeterStreamer m_deviceMeters;
     QTcpServer m_server;
     QTimer m_acceptRetry; // the rest after an accept error before the next try
     bool m_acceptFailing = false; // one log entry per run of failures

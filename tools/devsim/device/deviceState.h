@@ -21,6 +21,10 @@ struct DeviceState
     // How the device behaves, set by the tests or the program's commands.
     bool refuseLogon = false; // answer log-on as held online by another PC
     bool splitMeterDatagrams = false; // each meter message in two datagrams
+    // Meter subscriptions made meanwhile belong to the device rather than to
+    // their link: they go on after log-off and link close, to the port last
+    // announced on any link, until cancelled or expired.
+    bool lingeringMeters = false;
     int splitFrameGapMs = 20; // pause between the parts of a split frame
 };
 

@@ -27,7 +27,7 @@ LinkSession::LinkSession(QTcpSocket *socket, const SimulatorParts &parts, QObjec
     : QObject(parent)
     , m_socket(socket)
     , m_parts(parts)
-    , m_meters(parts.device, parts.log, socket->peerAddress(), this)
+    , m_meters(parts.device, parts.log, this)
 {
     socket->setParent(this);
     // Like the server it came from: the simulated device is never behind a proxy.
@@ -51,9 +51,19 @@ bool LinkSession::isOpen() const
     return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
+// Both streamers learn the port, so that lingering streams follow the PC to
+// its latest link whichever way the flag stands.
+void LinkSession::announceMeterPort(quint16 port)
+{
+    const QHostAddress peer = m_socket ? m_socket->peerAddress() : QHostAddress();
+    m_meters.setTarget(peer, port);
+    m_parts.deviceMeters.setTarget(peer, port);
+}
+
 void LinkSession::subscribeMeters(quint16 mem, quint32 cpt, quint32 timeMs, quint32 cycleMs)
 {
-    m_meters.subscribe(mem, cpt, timeMs, cycleMs);
+    MeterStreamer &meters = m_parts.device.lingeringMeters ? m_parts.deviceMeters : m_meters;
+    meters.subscribe(mem, cpt, timeMs, cycleMs);
 }
 
 bool LinkSession::sendNotification(quint16 category, quint16 command, const ParamList &params)

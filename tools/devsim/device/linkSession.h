@@ -22,12 +22,15 @@ struct SimulatorParts
     const HandlerTable &handlers;
     FaultPlan &faults;
     TrafficLog &log;
+    MeterStreamer &deviceMeters; // outlives the links; see DeviceState::lingeringMeters
 };
 
 // One TCP connection of the PC: de-frames and reassembles its requests,
 // acknowledges their chunks, answers each block through its handler, paces
 // multi-chunk replies one chunk per acknowledgement, applies faults, and
-// streams meters to the port the PC announces on this connection.
+// streams meters to the port the PC announces on this connection; while
+// DeviceState::lingeringMeters is set, new subscriptions go to the device's
+// streamer instead, which the end of the link leaves running.
 class LinkSession : public QObject, public LinkContext
 {
     Q_OBJECT
@@ -41,7 +44,7 @@ public:
     bool isOpen() const;
 
     DeviceState &device() override { return m_parts.device; }
-    void announceMeterPort(quint16 port) override { m_meters.setPort(port); }
+    void announceMeterPort(quint16 port) override;
     void subscribeMeters(quint16 mem, quint32 cpt, quint32 timeMs, quint32 cycleMs) override;
 
 signals:

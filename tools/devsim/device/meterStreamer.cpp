@@ -8,12 +8,10 @@
 
 namespace devsim {
 
-MeterStreamer::MeterStreamer(
-    const DeviceState &device, TrafficLog &log, const QHostAddress &peer, QObject *parent)
+MeterStreamer::MeterStreamer(const DeviceState &device, TrafficLog &log, QObject *parent)
     : QObject(parent)
     , m_device(device)
     , m_log(log)
-    , m_peer(peer)
 {
     m_clock.start();
     // A device on the LAN never goes through the user's proxy.
@@ -22,8 +20,9 @@ MeterStreamer::MeterStreamer(
     connect(&m_timer, &QTimer::timeout, this, &MeterStreamer::tick);
 }
 
-void MeterStreamer::setPort(quint16 port)
+void MeterStreamer::setTarget(const QHostAddress &peer, quint16 port)
 {
+    m_peer = peer;
     m_port = port;
     reschedule();
 }

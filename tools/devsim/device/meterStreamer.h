@@ -22,10 +22,10 @@ class MeterStreamer : public QObject
 public:
     static constexpr int kMinCycleMs = 5;
 
-    MeterStreamer(const DeviceState &device, TrafficLog &log, const QHostAddress &peer,
-        QObject *parent = nullptr);
+    MeterStreamer(const DeviceState &device, TrafficLog &log, QObject *parent = nullptr);
 
-    void setPort(quint16 port);
+    // The PC's address and the port it announced; a later announcement replaces both.
+    void setTarget(const QHostAddress &peer, quint16 port);
     // timeMs 0 cancels the component's subscription.
     void subscribe(quint16 mem, quint32 cpt, quint32 timeMs, quint32 cycleMs);
     void stop();

@@ -84,6 +84,8 @@ QString ControlCommands::execute(const QString &line)
         return toggle(words, m_simulator.state().splitMeterDatagrams);
     if (name == QLatin1String("refuse-logon"))
         return toggle(words, m_simulator.state().refuseLogon);
+    if (name == QLatin1String("lingering-meters"))
+        return toggle(words, m_simulator.state().lingeringMeters);
     if (name == QLatin1String("drop")) {
         m_simulator.dropLinks();
         return kOk;

@@ -10,9 +10,14 @@ class DeviceSimulator;
 //   fault <category> <command> <kind> [nth=N] [code=C] [delay=MS] [count=N] [index=I] [value=V]
 //   fault-clear [<category> <command>]
 //   notify <category> <command>
-//   [none|u8:N|u16:N|u32:N|s8:N|s16:N|s32:N|f32:X|f64:X|hex:HEX|text:TEXT ...] general <command>
-//   <text>           (0xF1 notification of one "KEY=VALUE" text) change-param <address> <type>
-//   <value> meter <mem> <cpt> [<value>/<peak> ...] meter-split on|off refuse-logon on|off drop
+//       [none|u8:N|u16:N|u32:N|s8:N|s16:N|s32:N|f32:X|f64:X|hex:HEX|text:TEXT ...]
+//   general <command> <text>    (a 0xF1 notification of one "KEY=VALUE" text)
+//   change-param <address> <type> <value>
+//   meter <mem> <cpt> [<value>/<peak> ...]
+//   meter-split on|off
+//   refuse-logon on|off
+//   lingering-meters on|off     (meter streams outlive log-off and the link)
+//   drop
 // Numbers are decimal or 0x-prefixed hexadecimal. Each command answers "ok"
 // or "error: <reason>".
 class ControlCommands
