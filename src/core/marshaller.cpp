@@ -97,7 +97,7 @@ bool marshaller::buildModules(
         return false;
     const quint32 port = startup.value(QStringLiteral("port")).toUInt(); // 0 when no number
     m_hostWrapper = factory.createHostWrapper(startup.value(QStringLiteral("devUID")),
-        startup.value(QStringLiteral("devModel")), port, extFileDir, this);
+        startup.value(QStringLiteral("devModel")), port, extFileDir, this, timing);
     return m_hostWrapper != nullptr;
 }
 

@@ -23,7 +23,7 @@ IComManager *moduleFactory::createComManager(QObject *hub, const Timing &timing)
 }
 
 hostWrapper *moduleFactory::createHostWrapper(const QString &devUID, const QString &devModel,
-    quint32 port, const QString &extFileDir, QObject *hub) const
+    quint32 port, const QString &extFileDir, QObject *hub, const Timing &timing) const
 {
-    return new hostWrapper(devUID, devModel, port, extFileDir, hub);
+    return new hostWrapper(devUID, devModel, port, extFileDir, hub, timing);
 }

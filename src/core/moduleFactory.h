@@ -26,5 +26,5 @@ public:
     virtual IMeterService *createMeterManager(QObject *hub, const Timing &timing) const;
     virtual IComManager *createComManager(QObject *hub, const Timing &timing) const;
     virtual hostWrapper *createHostWrapper(const QString &devUID, const QString &devModel,
-        quint32 port, const QString &extFileDir, QObject *hub) const;
+        quint32 port, const QString &extFileDir, QObject *hub, const Timing &timing) const;
 };

@@ -65,6 +65,7 @@ public:
     bool hostStarts = true;
 
     mutable QStringList hostArguments;
+    mutable int hostPollingMs = 0;
     mutable fakeComManager *com = nullptr;
     mutable MeterManager *meters = nullptr;
     mutable hostWrapper *host = nullptr;
@@ -78,9 +79,10 @@ public:
         return com = comFails ? nullptr : new fakeComManager(hub);
     }
     hostWrapper *createHostWrapper(const QString &devUID, const QString &devModel, quint32 port,
-        const QString &extFileDir, QObject *hub) const override
+        const QString &extFileDir, QObject *hub, const Timing &timing) const override
     {
         hostArguments = QStringList{devUID, devModel, QString::number(port), extFileDir};
+        hostPollingMs = timing.pollingMs;
         return host = hostFails
             ? nullptr
             : new fakeHostWrapper(hostStarts, devUID, devModel, port, extFileDir, hub);
@@ -106,12 +108,15 @@ protected:
 TEST_F(Marshaller, buildsEveryModuleAndAnswersItsInterfaces)
 {
     bool success = true;
-    marshaller hub(startup(), &success, nullptr, Timing(), factory);
+    Timing timing;
+    timing.pollingMs = 250;
+    marshaller hub(startup(), &success, nullptr, timing, factory);
     EXPECT_TRUE(success);
     EXPECT_EQ(hub.state(), 1);
     EXPECT_FALSE(log.contains(createModuleError));
     EXPECT_TRUE(QFileInfo(deviceFolder()).isDir());
     EXPECT_EQ(factory.hostArguments, QStringList({"A", "QAD2470", "7", editorDir}));
+    EXPECT_EQ(factory.hostPollingMs, 250);
     for (const char *name : {"marshaller", "IData", "IObserver", "IModuleContainer",
              "IComManagerRx", IData_iid, IObserver_iid, IModuleContainer_iid, IComManagerRx_iid})
         EXPECT_NE(hub.qt_metacast(name), nullptr) << name;

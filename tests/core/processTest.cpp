@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,11 +22,20 @@ class Process : public testing::Test
 {
 protected:
     QTemporaryDir temp;
+    // The editor's side of the host link, where the program's start-up
+    // connects; these tests send nothing through it.
+    QLocalServer editor;
 
     void SetUp() override
     {
         ASSERT_TRUE(temp.isValid());
         ASSERT_TRUE(QDir().mkpath(temp.filePath("config")));
+        const QString links = temp.filePath("runtime/ostrel-hostlink");
+        ASSERT_TRUE(QDir().mkpath(links));
+        for (const QString &folder : {temp.filePath("runtime"), links})
+            ASSERT_TRUE(QFile::setPermissions(
+                folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        ASSERT_TRUE(editor.listen(links + "/49999.sock"));
     }
 
     QString path(const QString &relative) const { return temp.filePath(relative); }

@@ -1,108 +1,418 @@
-#include "hostWrapper.h"
+#include "hostFakes.h"
 #include "messageLog.h"
-#include "moduleRegistry.h"
 #include "recordingReceiver.h"
+#include "viewServer.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <ostream>
+
 namespace {
 
-// The hub as the host link sees it: requests are recorded and answered with a
-// chosen result, receivers registered in a real registry.
-class hubStandIn : public QObject, public IData, public IModuleContainer
-{
-    Q_OBJECT
-    Q_INTERFACES(IData IModuleContainer)
-public:
-    QStringList requests;
-    bool answer = true;
-    moduleRegistry modules;
+const QString errorLine = QStringLiteral("!!![ERROR] >> reserved error integrator command : %1");
 
-    bool record(const QString &kind, const QString &cmd, QVariantMap &map)
-    {
-        requests << kind + QLatin1Char(' ') + cmd;
-        map.insert("answered", true);
-        return answer;
+QList<attributeMap> commandsOf(const QByteArray &bytes)
+{
+    const controlCommands document(bytes);
+    QList<attributeMap> commands;
+    for (int index = 0; index < document.count(); ++index) {
+        attributeMap command;
+        document.at(index, command);
+        commands << command;
     }
-    bool add(const QString &cmd, QVariantMap &map) override { return record("add", cmd, map); }
-    bool remove(const QString &cmd, QVariantMap &map) override
+    return commands;
+}
+
+QByteArray documentOf(const QList<attributeMap> &commands)
+{
+    controlCommands document;
+    for (const attributeMap &command : commands)
+        document.append(command);
+    return hostDocumentBytes(document);
+}
+
+attributeMap reply(const QString &command, const QString &result)
+{
+    return {{"command", command}, {"id", "D1"}, {"result", result}};
+}
+
+// A host link for device "D1" on a recording hub, with a fake client
+// installed. The client is owned by the host; `client` watches it.
+class HostLink : public testing::Test
+{
+protected:
+    hubStandIn hub;
+    std::unique_ptr<testHost> host;
+    fakeClient *client = nullptr;
+
+    void SetUp() override
     {
-        return record("remove", cmd, map);
+        host = std::make_unique<testHost>("D1", "QAD2470", 7, "/ext", &hub);
+        client = new fakeClient(&hub.events);
+        host->installClient(client);
+        hub.events.clear();
     }
-    bool get(const QString &cmd, QVariantMap &map) override { return record("get", cmd, map); }
-    bool set(const QString &cmd, QVariantMap &map) override { return record("set", cmd, map); }
-    bool getList(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &) override
+    void TearDown() override
     {
-        return record("getList", cmd, keys);
+        host.reset();
+        hub.modules.clear();
     }
-    bool setList(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &) override
+
+    QList<attributeMap> sentCommands() const
     {
-        return record("setList", cmd, keys);
+        QList<attributeMap> all;
+        for (const QByteArray &bytes : client->sent)
+            all << commandsOf(bytes);
+        return all;
     }
-    bool addModule(const QString &type, QObject *module) override
+    QStringList errorLines(const messageLog &log) const
     {
-        return modules.addModule(type, module);
-    }
-    bool removeModule(const QString &type, QObject *module) override
-    {
-        return modules.removeModule(type, module);
+        return log.lines().filter(QStringLiteral("!!![ERROR]"));
     }
 };
 
-TEST(HostWrapper, registersWithTheHubAndPassesNotificationsToItsOwnReceivers)
+TEST_F(HostLink, answersItsInterfacesAndRegistersWithTheHubForBothKinds)
 {
-    hubStandIn hub;
-    auto *host = new hostWrapper("A", "QAD2470", 7, "/ext", &hub);
+    for (const char *name : {"hostWrapper", "IModuleNotify", "IModuleContainer", "IRx", "IData",
+             IModuleNotify_iid, IModuleContainer_iid, IRx_iid, IData_iid})
+        EXPECT_NE(host->qt_metacast(name), nullptr) << name;
+    EXPECT_EQ(host->qt_metacast(ITx_iid), nullptr);
+
     recordingReceiver pages;
     ASSERT_TRUE(host->addModule("type_TCP", &pages));
     ASSERT_TRUE(host->addModule("type_UDP", &pages));
-    EXPECT_FALSE(host->addModule("type_X", &pages));
-
     hub.modules.notifyTcp("ntf_DevStatus", {});
     hub.modules.notifyUdp("ntf_Meter", {});
     EXPECT_EQ(pages.names, QStringList({"ntf_DevStatus", "meter ntf_Meter"}));
-
-    EXPECT_TRUE(host->removeModule("type_UDP", &pages));
-    pages.clear();
-    hub.modules.notifyUdp("ntf_Meter", {});
-    EXPECT_TRUE(pages.names.isEmpty());
-
-    // The hub drops its receivers before it deletes the host link.
-    hub.modules.clear();
-    delete host;
+    host->removeModule("type_TCP", &pages);
+    host->removeModule("type_UDP", &pages);
 }
 
-TEST(HostWrapper, forwardsEveryRequestToTheHubWithItsResult)
+TEST_F(HostLink, receiverListsAllowDuplicatesAndRemoveOneEntryAtATime)
 {
-    hubStandIn hub;
-    hostWrapper host("A", "QAD2470", 7, "/ext", &hub);
+    recordingReceiver pages;
+    QObject plain;
+    ASSERT_TRUE(host->addModule("type_TCP", &pages));
+    ASSERT_TRUE(host->addModule("type_TCP", &pages));
+    host->notify("ntf_A", {});
+    EXPECT_EQ(pages.names, QStringList({"ntf_A", "ntf_A"}));
+
+    EXPECT_TRUE(host->removeModule("type_TCP", &pages));
+    pages.clear();
+    host->notify("ntf_B", {});
+    EXPECT_EQ(pages.names, QStringList({"ntf_B"}));
+    EXPECT_TRUE(host->removeModule("type_TCP", &pages));
+    EXPECT_TRUE(host->removeModule("type_TCP", &pages)); // none left: still true
+
+    EXPECT_FALSE(host->addModule("type_tcp", &pages));
+    EXPECT_FALSE(host->addModule("type_UDP", nullptr));
+    EXPECT_FALSE(host->addModule("type_UDP", &plain));
+    EXPECT_FALSE(host->removeModule("type_udp", &pages));
+    EXPECT_FALSE(host->removeModule("type_UDP", &plain));
+    pages.clear();
+    host->notify("ntf_C", {});
+    host->notifyMeter("ntf_M", {});
+    EXPECT_TRUE(pages.names.isEmpty());
+}
+
+TEST_F(HostLink, forwardsEveryRequestToTheParentOfTheMomentWithItsResult)
+{
     QVariantMap map;
     QList<QVariantMap> list;
-    EXPECT_TRUE(host.add("cmd_MeterInfo", map));
+    EXPECT_TRUE(host->add("cmd_MeterInfo", map));
     EXPECT_TRUE(map.value("answered").toBool());
     hub.answer = false;
-    EXPECT_FALSE(host.remove("cmd_MeterInfo", map));
-    EXPECT_FALSE(host.get("cmd_Status", map));
-    EXPECT_FALSE(host.set("cmd_CloseApp", map));
-    EXPECT_FALSE(host.getList("cmd_UuidDesc", map, list));
-    EXPECT_FALSE(host.setList("cmd_ScnPartial", map, list));
-    EXPECT_EQ(hub.requests,
+    EXPECT_FALSE(host->remove("cmd_MeterInfo", map));
+    EXPECT_FALSE(host->get("cmd_Status", map));
+    EXPECT_FALSE(host->set("cmd_CloseApp", map));
+    EXPECT_FALSE(host->getList("cmd_UuidDesc", map, list));
+    EXPECT_FALSE(host->setList("cmd_ScnPartial", map, list));
+    EXPECT_EQ(hub.events,
         QStringList({"add cmd_MeterInfo", "remove cmd_MeterInfo", "get cmd_Status",
             "set cmd_CloseApp", "getList cmd_UuidDesc", "setList cmd_ScnPartial"}));
-    hub.modules.clear();
+
+    // Without a parent, or with one that has no IData, nothing is forwarded.
+    hub.answer = true;
+    QObject plain;
+    for (QObject *parent : {static_cast<QObject *>(nullptr), &plain}) {
+        host->setParent(parent);
+        EXPECT_FALSE(host->get("cmd_Status", map));
+        EXPECT_FALSE(host->getList("cmd_UuidDesc", map, list));
+    }
+    host->setParent(&hub);
+    EXPECT_TRUE(host->get("cmd_Status", map));
 }
 
-TEST(HostWrapper, withoutAHubEveryRequestFailsAndStartSaysTheClientIsNotBuilt)
+TEST_F(HostLink, answersTheAbstractorInsideTheEmission)
+{
+    Abstractor *abstractor = host->abstractor();
+    ASSERT_NE(abstractor, nullptr);
+    QVariantMap prm{{"mem", 0}};
+    emit abstractor->signalGetMemApiPrmData(prm);
+    EXPECT_TRUE(prm.value("answered").toBool());
+
+    QList<QVariantMap> elements, components, memories;
+    emit abstractor->signalGetMemApiElmData(elements, {{"cpt", 1}});
+    emit abstractor->signalGetMemApiCptData(components, {{"cpt", 2}});
+    emit abstractor->signalGetMemApiMemData(memories);
+    EXPECT_EQ(elements, QList<QVariantMap>({{{"from", "cmd_Elm"}}}));
+    EXPECT_EQ(components, QList<QVariantMap>({{{"from", "cmd_Cpt"}}}));
+    EXPECT_EQ(memories, QList<QVariantMap>({{{"from", "cmd_Mem"}}}));
+    EXPECT_EQ(hub.events,
+        QStringList({"get cmd_Prm", "getList cmd_Elm", "getList cmd_Cpt", "getList cmd_Mem"}));
+    EXPECT_EQ(hub.maps.at(1).value("cpt"), 1);
+    EXPECT_EQ(hub.maps.at(2).value("cpt"), 2);
+    EXPECT_TRUE(hub.maps.at(3).isEmpty());
+}
+
+TEST_F(HostLink, startPassesTheDeviceAndPortToTheClientAndFailsWithoutOne)
+{
+    client->starts = false;
+    EXPECT_FALSE(host->start());
+    client->starts = true;
+    EXPECT_TRUE(host->start());
+    EXPECT_EQ(hub.events, QStringList({"start D1 7", "start D1 7"}));
+
+    hub.events.clear();
+    host->installClient(nullptr);
+    EXPECT_EQ(hub.events, QStringList({"setReceiver TCP", "setReceiver UDP", "client deleted"}));
+    EXPECT_FALSE(host->start());
+    EXPECT_FALSE(host->sendHostMessage(reply("x", "ok")));
+    EXPECT_FALSE(host->sendHostState("<ControlCommands/>\n"));
+    EXPECT_FALSE(host->sendNativeReply("command=a", true));
+    EXPECT_FALSE(host->sendNativeNotify("command=a"));
+}
+
+TEST_F(HostLink, aReplyIsExactlyThreeLinesOfUtf8WithoutDeclaration)
+{
+    host->receive(R"(<ControlCommands><ControlCommand command="disconnect" id="X"/>)"
+                  R"(</ControlCommands>)");
+    ASSERT_EQ(client->sent.size(), 1);
+    EXPECT_EQ(client->sent.first(),
+        QByteArray("<ControlCommands>\n"
+                   " <ControlCommand command=\"disconnect_reply\" id=\"D1\" result=\"ok\"/>\n"
+                   "</ControlCommands>\n"));
+}
+
+TEST(HostDocument, writesEachCommandOnItsLineAndTheEmptyDocumentAsOne)
+{
+    EXPECT_EQ(documentOf({}), QByteArray("<ControlCommands/>\n"));
+    EXPECT_EQ(documentOf({{{"b", "2"}, {"a", "1"}}, {}}),
+        QByteArray("<ControlCommands>\n"
+                   " <ControlCommand a=\"1\" b=\"2\"/>\n"
+                   " <ControlCommand/>\n"
+                   "</ControlCommands>\n"));
+    EXPECT_EQ(documentOf({{{"v", QString::fromUtf8("\xc3\xa9&<\"\n\r\t>")}}}),
+        QByteArray("<ControlCommands>\n"
+                   " <ControlCommand v=\"\xc3\xa9&amp;&lt;&quot;&#xa;&#xd;&#x9;>\"/>\n"
+                   "</ControlCommands>\n"));
+}
+
+TEST_F(HostLink, valuesTravelEscapedAndComeBackUnchanged)
+{
+    const QStringList values = {"a&b", "<tag>", "say \"hi\"", "line\nfeed", "carriage\rreturn",
+        "tab\there", " lead and trail ", "&amp;", "\xc3\xa9", "\n\r\t&<\">'"};
+    for (const QString &value : values) {
+        SCOPED_TRACE(value.toStdString());
+        client->sent.clear();
+        const attributeMap message{{"command", "c"}, {"value", value}};
+        ASSERT_TRUE(host->sendHostMessage(message));
+        ASSERT_EQ(client->sent.size(), 1);
+        EXPECT_EQ(commandsOf(client->sent.first()), QList<attributeMap>({message}));
+    }
+}
+
+TEST_F(HostLink, nativeEnvelopesCarryTheDeviceAndTheValueAndOnlyTheReplyAResult)
+{
+    const struct
+    {
+        const char *name;
+        std::function<bool()> send;
+        attributeMap expected;
+    } rows[] = {
+        {"replyOk", [&] { return host->sendNativeReply("command=get_x,a=1", true); },
+            {{"command", "set_native_reply"}, {"id", "D1"}, {"value", "command=get_x,a=1"},
+                {"result", "ok"}}},
+        {"replyNg", [&] { return host->sendNativeReply("command=get_x", false); },
+            {{"command", "set_native_reply"}, {"id", "D1"}, {"value", "command=get_x"},
+                {"result", "ng"}}},
+        {"notify", [&] { return host->sendNativeNotify("command=ev"); },
+            {{"command", "native_notify"}, {"id", "D1"}, {"value", "command=ev"}}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        client->sent.clear();
+        EXPECT_TRUE(row.send());
+        EXPECT_EQ(sentCommands(), QList<attributeMap>({row.expected}));
+    }
+
+    client->sends = false;
+    EXPECT_FALSE(host->sendNativeNotify("command=ev"));
+    EXPECT_FALSE(host->sendHostState("<ControlCommands/>\n"));
+    EXPECT_EQ(client->states, QByteArrayList({"<ControlCommands/>\n"}));
+}
+
+TEST_F(HostLink, commandsOfOneDocumentRunInOrderEachWithItsReply)
 {
     messageLog log;
-    hostWrapper host("A", "QAD2470", 7, "/ext", nullptr);
-    EXPECT_TRUE(log.contains("hostWrapper::hostWrapper() marshaller pointer is NULL"));
-    QVariantMap map;
-    EXPECT_FALSE(host.set("cmd_CloseApp", map));
-    EXPECT_TRUE(host.start());
-    EXPECT_TRUE(log.contains("hostWrapper::start() host-link client not built"));
+    EXPECT_TRUE(host->receive(documentOf(
+        {{{"command", "save_project"}, {"id", "X"}}, {{"command", "get_project_modified"}}})));
+    EXPECT_EQ(hub.events, QStringList({"set cmd_SaveProject", "get cmd_ModifyProject"}));
+    EXPECT_EQ(sentCommands(),
+        QList<attributeMap>(
+            {reply("save_project_reply", "ok"), reply("get_project_modified_reply", "ng")}));
+    EXPECT_TRUE(errorLines(log).isEmpty());
+}
+
+TEST_F(HostLink, anUnsavedProjectIsReportedOkAndARefusedSaveNg)
+{
+    host->receive(documentOf({{{"command", "get_project_modified"}}}));
+    hub.answer = false;
+    host->receive(documentOf({{{"command", "save_project"}}, {{"command", "load_project"}}}));
+    EXPECT_EQ(sentCommands(),
+        QList<attributeMap>({reply("get_project_modified_reply", "ok"),
+            reply("save_project_reply", "ng"), reply("load_project_reply", "ng")}));
+}
+
+// Each of these is refused, unknown or not handled: no reply, one error line
+// naming it, and the next command of the document still runs.
+class RefusedCommand : public HostLink, public testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(RefusedCommand, writesOneErrorLineAndLetsTheNextCommandRun)
+{
+    const QString name = QString::fromUtf8(GetParam());
+    attributeMap refused{{"id", "X"}};
+    if (name != QLatin1String("<none>"))
+        refused.insert("command", name);
+    messageLog log;
+    EXPECT_TRUE(host->receive(documentOf({refused, {{"command", "get_project_modified"}}})));
+    EXPECT_EQ(sentCommands(), QList<attributeMap>({reply("get_project_modified_reply", "ok")}));
+    EXPECT_EQ(errorLines(log),
+        QStringList({errorLine.arg(name == QLatin1String("<none>") ? QString() : name)}));
+    EXPECT_EQ(hub.events, QStringList({"get cmd_ModifyProject"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RefusedCommand,
+    testing::Values("chat", "recall_snapshot", "store_snapshot", "get_snapshots", "show", "hide",
+        "set_label", "set_sync", "get_controller", "get_prm", "set_prm", "set_prm_no_reply",
+        "regist_prm", "unregist_prm", "set_meter_interval", "set_native", "Close", "unknown", "",
+        "<none>"));
+
+TEST_F(HostLink, afterDisconnectTheProjectIsReportedNgAndCloseStillReachesTheHub)
+{
+    messageLog log;
+    host->receive(documentOf({{{"command", "disconnect"}}, {{"command", "get_project_modified"}},
+        {{"command", "close"}}}));
+    EXPECT_EQ(hub.events,
+        QStringList({"set cmd_DisconnectApp", "get cmd_ModifyProject", "set cmd_CloseApp"}));
+    EXPECT_EQ(sentCommands(),
+        QList<attributeMap>(
+            {reply("disconnect_reply", "ok"), reply("get_project_modified_reply", "ng")}));
+    EXPECT_TRUE(errorLines(log).isEmpty());
+}
+
+TEST_F(HostLink, aRefusedCloseAndAnUnsentReplyWriteTheErrorLine)
+{
+    messageLog log;
+    hub.answer = false;
+    host->receive(documentOf({{{"command", "close"}}}));
+    client->sends = false;
+    hub.answer = true;
+    host->receive(documentOf({{{"command", "save_project"}}}));
+    EXPECT_EQ(hub.events, QStringList({"set cmd_CloseApp", "set cmd_SaveProject"}));
+    EXPECT_EQ(
+        errorLines(log), QStringList({errorLine.arg("close"), errorLine.arg("save_project")}));
+    EXPECT_EQ(client->sent.size(), 1); // the reply was tried
+}
+
+struct LoadRow
+{
+    const char *name;
+    attributeMap request;
+    QVariantList units;
+};
+
+std::ostream &operator<<(std::ostream &out, const LoadRow &row)
+{
+    return out << row.name;
+}
+
+QVariantMap unit(const QVariant &id, const QVariant &folder)
+{
+    return {{"ioDevDevice", id}, {"extFileFolder", folder}};
+}
+
+class LoadProject : public HostLink, public testing::WithParamInterface<LoadRow>
+{
+};
+
+TEST_P(LoadProject, passesOneUnitMapPerPieceInOrder)
+{
+    const LoadRow &row = GetParam();
+    attributeMap request = row.request;
+    request.insert("command", "load_project");
+    host->receive(documentOf({request}));
+    ASSERT_EQ(hub.events, QStringList({"set cmd_LoadProject"}));
+    const QVariantMap sent = hub.maps.first();
+    EXPECT_EQ(sent.keys(), QStringList({"ioDevs"}));
+    EXPECT_EQ(sent.value("ioDevs").toList(), row.units);
+    EXPECT_EQ(sentCommands(), QList<attributeMap>({reply("load_project_reply", "ok")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LoadProject,
+    testing::Values(LoadRow{"noExtension", {}, {}},
+        LoadRow{"emptyExtension", {{"extension", ""}}, {}},
+        LoadRow{"twoUnitsInOrder",
+            {{"extension",
+                "id=U2,native=<extFileDir=/e/2,lang=en>;id=U1,native=<extFileDir=/e/1>"}},
+            {unit("U2", "/e/2"), unit("U1", "/e/1")}},
+        LoadRow{"emptyPiecesGiveUnitsWithoutValues", {{"extension", "id=U1;;"}},
+            {unit("U1", QVariant()), unit(QVariant(), QVariant()), unit(QVariant(), QVariant())}},
+        LoadRow{"namesArePassedOnUnjudged", {{"extension", "id=../x,native=<extFileDir=a/../b>"}},
+            {unit("../x", "a/../b")}}),
+    [](const testing::TestParamInfo<LoadRow> &info) { return info.param.name; });
+
+TEST_F(HostLink, documentsThatDoNotParseOrCarryADoctypeDoNothing)
+{
+    messageLog log;
+    const QByteArray documents[] = {"", "not xml", "<ControlCommands><ControlCommand command=\"",
+        "<!DOCTYPE ControlCommands><ControlCommands><ControlCommand command=\"save_project\"/>"
+        "</ControlCommands>",
+        "<ControlCommands/>"};
+    for (const QByteArray &bytes : documents) {
+        SCOPED_TRACE(bytes.toStdString());
+        EXPECT_TRUE(host->receive(bytes));
+    }
+    EXPECT_TRUE(host->receiveOther(documentOf({{{"command", "save_project"}}})));
+    EXPECT_TRUE(hub.events.isEmpty());
+    EXPECT_TRUE(client->sent.isEmpty());
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
+}
+
+TEST(HostLinkTeardown, leavesTheHubThenTheClientThenThePagesThenTheAbstractor)
+{
+    hubStandIn hub;
+    auto *host = new testHost("D1", "QAD2470", 7, "/ext", &hub);
+    host->installClient(new fakeClient(&hub.events));
+    auto *view = host->findChild<viewServer *>();
+    ASSERT_NE(view, nullptr);
+    QObject::connect(view, &QObject::destroyed, [&] { hub.events << "view deleted"; });
+    QObject::connect(
+        host->abstractor(), &QObject::destroyed, [&] { hub.events << "abstractor deleted"; });
+
+    hub.events.clear();
+    delete host;
+    EXPECT_EQ(hub.events,
+        QStringList({"removeModule type_TCP", "removeModule type_UDP", "setReceiver TCP",
+            "setReceiver UDP", "client deleted", "view deleted", "abstractor deleted"}));
+    hub.events.clear();
+    hub.modules.notifyTcp("ntf_X", {});
+    hub.modules.notifyUdp("ntf_M", {});
+    EXPECT_TRUE(hub.events.isEmpty());
 }
 
 } // namespace
-
-#include "hostWrapperTest.moc"

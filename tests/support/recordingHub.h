@@ -109,8 +109,8 @@ public:
     {
         return com = comFails ? nullptr : new recordingCom(hub, &log);
     }
-    hostWrapper *createHostWrapper(
-        const QString &, const QString &, quint32, const QString &, QObject *) const override
+    hostWrapper *createHostWrapper(const QString &, const QString &, quint32, const QString &,
+        QObject *, const Timing &) const override
     {
         return nullptr; // only asked for when a test wants the host step to fail
     }

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "controlCommands.h"
+#include "xmlHelpers.h"
+
+#include <QByteArray>
+
+// One message of the host link: the attributes of one "ControlCommand", in key
+// order.
+using hostMessage = attributeMap;
+
+// The bytes in which a document leaves for the editor: UTF-8 without a
+// declaration, the root tag, one " <ControlCommand .../>" line per command and
+// the root end tag, every line ended by a line feed; a document without
+// commands is the single line "<ControlCommands/>". Written here rather than by
+// the DOM so that the layout and the attribute order never change.
+QByteArray hostDocumentBytes(const controlCommands &document);

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "cycleGetter.h"
+#include "hostDocument.h"
+#include "interfaces.h"
+#include "moduleRegistry.h"
+#include "timing.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+class Abstractor;
+class viewServer;
+
+// The process's side of the link to the editor. It registers with the hub for
+// both notification kinds and keeps its own two receiver lists (the page
+// server is one); it loads the host-link plug-in, whose client delivers the
+// editor's documents to receive() and takes the replies through ITx; and it
+// passes every request of its handlers, the pages and the polling to the
+// hub's IData, looking the hub up on each call.
+class hostWrapper : public QObject,
+                    public IModuleNotify,
+                    public IModuleContainer,
+                    public IRx,
+                    public IData
+{
+    Q_OBJECT
+    Q_INTERFACES(IModuleNotify IModuleContainer IRx IData)
+public:
+    // Never fails here: a missing step (parameter abstraction, page server,
+    // plug-in) makes start() fail instead.
+    hostWrapper(const QString &devUID, const QString &devModel, quint32 port,
+        const QString &extFileDir, QObject *parent, const Timing &timing = Timing());
+    ~hostWrapper() override;
+
+    // Loads the view-item tables, then starts the plug-in's client; the result
+    // is the process's start-up result.
+    virtual bool start();
+
+    void notify(const QString &name, const QList<QVariantMap> &list) override;
+    void notifyMeter(const QString &name, const QList<QVariantMap> &list) override;
+
+    bool addModule(const QString &type, QObject *module) override;
+    bool removeModule(const QString &type, QObject *module) override;
+
+    // Runs each command of the document in turn, each with its reply, before
+    // the next; always true.
+    bool receive(const QByteArray &bytes) override;
+    bool receiveOther(const QByteArray &bytes) override;
+
+    bool add(const QString &cmd, QVariantMap &map) override;
+    bool remove(const QString &cmd, QVariantMap &map) override;
+    bool get(const QString &cmd, QVariantMap &map) override;
+    bool set(const QString &cmd, QVariantMap &map) override;
+    bool getList(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &list) override;
+    bool setList(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &list) override;
+
+    // Each is false, and nothing is sent, while there is no client.
+    bool sendHostMessage(const hostMessage &message);
+    bool sendHostState(const QByteArray &bytes);
+    bool sendNativeReply(const QString &value, bool ok);
+    bool sendNativeNotify(const QString &value);
+
+public slots:
+    void getMemApiPrmData(QVariantMap &map);
+    void getMemApiElmData(QList<QVariantMap> &list, const QVariantMap &key);
+    void getMemApiCptData(QList<QVariantMap> &list, const QVariantMap &key);
+    void getMemApiMemData(QList<QVariantMap> &list);
+
+protected:
+    // Takes ownership of a client (the plug-in's, or a test's) in place of any
+    // earlier one, and sets this object as the receiver of both channels.
+    void installClient(QObject *client);
+    Abstractor *abstractor() const { return m_abstractor; }
+
+private:
+    using handler = bool (hostWrapper::*)(hostMessage);
+    struct dispatchRow
+    {
+        const char *command;
+        handler run;
+    };
+    static const dispatchRow dispatchTable[];
+
+    bool createAbstractor();
+    bool createViewServer();
+    bool loadClient();
+    void unloadClient();
+    void deleteViewServer();
+    void deleteAbstractor();
+    void setClientReceivers();
+    IData *hub() const;
+
+    void dispatch(const hostMessage &message);
+    bool sendReply(const QString &command, bool ok);
+
+    bool disconnectApp(hostMessage message);
+    bool getProjectModified(hostMessage message);
+    bool loadProject(hostMessage message);
+    bool saveProject(hostMessage message);
+    bool closeApp(hostMessage message);
+    bool refuseCommand(hostMessage message);
+    // The parameter requests and "set_native" are not handled yet: the
+    // dispatcher reports them like a refused command and nothing is sent.
+    bool notHandledYet(hostMessage message);
+
+    QObject *m_client = nullptr;
+    viewServer *m_view = nullptr;
+    Abstractor *m_abstractor = nullptr;
+    cycleGetter m_getter;
+    QString m_devUID;
+    QString m_devModel;
+    quint32 m_port;
+    QString m_extFileDir;
+    moduleRegistry m_modules;
+};
