@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the program. Without arguments
-# it starts as the editor would for one QAD2470, with the staged sample editor
-# folder and a working folder under the build tree; Ctrl-C ends it cleanly.
+# Installs what is missing, builds, and runs the program the way the editor
+# does: the editor simulator listens on the host link, starts the QAD2470
+# process with its five arguments (the staged sample editor folder, a working
+# folder under the build tree), sends it the editor's commands one document
+# each and prints every frame both ways. Without arguments it shows an
+# offline exchange: save the project, ask whether it is modified, close.
+# Arguments are editor commands (a name, or a whole message as key=value
+# text); see `editorsim --help`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/build.sh
 build_dir=${BUILD_DIR:-build}
 bin="$(pwd)/$build_dir/bin"
+mkdir -p "$build_dir/work"
 if [ $# -eq 0 ]; then
-  mkdir -p "$build_dir/work"
-  set -- id=QAD2470-sample label=QAD2470 "native=extFileDir=$bin/editor" \
-         "work=$(pwd)/$build_dir/work" port=49999
+  set -- save_project get_project_modified close
 fi
-exec "$bin/QAD2470" "$@"
+exec "$bin/editorsim" --work "$(pwd)/$build_dir/work" "$@"
