@@ -1,0 +1,48 @@
+// The editorsim program as scripts use it: start the device process offline,
+// run a scripted exchange, print it, and end with the process's exit code.
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(EditorsimProgram, RunsSaveGetAndCloseAndEndsWithTheProcessExitCode)
+{
+    QTemporaryDir runtime;
+    QTemporaryDir work;
+    ASSERT_TRUE(runtime.isValid() && work.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/editorsim"),
+        {QStringLiteral("--port"), QStringLiteral("41050"), QStringLiteral("--work"),
+            work.filePath(QStringLiteral("work")), QStringLiteral("save_project"),
+            QStringLiteral("get_project_modified"), QStringLiteral("close")});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    const QString out = QString::fromUtf8(program.readAllStandardOutput());
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << out.toStdString();
+
+    const QStringList lines = out.split(QLatin1Char('\n'));
+    const auto indexOf = [&](const QString &line) { return lines.indexOf(line); };
+    const qsizetype hello = lines.indexOf(
+        QRegularExpression(QStringLiteral("^<< ctl id=QAD2470-sample,pid=\\d+,proto=1$")));
+    const qsizetype saved
+        = indexOf(QStringLiteral("<< doc command=save_project_reply,id=QAD2470-sample,result=ok"));
+    const qsizetype modified = indexOf(
+        QStringLiteral("<< doc command=get_project_modified_reply,id=QAD2470-sample,result=ng"));
+    const qsizetype close = indexOf(QStringLiteral(">> doc command=close"));
+    const qsizetype ended = indexOf(QStringLiteral("-- the process ended with exit code 0"));
+    EXPECT_GE(hello, 0) << out.toStdString();
+    EXPECT_GT(saved, hello) << out.toStdString();
+    EXPECT_GT(modified, saved) << out.toStdString();
+    EXPECT_GT(close, modified) << out.toStdString();
+    EXPECT_GT(ended, close) << out.toStdString();
+}
+
+} // namespace
