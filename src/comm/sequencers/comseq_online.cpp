@@ -198,12 +198,15 @@ bool comseq_online::readRequest(const comContainer &request)
     return venue.findDevice(m_venueData, m_label, m_qlixPos, m_qlixMode);
 }
 
+// Phase 16 is reached only by the operations that announce the meter port.
 void comseq_online::dispatchReply(const QString &name, const QVariantMap &map)
 {
     if (m_state == phaseSyncMode)
         onSyncModeReply(name, map);
     else if (m_state == phaseNormalMode)
         onNormalModeReply(name, map);
+    else if (m_state == phaseUdpPort)
+        onUdpPortReply(name, map);
 }
 
 bool comseq_online::fail(const char *key)

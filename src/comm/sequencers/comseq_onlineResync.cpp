@@ -21,22 +21,12 @@ bool comseq_onlineResync::begin(const comContainer &request)
 
 void comseq_onlineResync::dispatchReply(const QString &name, const QVariantMap &map)
 {
-    switch (m_state) {
-    case phaseResyncMode:
+    if (m_state == phaseResyncMode)
         onResyncModeReply(name, map);
-        break;
-    case phaseCurrentParameter:
+    else if (m_state == phaseCurrentParameter)
         onCurrentPresetReply(name, map);
-        break;
-    case phaseNormalMode:
-        onNormalModeReply(name, map);
-        break;
-    case phaseUdpPort:
-        onUdpPortReply(name, map);
-        break;
-    default:
-        break;
-    }
+    else
+        comseq_online::dispatchReply(name, map);
 }
 
 void comseq_onlineResync::onNormalModeReply(const QString &name, const QVariantMap &map)

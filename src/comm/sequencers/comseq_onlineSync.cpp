@@ -35,22 +35,10 @@ bool comseq_onlineSync::begin(const comContainer &request)
 
 void comseq_onlineSync::dispatchReply(const QString &name, const QVariantMap &map)
 {
-    switch (m_state) {
-    case phaseSyncMode:
-        onSyncModeReply(name, map);
-        break;
-    case phaseCurrentParameter:
+    if (m_state == phaseCurrentParameter)
         onCurrentParameterReply(name, map);
-        break;
-    case phaseNormalMode:
-        onNormalModeReply(name, map);
-        break;
-    case phaseUdpPort:
-        onUdpPortReply(name, map);
-        break;
-    default:
-        break;
-    }
+    else
+        comseq_online::dispatchReply(name, map);
 }
 
 void comseq_onlineSync::onSyncModeReply(const QString &name, const QVariantMap &map)
