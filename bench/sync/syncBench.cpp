@@ -7,6 +7,7 @@
 // link workers' tick at 1 ms as well shows what is left after theirs.
 
 #include "comManager.h"
+#include "deviceOnlyFactory.h"
 #include "device/deviceSimulator.h"
 #include "hostWrapper.h"
 #include "marshaller.h"
@@ -24,33 +25,6 @@
 namespace {
 
 constexpr int waitMs = 30000;
-
-// The host link stays out: the program's plug-in has no editor to reach here.
-class quietHostWrapper : public hostWrapper
-{
-public:
-    using hostWrapper::hostWrapper;
-    bool start() override { return true; }
-};
-
-// Everything real but the host link; keeps the communication manager at hand
-// for its status.
-class syncFactory : public moduleFactory
-{
-public:
-    mutable comManager *com = nullptr;
-
-    IComManager *createComManager(QObject *hub, const Timing &timing) const override
-    {
-        com = new comManager(hub, timing);
-        return com;
-    }
-    hostWrapper *createHostWrapper(const QString &devUID, const QString &devModel, quint32 port,
-        const QString &extFileDir, QObject *hub, const Timing &timing) const override
-    {
-        return new quietHostWrapper(devUID, devModel, port, extFileDir, hub, timing);
-    }
-};
 
 // Each report of a synchronisation in order, and the span that ends with it.
 struct phaseRow
@@ -152,7 +126,7 @@ private:
     const Timing m_timing;
     devsim::DeviceSimulator m_sim;
     QTemporaryDir m_temp;
-    syncFactory m_factory;
+    deviceOnlyFactory m_factory;
     phaseClock m_clock;
     // Last, so the hub goes before the receiver it holds.
     std::unique_ptr<marshaller> m_hub;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comManager.h"
+#include "deviceOnlyFactory.h"
 #include "device/deviceSimulator.h"
 #include "hostWrapper.h"
 #include "marshaller.h"
@@ -27,32 +28,6 @@ inline const QString editorDir = QStringLiteral(QAD_EDITOR_DIR);
 inline const QString devUID = QStringLiteral("A");
 inline const QString currentPstPath = QStringLiteral(R"(CURRENT:\0000\CURRENT.PST)");
 constexpr int waitMs = 10000;
-
-class quietHostWrapper : public hostWrapper
-{
-public:
-    using hostWrapper::hostWrapper;
-    bool start() override { return true; }
-};
-
-// The real device model, communication manager and meter service; the host
-// link is left out.
-class linkFactory : public moduleFactory
-{
-public:
-    mutable comManager *com = nullptr;
-
-    IComManager *createComManager(QObject *hub, const Timing &timing) const override
-    {
-        com = new comManager(hub, timing);
-        return com;
-    }
-    hostWrapper *createHostWrapper(const QString &devUID, const QString &devModel, quint32 port,
-        const QString &extFileDir, QObject *hub, const Timing &timing) const override
-    {
-        return new quietHostWrapper(devUID, devModel, port, extFileDir, hub, timing);
-    }
-};
 
 // A venue configuration as the editor sends it, with one device entry.
 inline QByteArray venueDocument(const QString &deviceID, const QString &label)
@@ -109,7 +84,7 @@ class HubFixture : public ::testing::Test
 protected:
     devsim::DeviceSimulator sim;
     QTemporaryDir temp;
-    linkFactory factory;
+    deviceOnlyFactory factory;
     std::unique_ptr<marshaller> hub;
     recordingReceiver pages;
     recordingReceiver meters;
