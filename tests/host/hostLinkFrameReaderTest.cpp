@@ -1,7 +1,7 @@
 #include "hostLinkFrameReader.h"
+#include "handMadeFrames.h"
 
 #include <QList>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -11,20 +11,6 @@ namespace {
 
 using Error = hostLinkFrameReader::Error;
 using frameList = QList<std::pair<int, QByteArray>>;
-
-QByteArray lengthField(quint32 length)
-{
-    char bytes[4];
-    qToBigEndian(length, bytes);
-    return QByteArray(bytes, 4);
-}
-
-// Built by hand rather than with the encoder, so that the two cannot share a
-// mistake.
-QByteArray frameBytes(quint8 channel, const QByteArray &payload)
-{
-    return lengthField(quint32(payload.size() + 1)) + char(channel) + payload;
-}
 
 struct readCase
 {

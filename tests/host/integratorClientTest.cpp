@@ -1,4 +1,5 @@
 #include "integratorClient.h"
+#include "handMadeFrames.h"
 #include "hostLinkPath.h"
 #include "interfaces.h"
 
@@ -9,7 +10,6 @@
 #include <QLocalSocket>
 #include <QPluginLoader>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -28,18 +28,6 @@ const QByteArray disconnectCommand
     = "<ControlCommands>\n <ControlCommand command=\"disconnect\"/>\n</ControlCommands>\n";
 const QByteArray closeCommand
     = "<ControlCommands>\n <ControlCommand command=\"close\"/>\n</ControlCommands>\n";
-
-QByteArray lengthField(quint32 length)
-{
-    char bytes[4];
-    qToBigEndian(length, bytes);
-    return QByteArray(bytes, 4);
-}
-
-QByteArray frameBytes(quint8 channel, const QByteArray &payload)
-{
-    return lengthField(quint32(payload.size() + 1)) + char(channel) + payload;
-}
 
 // Points XDG_RUNTIME_DIR at a private folder (or unsets it) for one test and
 // puts the old value back afterwards.
