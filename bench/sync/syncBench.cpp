@@ -7,8 +7,8 @@
 // link workers' tick at 1 ms as well shows what is left after theirs.
 
 #include "comManager.h"
-#include "deviceOnlyFactory.h"
 #include "device/deviceSimulator.h"
+#include "deviceOnlyFactory.h"
 #include "hostWrapper.h"
 #include "marshaller.h"
 #include "phaseClock.h"

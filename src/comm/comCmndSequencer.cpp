@@ -249,8 +249,8 @@ void comCmndSequencer::onConnectReply(const QString &name, const QList<QVariantM
         return;
     const bool otherPc
         = reply.value(QStringLiteral("devErrCode")).toUInt() == code(devErrCode::otherPcOnline);
-    report(resultCode::failed, reportMap(), 0,
-        translate(otherPc ? otherPcOnlineError : connectError));
+    report(
+        resultCode::failed, reportMap(), 0, translate(otherPc ? otherPcOnlineError : connectError));
 }
 
 void comCmndSequencer::startRun()

@@ -10,8 +10,8 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QVariantMap>
 #include <QtPlugin>
+#include <QVariantMap>
 
 // The six request kinds of the model and of the device requests. A request
 // answers true when it was carried out or queued, false when it was refused.

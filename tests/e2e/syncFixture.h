@@ -1,8 +1,8 @@
 #pragma once
 
 #include "comManager.h"
-#include "deviceOnlyFactory.h"
 #include "device/deviceSimulator.h"
+#include "deviceOnlyFactory.h"
 #include "hostWrapper.h"
 #include "marshaller.h"
 #include "recordingReceiver.h"

@@ -44,8 +44,8 @@ int comseq_networkSetup::receive(const QString &name, const QList<QVariantMap> &
         return m_state;
     if (name == QLatin1String("ntf_CloseSocket")) {
         clearAndReport();
-    } else if (name == QLatin1String("cmd_CloseSocket") && !list.isEmpty()
-        && isMine(list.first()) && !isOk(list.first())) {
+    } else if (name == QLatin1String("cmd_CloseSocket") && !list.isEmpty() && isMine(list.first())
+        && !isOk(list.first())) {
         clearAndReport();
     }
     return m_state;
@@ -64,9 +64,8 @@ bool comseq_networkSetup::store()
         || !getMapString(devMacAddr, m_params, "devMacAddr")
         || !getMapUInt(devTcpTxPort, m_params, "devTcpTxPort"))
         return false;
-    if (QHostAddress(pcIpAddr).isNull() || QHostAddress(devIpAddr).isNull()
-        || pcMacAddr.isEmpty() || devMacAddr.isEmpty() || devTcpTxPort == 0
-        || devTcpTxPort > 65535)
+    if (QHostAddress(pcIpAddr).isNull() || QHostAddress(devIpAddr).isNull() || pcMacAddr.isEmpty()
+        || devMacAddr.isEmpty() || devTcpTxPort == 0 || devTcpTxPort > 65535)
         return false;
     return m_manager->storeConnectionInfo(
         pcIpAddr, pcMacAddr, devIpAddr, devMacAddr, int(devTcpTxPort));

@@ -55,6 +55,7 @@ void comseq_offlineSync::cancelMeters()
 {
     for (QVariantMap cancellation : m_manager->meterCancellations()) {
         cancellation.insert(QStringLiteral("comMngSeq_Key"), m_key);
-        m_manager->sendToDevice(requestKind::set, QStringLiteral("cmd_MeterInfo"), cancellation, {});
+        m_manager->sendToDevice(
+            requestKind::set, QStringLiteral("cmd_MeterInfo"), cancellation, {});
     }
 }

@@ -47,8 +47,8 @@ constexpr int currentParameterSteps
     = int(sizeof(currentParameterProgress) / sizeof(currentParameterProgress[0]));
 
 // The device settings the venue configuration gives rather than the model.
-bool venueSetting(const QVariantMap &map, const QString &label, quint16 qlixMode,
-    quint16 qlixPos, QVariant &value)
+bool venueSetting(const QVariantMap &map, const QString &label, quint16 qlixMode, quint16 qlixPos,
+    QVariant &value)
 {
     const int no = map.value(QStringLiteral("no")).toInt();
     if (no == deviceSettingRow(QStringLiteral("devLabel")))
