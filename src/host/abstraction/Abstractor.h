@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 // Maps the editor's named view items to parameter-memory addresses. It reads
@@ -11,18 +12,84 @@
 // emission returns.
 //
 // The view-item tables are not read yet: load() accepts every device model.
+//
+// The editor sees a plain view item as a position from 0 to 1, 0 at the low
+// end of the parameter's range; an item whose "flags" has reverseFlag shows
+// 1 - p instead. How the range is laid out over the position follows the
+// item's "abstType": 1 level table, 2 frequency curve, anything else linear
+// in the parameter's own step. Each conversion clears both of its output
+// lists and appends one pair; a failing one leaves them untouched.
 class Abstractor : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr quint32 reverseFlag = 0x400000;
+
     explicit Abstractor(QObject *parent = nullptr);
 
-    // Reads the tables for `devModel` from the external-file folder.
+    // Keeps the model name and reads its tables from the external-file folder.
     bool load(const QString &devModel, const QString &extFileDir);
+
+    // `out` becomes the record's seven address keys as integers and "flags",
+    // the selection mask that tells the memory what to fill in.
+    static bool makePrmRequest(QVariantMap &out, const QVariantMap &record, quint32 flags);
+
+    // Get direction: a parameter value into the item's position text. A text
+    // parameter (type 11) always reads "0".
+    bool toEditorValue(
+        QStringList &valueTexts, QList<QVariantMap> &items, float value, const QVariantMap &item);
+    bool linearToPosition(
+        QStringList &valueTexts, QList<QVariantMap> &items, float value, const QVariantMap &item);
+    bool levelToPosition(
+        QStringList &valueTexts, QList<QVariantMap> &items, float value, const QVariantMap &item);
+    bool frequencyToPosition(
+        QStringList &valueTexts, QList<QVariantMap> &items, float value, const QVariantMap &item);
+
+    // Set by value: a position text into {"value": new value} and the item as
+    // the address. Only a finite number from 0 to 1 is taken.
+    bool fromEditorValue(QList<QVariantMap> &values, QList<QVariantMap> &addresses,
+        const QString &text, const QVariantMap &item);
+    bool positionToLinear(QList<QVariantMap> &values, QList<QVariantMap> &addresses,
+        const QString &text, const QVariantMap &item);
+    bool positionToLevel(QList<QVariantMap> &values, QList<QVariantMap> &addresses,
+        const QString &text, const QVariantMap &item);
+    bool positionToFrequency(QList<QVariantMap> &values, QList<QVariantMap> &addresses,
+        const QString &text, const QVariantMap &item);
+
+    // Set by step: a signed decimal number of steps from the current value,
+    // stopped at the item's limits.
+    bool stepEditorValue(QList<QVariantMap> &values, QList<QVariantMap> &addresses,
+        const QString &text, const QVariantMap &item);
+    bool stepLinear(QList<QVariantMap> &values, QList<QVariantMap> &addresses, const QString &text,
+        const QVariantMap &item);
+    bool stepLevel(QList<QVariantMap> &values, QList<QVariantMap> &addresses, const QString &text,
+        const QVariantMap &item);
+    bool stepFrequency(QList<QVariantMap> &values, QList<QVariantMap> &addresses,
+        const QString &text, const QVariantMap &item);
+
+    // The parameter's step as the memory gives it; 0 when it gives none.
+    bool readPrmStep(float &step, const QVariantMap &item);
+
+    // Meter readings (12-bit codes) into positions on the item's meter scale.
+    bool meterToPositions(float &valuePosition, float &peakPosition, quint16 value, quint16 peak,
+        const QVariantMap &meterItem);
+    // The item's "abstType"; -1 when it is no number. The loaded model's
+    // output meter component always takes the finest scale.
+    bool meterScaleType(int &scale, const QVariantMap &meterItem);
+    // `scale` holds `count` increasing codes, entry i the lowest code at which
+    // the meter stands at position i; `reverse` 1 turns the scale round.
+    static bool meterScalePosition(
+        float &position, const int *scale, int count, quint16 code, qint16 reverse);
 
 signals:
     void signalGetMemApiPrmData(QVariantMap &map);
     void signalGetMemApiElmData(QList<QVariantMap> &list, const QVariantMap &key);
     void signalGetMemApiCptData(QList<QVariantMap> &list, const QVariantMap &key);
     void signalGetMemApiMemData(QList<QVariantMap> &list);
+
+private:
+    // The memory's answer to a request for the item's parameter with `mask`.
+    QVariantMap readPrm(const QVariantMap &item, quint32 mask);
+
+    QString m_devModel;
 };
