@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AbstractorTables.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -11,7 +13,8 @@
 // answers inside the emitting call, so the out-arguments are filled when an
 // emission returns.
 //
-// The view-item tables are not read yet: load() accepts every device model.
+// The view-item tables are read once by load(); componentNames then follows
+// the input/output units that come and go.
 //
 // The editor sees a plain view item as a position from 0 to 1, 0 at the low
 // end of the parameter's range; an item whose "flags" has reverseFlag shows
@@ -27,8 +30,22 @@ public:
 
     explicit Abstractor(QObject *parent = nullptr);
 
-    // Keeps the model name and reads its tables from the external-file folder.
+    // Keeps the model name, reads its tables from the external-file folder and
+    // rebuilds componentNames. Always true: missing tables leave items unknown.
     bool load(const QString &devModel, const QString &extFileDir);
+
+    const GetTable &getTable() const { return m_getTable; }
+    const SetTable &setTable() const { return m_setTable; }
+    const MeterTable &meterTable() const { return m_meterTable; }
+    const ComponentNameTable &componentNames() const { return m_componentNames; }
+
+    // componentNames anew from every memory's components ("cmd_Mem", then
+    // "cmd_Cpt" per memory); always true.
+    bool rebuildComponentNames();
+    // Adds or removes the names under "mem/cpt" of a unit that came or went;
+    // false unless the text has exactly two "/"-separated parts.
+    bool learnComponentName(const QString &memCpt);
+    bool forgetComponentName(const QString &memCpt);
 
     // `out` becomes the record's seven address keys as integers and "flags",
     // the selection mask that tells the memory what to fill in.
@@ -91,5 +108,9 @@ private:
     // The memory's answer to a request for the item's parameter with `mask`.
     QVariantMap readPrm(const QVariantMap &item, quint32 mask);
 
+    GetTable m_getTable;
+    SetTable m_setTable;
+    MeterTable m_meterTable;
+    ComponentNameTable m_componentNames;
     QString m_devModel;
 };
