@@ -173,7 +173,10 @@ TEST_F(HostLink, startPassesTheDeviceAndPortToTheClientAndFailsWithoutOne)
     EXPECT_FALSE(host->start());
     client->starts = true;
     EXPECT_TRUE(host->start());
-    EXPECT_EQ(hub.events, QStringList({"start D1 7", "start D1 7"}));
+    // The component names are asked for before the client starts.
+    EXPECT_EQ(hub.events,
+        QStringList({"getList cmd_Mem", "getList cmd_Cpt", "start D1 7", "getList cmd_Mem",
+            "getList cmd_Cpt", "start D1 7"}));
 
     hub.events.clear();
     host->installClient(nullptr);

@@ -1,13 +1,23 @@
 #include "Abstractor.h"
 
+#include "logging.h"
+
 Abstractor::Abstractor(QObject *parent)
     : QObject(parent)
 { }
 
 bool Abstractor::load(const QString &devModel, const QString &extFileDir)
 {
-    Q_UNUSED(extFileDir)
     m_devModel = devModel;
+    m_getTable.clear();
+    m_setTable.clear();
+    m_meterTable.clear();
+    int filesRead = 0;
+    readAbstractorTables(m_getTable, m_setTable, m_meterTable, filesRead, extFileDir);
+    if (filesRead == 0)
+        qCDebug(lcHost).noquote()
+            << QStringLiteral("Abstractor::load() no table file read in %1").arg(extFileDir);
+    rebuildComponentNames();
     return true;
 }
 

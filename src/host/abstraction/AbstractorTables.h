@@ -16,7 +16,14 @@
 // Get key "CptName/ElmNo/ElmX/ElmY/PrmNo/PrmIdx/PrmType" (a view-only row adds
 // "/viewOnly", which no parameter builds) -> texts in GetColumn order.
 using GetTable = QMap<QString, QStringList>;
-enum GetColumn { GetItemName, GetAbstType, GetRelateFunc, GetSpaceErase, GetAddUnit, GetColumnCount };
+enum GetColumn {
+    GetItemName,
+    GetAbstType,
+    GetRelateFunc,
+    GetSpaceErase,
+    GetAddUnit,
+    GetColumnCount
+};
 
 // Expanded item name -> texts in SetColumn order.
 using SetTable = QMap<QString, QStringList>;

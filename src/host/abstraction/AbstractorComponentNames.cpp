@@ -1,0 +1,68 @@
+#include "Abstractor.h"
+
+namespace {
+
+// The "mem/cpt" text as two numbers; false unless it has exactly two parts.
+bool splitMemCpt(unsigned &mem, unsigned &cpt, const QString &memCpt)
+{
+    const QStringList parts = memCpt.split(QLatin1Char('/'));
+    if (parts.size() != 2)
+        return false;
+    mem = parts.at(0).toUInt();
+    cpt = parts.at(1).toUInt();
+    return true;
+}
+
+} // namespace
+
+bool Abstractor::rebuildComponentNames()
+{
+    m_componentNames.clear();
+    QList<QVariantMap> memories;
+    emit signalGetMemApiMemData(memories);
+    for (const QVariantMap &memory : std::as_const(memories)) {
+        QList<QVariantMap> components;
+        emit signalGetMemApiCptData(components, memory);
+        for (const QVariantMap &component : std::as_const(components)) {
+            QString key;
+            QString name;
+            makeMemCptKey(key, memory.value(QStringLiteral("mem")).toUInt(),
+                component.value(QStringLiteral("cpt")).toUInt());
+            componentNamePrefix(name, component.value(QStringLiteral("name")).toString());
+            m_componentNames.insert(key, name);
+        }
+    }
+    return true;
+}
+
+bool Abstractor::learnComponentName(const QString &memCpt)
+{
+    unsigned mem = 0;
+    unsigned cpt = 0;
+    if (!splitMemCpt(mem, cpt, memCpt))
+        return false;
+    QList<QVariantMap> components;
+    emit signalGetMemApiCptData(components, {{QStringLiteral("mem"), mem}});
+    for (const QVariantMap &component : std::as_const(components)) {
+        if (component.value(QStringLiteral("cpt")).toUInt() != cpt)
+            continue;
+        QString key;
+        QString name;
+        makeMemCptKey(key, mem, cpt);
+        componentNamePrefix(name, component.value(QStringLiteral("name")).toString());
+        m_componentNames.insert(key, name);
+    }
+    return true;
+}
+
+bool Abstractor::forgetComponentName(const QString &memCpt)
+{
+    unsigned mem = 0;
+    unsigned cpt = 0;
+    if (!splitMemCpt(mem, cpt, memCpt))
+        return false;
+    QString key;
+    makeMemCptKey(key, mem, cpt);
+    m_componentNames.remove(key);
+    return true;
+}
