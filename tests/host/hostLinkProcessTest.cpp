@@ -270,6 +270,33 @@ TEST_F(HostLinkProcess, AnswersNgAfterDisconnectAndStillCloses)
             {"command", "get_project_modified_reply"}, {"id", "QAD-T1"}, {"result", "ng"}}));
 }
 
+// The editor's sample tables over the engine's defaults: the device label (a
+// text) and the unit id (0 to 255, at 1), and an id without its item.
+TEST_F(HostLinkProcess, AnswersParameterReadsFromTheSampleTables)
+{
+    start(41060);
+    HostMessage label = command(QStringLiteral("get_prm"));
+    label.insert(QStringLiteral("id"), QStringLiteral("EDITOR/0/1/DeviceLabel_0_0"));
+    HostMessage unitId = command(QStringLiteral("get_prm"));
+    unitId.insert(QStringLiteral("id"), QStringLiteral("EDITOR/1024/1/UnitID_0_0"));
+    HostMessage malformed = command(QStringLiteral("get_prm"));
+    malformed.insert(QStringLiteral("id"), QStringLiteral("EDITOR/0/1"));
+    malformed.insert(QStringLiteral("tag"), QStringLiteral("7"));
+    ASSERT_TRUE(editor.send({label, unitId, malformed}));
+    ASSERT_TRUE(editor.waitForMessages(3, kAnswerWithin)) << stderrText();
+    EXPECT_EQ(editor.link().messages(),
+        (QList<HostMessage>{{{"command", "get_prm_reply"}, {"id", "QAD-T1/0/1/DeviceLabel_0_0"},
+                                {"enable", "1"}, {"lock", "0"}, {"string", "QAD2470"},
+                                {"value", "0"}, {"visible", "1"}, {"result", "ok"}},
+            {{"command", "get_prm_reply"}, {"id", "QAD-T1/1024/1/UnitID_0_0"}, {"enable", "1"},
+                {"lock", "0"}, {"string", "1"}, {"value", "0.00392157"}, {"visible", "1"},
+                {"result", "ok"}},
+            {{"command", "get_prm_reply"}, {"id", "EDITOR/0/1"}, {"tag", "7"}, {"value", ""},
+                {"result", "ng"}}}));
+    closeAndWait();
+    EXPECT_TRUE(errorLinesStartingWith(kErrorLine).isEmpty()) << stderrText();
+}
+
 TEST_F(HostLinkProcess, CloseEndsTheProcessWithoutAReply)
 {
     start(41022);

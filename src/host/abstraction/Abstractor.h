@@ -3,6 +3,7 @@
 #include "AbstractorTables.h"
 
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -50,6 +51,35 @@ public:
     // `out` becomes the record's seven address keys as integers and "flags",
     // the selection mask that tells the memory what to fill in.
     static bool makePrmRequest(QVariantMap &out, const QVariantMap &record, quint32 flags);
+
+    // The editor's requests. A view item id is "mem/cpt/itemName"; a reply
+    // item is such an id and the key=value text of the item's "value" with,
+    // where the item has them, "string", "enable", "visible" and "lock".
+    //
+    // The reply items of a parameter record's one view item. `withGraphs` runs
+    // the item's related functions, which may add items; `registeredOnly`
+    // gives nothing for a component the editor has not registered.
+    bool prmChanged(QStringList &ids, QStringList &values, const QVariantMap &prm, bool withGraphs,
+        bool registeredOnly);
+    // The reply items of a read of one view item. A view-only item answers
+    // under the name of the plain item of the same parameter, or fails.
+    bool getPrm(QStringList &ids, QStringList &values, const QString &id);
+    // One registration or release of the component {"mem", "cpt"}. The first
+    // registration makes the component's graphs and the last release removes
+    // them; a registration whose graphs cannot be made is not counted.
+    bool registComponent(const QVariantMap &memCpt);
+    bool unregistComponent(const QVariantMap &memCpt);
+    // {"mem", "cpt"} as texts from "mem/cpt"; false unless exactly two parts.
+    static bool parseMemCpt(QVariantMap &out, const QString &text);
+    // out: the component of the record's "mem" and "cpt" is not registered.
+    bool isUnregistered(bool &out, const QVariantMap &record) const;
+    // The address of a view item id. Reading the limits along with it is not
+    // possible yet: `withLimits` fails.
+    bool viewItemToPrm(QVariantMap &item, const QString &id, bool withLimits);
+    // One reply item per position, leaving out the keys an item holds as null;
+    // false, appending nothing, when the lists differ in length or are empty.
+    static bool makeReplyItems(QStringList &ids, QStringList &values, const QStringList &valueTexts,
+        const QList<QVariantMap> &items);
 
     // Get direction: a parameter value into the item's position text. A text
     // parameter (type 11) always reads "0".
@@ -108,9 +138,36 @@ private:
     // The memory's answer to a request for the item's parameter with `mask`.
     QVariantMap readPrm(const QVariantMap &item, quint32 mask);
 
+    bool prmToViewItem(float &value, QVariantMap &item, const QVariantMap &prm);
+    bool componentName(QString &out, unsigned mem, unsigned cpt) const;
+    static bool findGetRow(
+        QStringList &out, const QVariantMap &prm, const QString &cptName, const GetTable &table);
+    static bool findSetRow(QStringList &out, const QString &itemName, const SetTable &table);
+    // "INFINITY" becomes the infinity sign, then blanks go, then the unit follows.
+    static bool toDisplayText(
+        QString &out, const QString &in, bool spaceErase, const QString &unit, bool addUnit);
+    static bool flagsToVisibility(short &enable, short &visible, const QVariantMap &prm);
+    static bool exbitToLock(short &lock, const QVariantMap &prm);
+    static bool splitItemId(QStringList &out, const QString &text);
+    // A map's "mem" and "cpt" as numbers and as their key; false unless both
+    // are numbers from 0.
+    static bool readMemCpt(QString &key, int &mem, int &cpt, const QVariantMap &memCpt);
+
+    // Graph items: the related functions run after a parameter change, the
+    // composite items read by their abstraction type, and the graphs of a
+    // registered component.
+    bool execRelateFunc(
+        QStringList &values, QList<QVariantMap> &items, float value, QVariantMap &record);
+    bool getCompositeItem(QStringList &ids, QStringList &valueTexts, const QVariantMap &record);
+    bool createGraphs(int mem, int cpt);
+    bool removeGraphs(int mem, int cpt);
+    bool hasNoGraphFamily(int mem, int cpt) const;
+
     GetTable m_getTable;
     SetTable m_setTable;
     MeterTable m_meterTable;
     ComponentNameTable m_componentNames;
+    // "mem/cpt" -> registrations by the editor; a missing key counts as 0.
+    QMap<QString, int> m_registCounts;
     QString m_devModel;
 };

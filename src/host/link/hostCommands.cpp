@@ -3,6 +3,7 @@
 
 #include "hostWrapper.h"
 
+#include "Abstractor.h"
 #include "keyValueText.h"
 #include "logging.h"
 
@@ -17,7 +18,7 @@ const hostWrapper::dispatchRow hostWrapper::dispatchTable[] = {
     {"recall_snapshot", &hostWrapper::refuseCommand},
     {"store_snapshot", &hostWrapper::refuseCommand},
     {"get_snapshots", &hostWrapper::refuseCommand},
-    {"get_prm", &hostWrapper::notHandledYet},
+    {"get_prm", &hostWrapper::getParameter},
     {"set_prm", &hostWrapper::notHandledYet},
     {"set_prm_no_reply", &hostWrapper::notHandledYet},
     {"regist_prm", &hostWrapper::notHandledYet},
@@ -122,6 +123,34 @@ bool hostWrapper::closeApp(hostMessage)
 {
     QVariantMap none;
     return set(QStringLiteral("cmd_CloseApp"), none);
+}
+
+// The editor's device identifier in front of the item is not compared: the
+// replies carry ours.
+bool hostWrapper::getParameter(hostMessage message)
+{
+    const auto id = message.constFind(QStringLiteral("id"));
+    if (id == message.cend())
+        return false;
+    const int slash = id.value().indexOf(QLatin1Char('/'));
+    const QString itemId = slash < 0 ? QString() : id.value().mid(slash + 1);
+    QStringList ids;
+    QStringList values;
+    if (m_abstractor && m_abstractor->getPrm(ids, values, itemId)) {
+        for (int i = 0; i < ids.size(); ++i) {
+            hostMessage reply = keyValueTextToStringMap(values.at(i));
+            reply.insert(QStringLiteral("command"), QStringLiteral("get_prm_reply"));
+            reply.insert(QStringLiteral("id"), m_devUID + QLatin1Char('/') + ids.at(i));
+            reply.insert(QStringLiteral("result"), QStringLiteral("ok"));
+            if (!sendHostMessage(reply))
+                return false;
+        }
+        return true;
+    }
+    message.insert(QStringLiteral("command"), QStringLiteral("get_prm_reply"));
+    message.insert(QStringLiteral("value"), QString());
+    message.insert(QStringLiteral("result"), QStringLiteral("ng"));
+    return sendHostMessage(message);
 }
 
 bool hostWrapper::refuseCommand(hostMessage)

@@ -103,7 +103,10 @@ private:
     bool saveProject(hostMessage message);
     bool closeApp(hostMessage message);
     bool refuseCommand(hostMessage message);
-    // The parameter requests and "set_native" are not handled yet: the
+    // One "get_prm_reply" per reply item of the view item, or the request
+    // itself answered "ng" with an empty "value".
+    bool getParameter(hostMessage message);
+    // The other parameter requests and "set_native" are not handled yet: the
     // dispatcher reports them like a refused command and nothing is sent.
     bool notHandledYet(hostMessage message);
 

@@ -1,0 +1,128 @@
+// The editor's sample tables read through the real hub and parameter memory
+// engine: every view item resolves to a parameter and back to itself, and the
+// view-only twins to the item they stand beside.
+
+#include "Abstractor.h"
+#include "keyValueText.h"
+#include "recordingHub.h"
+
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString editorDir = QStringLiteral(QAD_EDITOR_DIR);
+
+class SampleLookup : public hubTest
+{
+protected:
+    SampleLookup() { modules.realChildren = true; }
+    Abstractor abstractor;
+
+    void SetUp() override
+    {
+        build(1);
+        QObject::connect(&abstractor, &Abstractor::signalGetMemApiPrmData,
+            [this](QVariantMap &map) { hub->get("cmd_Prm", map); });
+        QObject::connect(
+            &abstractor, &Abstractor::signalGetMemApiMemData, [this](QList<QVariantMap> &list) {
+                QVariantMap keys;
+                hub->getList("cmd_Mem", keys, list);
+            });
+        QObject::connect(&abstractor, &Abstractor::signalGetMemApiCptData,
+            [this](QList<QVariantMap> &list, const QVariantMap &key) {
+                QVariantMap keys = key;
+                hub->getList("cmd_Cpt", keys, list);
+            });
+        QVariantMap unit{{"ioDevVenue", "Hall"},
+            {"ioDevDevice", "{AAAAAAAA-2222-3333-4444-555555555555}"}, {"ioDevModel", "RV3P"},
+            {"ioDevAddr", "512"}, {"extFileFolder", editorDir}};
+        ASSERT_TRUE(hub->add("cmd_IODev", unit));
+        ASSERT_TRUE(abstractor.load("QAD2470", editorDir));
+        ASSERT_FALSE(abstractor.setTable().isEmpty());
+    }
+
+    QStringList keysNamed(const QString &name) const
+    {
+        QStringList keys;
+        for (auto it = abstractor.componentNames().cbegin();
+             it != abstractor.componentNames().cend(); ++it)
+            if (it.value() == name)
+                keys << it.key();
+        return keys;
+    }
+    // Whether the engine holds a parameter at the item's address in the component.
+    bool engineHolds(const QVariantMap &item)
+    {
+        QVariantMap request;
+        Abstractor::makePrmRequest(request, item, 16);
+        return hub->get("cmd_Prm", request);
+    }
+    QSet<QString> viewOnlyItems() const
+    {
+        QSet<QString> names;
+        for (auto it = abstractor.getTable().cbegin(); it != abstractor.getTable().cend(); ++it)
+            if (it.key().endsWith(QLatin1String("/viewOnly")))
+                names.insert(it.value().value(GetItemName));
+        return names;
+    }
+};
+
+TEST_F(SampleLookup, everyItemResolvesToAnEngineParameterAndBack)
+{
+    const QSet<QString> viewOnly = viewOnlyItems();
+    ASSERT_FALSE(viewOnly.isEmpty());
+    int plainRead = 0;
+    int twinsRead = 0;
+    for (auto it = abstractor.setTable().cbegin(); it != abstractor.setTable().cend(); ++it) {
+        const QString &name = it.key();
+        const bool composite = it.value().value(SetAbstType).toInt() >= 100;
+        bool resolved = false;
+        for (const QString &key : keysNamed(it.value().value(SetCptName))) {
+            const QString id = key + '/' + name;
+            SCOPED_TRACE(id.toStdString());
+            QVariantMap item;
+            ASSERT_TRUE(abstractor.viewItemToPrm(item, id, false));
+            if (!engineHolds(item))
+                continue; // a narrower component of the same name
+            resolved = true;
+            QStringList ids;
+            QStringList values;
+            if (viewOnly.contains(name) || composite) {
+                // The item's own read needs its graphs; its address is the
+                // plain item's, whose reply a change of it gives.
+                EXPECT_FALSE(abstractor.getPrm(ids, values, id));
+                ASSERT_TRUE(ids.isEmpty());
+                QVariantMap prm;
+                Abstractor::makePrmRequest(prm, item, 511);
+                ASSERT_TRUE(hub->get("cmd_Prm", prm));
+                ASSERT_TRUE(abstractor.prmChanged(ids, values, prm, false, false));
+                ASSERT_EQ(ids.size(), 1);
+                EXPECT_NE(ids.first(), id);
+                EXPECT_FALSE(viewOnly.contains(ids.first().section('/', 2)));
+                QVariantMap base;
+                ASSERT_TRUE(abstractor.viewItemToPrm(base, ids.first(), false));
+                for (const char *address : {"elm", "xPos", "yPos", "prmNo", "index", "type"})
+                    EXPECT_EQ(base.value(address), item.value(address)) << address;
+                ++twinsRead;
+            } else {
+                ASSERT_TRUE(abstractor.getPrm(ids, values, id));
+                EXPECT_EQ(ids, QStringList{id});
+                ASSERT_EQ(values.size(), 1);
+                const QVariantMap reply = keyValueTextToVariantMap(values.first());
+                bool number = false;
+                const double position = reply.value("value").toDouble(&number);
+                EXPECT_TRUE(number && position >= 0.0 && position <= 1.0)
+                    << values.first().toStdString();
+                EXPECT_TRUE(reply.contains("string")) << values.first().toStdString();
+                ++plainRead;
+            }
+        }
+        EXPECT_TRUE(resolved) << name.toStdString();
+    }
+    EXPECT_GT(plainRead, 0);
+    EXPECT_GT(twinsRead, 0);
+}
+
+} // namespace
