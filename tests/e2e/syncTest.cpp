@@ -342,8 +342,9 @@ TEST_F(Sync, syncOfflineCancelsTheMetersThenLogsOffAndClosesInThatOrder)
         ASSERT_TRUE(waitOnline());
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return wire().filter(QRegularExpression("^3,0 ")).size() == 2; }, waitMs));
-        if (lingering)
+        if (lingering) {
             ASSERT_EQ(sim.deviceMeters().subscriptionCount(), 2);
+        }
 
         pages.clear();
         sim.log().clear();
@@ -424,8 +425,9 @@ TEST_F(Sync, aFailedPhaseReturnsTheDeviceToNormalModeReportsOnceAndLeavesTheHubR
         EXPECT_EQ(failureReports, 1);
         const QVariantMap failure = lastReportMap(syncOnline);
         EXPECT_EQ(failure.contains("devErrCode"), row.devErrCode != 0);
-        if (row.devErrCode != 0)
+        if (row.devErrCode != 0) {
             EXPECT_EQ(failure.value("devErrCode").toUInt(), row.devErrCode);
+        }
         EXPECT_FALSE(failure.value("data").toByteArray().contains("Configuration"));
         EXPECT_EQ(status(), deviceStatus::offline);
 

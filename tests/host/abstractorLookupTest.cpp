@@ -239,8 +239,9 @@ TEST_F(AbstractorLookup, registrationOfAComponentWithoutGraphFamilyMakesNoneAndS
         ASSERT_TRUE(abstractor.learnComponentName("1/9"));
         EXPECT_EQ(regist("1/9"), accepted);
         EXPECT_EQ(registered(9), accepted);
-        if (accepted)
+        if (accepted) {
             EXPECT_TRUE(unregist("1/9"));
+        }
     }
 }
 
@@ -376,8 +377,9 @@ TEST_F(AbstractorLookup, aChangeRunsTheItemsRelatedFunctionsAndFailsWithAMissing
         EXPECT_EQ(
             abstractor.prmChanged(ids, values, prm(7, 0, row.prmNo), true, true), row.reported);
         EXPECT_EQ(ids.size(), row.reported ? 1 : 0);
-        if (row.reported)
+        if (row.reported) {
             EXPECT_EQ(values, QStringList{"enable=1,lock=0,string=25,value=0.25,visible=1"});
+        }
 
         // A read does not run them.
         ids.clear();
