@@ -3,6 +3,7 @@
 // view-only twins to the item they stand beside.
 
 #include "Abstractor.h"
+#include "abstractorOnHub.h"
 #include "keyValueText.h"
 #include "recordingHub.h"
 
@@ -23,18 +24,7 @@ protected:
     void SetUp() override
     {
         build(1);
-        QObject::connect(&abstractor, &Abstractor::signalGetMemApiPrmData,
-            [this](QVariantMap &map) { hub->get("cmd_Prm", map); });
-        QObject::connect(
-            &abstractor, &Abstractor::signalGetMemApiMemData, [this](QList<QVariantMap> &list) {
-                QVariantMap keys;
-                hub->getList("cmd_Mem", keys, list);
-            });
-        QObject::connect(&abstractor, &Abstractor::signalGetMemApiCptData,
-            [this](QList<QVariantMap> &list, const QVariantMap &key) {
-                QVariantMap keys = key;
-                hub->getList("cmd_Cpt", keys, list);
-            });
+        answerFromHub(abstractor, *hub);
         QVariantMap unit{{"ioDevVenue", "Hall"},
             {"ioDevDevice", "{AAAAAAAA-2222-3333-4444-555555555555}"}, {"ioDevModel", "RV3P"},
             {"ioDevAddr", "512"}, {"extFileFolder", editorDir}};

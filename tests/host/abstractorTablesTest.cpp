@@ -1,5 +1,6 @@
 #include "AbstractorTables.h"
 #include "Abstractor.h"
+#include "abstractorOnHub.h"
 #include "messageLog.h"
 #include "recordingHub.h"
 
@@ -441,16 +442,7 @@ protected:
     void SetUp() override
     {
         build(1);
-        QObject::connect(
-            &abstractor, &Abstractor::signalGetMemApiMemData, [this](QList<QVariantMap> &list) {
-                QVariantMap keys;
-                hub->getList("cmd_Mem", keys, list);
-            });
-        QObject::connect(&abstractor, &Abstractor::signalGetMemApiCptData,
-            [this](QList<QVariantMap> &list, const QVariantMap &key) {
-                QVariantMap keys = key;
-                hub->getList("cmd_Cpt", keys, list);
-            });
+        answerFromHub(abstractor, *hub);
     }
     bool attachUnit()
     {

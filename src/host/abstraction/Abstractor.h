@@ -140,6 +140,7 @@ private:
 
     bool prmToViewItem(float &value, QVariantMap &item, const QVariantMap &prm);
     bool componentName(QString &out, unsigned mem, unsigned cpt) const;
+    void rememberComponentName(unsigned mem, const QVariantMap &component);
     static bool findGetRow(
         QStringList &out, const QVariantMap &prm, const QString &cptName, const GetTable &table);
     static bool findSetRow(QStringList &out, const QString &itemName, const SetTable &table);

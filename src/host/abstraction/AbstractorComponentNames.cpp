@@ -23,14 +23,8 @@ bool Abstractor::rebuildComponentNames()
     for (const QVariantMap &memory : std::as_const(memories)) {
         QList<QVariantMap> components;
         emit signalGetMemApiCptData(components, memory);
-        for (const QVariantMap &component : std::as_const(components)) {
-            QString key;
-            QString name;
-            makeMemCptKey(key, memory.value(QStringLiteral("mem")).toUInt(),
-                component.value(QStringLiteral("cpt")).toUInt());
-            componentNamePrefix(name, component.value(QStringLiteral("name")).toString());
-            m_componentNames.insert(key, name);
-        }
+        for (const QVariantMap &component : std::as_const(components))
+            rememberComponentName(memory.value(QStringLiteral("mem")).toUInt(), component);
     }
     return true;
 }
@@ -44,15 +38,20 @@ bool Abstractor::learnComponentName(const QString &memCpt)
     QList<QVariantMap> components;
     emit signalGetMemApiCptData(components, {{QStringLiteral("mem"), mem}});
     for (const QVariantMap &component : std::as_const(components)) {
-        if (component.value(QStringLiteral("cpt")).toUInt() != cpt)
-            continue;
-        QString key;
-        QString name;
-        makeMemCptKey(key, mem, cpt);
-        componentNamePrefix(name, component.value(QStringLiteral("name")).toString());
-        m_componentNames.insert(key, name);
+        if (component.value(QStringLiteral("cpt")).toUInt() == cpt)
+            rememberComponentName(mem, component);
     }
     return true;
+}
+
+// A component record of the memory: its name before the first "_".
+void Abstractor::rememberComponentName(unsigned mem, const QVariantMap &component)
+{
+    QString key;
+    QString name;
+    makeMemCptKey(key, mem, component.value(QStringLiteral("cpt")).toUInt());
+    componentNamePrefix(name, component.value(QStringLiteral("name")).toString());
+    m_componentNames.insert(key, name);
 }
 
 bool Abstractor::forgetComponentName(const QString &memCpt)
