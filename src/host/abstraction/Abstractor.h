@@ -117,6 +117,36 @@ public:
     // The parameter's step as the memory gives it; 0 when it gives none.
     bool readPrmStep(float &step, const QVariantMap &item);
 
+    // Delay items: the element's time (parameter 1, microseconds) shown in the
+    // unit of parameter 2. An item named with "Delay_DelayTime" is typed in
+    // milliseconds unless `force` asks for the stored unit.
+    bool readDelayUnit(qint16 &unit, const QVariantMap &item, bool force);
+    bool readDelayTime(int &time, int &max, int &min, const QVariantMap &item);
+    // A text beginning with an unsigned decimal number in the item's unit into
+    // microseconds, limited to the time's range.
+    bool delayTextToMicroseconds(float &time, const QVariantMap &item, QString text);
+    // One display step of the current unit per step of the text, limited to
+    // the time's range.
+    bool stepDelay(QList<QVariantMap> &values, QList<QVariantMap> &addresses, const QString &text,
+        const QVariantMap &item);
+    // Appends the item "<cptName>_Delay_SubDelayTime_<xPos>_<yPos>" that shows
+    // the time in the stored unit.
+    bool delaySubPrmItem(
+        QStringList &valueTexts, QList<QVariantMap> &items, const QVariantMap &item);
+
+    // Bandwidth items: an alias of an equaliser band's Q item whose name has
+    // "PEQ_BW" where the Q item's has "PEQ_Q", and whose "str" is the
+    // bandwidth in octaves of the Q index.
+    static bool makeBandwidthItem(
+        QVariantMap &bwItem, float q, float qMax, const QVariantMap &qItem);
+    static bool bandwidthItemToQItem(QVariantMap &qItem, const QVariantMap &bwItem);
+    // Appends the bandwidth item after the Q item's pair, which must be in the lists.
+    bool peqBwRelatedItem(
+        QStringList &valueTexts, QList<QVariantMap> &items, float value, const QVariantMap &qItem);
+    // Appends the bandwidth item read through its Q parameter.
+    bool bandwidthItem(
+        QStringList &valueTexts, QList<QVariantMap> &items, const QVariantMap &bwItem);
+
     // Meter readings (12-bit codes) into positions on the item's meter scale.
     bool meterToPositions(float &valuePosition, float &peakPosition, quint16 value, quint16 peak,
         const QVariantMap &meterItem);
