@@ -284,7 +284,7 @@ bool Abstractor::stepEditorValue(QList<QVariantMap> &values, QList<QVariantMap> 
         return stepFrequency(values, addresses, text, item);
     case 3:
     case 112:
-        return false; // delay times are not stepped yet
+        return stepDelay(values, addresses, text, item);
     default:
         return stepLinear(values, addresses, text, item);
     }

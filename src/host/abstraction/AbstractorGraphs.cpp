@@ -1,8 +1,9 @@
 // The graph items: the related functions after a parameter change, the
 // composite items read by abstraction type, and the graphs of a component.
 //
-// None of the curve families is built yet. Whatever needs one fails rather
-// than answer without it: a related function, a composite item, and the
+// Of the derived items, the bandwidth and the delay sub-time are made; none
+// of the curve families is built yet. Whatever needs one fails rather than
+// answer without it: a related function, a composite item, and the
 // registration of a component of a curve family.
 
 #include "Abstractor.h"
@@ -21,6 +22,8 @@ const char *const relatedFunctionTokens[] = {"PeqGraph", "HpfGraph", "PeqBw", "C
 // those above the last have none, so reading them always fails.
 constexpr int firstRenderedType = 101;
 constexpr int lastRenderedType = 112;
+constexpr int bandwidthType = 103;
+constexpr int subDelayTimeType = 112;
 
 // Components whose graphs are made at registration.
 const char *const graphFamilies[]
@@ -31,12 +34,17 @@ const char *const graphFamilies[]
 bool Abstractor::execRelateFunc(
     QStringList &values, QList<QVariantMap> &items, float value, QVariantMap &record)
 {
-    Q_UNUSED(values)
-    Q_UNUSED(items)
-    Q_UNUSED(value)
     const QString functions = record.value(QStringLiteral("relateFunc")).toString();
     for (const char *token : relatedFunctionTokens) {
-        if (functions.contains(QLatin1String(token)))
+        const QLatin1String name(token);
+        if (!functions.contains(name))
+            continue;
+        bool done = false;
+        if (name == QLatin1String("PeqBw"))
+            done = peqBwRelatedItem(values, items, value, record);
+        else if (name == QLatin1String("DelaySubPrm"))
+            done = delaySubPrmItem(values, items, record);
+        if (!done)
             return false;
     }
     return true;
@@ -47,9 +55,18 @@ bool Abstractor::getCompositeItem(
 {
     qint32 abstType = 0;
     getMapInt(abstType, record, "abstType");
-    if (abstType >= firstRenderedType && abstType <= lastRenderedType)
+    QStringList texts;
+    QList<QVariantMap> items;
+    if (abstType == bandwidthType) {
+        if (!bandwidthItem(texts, items, record))
+            return false;
+    } else if (abstType == subDelayTimeType) {
+        if (!delaySubPrmItem(texts, items, record))
+            return false;
+    } else if (abstType >= firstRenderedType && abstType <= lastRenderedType) {
         return false;
-    return makeReplyItems(ids, valueTexts, {}, {});
+    }
+    return makeReplyItems(ids, valueTexts, texts, items);
 }
 
 bool Abstractor::createGraphs(int mem, int cpt)

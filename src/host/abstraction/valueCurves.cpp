@@ -86,8 +86,8 @@ const std::array<double, qTableSize> &bandwidthTable()
     return table;
 }
 
-// The number a text begins with: digits, an optional point and digits, and,
-// where allowed, a trailing lower-case "k" that multiplies by 1000.
+} // namespace
+
 bool leadingNumber(double &number, const QString &text, bool allowKilo)
 {
     static const QRegularExpression plain(QStringLiteral("^[0-9]*\\.?[0-9]*"));
@@ -103,8 +103,6 @@ bool leadingNumber(double &number, const QString &text, bool allowKilo)
     number = isKilo ? value * 1000.0 : value;
     return true;
 }
-
-} // namespace
 
 resultCode frequencyToCurvePoint(int &point, float hz)
 {

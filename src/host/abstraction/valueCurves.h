@@ -34,6 +34,11 @@ resultCode levelToTableIndex(int &index, int level, int min, int max);
 // table that `max` chooses; index 0 gives -13801. Always ok.
 resultCode tableIndexToLevel(int &level, int index, int min, int max);
 
+// The finite number a text begins with: digits, an optional point and digits
+// (no sign), and, where allowed, a trailing lower-case "k" that multiplies by
+// 1000. False, `number` untouched, when the text begins with none.
+bool leadingNumber(double &number, const QString &text, bool allowKilo);
+
 // Bandwidth in octaves of the bandwidth-table entry qMax - qIndex, with three
 // decimals where it has fewer ("1.010"). False, text untouched, when the entry
 // lies outside the table.
