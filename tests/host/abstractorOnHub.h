@@ -15,6 +15,11 @@ inline void answerFromHub(Abstractor &abstractor, IData &hub)
             QVariantMap keys;
             hub.getList("cmd_Mem", keys, list);
         });
+    QObject::connect(&abstractor, &Abstractor::signalGetMemApiElmData,
+        [&hub](QList<QVariantMap> &list, const QVariantMap &key) {
+            QVariantMap keys = key;
+            hub.getList("cmd_Elm", keys, list);
+        });
     QObject::connect(&abstractor, &Abstractor::signalGetMemApiCptData,
         [&hub](QList<QVariantMap> &list, const QVariantMap &key) {
             QVariantMap keys = key;

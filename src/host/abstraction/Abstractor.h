@@ -158,6 +158,28 @@ public:
     static bool meterScalePosition(
         float &position, const int *scale, int count, quint16 code, qint16 reverse);
 
+    // Related parameters: switches that follow a written item, appended to
+    // its value and address records. The item's "relatePrm" names them by
+    // token ("SpkProcOnOff", "InPairOnOff", "OutPairOnOff"); inputs go before
+    // outputs. Every follower takes the first value record's "value" as an
+    // integer (an alternative processor 1 - value); false only when there is
+    // no value record or a pair side other than 0 (input) or 1 (output).
+    bool addRelatedPrms(
+        QList<QVariantMap> &values, QList<QVariantMap> &addresses, const QVariantMap &item);
+    bool spkProcOnOffPrms(
+        QList<QVariantMap> &values, QList<QVariantMap> &addresses, const QVariantMap &item);
+    // Each target row's element is looked up by name among the component's
+    // elements; a component without it, or a row at a negative position,
+    // adds nothing.
+    bool pairOnOffPrms(QList<QVariantMap> &values, QList<QVariantMap> &addresses,
+        const QVariantMap &item, int side);
+    static bool spkProcPartners(QList<int> &cpts, const QVariantMap &item);
+    static bool spkProcAlternatives(QList<int> &cpts, const QVariantMap &item);
+    static bool inPairTargets(QList<int> &cpts, QList<int> &xPos, QList<int> &yPos,
+        QStringList &elementNames, const QVariantMap &item);
+    static bool outPairTargets(QList<int> &cpts, QList<int> &xPos, QList<int> &yPos,
+        QStringList &elementNames, const QVariantMap &item);
+
 signals:
     void signalGetMemApiPrmData(QVariantMap &map);
     void signalGetMemApiElmData(QList<QVariantMap> &list, const QVariantMap &key);
