@@ -73,8 +73,8 @@ public:
     static bool parseMemCpt(QVariantMap &out, const QString &text);
     // out: the component of the record's "mem" and "cpt" is not registered.
     bool isUnregistered(bool &out, const QVariantMap &record) const;
-    // The address of a view item id. Reading the limits along with it is not
-    // possible yet: `withLimits` fails.
+    // The address of a view item id; `withLimits` also reads the parameter's
+    // "max", "min" and "flags" and fails when the memory gives none.
     bool viewItemToPrm(QVariantMap &item, const QString &id, bool withLimits);
     // One reply item per position, leaving out the keys an item holds as null;
     // false, appending nothing, when the lists differ in length or are empty.
@@ -116,6 +116,25 @@ public:
 
     // The parameter's step as the memory gives it; 0 when it gives none.
     bool readPrmStep(float &step, const QVariantMap &item);
+
+    // The editor's write of a view item: the request's key=value text, with
+    // "setPrmType" (0 position, 1 text, 2 steps, 3 default; absent 0) and
+    // "value", turned into parameter writes, each the seven address keys,
+    // "type" and "val". Appends nothing on failure.
+    bool setPrm(QList<QVariantMap> &writes, const QString &id, const QString &requestText);
+    // Only the default may do without "value".
+    static bool readSetRequest(qint16 &setType, QString &valueText, const QString &requestText);
+    // Set by text: a frequency, bandwidth or delay item converts the text into
+    // its number; any other item writes the text itself as a text parameter.
+    bool setFromText(QList<QVariantMap> &values, QList<QVariantMap> &addresses,
+        const QString &valueText, const QVariantMap &item);
+    // The memory's default, for items whose table row allows it.
+    bool setDefault(
+        QList<QVariantMap> &values, QList<QVariantMap> &addresses, const QVariantMap &item);
+    // False, appending nothing, when the lists differ in length.
+    static bool makePrmWrites(QList<QVariantMap> &writes, const QList<QVariantMap> &values,
+        const QList<QVariantMap> &addresses);
+    bool readPrmLimits(float &max, float &min, int &flags, const QVariantMap &item);
 
     // Delay items: the element's time (parameter 1, microseconds) shown in the
     // unit of parameter 2. An item named with "Delay_DelayTime" is typed in
@@ -199,6 +218,10 @@ private:
     // "INFINITY" becomes the infinity sign, then blanks go, then the unit follows.
     static bool toDisplayText(
         QString &out, const QString &in, bool spaceErase, const QString &unit, bool addUnit);
+    // The editor's text: upper or lower case as the row asks, then the
+    // infinity sign becomes "INFINITY".
+    static bool fromDisplayText(
+        QString &out, const QString &in, bool capitalLetter, bool smallLetter);
     static bool flagsToVisibility(short &enable, short &visible, const QVariantMap &prm);
     static bool exbitToLock(short &lock, const QVariantMap &prm);
     static bool splitItemId(QStringList &out, const QString &text);

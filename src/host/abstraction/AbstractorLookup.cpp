@@ -131,9 +131,6 @@ bool Abstractor::viewItemToPrm(QVariantMap &item, const QString &id, bool withLi
     QStringList row;
     if (!findSetRow(row, parts.at(2), m_setTable) || row.size() != SetColumnCount)
         return false;
-    if (withLimits)
-        return false;
-
     item.clear();
     item.insert(QStringLiteral("mem"), mem);
     item.insert(QStringLiteral("cpt"), cpt);
@@ -151,9 +148,14 @@ bool Abstractor::viewItemToPrm(QVariantMap &item, const QString &id, bool withLi
     item.insert(QStringLiteral("capitalLetter"), row.at(SetCapitalLetter).toInt());
     item.insert(QStringLiteral("smallLetter"), row.at(SetSmallLetter).toInt());
     item.insert(QStringLiteral("relatePrm"), row.at(SetRelatePrm));
-    item.insert(QStringLiteral("max"), 0.0f);
-    item.insert(QStringLiteral("min"), 0.0f);
-    item.insert(QStringLiteral("flags"), quint32(0));
+    float max = 0;
+    float min = 0;
+    int flags = 0;
+    if (withLimits && !readPrmLimits(max, min, flags, item))
+        return false;
+    item.insert(QStringLiteral("max"), max);
+    item.insert(QStringLiteral("min"), min);
+    item.insert(QStringLiteral("flags"), quint32(flags));
     return true;
 }
 
