@@ -67,7 +67,11 @@ TEST_F(SampleLookup, everyItemResolvesToAnEngineParameterAndBack)
     int twinsRead = 0;
     for (auto it = abstractor.setTable().cbegin(); it != abstractor.setTable().cend(); ++it) {
         const QString &name = it.key();
-        const bool composite = it.value().value(SetAbstType).toInt() >= 100;
+        const int abstType = it.value().value(SetAbstType).toInt();
+        const bool composite = abstType >= 100;
+        // Bandwidth and delay sub-time items are read through the parameters
+        // they derive from; the graph items need their graphs.
+        const bool derived = abstType == 103 || abstType == 112;
         bool resolved = false;
         for (const QString &key : keysNamed(it.value().value(SetCptName))) {
             const QString id = key + '/' + name;
@@ -80,10 +84,11 @@ TEST_F(SampleLookup, everyItemResolvesToAnEngineParameterAndBack)
             QStringList ids;
             QStringList values;
             if (viewOnly.contains(name) || composite) {
-                // The item's own read needs its graphs; its address is the
-                // plain item's, whose reply a change of it gives.
-                EXPECT_FALSE(abstractor.getPrm(ids, values, id));
-                ASSERT_TRUE(ids.isEmpty());
+                // Its address is the plain item's, whose reply a change of it gives.
+                EXPECT_EQ(abstractor.getPrm(ids, values, id), derived);
+                ASSERT_EQ(ids.isEmpty(), !derived);
+                ids.clear();
+                values.clear();
                 QVariantMap prm;
                 Abstractor::makePrmRequest(prm, item, 511);
                 ASSERT_TRUE(hub->get("cmd_Prm", prm));
