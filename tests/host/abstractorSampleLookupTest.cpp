@@ -120,4 +120,24 @@ TEST_F(SampleLookup, everyItemResolvesToAnEngineParameterAndBack)
     EXPECT_GT(twinsRead, 0);
 }
 
+// A text write of a frequency goes through the engine's own limits and flags
+// and lands on the frequency curve.
+TEST_F(SampleLookup, frequencyTextIsStoredOnTheCurve)
+{
+    const QStringList keys = keysNamed("PEQ");
+    ASSERT_FALSE(keys.isEmpty());
+    const QString id = keys.first() + "/PEQ_Freq_0_0";
+    QList<QVariantMap> writes;
+    ASSERT_TRUE(abstractor.setPrm(writes, id, "setPrmType=1,value=2k"));
+    ASSERT_EQ(writes.size(), 1);
+    QVariantMap write = writes.first();
+    EXPECT_EQ(write.value("type").toInt(), 10);
+    ASSERT_TRUE(hub->set("cmd_Prm", write));
+
+    QVariantMap readBack;
+    Abstractor::makePrmRequest(readBack, writes.first(), 16);
+    ASSERT_TRUE(hub->get("cmd_Prm", readBack));
+    EXPECT_EQ(QString::number(readBack.value("val").toDouble(), 'g', 6), "1995.26");
+}
+
 } // namespace
