@@ -153,12 +153,7 @@ protected:
                         map.insert(key, answer.value(key));
                 }
             });
-        QObject::connect(&abstractor, &Abstractor::signalGetMemApiMemData,
-            [this](QList<QVariantMap> &list) { list = memory.memories(); });
-        QObject::connect(&abstractor, &Abstractor::signalGetMemApiCptData,
-            [this](QList<QVariantMap> &list, const QVariantMap &key) {
-                list = memory.componentsOf(key);
-            });
+        answerListsFrom(abstractor, memory);
         ASSERT_TRUE(folder.isValid());
         ASSERT_TRUE(writeViewItemTables(folder, itemRows()));
         ASSERT_TRUE(abstractor.load("QAD2470", folder.path()));

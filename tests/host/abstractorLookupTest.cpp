@@ -59,12 +59,7 @@ protected:
             memory.addPrm(7, 0, 0, prmNo, levelPrm());
         QObject::connect(&abstractor, &Abstractor::signalGetMemApiPrmData,
             [this](QVariantMap &map) { memory.answerPrm(map); });
-        QObject::connect(&abstractor, &Abstractor::signalGetMemApiMemData,
-            [this](QList<QVariantMap> &list) { list = memory.memories(); });
-        QObject::connect(&abstractor, &Abstractor::signalGetMemApiCptData,
-            [this](QList<QVariantMap> &list, const QVariantMap &key) {
-                list = memory.componentsOf(key);
-            });
+        answerListsFrom(abstractor, memory);
         ASSERT_TRUE(folder.isValid());
         ASSERT_TRUE(writeViewItemTables(folder, lookupRows()));
         ASSERT_TRUE(abstractor.load("QAD2470", folder.path()));

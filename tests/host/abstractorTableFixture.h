@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Abstractor.h"
+
 #include <QDir>
 #include <QFile>
 #include <QList>
@@ -51,6 +53,17 @@ struct memoryStandIn
         return list;
     }
 };
+
+// The memory's lists answer the Abstractor's list reads.
+inline void answerListsFrom(Abstractor &abstractor, const memoryStandIn &memory)
+{
+    QObject::connect(&abstractor, &Abstractor::signalGetMemApiMemData,
+        [&memory](QList<QVariantMap> &list) { list = memory.memories(); });
+    QObject::connect(&abstractor, &Abstractor::signalGetMemApiCptData,
+        [&memory](QList<QVariantMap> &list, const QVariantMap &key) {
+            list = memory.componentsOf(key);
+        });
+}
 
 // A linear level (0 to 100 in steps of 1) and a text parameter in component
 // 5 and in the unnamed component 8, each at x 0 and 1.
