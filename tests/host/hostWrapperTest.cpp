@@ -39,21 +39,20 @@ attributeMap reply(const QString &command, const QString &result)
     return {{"command", command}, {"id", "D1"}, {"result", result}};
 }
 
-// A host link for device "D1" on a recording hub, with a fake client
+// A host link for device "D1" on a hub of the given kind, with a fake client
 // installed. The client is owned by the host; `client` watches it.
-class HostLink : public testing::Test
+template <class Hub> class hostLinkOn : public testing::Test
 {
 protected:
-    hubStandIn hub;
+    Hub hub;
     std::unique_ptr<testHost> host;
     fakeClient *client = nullptr;
 
-    void SetUp() override
+    void install(const QString &extFileDir)
     {
-        host = std::make_unique<testHost>("D1", "QAD2470", 7, "/ext", &hub);
+        host = std::make_unique<testHost>("D1", "QAD2470", 7, extFileDir, &hub);
         client = new fakeClient(&hub.events);
         host->installClient(client);
-        hub.events.clear();
     }
     void TearDown() override
     {
@@ -67,6 +66,16 @@ protected:
         for (const QByteArray &bytes : client->sent)
             all << commandsOf(bytes);
         return all;
+    }
+};
+
+class HostLink : public hostLinkOn<hubStandIn>
+{
+protected:
+    void SetUp() override
+    {
+        install("/ext");
+        hub.events.clear();
     }
     QStringList errorLines(const messageLog &log) const
     {
@@ -446,37 +455,19 @@ public:
 };
 
 // A started host link for device "D1" whose tables are the sample rows.
-class GetPrm : public testing::Test
+class GetPrm : public hostLinkOn<memoryHub>
 {
 protected:
-    memoryHub hub;
     QTemporaryDir folder;
-    std::unique_ptr<testHost> host;
-    fakeClient *client = nullptr;
 
     void SetUp() override
     {
         addSampleParameters(hub.memory);
         ASSERT_TRUE(folder.isValid());
         ASSERT_TRUE(writeViewItemTables(folder, sampleRows()));
-        host = std::make_unique<testHost>("D1", "QAD2470", 7, folder.path(), &hub);
-        client = new fakeClient(&hub.events);
-        host->installClient(client);
+        install(folder.path());
         ASSERT_TRUE(host->start());
         hub.events.clear();
-    }
-    void TearDown() override
-    {
-        host.reset();
-        hub.modules.clear();
-    }
-
-    QList<attributeMap> sentCommands() const
-    {
-        QList<attributeMap> all;
-        for (const QByteArray &bytes : client->sent)
-            all << commandsOf(bytes);
-        return all;
     }
 };
 
