@@ -56,6 +56,25 @@ bool limitedMicroseconds(
     return true;
 }
 
+// What every delay operation reads first: the element's unit with its
+// constant, and the time with its limits.
+struct delayState
+{
+    qint16 unit = 0;
+    float constant = 0;
+    int time = 0;
+    int max = 0;
+    int min = 0;
+};
+
+bool readDelayState(delayState &state, Abstractor &abstractor, const QVariantMap &item,
+    bool forceUnit)
+{
+    return abstractor.readDelayUnit(state.unit, item, forceUnit)
+        && delayUnitConstant(state.constant, unsigned(state.unit)) == 0
+        && abstractor.readDelayTime(state.time, state.max, state.min, item);
+}
+
 } // namespace
 
 bool Abstractor::readDelayUnit(qint16 &unit, const QVariantMap &item, bool force)
@@ -86,17 +105,13 @@ bool Abstractor::readDelayTime(int &time, int &max, int &min, const QVariantMap 
 
 bool Abstractor::delayTextToMicroseconds(float &time, const QVariantMap &item, QString text)
 {
-    qint16 unit = 0;
-    float constant = 0;
+    delayState state;
     double factor = 0;
-    int t = 0;
-    int max = 0;
-    int min = 0;
     delayRange range{};
     double number = 0;
-    if (!readDelayUnit(unit, item, false) || delayUnitConstant(constant, unsigned(unit)) != 0
-        || delayUnitFactor(factor, unsigned(unit)) != 0 || !readDelayTime(t, max, min, item)
-        || !makeRange(range, min, max) || !leadingNumber(number, text, false))
+    if (!readDelayState(state, *this, item, false)
+        || delayUnitFactor(factor, unsigned(state.unit)) != 0
+        || !makeRange(range, state.min, state.max) || !leadingNumber(number, text, false))
         return false;
     // A number beyond what 32 bits of display steps hold is refused rather
     // than wrapped round to some small delay.
@@ -104,7 +119,7 @@ bool Abstractor::delayTextToMicroseconds(float &time, const QVariantMap &item, Q
     if (!(display < double(std::numeric_limits<quint32>::max()) + 1.0))
         return false;
     quint32 us = 0;
-    if (!limitedMicroseconds(us, unsigned(unit), qint64(display), constant, range))
+    if (!limitedMicroseconds(us, unsigned(state.unit), qint64(display), state.constant, range))
         return false;
     time = float(us);
     return true;
@@ -113,22 +128,19 @@ bool Abstractor::delayTextToMicroseconds(float &time, const QVariantMap &item, Q
 bool Abstractor::stepDelay(QList<QVariantMap> &values, QList<QVariantMap> &addresses,
     const QString &text, const QVariantMap &item)
 {
-    qint16 unit = 0;
-    float constant = 0;
-    int t = 0;
-    int max = 0;
-    int min = 0;
+    delayState state;
     delayRange range{};
     int current = 0;
-    if (!readDelayUnit(unit, item, false) || !readDelayTime(t, max, min, item)
-        || delayUnitConstant(constant, unsigned(unit)) != 0 || !makeRange(range, min, max)
-        || microsecondsToUnits(unsigned(unit), quint32(t), constant, current) != 0)
+    if (!readDelayState(state, *this, item, false) || !makeRange(range, state.min, state.max)
+        || microsecondsToUnits(unsigned(state.unit), quint32(state.time), state.constant, current)
+            != 0)
         return false;
     // Steps count in the unit regardless of the item's reverse flag; a text
     // that is no integer moves nothing.
     const qint64 steps = text.toInt();
     quint32 us = 0;
-    if (!limitedMicroseconds(us, unsigned(unit), qint64(current) + steps, constant, range))
+    if (!limitedMicroseconds(
+            us, unsigned(state.unit), qint64(current) + steps, state.constant, range))
         return false;
     values.clear();
     addresses.clear();
@@ -140,20 +152,15 @@ bool Abstractor::stepDelay(QList<QVariantMap> &values, QList<QVariantMap> &addre
 bool Abstractor::delaySubPrmItem(
     QStringList &valueTexts, QList<QVariantMap> &items, const QVariantMap &item)
 {
-    qint16 unit = 0;
-    int t = 0;
-    int max = 0;
-    int min = 0;
-    float constant = 0;
-    if (!readDelayUnit(unit, item, true) || !readDelayTime(t, max, min, item)
-        || delayUnitConstant(constant, unsigned(unit)) != 0)
+    delayState state;
+    if (!readDelayState(state, *this, item, true))
         return false;
     QVariantMap p = item;
-    p.insert(QStringLiteral("max"), max);
-    p.insert(QStringLiteral("min"), min);
+    p.insert(QStringLiteral("max"), state.max);
+    p.insert(QStringLiteral("min"), state.min);
     QStringList positionTexts;
     QList<QVariantMap> positionItems;
-    if (!toEditorValue(positionTexts, positionItems, float(quint32(t)), p))
+    if (!toEditorValue(positionTexts, positionItems, float(quint32(state.time)), p))
         return false;
     short enable = 0;
     short visible = 0;
@@ -162,8 +169,9 @@ bool Abstractor::delaySubPrmItem(
     exbitToLock(lock, p);
     int display = 0;
     char text[delayTextSize];
-    if (microsecondsToUnits(unsigned(unit), quint32(t), constant, display) != 0
-        || delayUnitText(unsigned(unit), quint32(display), text, delayTextSize) != 0)
+    if (microsecondsToUnits(unsigned(state.unit), quint32(state.time), state.constant, display)
+            != 0
+        || delayUnitText(unsigned(state.unit), quint32(display), text, delayTextSize) != 0)
         return false;
 
     p.insert(QStringLiteral("itemName"),
