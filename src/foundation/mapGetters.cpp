@@ -34,14 +34,20 @@ bool readNarrowed(Narrow &out, const QVariantMap &map, const char *key,
 
 } // namespace
 
+// A text is read by QString, which refuses a number too long for 32 bits;
+// QVariant's own conversion would wrap it round and report success.
 bool getMapInt(qint32 &out, const QVariantMap &map, const char *key)
 {
-    return readConverted(out, map, key, [](const QVariant &v, bool *ok) { return v.toInt(ok); });
+    return readConverted(out, map, key, [](const QVariant &v, bool *ok) {
+        return v.typeId() == QMetaType::QString ? v.toString().toInt(ok) : v.toInt(ok);
+    });
 }
 
 bool getMapUInt(quint32 &out, const QVariantMap &map, const char *key)
 {
-    return readConverted(out, map, key, [](const QVariant &v, bool *ok) { return v.toUInt(ok); });
+    return readConverted(out, map, key, [](const QVariant &v, bool *ok) {
+        return v.typeId() == QMetaType::QString ? v.toString().toUInt(ok) : v.toUInt(ok);
+    });
 }
 
 bool getMapFloat(float &out, const QVariantMap &map, const char *key)

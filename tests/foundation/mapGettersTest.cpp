@@ -22,6 +22,14 @@ TEST(MapGetters, numericMembersReportConversionAndWriteAlways)
     EXPECT_FALSE(getMapUInt(u, sample, "text"));
     EXPECT_EQ(u, 0u);
 
+    // Texts too long for 32 bits are refused, not wrapped round.
+    const QVariantMap longTexts{{"over", "4294967297"}, {"signedOver", "2147483648"}};
+    EXPECT_FALSE(getMapInt(i, longTexts, "over"));
+    EXPECT_FALSE(getMapInt(i, longTexts, "signedOver"));
+    EXPECT_FALSE(getMapUInt(u, longTexts, "over"));
+    EXPECT_TRUE(getMapUInt(u, longTexts, "signedOver"));
+    EXPECT_EQ(u, 2147483648u);
+
     float f = 7;
     EXPECT_TRUE(getMapFloat(f, sample, "float"));
     EXPECT_FLOAT_EQ(f, 1.5f);

@@ -66,24 +66,17 @@ bool Abstractor::setPrm(QList<QVariantMap> &writes, const QString &id, const QSt
         && makePrmWrites(writes, values, addresses);
 }
 
-// The set type is read from its text, which checks the range: a variant's
-// own text-to-integer conversion wraps a number too long for 32 bits round,
-// so "4294967297" would pass for set type 1. Such a text, or one that is no
-// number at all, is refused.
+// A set type that is no number, or too long for 32 bits, is refused.
 bool Abstractor::readSetRequest(qint16 &setType, QString &valueText, const QString &requestText)
 {
     const QVariantMap request = keyValueTextToVariantMap(requestText);
-    qint16 type = 0;
-    if (request.contains(QStringLiteral("setPrmType"))) {
-        bool ok = false;
-        type = qint16(request.value(QStringLiteral("setPrmType")).toString().toInt(&ok));
-        if (!ok)
-            return false;
-    }
-    setType = type;
+    qint32 type = 0;
+    if (request.contains(QStringLiteral("setPrmType")) && !getMapInt(type, request, "setPrmType"))
+        return false;
+    setType = qint16(type);
     if (!request.contains(QStringLiteral("value"))) {
         valueText.clear();
-        return type == setToDefault;
+        return setType == setToDefault;
     }
     valueText = request.value(QStringLiteral("value")).toString();
     return true;
