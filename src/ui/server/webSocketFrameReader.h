@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QStringList>
+
+// Reads the frames of an old-style WebSocket connection: 0x00, UTF-8 text,
+// 0xFF. Bytes outside a frame are skipped up to the next 0x00, and a 0x00
+// inside an unfinished frame starts it anew.
+class webSocketFrameReader
+{
+public:
+    explicit webSocketFrameReader(qsizetype frameCap = 1024 * 1024);
+
+    // Appends every message the bytes complete, in order, decoded as UTF-8.
+    // False when an unfinished frame has passed the cap: the caller closes the
+    // connection; nothing is kept then.
+    bool feed(const QByteArray &bytes, QStringList &messages);
+
+private:
+    const qsizetype m_frameCap;
+    bool m_inFrame = false;
+    QByteArray m_frame; // the bytes of the unfinished frame
+};
