@@ -27,3 +27,23 @@ function(qad_test name)
     WORKING_DIRECTORY ${QAD_BIN_DIR}
     PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 120)
 endfunction()
+
+# qad_fuzz(<name> LABEL <label> CORPUS <folder> SOURCES ... [DEPS ...])
+# A fuzz target. Built with libFuzzer when QAD_FUZZ is on (clang); otherwise
+# with a driver that replays the seed corpus. Either way CTest runs the seeds
+# once as <name>_seeds, which keeps CI short. scripts/fuzz.sh runs it for long.
+function(qad_fuzz name)
+  cmake_parse_arguments(ARG "" "LABEL;CORPUS" "SOURCES;DEPS" ${ARGN})
+  if(QAD_FUZZ)
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    add_test(NAME ${name}_seeds COMMAND ${name} -runs=0 ${ARG_CORPUS})
+  else()
+    add_executable(${name} ${ARG_SOURCES}
+      ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../tests/support/replayMain.cpp)
+    add_test(NAME ${name}_seeds COMMAND ${name} ${ARG_CORPUS})
+  endif()
+  target_compile_options(${name} PRIVATE ${QAD_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  set_tests_properties(${name}_seeds PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 120)
+endfunction()

@@ -23,6 +23,13 @@ struct httpRequest
 // Reads one request of a connection from the bytes as they arrive, never
 // holding more than the caps allow. Only GET, POST and DELETE are accepted.
 //
+// Malformed: another method, no request line "METHOD target HTTP/x.y", a header
+// line without a name and ":", a NUL or a CR or LF outside a CR LF pair in the
+// header (refused as soon as it arrives), a header section longer than the
+// header cap, a Content-Length that is not all digits, too large a number or
+// repeated. A POST without Content-Length is LengthRequired and one above the
+// body cap TooLarge, both at the blank line, before any body byte.
+//
 // A GET or DELETE carrying a Content-Length has its body taken too (bounded by
 // the body cap like a POST), so those bytes are never mistaken for what comes
 // after the request. A WebSocket opening (a GET whose "Connection" is exactly
@@ -38,7 +45,7 @@ public:
         qsizetype headerCap = 64 * 1024, qsizetype bodyCap = 8 * 1024 * 1024);
 
     // Appends the bytes and reads on. Once the status is anything but NeedMore
-    // further feeds keep it and add nothing to the request.
+    // further feeds keep it and add nothing to the request or to rest().
     Status feed(const QByteArray &bytes);
     Status status() const { return m_status; }
 

@@ -12,8 +12,9 @@ public:
     explicit webSocketFrameReader(qsizetype frameCap = 1024 * 1024);
 
     // Appends every message the bytes complete, in order, decoded as UTF-8.
-    // False when an unfinished frame has passed the cap: the caller closes the
-    // connection; nothing is kept then.
+    // False as soon as a frame holds more than the cap, whether or not its end
+    // is among these bytes: the caller closes the connection. The messages
+    // completed before it are appended; nothing of the frame is kept.
     bool feed(const QByteArray &bytes, QStringList &messages);
 
 private:
