@@ -2,121 +2,16 @@
 // and a private runtime folder, spoken to over the host link by the editor
 // simulator, whose codecs are its own.
 
-#include "codec/controlCommands.h"
-#include "codec/frame.h"
 #include "codec/keyValueText.h"
-#include "editorSimulator.h"
+#include "hostLinkProcessFixture.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 using namespace editorsim;
 
 namespace {
-
-constexpr int kStartWithin = 20000;
-constexpr int kAnswerWithin = 10000;
-// The client tries to connect for 5 s before it gives up.
-constexpr int kEndWithin = 20000;
-
-const QString kErrorLine = QStringLiteral("!!![ERROR] >> reserved error integrator command : ");
-
-QString programFolder()
-{
-    return QCoreApplication::applicationDirPath();
-}
-
-HostMessage command(const QString &name)
-{
-    return {{QStringLiteral("command"), name}};
-}
-
-class HostLinkProcess : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(runtime.isValid());
-        ASSERT_TRUE(work.isValid());
-    }
-
-    void TearDown() override
-    {
-        if (editor.process().isRunning()) {
-            editor.link().closeLink();
-            if (!editor.waitForEnd(kEndWithin))
-                editor.process().kill();
-        }
-    }
-
-    EditorSimulator::Options options(quint16 port, const QString &id = QStringLiteral("QAD-T1"))
-    {
-        EditorSimulator::Options options;
-        options.program = programFolder() + QStringLiteral("/QAD2470");
-        options.arguments = {id, QStringLiteral("QAD2470"), QStringLiteral(QAD_EDITOR_DIR),
-            work.filePath(QStringLiteral("work")), port};
-        options.environment = QProcessEnvironment::systemEnvironment();
-        options.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        // The debug lines bare, and none of them turned off by the caller's rules.
-        options.environment.insert(
-            QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{message}"));
-        options.environment.remove(QStringLiteral("QT_LOGGING_RULES"));
-        return options;
-    }
-
-    void start(const EditorSimulator::Options &options)
-    {
-        QString error;
-        ASSERT_TRUE(editor.start(options, &error)) << error.toStdString();
-        ASSERT_TRUE(editor.waitForHello(kStartWithin)) << stderrText();
-    }
-
-    void start(quint16 port) { start(options(port)); }
-
-    // Ends the process through "close" and waits for it, so that every line
-    // of its standard error has been read.
-    void closeAndWait()
-    {
-        ASSERT_TRUE(editor.send({command(QStringLiteral("close"))}));
-        ASSERT_TRUE(editor.waitForEnd(kEndWithin)) << stderrText();
-        EXPECT_FALSE(editor.process().crashed());
-        EXPECT_EQ(editor.process().exitCode(), 0);
-    }
-
-    QStringList errorLinesStartingWith(const QString &start) const
-    {
-        QStringList found;
-        for (const QString &line : editor.process().errorLines()) {
-            if (line.startsWith(start))
-                found << line;
-        }
-        return found;
-    }
-
-    std::string stderrText() const
-    {
-        return editor.process().errorLines().join(QLatin1Char('\n')).toStdString();
-    }
-
-    QList<ReceivedFrame> documentFrames() const
-    {
-        QList<ReceivedFrame> found;
-        for (const ReceivedFrame &frame : editor.link().frames()) {
-            if (frame.channel == quint8(Channel::Documents))
-                found << frame;
-        }
-        return found;
-    }
-
-    QTemporaryDir runtime;
-    QTemporaryDir work;
-    EditorSimulator editor;
-};
 
 TEST_F(HostLinkProcess, FirstSendsTheHelloNamingTheDeviceAndTheProcess)
 {

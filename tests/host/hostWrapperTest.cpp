@@ -1,5 +1,5 @@
 #include "abstractorTableFixture.h"
-#include "hostFakes.h"
+#include "hostLinkFixture.h"
 #include "messageLog.h"
 #include "recordingReceiver.h"
 #include "viewServer.h"
@@ -7,67 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <ostream>
 
 namespace {
 
 const QString errorLine = QStringLiteral("!!![ERROR] >> reserved error integrator command : %1");
 
-QList<attributeMap> commandsOf(const QByteArray &bytes)
-{
-    const controlCommands document(bytes);
-    QList<attributeMap> commands;
-    for (int index = 0; index < document.count(); ++index) {
-        attributeMap command;
-        document.at(index, command);
-        commands << command;
-    }
-    return commands;
-}
-
-QByteArray documentOf(const QList<attributeMap> &commands)
-{
-    controlCommands document;
-    for (const attributeMap &command : commands)
-        document.append(command);
-    return hostDocumentBytes(document);
-}
-
 attributeMap reply(const QString &command, const QString &result)
 {
     return {{"command", command}, {"id", "D1"}, {"result", result}};
 }
-
-// A host link for device "D1" on a hub of the given kind, with a fake client
-// installed. The client is owned by the host; `client` watches it.
-template <class Hub> class hostLinkOn : public testing::Test
-{
-protected:
-    Hub hub;
-    std::unique_ptr<testHost> host;
-    fakeClient *client = nullptr;
-
-    void install(const QString &extFileDir)
-    {
-        host = std::make_unique<testHost>("D1", "QAD2470", 7, extFileDir, &hub);
-        client = new fakeClient(&hub.events);
-        host->installClient(client);
-    }
-    void TearDown() override
-    {
-        host.reset();
-        hub.modules.clear();
-    }
-
-    QList<attributeMap> sentCommands() const
-    {
-        QList<attributeMap> all;
-        for (const QByteArray &bytes : client->sent)
-            all << commandsOf(bytes);
-        return all;
-    }
-};
 
 class HostLink : public hostLinkOn<hubStandIn>
 {

@@ -29,7 +29,7 @@ const hostWrapper::dispatchRow hostWrapper::dispatchTable[] = {
     {"set_label", &hostWrapper::refuseCommand},
     {"set_sync", &hostWrapper::refuseCommand},
     {"get_controller", &hostWrapper::refuseCommand},
-    {"set_native", &hostWrapper::notHandledYet},
+    {"set_native", &hostWrapper::execNative},
     {"close", &hostWrapper::closeApp},
 };
 

@@ -149,8 +149,20 @@ bool hostWrapper::start()
     return client->start(m_devUID, int(m_port));
 }
 
+const hostWrapper::notifyRow hostWrapper::notifyTable[] = {
+    {"cmd_NetInfo", &hostWrapper::replySetNetworkInfo},
+};
+
+// A handler's failure stops neither the other maps nor the receivers.
 void hostWrapper::notify(const QString &name, const QList<QVariantMap> &list)
 {
+    for (const notifyRow &row : notifyTable) {
+        if (name == QLatin1String(row.name)) {
+            for (const QVariantMap &map : list)
+                (this->*row.run)(map);
+            break;
+        }
+    }
     m_modules.notifyTcp(name, list);
 }
 

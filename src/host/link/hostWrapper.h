@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -85,6 +86,26 @@ private:
     };
     static const dispatchRow dispatchTable[];
 
+    // The "value" of a "set_native" request, read as key=value text.
+    using nativeValue = QMap<QString, QString>;
+    using nativeHandler = bool (hostWrapper::*)(hostMessage, nativeValue);
+    struct nativeRow
+    {
+        const char *command;
+        nativeHandler run;
+    };
+    static const nativeRow nativeTable[];
+
+    // Each map of a notification named in the table goes to its handler as a
+    // copy; the notification is passed on as it came afterwards.
+    using notifyHandler = bool (hostWrapper::*)(QVariantMap);
+    struct notifyRow
+    {
+        const char *name;
+        notifyHandler run;
+    };
+    static const notifyRow notifyTable[];
+
     bool createAbstractor();
     bool createViewServer();
     bool loadClient();
@@ -106,9 +127,26 @@ private:
     // One "get_prm_reply" per reply item of the view item, or the request
     // itself answered "ng" with an empty "value".
     bool getParameter(hostMessage message);
-    // The other parameter requests and "set_native" are not handled yet: the
-    // dispatcher reports them like a refused command and nothing is sent.
+    // The other parameter requests are not handled yet: the dispatcher
+    // reports them like a refused command and nothing is sent.
     bool notHandledYet(hostMessage message);
+
+    // "set_native": the sub-command named by the "command" of its "value";
+    // an unknown or missing one is done with, silently.
+    bool execNative(hostMessage message);
+    // Echoes the editor's keys under "<sub-command>_reply", "ng" for a
+    // refused hub call, which then fails the sub-command too.
+    bool answerNative(nativeValue value, bool accepted);
+    // Whether a report of a long operation is answered, and with which
+    // result; the one rule of every report handler.
+    static bool reportAnswer(const QVariantMap &report, bool &ok);
+    static QString reportText(const QVariantMap &report, const QString &key);
+
+    bool setNetworkInfo(hostMessage message, nativeValue value);
+    bool replySetNetworkInfo(QVariantMap report);
+    // Sub-commands whose device exchanges are not built yet fail without a
+    // reply, as a refused hub call would.
+    bool nativeNotHandledYet(hostMessage message, nativeValue value);
 
     QObject *m_client = nullptr;
     viewServer *m_view = nullptr;

@@ -1,0 +1,118 @@
+// The editor's "set_native" sub-commands and the reports that answer them.
+
+#include "hostWrapper.h"
+
+#include "keyValueText.h"
+#include "mapGetters.h"
+#include "requestCodes.h"
+
+namespace {
+
+const QString commandKey = QStringLiteral("command");
+const QString netInfo = QStringLiteral("cmd_NetInfo");
+
+// The network addresses as the editor and as the hub name them; the hub
+// takes the port as a number.
+struct networkKey
+{
+    const char *editor;
+    const char *hub;
+    bool number;
+};
+const networkKey networkKeys[] = {{"pcip", "pcIpAddr", false}, {"pcmac", "pcMacAddr", false},
+    {"ip", "devIpAddr", false}, {"mac", "devMacAddr", false}, {"port", "devTcpTxPort", true},
+    {"protocol_ver", "devProtocolVer", false}};
+
+} // namespace
+
+const hostWrapper::nativeRow hostWrapper::nativeTable[] = {
+    {"get_view_port", &hostWrapper::nativeNotHandledYet},
+    {"set_network_info", &hostWrapper::setNetworkInfo},
+    {"get_network_device_info", &hostWrapper::nativeNotHandledYet},
+    {"set_identify", &hostWrapper::nativeNotHandledYet},
+    {"set_clock", &hostWrapper::nativeNotHandledYet},
+    {"set_dst", &hostWrapper::nativeNotHandledYet},
+    {"firmupdate", &hostWrapper::nativeNotHandledYet},
+    {"set_ip_setting", &hostWrapper::nativeNotHandledYet},
+    {"cpt_lib_store", &hostWrapper::nativeNotHandledYet},
+    {"cpt_lib_recall", &hostWrapper::nativeNotHandledYet},
+    {"append_device", &hostWrapper::nativeNotHandledYet},
+    {"remove_device", &hostWrapper::nativeNotHandledYet},
+    {"get_alert_log", &hostWrapper::nativeNotHandledYet},
+    {"regist_gpiin_voltage", &hostWrapper::nativeNotHandledYet},
+    {"unregist_gpiin_voltage", &hostWrapper::nativeNotHandledYet},
+    {"set_security", &hostWrapper::nativeNotHandledYet},
+};
+
+// Nothing of "value" is written anywhere: it may carry the security password.
+bool hostWrapper::execNative(hostMessage message)
+{
+    const auto text = message.constFind(QStringLiteral("value"));
+    if (text == message.cend())
+        return false;
+    const nativeValue value = keyValueTextToStringMap(text.value());
+    const QString command = value.value(commandKey);
+    for (const nativeRow &row : nativeTable) {
+        if (command == QLatin1String(row.command))
+            return (this->*row.run)(message, value);
+    }
+    return true;
+}
+
+bool hostWrapper::answerNative(nativeValue value, bool accepted)
+{
+    value.insert(commandKey, value.value(commandKey) + QStringLiteral("_reply"));
+    return sendNativeReply(stringMapToKeyValueText(value), accepted) && accepted;
+}
+
+// Running, aborted and unknown results stay unanswered; so does a "result"
+// that is no number, rather than being taken for success.
+bool hostWrapper::reportAnswer(const QVariantMap &report, bool &ok)
+{
+    quint32 result = code(resultCode::ok);
+    if (report.contains(QStringLiteral("result")) && !getMapUInt(result, report, "result"))
+        return false;
+    if (result != code(resultCode::ok) && result != code(resultCode::failed))
+        return false;
+    ok = result == code(resultCode::ok);
+    return true;
+}
+
+QString hostWrapper::reportText(const QVariantMap &report, const QString &key)
+{
+    return report.value(key).toString();
+}
+
+// All six addresses set them; any of them empty makes the hub forget them.
+bool hostWrapper::setNetworkInfo(hostMessage, nativeValue value)
+{
+    QVariantMap request;
+    bool complete = true;
+    for (const networkKey &key : networkKeys) {
+        const QString text = value.value(QLatin1String(key.editor));
+        complete = complete && !text.isEmpty();
+        request.insert(QLatin1String(key.hub),
+            key.number ? QVariant(text.toUInt(nullptr, 10)) : QVariant(text));
+    }
+    if (!complete) {
+        QVariantMap none;
+        return remove(netInfo, none);
+    }
+    return set(netInfo, request);
+}
+
+bool hostWrapper::replySetNetworkInfo(QVariantMap report)
+{
+    bool ok = false;
+    if (!reportAnswer(report, ok))
+        return true;
+    nativeValue value{{commandKey, QStringLiteral("set_network_info_reply")}};
+    for (const networkKey &key : networkKeys)
+        value.insert(QLatin1String(key.editor), reportText(report, QLatin1String(key.hub)));
+    return sendNativeReply(stringMapToKeyValueText(value), ok);
+}
+
+bool hostWrapper::nativeNotHandledYet(hostMessage, nativeValue)
+{
+    return false;
+}

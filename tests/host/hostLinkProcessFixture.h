@@ -1,0 +1,116 @@
+#pragma once
+
+// The fixture of the process tests: the device process started with its five
+// arguments and a private runtime folder, met by the editor simulator.
+
+#include "codec/controlCommands.h"
+#include "codec/frame.h"
+#include "editorSimulator.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+inline constexpr int kStartWithin = 20000;
+inline constexpr int kAnswerWithin = 10000;
+// The client tries to connect for 5 s before it gives up.
+inline constexpr int kEndWithin = 20000;
+
+inline const QString kErrorLine
+    = QStringLiteral("!!![ERROR] >> reserved error integrator command : ");
+
+inline QString programFolder()
+{
+    return QCoreApplication::applicationDirPath();
+}
+
+inline editorsim::HostMessage command(const QString &name)
+{
+    return {{QStringLiteral("command"), name}};
+}
+
+class HostLinkProcess : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(runtime.isValid());
+        ASSERT_TRUE(work.isValid());
+    }
+
+    void TearDown() override
+    {
+        if (editor.process().isRunning()) {
+            editor.link().closeLink();
+            if (!editor.waitForEnd(kEndWithin))
+                editor.process().kill();
+        }
+    }
+
+    editorsim::EditorSimulator::Options options(
+        quint16 port, const QString &id = QStringLiteral("QAD-T1"))
+    {
+        editorsim::EditorSimulator::Options options;
+        options.program = programFolder() + QStringLiteral("/QAD2470");
+        options.arguments = {id, QStringLiteral("QAD2470"), QStringLiteral(QAD_EDITOR_DIR),
+            work.filePath(QStringLiteral("work")), port};
+        options.environment = QProcessEnvironment::systemEnvironment();
+        options.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        // The debug lines bare, and none of them turned off by the caller's rules.
+        options.environment.insert(
+            QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{message}"));
+        options.environment.remove(QStringLiteral("QT_LOGGING_RULES"));
+        return options;
+    }
+
+    void start(const editorsim::EditorSimulator::Options &options)
+    {
+        QString error;
+        ASSERT_TRUE(editor.start(options, &error)) << error.toStdString();
+        ASSERT_TRUE(editor.waitForHello(kStartWithin)) << stderrText();
+    }
+
+    void start(quint16 port) { start(options(port)); }
+
+    // Ends the process through "close" and waits for it, so that every line
+    // of its standard error has been read.
+    void closeAndWait()
+    {
+        ASSERT_TRUE(editor.send({command(QStringLiteral("close"))}));
+        ASSERT_TRUE(editor.waitForEnd(kEndWithin)) << stderrText();
+        EXPECT_FALSE(editor.process().crashed());
+        EXPECT_EQ(editor.process().exitCode(), 0);
+    }
+
+    QStringList errorLinesStartingWith(const QString &start) const
+    {
+        QStringList found;
+        for (const QString &line : editor.process().errorLines()) {
+            if (line.startsWith(start))
+                found << line;
+        }
+        return found;
+    }
+
+    std::string stderrText() const
+    {
+        return editor.process().errorLines().join(QLatin1Char('\n')).toStdString();
+    }
+
+    QList<editorsim::ReceivedFrame> documentFrames() const
+    {
+        QList<editorsim::ReceivedFrame> found;
+        for (const editorsim::ReceivedFrame &frame : editor.link().frames()) {
+            if (frame.channel == quint8(editorsim::Channel::Documents))
+                found << frame;
+        }
+        return found;
+    }
+
+    QTemporaryDir runtime;
+    QTemporaryDir work;
+    editorsim::EditorSimulator editor;
+};
