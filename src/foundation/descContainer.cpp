@@ -1,11 +1,6 @@
 #include "descContainer.h"
 
-#include "fileHelpers.h"
-#include "logging.h"
-
 #include <QDir>
-
-#include <memory>
 
 namespace {
 
@@ -13,57 +8,28 @@ const QString descItemKey = QStringLiteral("descItem");
 
 } // namespace
 
-descContainer::~descContainer()
-{
-    qDeleteAll(modelCache);
-    modelCache.clear();
-    deviceIndex.clear();
-}
-
 bool descContainer::loadDescriptor(deviceDescriptor **descriptor, const QString &model,
     const QString &devUid, const QString &folder)
 {
-    if (!descriptor || model.isEmpty() || devUid.isEmpty())
-        return false;
-    // The model name comes from requests and becomes a file name.
-    if (!isSafeFileName(model)) {
-        qCDebug(lcFoundation).noquote() << "descContainer::loadDescriptor() invalid model name";
-        return false;
-    }
-
-    deviceDescriptor *found = modelCache.value(model, nullptr);
-    if (!found) {
-        auto loaded = std::make_unique<deviceDescriptor>();
-        if (!loaded->load(descriptorPath(model, folder)))
-            return false;
-        found = loaded.release();
-        modelCache.insert(model, found);
-    }
-    deviceIndex.insert(devUid, descriptorToVariant(found));
-    *descriptor = found;
-    return true;
+    return cache.obtain(descriptor, model, devUid, descriptorPath(model, folder),
+        "descContainer::loadDescriptor()");
 }
 
 bool descContainer::canLoad(const QString &model, const QString &folder) const
 {
-    if (!isSafeFileName(model))
-        return false;
-    if (modelCache.contains(model))
-        return true;
-    deviceDescriptor probe;
-    return probe.load(descriptorPath(model, folder));
+    return cache.canLoad(model, descriptorPath(model, folder));
 }
 
 bool descContainer::removeDevice(const QString &devUid)
 {
-    deviceIndex.remove(devUid);
+    cache.removeKey(devUid);
     return true;
 }
 
 bool descContainer::descriptorByUid(QVariantMap &map, const QString &devUid) const
 {
-    const auto it = deviceIndex.constFind(devUid);
-    if (it == deviceIndex.cend())
+    const auto it = cache.keyIndex().constFind(devUid);
+    if (it == cache.keyIndex().cend())
         return false;
     map.insert(descItemKey, it.value());
     return true;
@@ -71,7 +37,7 @@ bool descContainer::descriptorByUid(QVariantMap &map, const QString &devUid) con
 
 bool descContainer::descriptorByModel(QVariantMap &map, const QString &model) const
 {
-    deviceDescriptor *descriptor = modelCache.value(model, nullptr);
+    deviceDescriptor *descriptor = cache.modelIndex().value(model, nullptr);
     if (!descriptor)
         return false;
     map.insert(descItemKey, descriptorToVariant(descriptor));
@@ -80,7 +46,8 @@ bool descContainer::descriptorByModel(QVariantMap &map, const QString &model) co
 
 bool descContainer::listByUid(QList<QVariantMap> &list) const
 {
-    for (auto it = deviceIndex.cbegin(); it != deviceIndex.cend(); ++it) {
+    const QVariantMap &devices = cache.keyIndex();
+    for (auto it = devices.cbegin(); it != devices.cend(); ++it) {
         list.append({{QStringLiteral("cmd_UuidDesc"), QString()},
             {QStringLiteral("devUID"), it.key()}, {descItemKey, it.value()}});
     }
@@ -89,7 +56,8 @@ bool descContainer::listByUid(QList<QVariantMap> &list) const
 
 bool descContainer::listByModel(QList<QVariantMap> &list) const
 {
-    for (auto it = modelCache.cbegin(); it != modelCache.cend(); ++it) {
+    const QMap<QString, deviceDescriptor *> &models = cache.modelIndex();
+    for (auto it = models.cbegin(); it != models.cend(); ++it) {
         list.append(
             {{QStringLiteral("cmd_ModelDesc"), QString()}, {QStringLiteral("devModel"), it.key()},
                 {descItemKey, descriptorToVariant(it.value())}});
@@ -104,7 +72,7 @@ QString descContainer::descriptorPath(const QString &model, const QString &folde
 
 QVariant descriptorToVariant(deviceDescriptor *descriptor)
 {
-    return QVariant::fromValue(static_cast<void *>(descriptor));
+    return descriptorCache<deviceDescriptor>::toVariant(descriptor);
 }
 
 deviceDescriptor *descriptorFromMap(const QVariantMap &map)

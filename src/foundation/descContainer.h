@@ -1,5 +1,6 @@
 #pragma once
 
+#include "descriptorCache.h"
 #include "deviceDescriptor.h"
 
 #include <QList>
@@ -15,7 +16,7 @@ class descContainer
 {
 public:
     descContainer() = default;
-    virtual ~descContainer();
+    virtual ~descContainer() = default;
     Q_DISABLE_COPY_MOVE(descContainer)
 
     // The model's descriptor for the device, read from "<model>.dev" in
@@ -41,8 +42,7 @@ public:
     static QString descriptorPath(const QString &model, const QString &folder);
 
 private:
-    QVariantMap deviceIndex;
-    QMap<QString, deviceDescriptor *> modelCache;
+    descriptorCache<deviceDescriptor> cache;
 };
 
 // A descriptor travels in value maps under "descItem" as a borrowed raw

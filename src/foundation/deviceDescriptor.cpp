@@ -1,7 +1,6 @@
 #include "deviceDescriptor.h"
 
-#include "fileHelpers.h"
-#include "scramble.h"
+#include "descriptorDocument.h"
 
 #include <QHash>
 #include <QStringList>
@@ -37,11 +36,6 @@ const QHash<int, kindVocabulary> &vocabulary()
     return table;
 }
 
-QStringList attributeNames(int kind)
-{
-    return vocabulary().value(kind).attributes;
-}
-
 QString tagOf(int kind)
 {
     return vocabulary().value(kind).tag;
@@ -60,40 +54,32 @@ QDomElement childWith(
 
 } // namespace
 
+QStringList deviceDescAttrNames(int kind)
+{
+    return vocabulary().value(kind).attributes;
+}
+
 QString deviceDescAttrName(int kind, int index)
 {
-    return attributeNames(kind).value(index);
+    return deviceDescAttrNames(kind).value(index);
 }
 
 int deviceDescAttrCount(int kind)
 {
-    return int(attributeNames(kind).size());
+    return int(deviceDescAttrNames(kind).size());
 }
 
 deviceDescriptor::~deviceDescriptor() = default;
 
 bool deviceDescriptor::load(const QString &path)
 {
-    QByteArray raw;
-    if (!readFile(raw, path))
-        return false;
-    QByteArray plain;
-    const bool scrambled = CScramble::decode(raw, plain);
-    if (!setContent(scrambled ? plain : raw, false)) {
-        clear();
-        return false;
-    }
-    return true;
+    return loadDescriptorDocument(*this, path);
 }
 
 bool deviceDescriptor::collectAttributes(
     int kind, const QDomElement &element, attributeMap &attributes) const
 {
-    attributes.clear();
-    const QStringList names = attributeNames(kind);
-    for (const QString &name : names)
-        attributes.insert(name, element.attribute(name));
-    return !names.isEmpty();
+    return collectNamedAttributes(deviceDescAttrNames(kind), element, attributes);
 }
 
 bool deviceDescriptor::getAttribute(int kind, const QString &name, QString &value,
@@ -109,13 +95,7 @@ bool deviceDescriptor::getAttribute(int kind, const QString &name, QString &valu
 QDomElement deviceDescriptor::firstWith(
     const QString &tag, const QString &attribute, const QString &key) const
 {
-    const QDomNodeList all = elementsByTagName(tag);
-    for (int i = 0; i < all.count(); ++i) {
-        const QDomElement e = all.item(i).toElement();
-        if (e.attribute(attribute) == key)
-            return e;
-    }
-    return QDomElement();
+    return firstElementWith(*this, tag, attribute, key);
 }
 
 QDomElement deviceDescriptor::lookup(

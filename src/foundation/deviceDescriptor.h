@@ -5,6 +5,7 @@
 
 #include <QDomDocument>
 #include <QString>
+#include <QStringList>
 
 // Element kinds: the small integers by which code names a descriptor element
 // type and, through deviceDescAttrName, spells its attribute names.
@@ -32,6 +33,7 @@ enum : int {
 // The attribute name at `index` of a kind's list; "" for any other kind or index.
 QString deviceDescAttrName(int kind, int index);
 int deviceDescAttrCount(int kind);
+QStringList deviceDescAttrNames(int kind);
 
 // The editor's description of one device model (".dev"), also used for the
 // firmware description "FirmUpdate.xml". Filled once by load, read-only after.
@@ -72,10 +74,6 @@ private:
     QDomElement lookup(int kind, const QString &firstKey, const QString &secondKey) const;
     QDomElement firstWith(const QString &tag, const QString &attribute, const QString &key) const;
     bool singleElementInfo(int kind, const QString &tag, descItem &item) const;
-    bool groupedChildren(
-        const QString &groupTag, const QString &childTag, int childKind, descItem &item) const;
     bool firmUpdateFiles(const QString &model, const QString &groupTag, descItem &item) const;
     void fileComponents(const QDomElement &mem, descItem &item) const;
-    void fileChild(
-        descItem &parent, int kind, const QDomElement &element, const QString &keyAttribute) const;
 };

@@ -1,35 +1,17 @@
 #include "deviceDescriptor.h"
 
+#include "descriptorDocument.h"
+
 #include <QHash>
 
 #include <memory>
 
 // The list queries: whole groups of descriptor elements as descItem trees.
 
-namespace {
-
-void emptyRecord(descItem &item)
-{
-    item.clear();
-    item.clearChildren();
-}
-
-} // namespace
-
-void deviceDescriptor::fileChild(
-    descItem &parent, int kind, const QDomElement &element, const QString &keyAttribute) const
-{
-    auto child = std::make_unique<descItem>();
-    collectAttributes(kind, element, *child);
-    if (parent.addChild(element.attribute(keyAttribute), child.get()))
-        child.release();
-}
-
 void deviceDescriptor::fileComponents(const QDomElement &mem, descItem &item) const
 {
-    for (QDomElement cpt = mem.firstChildElement(QStringLiteral("Cpt")); !cpt.isNull();
-         cpt = cpt.nextSiblingElement(QStringLiteral("Cpt")))
-        fileChild(item, descKind::Cpt, cpt, QStringLiteral("uid"));
+    fileChildRecords(item, mem, QStringLiteral("Cpt"), deviceDescAttrNames(descKind::Cpt),
+        QStringLiteral("uid"));
 }
 
 bool deviceDescriptor::getMemCpts(const QString &memId, descItem &item) const
@@ -70,32 +52,20 @@ bool deviceDescriptor::getMems(descItem &item) const
     return true;
 }
 
-// Every child of every group element, keyed by its "address".
-bool deviceDescriptor::groupedChildren(
-    const QString &groupTag, const QString &childTag, int childKind, descItem &item) const
-{
-    emptyRecord(item);
-    const QDomNodeList groups = elementsByTagName(groupTag);
-    for (int i = 0; i < groups.count(); ++i) {
-        const QDomElement group = groups.item(i).toElement();
-        for (QDomElement e = group.firstChildElement(childTag); !e.isNull();
-             e = e.nextSiblingElement(childTag))
-            fileChild(item, childKind, e, QStringLiteral("address"));
-    }
-    return !groups.isEmpty();
-}
-
 bool deviceDescriptor::getGlobalSafes(descItem &item) const
 {
+    emptyRecord(item);
     // A descriptor without safes simply has none.
-    groupedChildren(QStringLiteral("GlobalSafes"), QStringLiteral("Safe"), descKind::Safe, item);
+    fileGroupedRecords(item, *this, QStringLiteral("GlobalSafes"), QStringLiteral("Safe"),
+        deviceDescAttrNames(descKind::Safe), QStringLiteral("address"));
     return true;
 }
 
 bool deviceDescriptor::getCptProtect(descItem &item) const
 {
-    return groupedChildren(
-        QStringLiteral("CptProtect"), QStringLiteral("CptProc"), descKind::CptProc, item);
+    emptyRecord(item);
+    return fileGroupedRecords(item, *this, QStringLiteral("CptProtect"), QStringLiteral("CptProc"),
+        deviceDescAttrNames(descKind::CptProc), QStringLiteral("address"));
 }
 
 // With several elements of the tag, the last one's attributes are the result.
@@ -141,9 +111,8 @@ bool deviceDescriptor::firmUpdateFiles(
         = firstWith(QStringLiteral("FirmUpdateDesc"), QStringLiteral("dev"), model);
     for (QDomElement group = desc.firstChildElement(groupTag); !group.isNull();
          group = group.nextSiblingElement(groupTag)) {
-        for (QDomElement file = group.firstChildElement(QStringLiteral("File")); !file.isNull();
-             file = file.nextSiblingElement(QStringLiteral("File")))
-            fileChild(item, descKind::FirmFile, file, QStringLiteral("name"));
+        fileChildRecords(item, group, QStringLiteral("File"),
+            deviceDescAttrNames(descKind::FirmFile), QStringLiteral("name"));
     }
     return !item.children.isEmpty();
 }

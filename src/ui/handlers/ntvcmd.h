@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QDomDocument>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+class IData;
+class descContainer;
+class descItem;
+class deviceDescriptor;
+class uiDescContainer;
+
+// UI parameter id -> {"address", "unit", "min", "max"} (texts).
+using uiPrmMap = QMap<QString, QVariantMap>;
+
+// The base of the page-command handlers: the device's identity, the host
+// link's IData through which every request goes, the signal that carries a
+// JSON reply to a page, the pending replies that tie a later notification to
+// the page that asked, and cached lookups into the device's descriptors.
+// Handlers run in the main thread; only the pending list is locked.
+class ntvcmd : public QObject
+{
+    Q_OBJECT
+public:
+    // `host` is asked for its IData (none without a host); the two descriptor
+    // caches are the view server's, shared and not owned.
+    ntvcmd(const QString &devUID, const QString &devModel, const QString &extFileDir,
+        descContainer *devices, uiDescContainer *uiDescs, QObject *host, QObject *parent);
+    ~ntvcmd() override;
+
+    virtual bool exec(const QString &cmd, const QDomDocument &request, const QString &htmlType);
+    virtual bool notify(const QString &name, const QVariantMap &data);
+
+    // Pending replies, oldest first; one name may wait for several pages.
+    virtual bool addPending(const QString &name, const QString &htmlType);
+    // The page of the oldest entry of the name, removed when `remove`. False,
+    // `htmlType` unchanged, when no entry holds the name.
+    virtual bool takePending(const QString &name, QString &htmlType, bool remove);
+    // Removes the oldest entry of the name, if any.
+    virtual bool removePending(const QString &name);
+    virtual void clearPending();
+
+    // The numbers of the model's descriptor (0 where its element is missing),
+    // cached per model. False, outputs untouched and nothing cached, when the
+    // descriptor does not load.
+    bool gpiCount(const QString &devUID, const QString &devModel, const QString &folder,
+        unsigned &inputs, unsigned &outputs);
+    bool pnlCount(
+        const QString &devUID, const QString &devModel, const QString &folder, unsigned &count);
+    bool scpCount(
+        const QString &devUID, const QString &devModel, const QString &folder, unsigned &count);
+
+    // Appends {"address", "ids"} per pair of the block's mode, in address order.
+    // False without a page descriptor or without that mode.
+    bool blockChannels(QList<QVariantMap> &list, const QString &block);
+    bool inputChannels(QList<QVariantMap> &list);
+    bool matrixChannels(QList<QVariantMap> &list);
+    bool outputChannels(QList<QVariantMap> &list);
+    // The three blocks in turn; stops at the first that fails.
+    bool allBlockChannels(QList<QVariantMap> &list);
+
+    // The UI parameters of the page descriptor `name` (indexed for `key`),
+    // cached per name. False when the descriptor cannot be had; true, `prms`
+    // unchanged, when it lists no parameters.
+    bool uiPrmList(const QString &key, const QString &name, uiPrmMap &prms);
+    // One UI parameter; an empty map with true for an unknown id.
+    bool getUiPrm(const QString &key, const QString &name, const QString &id, QVariantMap &prm);
+    // The id of the UI parameter at the address of `prm` ("Prm1" in the
+    // descriptor matches any x position), for the device in its "devUID".
+    // True, `id` unchanged, when none matches; false without a page descriptor
+    // for the device.
+    bool findUiPrmId(const QVariantMap &prm, QString &id);
+
+signals:
+    void signalNotify(const QString &json, const QString &htmlType);
+
+protected:
+    const QString devUID;
+    const QString devModel;
+    const QString extFileDir;
+    IData *const iData;
+    descContainer *const devices;
+    uiDescContainer *const uiDescs;
+
+private:
+    using countReader = bool (deviceDescriptor::*)(descItem &) const;
+    bool descriptorCounts(QHash<QString, QList<unsigned>> &cache, countReader read,
+        const QStringList &attributes, const QString &uid, const QString &model,
+        const QString &folder, QList<unsigned> &numbers);
+
+    QHash<QString, uiPrmMap> uiPrmCache;
+    QHash<QString, QList<unsigned>> gpiCountCache;
+    QHash<QString, QList<unsigned>> pnlCountCache;
+    QHash<QString, QList<unsigned>> scpCountCache;
+    QList<QPair<QString, QString>> pendingList; // awaited name, page key
+    QMutex pendingMutex;
+};
