@@ -9,7 +9,7 @@ const QString udpType = QStringLiteral("type_UDP");
 
 viewServer::viewServer(
     const QString &devUID, const QString &devModel, const QString &extFileDir, QObject *parent)
-    : QObject(parent)
+    : httpServer(parent)
 {
     Q_UNUSED(devUID)
     Q_UNUSED(devModel)

@@ -1,16 +1,17 @@
 #pragma once
 
+#include "httpServer.h"
 #include "interfaces.h"
 
 #include <QList>
-#include <QObject>
 #include <QString>
 #include <QVariantMap>
 
-// The page server as the host link sees it: a receiver in the host link's own
-// lists for both notification kinds, for as long as it lives. The pages, their
-// handlers and the HTTP side are not built yet, so notifications end here.
-class viewServer : public QObject, public IModuleNotify
+// The page server of the process, serving the program folder's pages, and a
+// receiver in the host link's own lists for both notification kinds for as
+// long as it lives. The page commands' handlers are not built yet, so frames
+// from the pages and notifications end here.
+class viewServer : public httpServer, public IModuleNotify
 {
     Q_OBJECT
     Q_INTERFACES(IModuleNotify)

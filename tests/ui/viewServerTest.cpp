@@ -1,7 +1,11 @@
 #include "viewServer.h"
 
 #include "moduleRegistry.h"
+#include "pageConnection.h"
 #include "recordingReceiver.h"
+
+#include <QCoreApplication>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +48,23 @@ TEST(ViewServer, registersOncePerKindAndLeavesBothListsFirstWhenDeleted)
     host.modules.notifyTcp("ntf_A", {});
     EXPECT_EQ(after.names, QStringList({"ntf_A"}));
     host.modules.clear();
+}
+
+TEST(ViewServer, servesThePagesOfTheProgramFolder)
+{
+    containerStandIn host;
+    viewServer view("D1", "QAD2470", "/ext", &host);
+    ASSERT_NE(view.serverPort(), 0);
+    QFile page(QCoreApplication::applicationDirPath() + "/html/index.html");
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+
+    pageclient::pageConnection browser;
+    ASSERT_TRUE(browser.connectTo(view.serverPort()));
+    ASSERT_TRUE(
+        browser.send(pageclient::httpRequestBytes("GET", "/index.html", view.serverPort())));
+    ASSERT_TRUE(browser.waitForReply());
+    EXPECT_EQ(browser.reply().statusCode, 200);
+    EXPECT_EQ(browser.reply().body, page.readAll());
 }
 
 } // namespace

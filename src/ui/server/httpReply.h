@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+
+// The page server's replies. Every one of them ends the exchange: the server
+// closes the connection once it is written.
+namespace httpReply {
+
+enum class Status {
+    NoContent,
+    Forbidden,
+    NotFound,
+    LengthRequired,
+    PayloadTooLarge,
+    InternalServerError
+};
+
+// "200 OK" with the body and its content type (e.g. "text/html").
+QByteArray ok(const QByteArray &contentType, const QByteArray &body);
+
+// A reply without a body.
+QByteArray status(Status status);
+
+} // namespace httpReply

@@ -1,0 +1,349 @@
+#include "httpServer.h"
+
+#include "fileHelpers.h"
+#include "httpConnection.h"
+#include "httpReply.h"
+#include "logging.h"
+#include "webSocketHandshake.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutexLocker>
+#include <QNetworkProxy>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace {
+
+constexpr quint16 firstPort = 49152;
+// Frames waiting for a page that does not read are not queued past this.
+constexpr qint64 outputCap = 8 * 1024 * 1024;
+
+bool isOpening(const httpRequest &request)
+{
+    return request.method == "GET" && request.header("Connection") == "Upgrade";
+}
+
+} // namespace
+
+QString httpServer::defaultPagesFolder()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/html");
+}
+
+httpServer::httpServer(QObject *parent, const QString &pagesPath)
+    : QObject(parent)
+    , m_server(std::make_unique<QTcpServer>())
+    , m_pagesFolder(pagesPath)
+    , m_pageCache(m_pagesFolder)
+{
+    m_server->setProxy(QNetworkProxy::NoProxy);
+    connect(m_server.get(), &QTcpServer::newConnection, this, &httpServer::slotNewConnected);
+    // No free port leaves the server deaf; serverPort() tells.
+    listenOnFreePort();
+}
+
+httpServer::~httpServer()
+{
+    m_server->close();
+    disconnect(m_server.get(), &QTcpServer::newConnection, this, &httpServer::slotNewConnected);
+    {
+        QMutexLocker lock(&m_mutex);
+        m_connectionTable.clear();
+    }
+    // The sockets go with the TCP server; as they close they must not call
+    // back into a server that is half gone.
+    const auto sockets
+        = m_server->findChildren<QTcpSocket *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QTcpSocket *socket : sockets)
+        socket->disconnect(this);
+    m_server.reset();
+}
+
+quint16 httpServer::serverPort() const
+{
+    return m_server->isListening() ? m_server->serverPort() : 0;
+}
+
+QHostAddress httpServer::serverAddress() const
+{
+    return m_server->serverAddress();
+}
+
+// A port is taken only when it is free on both loopbacks, so that a page
+// asking for "localhost" cannot reach another program on ::1. A machine
+// without an IPv6 loopback has nothing there to meet; its IPv4 port decides.
+bool httpServer::listenOnFreePort()
+{
+    for (quint32 port = firstPort; port <= 0xFFFF; ++port) {
+        QTcpServer probe;
+        probe.setProxy(QNetworkProxy::NoProxy);
+        if (!probe.listen(QHostAddress::LocalHostIPv6, quint16(port))
+            && probe.serverError() == QAbstractSocket::AddressInUseError)
+            continue;
+        probe.close();
+        if (m_server->listen(QHostAddress::LocalHost, quint16(port)))
+            return true;
+    }
+    return false;
+}
+
+void httpServer::slotNewConnected()
+{
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        new httpConnection(socket);
+        connect(socket, &QTcpSocket::disconnected, this, &httpServer::slotDisconnected);
+        connect(socket, &QTcpSocket::connected, this, &httpServer::slotConnected);
+        connect(socket, &QTcpSocket::readyRead, this, &httpServer::slotReadyRead);
+        connect(socket, &QTcpSocket::errorOccurred, this, &httpServer::slotSocketError);
+    }
+}
+
+void httpServer::slotConnected() { }
+
+void httpServer::slotSocketError(QAbstractSocket::SocketError error)
+{
+    Q_UNUSED(error)
+}
+
+void httpServer::slotReadyRead()
+{
+    auto *socket = qobject_cast<QTcpSocket *>(sender());
+    httpConnection *connection = httpConnection::of(socket);
+    if (!connection)
+        return;
+    QByteArray bytes;
+    while (socket->bytesAvailable() > 0)
+        bytes += socket->readAll();
+
+    switch (connection->mode) {
+    case httpConnection::Mode::Request:
+        receiveRequest(socket, *connection, bytes);
+        break;
+    case httpConnection::Mode::WebSocket:
+        receiveFrames(socket, *connection, bytes);
+        break;
+    case httpConnection::Mode::Closed:
+        break;
+    }
+}
+
+void httpServer::slotDisconnected()
+{
+    auto *socket = qobject_cast<QTcpSocket *>(sender());
+    if (!socket)
+        return;
+    socket->deleteLater();
+    QMutexLocker lock(&m_mutex);
+    for (auto entry = m_connectionTable.begin(); entry != m_connectionTable.end(); ++entry) {
+        if (entry.value() == socket) {
+            m_connectionTable.erase(entry);
+            break;
+        }
+    }
+}
+
+void httpServer::receiveRequest(
+    QTcpSocket *socket, httpConnection &connection, const QByteArray &bytes)
+{
+    const httpRequestReader::Status status = connection.request.feed(bytes);
+    if (status == httpRequestReader::Status::NeedMore)
+        return;
+    if (status == httpRequestReader::Status::Malformed) {
+        closeConnection(socket, connection);
+        return;
+    }
+    const httpRequest &request = connection.request.request();
+    if (status == httpRequestReader::Status::Complete && isOpening(request))
+        openWebSocket(socket, connection);
+    else
+        answer(socket, connection, handleRequest(request, status));
+}
+
+// A refused opening gets no reply at all; the connection is closed.
+void httpServer::openWebSocket(QTcpSocket *socket, httpConnection &connection)
+{
+    const httpRequest &request = connection.request.request();
+    const QString key = webSocketHandshake::pageKey(request.target);
+    const bool foreignOrigin
+        = request.hasHeader("Origin") && !isOwnOrigin(request.header("Origin"));
+    if (key.isEmpty() || !isOwnHost(request.header("Host")) || foreignOrigin) {
+        closeConnection(socket, connection);
+        return;
+    }
+    QByteArray reply;
+    {
+        QMutexLocker lock(&m_mutex);
+        // A page opening again under its key takes the place of the earlier one.
+        m_connectionTable.insert(key, socket);
+        reply = webSocketHandshake::replyHandshake(request);
+    }
+    connection.mode = httpConnection::Mode::WebSocket;
+    if (socket->write(reply) != reply.size())
+        qCDebug(lcUi).noquote() << "httpServer::openWebSocket() reply not written :"
+                                << socket->errorString();
+    receiveFrames(socket, connection, connection.request.rest());
+}
+
+void httpServer::receiveFrames(
+    QTcpSocket *socket, httpConnection &connection, const QByteArray &bytes)
+{
+    QStringList messages;
+    const bool withinCap = connection.frames.feed(bytes, messages);
+    for (const QString &message : messages)
+        receiveFrame(message, socket);
+    if (!withinCap)
+        closeConnection(socket, connection);
+}
+
+void httpServer::receiveFrame(const QString &message, QTcpSocket *socket)
+{
+    QString key;
+    {
+        QMutexLocker lock(&m_mutex);
+        key = m_connectionTable.key(socket);
+    }
+    // Unlocked: the handlers answer through slotSendHost from within.
+    responseWebSocket(message, key);
+}
+
+bool httpServer::responseWebSocket(const QString &message, const QString &htmlType)
+{
+    Q_UNUSED(message)
+    Q_UNUSED(htmlType)
+    return false;
+}
+
+void httpServer::slotSendHost(const QString &message, const QString &htmlType)
+{
+    if (message.isEmpty() || htmlType.isEmpty())
+        return;
+    sendToKey(htmlType, webSocketHandshake::frame(message));
+}
+
+bool httpServer::sendToKey(const QString &key, const QByteArray &frame)
+{
+    QTcpSocket *unread = nullptr;
+    bool written = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto entry = m_connectionTable.constFind(key);
+        if (entry == m_connectionTable.cend())
+            return false;
+        QTcpSocket *socket = entry.value();
+        if (socket->bytesToWrite() + frame.size() > outputCap)
+            unread = socket;
+        else
+            written = socket->write(frame) == frame.size();
+    }
+    // Closing calls slotDisconnected, which takes the mutex: only after it is released.
+    if (unread) {
+        qCDebug(lcUi).noquote() << "httpServer::sendToKey() page" << key
+                                << "reads nothing, connection closed";
+        unread->abort();
+    }
+    return written;
+}
+
+void httpServer::answer(QTcpSocket *socket, httpConnection &connection, const QByteArray &reply)
+{
+    if (socket->write(reply) != reply.size())
+        qCDebug(lcUi).noquote() << "httpServer::answer() reply not written :"
+                                << socket->errorString();
+    closeConnection(socket, connection);
+}
+
+// Whatever was written still goes out before the connection ends.
+void httpServer::closeConnection(QTcpSocket *socket, httpConnection &connection)
+{
+    connection.mode = httpConnection::Mode::Closed;
+    socket->disconnectFromHost();
+}
+
+QByteArray httpServer::handleRequest(
+    const httpRequest &request, httpRequestReader::Status status) const
+{
+    // A page of another site cannot name this server in "Host" (a name that
+    // resolves to the loopback does not pass), nor write from its origin.
+    if (!isOwnHost(request.header("Host")))
+        return httpReply::status(httpReply::Status::Forbidden);
+    if (request.method != "GET" && request.hasHeader("Origin")
+        && !isOwnOrigin(request.header("Origin")))
+        return httpReply::status(httpReply::Status::Forbidden);
+    if (status == httpRequestReader::Status::LengthRequired)
+        return httpReply::status(httpReply::Status::LengthRequired);
+    if (status == httpRequestReader::Status::TooLarge)
+        return httpReply::status(httpReply::Status::PayloadTooLarge);
+    if (request.method == "GET")
+        return replyGet(request.target);
+    if (request.method == "POST")
+        return replyPost(request);
+    return replyDelete(request.target);
+}
+
+QByteArray httpServer::replyGet(const QByteArray &target) const
+{
+    const QString folder = m_pagesFolder.folderToList(target);
+    return folder.isEmpty() ? replyFile(m_pagesFolder.fileKey(target)) : replyFolderListing(folder);
+}
+
+QByteArray httpServer::replyFile(const QString &key) const
+{
+    const QByteArray *bytes = m_pageCache.find(key);
+    if (!bytes)
+        return httpReply::status(httpReply::Status::NotFound);
+    return httpReply::ok(pageCache::contentType(key), *bytes);
+}
+
+QByteArray httpServer::replyFolderListing(const QString &folder) const
+{
+    QJsonArray names;
+    const QStringList files
+        = QDir(folder).entryList(QDir::Files | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
+    for (const QString &name : files)
+        names.append(name);
+    const QJsonDocument listing(QJsonObject{{QStringLiteral("files"), names}});
+    return httpReply::ok("text/plain", listing.toJson(QJsonDocument::Compact));
+}
+
+QByteArray httpServer::replyPost(const httpRequest &request) const
+{
+    const QString path = m_pagesFolder.writablePath(request.target);
+    if (path.isEmpty())
+        return httpReply::status(httpReply::Status::Forbidden);
+    if (!writeFile(path, request.body)) {
+        qCDebug(lcUi).noquote() << "httpServer::replyPost() file not written :" << path;
+        return httpReply::status(httpReply::Status::InternalServerError);
+    }
+    return httpReply::status(httpReply::Status::NoContent);
+}
+
+QByteArray httpServer::replyDelete(const QByteArray &target) const
+{
+    const QString path = m_pagesFolder.writablePath(target);
+    if (path.isEmpty())
+        return httpReply::status(httpReply::Status::Forbidden);
+    if (!QFileInfo::exists(path))
+        return httpReply::status(httpReply::Status::NotFound);
+    if (!removeFile(path)) {
+        qCDebug(lcUi).noquote() << "httpServer::replyDelete() file not removed :" << path;
+        return httpReply::status(httpReply::Status::InternalServerError);
+    }
+    return httpReply::status(httpReply::Status::NoContent);
+}
+
+bool httpServer::isOwnHost(const QByteArray &host) const
+{
+    const QByteArray port = QByteArray::number(serverPort());
+    return host == "127.0.0.1:" + port || host == "localhost:" + port;
+}
+
+bool httpServer::isOwnOrigin(const QByteArray &origin) const
+{
+    const QByteArray port = QByteArray::number(serverPort());
+    return origin == "http://127.0.0.1:" + port || origin == "http://localhost:" + port;
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "httpRequestReader.h"
+#include "pageCache.h"
+#include "pagesFolder.h"
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QHostAddress>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QTcpServer;
+class QTcpSocket;
+class httpConnection;
+
+// The page server: hands out the pages from its folder over HTTP on the IPv4
+// loopback, lets pages write and delete files there, and carries the old-style
+// WebSocket on the same connections. A page opens its WebSocket under a key
+// (the last segment of the opening's target); its frames go to
+// responseWebSocket with that key, and slotSendHost sends to the page
+// registered under a key.
+//
+// Only requests naming this server as "127.0.0.1:<port>" or
+// "localhost:<port>" are served, and writes and openings coming from another
+// origin are refused. Every reply but the opening's ends the connection.
+class httpServer : public QObject
+{
+    Q_OBJECT
+public:
+    // The program folder's "html".
+    static QString defaultPagesFolder();
+
+    explicit httpServer(QObject *parent = nullptr, const QString &pagesPath = defaultPagesFolder());
+    ~httpServer() override;
+
+    // 0 when no port could be had.
+    quint16 serverPort() const;
+    QHostAddress serverAddress() const;
+
+public slots:
+    // One frame to the page registered under the key; nothing when there is
+    // none, or when the message or the key is empty.
+    void slotSendHost(const QString &message, const QString &htmlType);
+    // Every frame a page sends, with the key of its connection ("" when the
+    // connection is not, or no longer, registered).
+    virtual bool responseWebSocket(const QString &message, const QString &htmlType);
+    void slotNewConnected();
+    void slotConnected();
+    void slotDisconnected();
+    void slotReadyRead();
+    void slotSocketError(QAbstractSocket::SocketError error);
+
+private:
+    bool listenOnFreePort();
+
+    void receiveRequest(QTcpSocket *socket, httpConnection &connection, const QByteArray &bytes);
+    void openWebSocket(QTcpSocket *socket, httpConnection &connection);
+    void receiveFrames(QTcpSocket *socket, httpConnection &connection, const QByteArray &bytes);
+    void receiveFrame(const QString &message, QTcpSocket *socket);
+    bool sendToKey(const QString &key, const QByteArray &frame);
+    void answer(QTcpSocket *socket, httpConnection &connection, const QByteArray &reply);
+    void closeConnection(QTcpSocket *socket, httpConnection &connection);
+
+    QByteArray handleRequest(const httpRequest &request, httpRequestReader::Status status) const;
+    QByteArray replyGet(const QByteArray &target) const;
+    QByteArray replyFile(const QString &key) const;
+    QByteArray replyFolderListing(const QString &folder) const;
+    QByteArray replyPost(const httpRequest &request) const;
+    QByteArray replyDelete(const QByteArray &target) const;
+
+    bool isOwnHost(const QByteArray &host) const;
+    bool isOwnOrigin(const QByteArray &origin) const;
+
+    std::unique_ptr<QTcpServer> m_server; // its children are the connections' sockets
+    QMutex m_mutex; // guards m_connectionTable
+    QMap<QString, QTcpSocket *> m_connectionTable; // page key -> socket
+    const pagesFolder m_pagesFolder;
+    const pageCache m_pageCache;
+};

@@ -1,0 +1,269 @@
+#include "pagesFixture.h"
+
+#include <QHostAddress>
+
+namespace {
+
+using httpServerTest = pagesFixture;
+
+TEST_F(httpServerTest, servesACachedFileWithExactHeadersAndClosesAfterIt)
+{
+    const QByteArray expected = okReply("text/html", "<html>index</html>");
+    for (const QByteArray target : {"/index.html", "/index.html?v=2"}) {
+        SCOPED_TRACE(target.toStdString());
+        const auto result = exchange(request("GET", target));
+        EXPECT_EQ(result.received, expected);
+        EXPECT_TRUE(result.closed);
+    }
+}
+
+TEST_F(httpServerTest, judgesTheContentTypeByTheFileNameAlone)
+{
+    const struct
+    {
+        QByteArray target;
+        QString file;
+        QByteArray type;
+    } rows[] = {
+        {"/index.html", "index.html", "text/html"},
+        {"/README", "README", "text/html"},
+        // A dot in a folder's name says nothing of the file.
+        {"/v1.2/page", "v1.2/page", "text/html"},
+        {"/sub/page.html", "sub/page.html", "text/html"},
+        {"/logo.png", "logo.png", "image/png"},
+        {"/photo.small.jpg", "photo.small.jpg", "image/small.jpg"},
+        {"/app.js", "app.js", "application/x-javascript; charset=utf-8"},
+        {"/app.js?x=.png", "app.js", "application/x-javascript; charset=utf-8"},
+        {"/data.json", "data.json", "application/x-javascript; charset=utf-8"},
+        {"/cache.manifest", "cache.manifest", "text/cache-manifest"},
+        {"/style.css", "style.css", "text/plain"},
+        {"/alpha.txt", "alpha.txt", "text/plain"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.target.toStdString());
+        EXPECT_EQ(exchange(request("GET", row.target)).received,
+            okReply(row.type, read("html/" + row.file).value_or("?")));
+    }
+}
+
+TEST_F(httpServerTest, answersNotFoundForWhatTheStartUpCacheDoesNotHold)
+{
+    for (const QByteArray target : {"/missing.html", "/INDEX.html", "//index.html",
+             "/sub/../index.html", "/.hidden", "/.hiddenDir/page.html", "/out.txt", "/outdir",
+             "/outdir/secret.txt", "/../outside.txt", "/%2e%2e/outside.txt", "/..%5coutside.txt",
+             "/sub/../../outside.txt", "/%ff.html", "/index.html%00", "index.html"}) {
+        SCOPED_TRACE(target.toStdString());
+        const auto result = exchange(request("GET", target));
+        EXPECT_EQ(result.received, kNotFound);
+        EXPECT_TRUE(result.closed);
+    }
+}
+
+TEST_F(httpServerTest, servesFilesAsTheyWereAtStart)
+{
+    ASSERT_TRUE(write("html/new.html", "new"));
+    ASSERT_TRUE(write("html/index.html", "rewritten"));
+    ASSERT_TRUE(QFile::remove(rootPath("html/app.js")));
+
+    EXPECT_EQ(exchange(request("GET", "/new.html")).received, kNotFound);
+    EXPECT_EQ(exchange(request("GET", "/index.html")).received,
+        okReply("text/html", "<html>index</html>"));
+    EXPECT_EQ(exchange(request("GET", "/app.js")).received,
+        okReply("application/x-javascript; charset=utf-8", "var page = 1;"));
+}
+
+TEST_F(httpServerTest, listsTheVisibleRegularFilesOfAFolderAsJson)
+{
+    const struct
+    {
+        QByteArray target;
+        QByteArray body;
+    } rows[] = {
+        // Names escaped, sorted regardless of case; folders, hidden files and
+        // links left out.
+        {"/",
+            R"({"files":["alpha.txt","app.js","cache.manifest","data.json","index.html",)"
+            R"("logo.png","photo.small.jpg","q\"uo\\te.txt","README","style.css","Zeta.txt"]})"},
+        {"/sub", R"({"files":["page.html"]})"},
+        {"/sub/", R"({"files":["page.html"]})"},
+        {"/v1.2?x=1", R"({"files":["page"]})"},
+        {"/empty", R"({"files":[]})"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.target.toStdString());
+        EXPECT_EQ(exchange(request("GET", row.target)).received, okReply("text/plain", row.body));
+    }
+}
+
+TEST_F(httpServerTest, writesAndRemovesFilesInsideWithoutTouchingTheCache)
+{
+    const struct
+    {
+        QByteArray method;
+        QByteArray target;
+        std::optional<QByteArray> body;
+        QByteArray reply;
+    } steps[] = {
+        {"POST", "/new.txt", "abc", kNoContent},
+        {"POST", "/style.css", "changed", kNoContent},
+        {"POST", "/sub/a+b%20c.txt", "plus", kNoContent},
+        {"POST", "/nofolder/x.txt", "x", kServerError},
+        {"DELETE", "/app.js", std::nullopt, kNoContent},
+        {"DELETE", "/app.js", std::nullopt, kNotFound},
+        {"DELETE", "/empty", std::nullopt, kServerError},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE((step.method + " " + step.target).toStdString());
+        const auto result = exchange(request(step.method, step.target, step.body));
+        EXPECT_EQ(result.received, step.reply);
+        EXPECT_TRUE(result.closed);
+    }
+    EXPECT_EQ(read("html/new.txt"), "abc");
+    EXPECT_EQ(read("html/style.css"), "changed");
+    EXPECT_EQ(read("html/sub/a+b c.txt"), "plus");
+    EXPECT_FALSE(QFileInfo::exists(rootPath("html/nofolder")));
+    EXPECT_FALSE(QFileInfo::exists(rootPath("html/app.js")));
+    EXPECT_TRUE(QFileInfo(rootPath("html/empty")).isDir());
+
+    EXPECT_EQ(exchange(request("GET", "/new.txt")).received, kNotFound);
+    EXPECT_EQ(exchange(request("GET", "/style.css")).received, okReply("text/plain", "p { }"));
+    EXPECT_EQ(exchange(request("GET", "/app.js")).received,
+        okReply("application/x-javascript; charset=utf-8", "var page = 1;"));
+}
+
+TEST_F(httpServerTest, refusesWritesThatLeaveThePagesFolder)
+{
+    const QStringList rootBefore = QDir(rootPath("")).entryList(QDir::AllEntries | QDir::Hidden);
+    const QStringList pagesBefore
+        = QDir(rootPath("html")).entryList(QDir::AllEntries | QDir::Hidden);
+
+    for (const QByteArray method : {"POST", "DELETE"}) {
+        for (const QByteArray target : {"/../x", "/%2e%2e/x", "/..\\x", "/..%5cx", "/sub/../../x",
+                 "/sub/..%2f..%2fx", "/out.txt", "/outdir/secret.txt", "/outdir/x", "/x?y=1",
+                 "/%00x", "/%ff", "/", "/sub/..", "x"}) {
+            SCOPED_TRACE((method + " " + target).toStdString());
+            const auto result = exchange(request(method, target, "written"));
+            EXPECT_EQ(result.received, kForbidden);
+            EXPECT_TRUE(result.closed);
+        }
+    }
+    EXPECT_EQ(QDir(rootPath("")).entryList(QDir::AllEntries | QDir::Hidden), rootBefore);
+    EXPECT_EQ(QDir(rootPath("html")).entryList(QDir::AllEntries | QDir::Hidden), pagesBefore);
+    EXPECT_EQ(QDir(rootPath("outsideDir")).entryList(QDir::Files), QStringList{"secret.txt"});
+    EXPECT_EQ(read("outside.txt"), "outside");
+    EXPECT_EQ(read("outsideDir/secret.txt"), "secret");
+    EXPECT_TRUE(QFileInfo(rootPath("html/out.txt")).isSymLink());
+}
+
+TEST_F(httpServerTest, servesOnlyRequestsNamingItselfAndWritesOnlyFromItsOrigin)
+{
+    const std::optional<QByteArray> noOrigin;
+    const struct
+    {
+        QByteArray method;
+        QByteArray target;
+        std::optional<QByteArray> host;
+        std::optional<QByteArray> origin;
+        QByteArray reply;
+    } rows[] = {
+        {"GET", "/alpha.txt", "evil.example:{port}", noOrigin, kForbidden},
+        {"GET", "/alpha.txt", std::nullopt, noOrigin, kForbidden},
+        {"GET", "/alpha.txt", "127.0.0.1:1", noOrigin, kForbidden},
+        {"GET", "/alpha.txt", "127.0.0.1", noOrigin, kForbidden},
+        {"GET", "/alpha.txt", "localhost.evil.example:{port}", noOrigin, kForbidden},
+        {"POST", "/new.txt", "evil.example:{port}", "http://127.0.0.1:{port}", kForbidden},
+        {"POST", "/new.txt", "127.0.0.1:{port}", "http://evil.example", kForbidden},
+        {"POST", "/new.txt", "127.0.0.1:{port}", "http://127.0.0.1:1", kForbidden},
+        {"POST", "/new.txt", "127.0.0.1:{port}", "https://127.0.0.1:{port}", kForbidden},
+        {"POST", "/new.txt", "127.0.0.1:{port}", "null", kForbidden},
+        {"DELETE", "/app.js", "127.0.0.1:{port}", "http://evil.example", kForbidden},
+        // Reading needs no origin of ours; writing may name either form of it.
+        {"GET", "/alpha.txt", "localhost:{port}", "http://evil.example",
+            okReply("text/plain", "a")},
+        {"POST", "/mine.txt", "localhost:{port}", "http://localhost:{port}", kNoContent},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE((row.method + " " + row.host.value_or("(no host)") + " "
+            + row.origin.value_or("(no origin)"))
+                         .toStdString());
+        pageclient::pageRequest forged;
+        forged.method = row.method;
+        forged.target = row.target;
+        forged.host = row.host;
+        forged.origin = row.origin;
+        if (row.method == "POST")
+            forged.body = "written";
+        EXPECT_EQ(exchange(forged.requestBytes(port())).received, row.reply);
+    }
+    EXPECT_FALSE(QFileInfo::exists(rootPath("html/new.txt")));
+    EXPECT_TRUE(QFileInfo::exists(rootPath("html/app.js")));
+    EXPECT_EQ(read("html/mine.txt"), "written");
+}
+
+TEST_F(httpServerTest, refusesABodyWithoutLengthOrAboveTheCapWithoutWriting)
+{
+    pageclient::pageRequest unmeasured;
+    unmeasured.method = "POST";
+    unmeasured.target = "/style.css";
+    unmeasured.body = "abc";
+    unmeasured.contentLength = false;
+    EXPECT_EQ(exchange(unmeasured.requestBytes(port())).received, kLengthRequired);
+
+    // Refused at the header: the body is never awaited.
+    pageclient::pageRequest oversized;
+    oversized.method = "POST";
+    oversized.target = "/style.css";
+    oversized.headers = {{"Content-Length", QByteArray::number(8 * 1024 * 1024 + 1)}};
+    EXPECT_EQ(exchange(oversized.requestBytes(port())).received, kPayloadTooLarge);
+    EXPECT_EQ(read("html/style.css"), "p { }");
+
+    const QByteArray atCap(8 * 1024 * 1024, 'x');
+    EXPECT_EQ(exchange(request("POST", "/big.bin", atCap)).received, kNoContent);
+    EXPECT_EQ(read("html/big.bin"), atCap);
+}
+
+TEST_F(httpServerTest, closesWithoutReplyOnAMalformedRequest)
+{
+    const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(port()) + "\r\n";
+    const QByteArray rows[] = {
+        "HEAD /index.html HTTP/1.1\r\n" + host + "\r\n",
+        "PUT /x.txt HTTP/1.1\r\n" + host + "Content-Length: 1\r\n\r\nx",
+        "GET /index.html\r\n" + host + "\r\n",
+        "GET /index.html HTTP/1.1\r\n" + host + "no colon\r\n\r\n",
+        "POST /x.txt HTTP/1.1\r\n" + host + "Content-Length: 1\r\nContent-Length: 1\r\n\r\nx",
+        "POST /x.txt HTTP/1.1\r\n" + host + "Content-Length: -1\r\n\r\n",
+        "GET /index.html HTTP/1.1\r\n" + host + "X: a" + QByteArray(1, '\0') + "b\r\n\r\n",
+        "GET /index.html HTTP/1.1\r\n" + host + "X: " + QByteArray(70 * 1024, 'a'),
+        QByteArray("\x00\xff", 2),
+    };
+    for (const QByteArray &bytes : rows) {
+        SCOPED_TRACE(bytes.left(40).toStdString());
+        const auto result = exchange(bytes);
+        EXPECT_EQ(result.received, QByteArray());
+        EXPECT_TRUE(result.closed);
+    }
+    EXPECT_FALSE(QFileInfo::exists(rootPath("html/x.txt")));
+}
+
+TEST_F(httpServerTest, answersARequestSplitOverSeveralReadsOnce)
+{
+    const QByteArray get = request("GET", "/index.html");
+    EXPECT_EQ(exchange(get, {1, 5, 17, get.size() - 2}).received,
+        okReply("text/html", "<html>index</html>"));
+
+    const QByteArray post = request("POST", "/new.txt", "hello world");
+    const qsizetype bodyStart = post.indexOf("\r\n\r\n") + 4;
+    EXPECT_EQ(exchange(post, {10, bodyStart - 1, bodyStart + 3}).received, kNoContent);
+    EXPECT_EQ(read("html/new.txt"), "hello world");
+}
+
+TEST_F(httpServerTest, listensOnTheIPv4LoopbackAlone)
+{
+    EXPECT_EQ(server->serverAddress(), QHostAddress(QHostAddress::LocalHost));
+    EXPECT_GE(port(), 49152);
+    // Any other address of the machine, even another loopback one, finds nothing.
+    pageclient::pageConnection elsewhere;
+    EXPECT_FALSE(elsewhere.connectTo(port(), 10000, QHostAddress("127.0.0.2")));
+}
+
+} // namespace

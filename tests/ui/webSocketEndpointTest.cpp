@@ -1,0 +1,292 @@
+#include "pagesFixture.h"
+
+#include <QtTest/QTest>
+
+namespace {
+
+using webSocketEndpointTest = pagesFixture;
+using pageclient::frameBytes;
+using pageclient::pageConnection;
+using pageclient::pageOpening;
+
+QList<QPair<QString, QString>> framesUnder(const QString &key, const QStringList &messages)
+{
+    QList<QPair<QString, QString>> frames;
+    for (const QString &message : messages)
+        frames.append({message, key});
+    return frames;
+}
+
+// The start of a frame longer than the server takes.
+QByteArray overCap()
+{
+    return QByteArray(1, '\0') + QByteArray(1024 * 1024 + 1, 'a');
+}
+
+QStringList replies(const QStringList &messages)
+{
+    QStringList echoed;
+    for (const QString &message : messages)
+        echoed << QStringLiteral("re:") + message;
+    return echoed;
+}
+
+TEST_F(webSocketEndpointTest, answersTheOpeningWithTheExactHandshake)
+{
+    const struct
+    {
+        QByteArray key1;
+        QByteArray digest;
+    } rows[] = {
+        {"4 @1  46546xW%0l 1 5", "OGpLUyd5OkcqQ28sV3hhLQ=="},
+        // A key without spaces adds nothing to the challenge.
+        {"123456", "XUUtB9aGbiJC7yWHvWvNzQ=="},
+        // Only the low 32 bits of the number count.
+        {"99999999999 1", "kcCVcGJ0x3x4/Q/tZsA7FA=="},
+    };
+    const QByteArray p = QByteArray::number(port());
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.key1.toStdString());
+        pageOpening opening;
+        opening.key1 = row.key1;
+        opening.key2 = QByteArray("12998 5 Y3 1  .P00");
+        opening.key3 = "^n:ds[4U";
+        const QByteArray expected = "HTTP/1.1 101 Web Socket Protocol Handshake\r\n"
+                                    "Upgrade: WebSocket\r\nConnection: Upgrade\r\n"
+                                    "WebSocket-Origin: http://127.0.0.1:"
+            + p + "\r\nWebSocket-Location: ws://127.0.0.1:" + p + "/ws/preset\r\n\r\n" + row.digest
+            + "\r\n" + QByteArray("\x00\xff", 2);
+        EXPECT_EQ(opening.expectedReply(port()), expected);
+
+        pageConnection page;
+        ASSERT_TRUE(page.connectTo(port()));
+        EXPECT_TRUE(page.open(opening));
+        EXPECT_EQ(page.received(), expected);
+        EXPECT_FALSE(page.isClosed());
+    }
+}
+
+TEST_F(webSocketEndpointTest, answersOnceWhenTheKeyBytesComeInALaterRead)
+{
+    const pageOpening opening = pageOpening::random("/ws/preset");
+    const QByteArray bytes = opening.requestBytes(port());
+    pageConnection page;
+    ASSERT_TRUE(page.connectTo(port()));
+    ASSERT_TRUE(page.sendInPieces(bytes, {bytes.size() - 8, bytes.size() - 3}));
+    EXPECT_TRUE(page.waitForHandshake(opening.expectedReply(port())));
+    EXPECT_TRUE(page.expectNoBytesWithin(200));
+    EXPECT_EQ(page.received(), opening.expectedReply(port()));
+}
+
+TEST_F(webSocketEndpointTest, registersThePageUnderTheLastSegmentOfItsTarget)
+{
+    const struct
+    {
+        QByteArray target;
+        QString key;
+    } rows[] = {
+        {"/ws/preset", "preset"},
+        {"/preset", "preset"},
+        {"/ws/preset?x=1", "preset?x=1"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.target.toStdString());
+        server->frames.clear();
+        const auto page = openPage(row.target);
+        ASSERT_TRUE(page->sendFrame("hello"));
+        ASSERT_TRUE(page->waitForFrames(1));
+        EXPECT_EQ(server->frames, framesUnder(row.key, {"hello"}));
+
+        server->slotSendHost("pushed", row.key);
+        ASSERT_TRUE(page->waitForFrames(2));
+        EXPECT_EQ(page->frames(), QStringList({"re:hello", "pushed"}));
+    }
+}
+
+TEST_F(webSocketEndpointTest, refusesAnOpeningSilentlyAndKeepsTheRegisteredPage)
+{
+    const auto registered = openPage("/ws/preset");
+    const struct
+    {
+        const char *name;
+        QByteArray target;
+        std::optional<QByteArray> host;
+        std::optional<QByteArray> origin;
+    } rows[] = {
+        {"empty key", "/ws/", pageclient::kDefaultHost, pageclient::kDefaultOrigin},
+        {"foreign origin", "/ws/preset", pageclient::kDefaultHost, "http://evil.example"},
+        {"origin on another port", "/ws/preset", pageclient::kDefaultHost, "http://127.0.0.1:1"},
+        {"foreign host", "/ws/preset", "evil.example:{port}", pageclient::kDefaultOrigin},
+        {"no host", "/ws/preset", std::nullopt, pageclient::kDefaultOrigin},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        pageOpening opening = pageOpening::random(row.target);
+        opening.host = row.host;
+        opening.origin = row.origin;
+        pageConnection page;
+        ASSERT_TRUE(page.connectTo(port()));
+        page.send(opening.requestBytes(port()));
+        EXPECT_TRUE(page.waitClosed());
+        EXPECT_EQ(page.received(), QByteArray());
+    }
+    server->slotSendHost("still here", "preset");
+    ASSERT_TRUE(registered->waitForFrames(1));
+    EXPECT_EQ(registered->frames(), QStringList{"still here"});
+}
+
+TEST_F(webSocketEndpointTest, opensWithoutOriginAndTakesFramesSentWithTheOpening)
+{
+    pageOpening opening = pageOpening::random("/ws/gpi");
+    opening.origin = std::nullopt;
+    pageConnection page;
+    ASSERT_TRUE(page.connectTo(port()));
+    ASSERT_TRUE(page.send(opening.requestBytes(port()) + frameBytes("first")));
+    EXPECT_TRUE(page.waitForHandshake(opening.expectedReply(port())));
+    ASSERT_TRUE(page.waitForFrames(1));
+    EXPECT_EQ(page.frames(), QStringList{"re:first"});
+    EXPECT_EQ(server->frames, framesUnder("gpi", {"first"}));
+}
+
+TEST_F(webSocketEndpointTest, aLaterOpeningUnderTheSameKeyTakesItsPlace)
+{
+    const auto earlier = openPage("/ws/preset");
+    const auto later = openPage("/other/preset");
+
+    server->slotSendHost("to the page", "preset");
+    ASSERT_TRUE(later->waitForFrames(1));
+    EXPECT_TRUE(earlier->expectNoFrameWithin(200));
+
+    // The earlier page still talks, under no key, and nothing reaches it.
+    ASSERT_TRUE(earlier->sendFrame("from earlier"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !server->frames.isEmpty(); }, 10000));
+    ASSERT_TRUE(later->sendFrame("from later"));
+    ASSERT_TRUE(later->waitForFrames(2));
+    EXPECT_TRUE(earlier->expectNoFrameWithin(200));
+    EXPECT_EQ(
+        server->frames, framesUnder("", {"from earlier"}) + framesUnder("preset", {"from later"}));
+
+    // The earlier connection ending (the server closes it for a frame over
+    // the cap) leaves the later one registered.
+    earlier->send(overCap());
+    ASSERT_TRUE(earlier->waitClosed());
+    server->slotSendHost("again", "preset");
+    ASSERT_TRUE(later->waitForFrames(3));
+    EXPECT_EQ(later->frames(), QStringList({"to the page", "re:from later", "again"}));
+}
+
+TEST_F(webSocketEndpointTest, dispatchesEveryCompleteFrameOfTheStreamOnce)
+{
+    const struct
+    {
+        const char *name;
+        QList<QByteArray> reads;
+        QStringList messages;
+    } rows[] = {
+        {"one frame over three reads", {QByteArray("\x00sp", 3), "li", "t\xff"}, {"split"}},
+        {"two frames in one read", {QByteArray("\x00one\xff\x00two\xff", 10)}, {"one", "two"}},
+        {"a frame and the start of the next", {QByteArray("\x00one\xff\x00tw", 8), "o\xff"},
+            {"one", "two"}},
+        {"a new start drops the unfinished frame",
+            {QByteArray("\x00lost", 5), QByteArray("\x00kept\xff", 6)}, {"kept"}},
+        {"bytes outside a frame are skipped", {QByteArray("xy\x00ok\xff", 6)}, {"ok"}},
+        {"the old closing frame does nothing",
+            {QByteArray("\xff\x00", 2),
+                QByteArray("\x00"
+                           "after\xff",
+                    7)},
+            {"after"}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        server->frames.clear();
+        const auto page = openPage("/ws/preset");
+        QByteArray stream;
+        QList<qsizetype> cuts;
+        for (const QByteArray &read : row.reads) {
+            stream += read;
+            cuts << stream.size();
+        }
+        cuts.removeLast();
+        ASSERT_TRUE(page->sendInPieces(stream, cuts));
+        ASSERT_TRUE(page->waitForFrames(int(row.messages.size())));
+        EXPECT_TRUE(page->expectNoFrameWithin(200));
+        EXPECT_EQ(server->frames, framesUnder("preset", row.messages));
+        EXPECT_EQ(page->frames(), replies(row.messages));
+    }
+}
+
+TEST_F(webSocketEndpointTest, takesNoFrameBeforeAnOpening)
+{
+    pageConnection page;
+    ASSERT_TRUE(page.connectTo(port()));
+    page.send(frameBytes("too early"));
+    EXPECT_TRUE(page.waitClosed());
+    EXPECT_EQ(page.received(), QByteArray());
+    EXPECT_TRUE(server->frames.isEmpty());
+}
+
+TEST_F(webSocketEndpointTest, carriesNonAsciiTextBothWays)
+{
+    const QString message = QString::fromUtf8("Grüße – 日本語 – 🎵");
+    const auto page = openPage("/ws/preset");
+    ASSERT_TRUE(page->sendFrame(message));
+    ASSERT_TRUE(page->waitForFrames(1));
+    EXPECT_EQ(server->frames, framesUnder("preset", {message}));
+    EXPECT_EQ(page->frames(), QStringList{"re:" + message});
+}
+
+TEST_F(webSocketEndpointTest, sendsOnlyToThePageOfTheKey)
+{
+    const auto preset = openPage("/ws/preset");
+    const auto gpi = openPage("/ws/gpi");
+    server->slotSendHost("for nobody", "area");
+    server->slotSendHost("", "gpi");
+    server->slotSendHost("no key", "");
+    server->slotSendHost("for gpi", "gpi");
+    ASSERT_TRUE(gpi->waitForFrames(1));
+    EXPECT_TRUE(gpi->expectNoFrameWithin(200));
+    EXPECT_EQ(gpi->frames(), QStringList{"for gpi"});
+    EXPECT_TRUE(preset->frames().isEmpty());
+}
+
+TEST_F(webSocketEndpointTest, closesAPageOverTheFrameCap)
+{
+    const auto page = openPage("/ws/preset");
+    page->send(overCap());
+    EXPECT_TRUE(page->waitClosed());
+    EXPECT_TRUE(server->frames.isEmpty());
+}
+
+TEST_F(webSocketEndpointTest, closesAPageThatLetsItsOutputPileUp)
+{
+    const auto page = openPage("/ws/preset");
+    // Nothing leaves before the event loop turns, so the output piles up.
+    const QString megabyte(1024 * 1024, QLatin1Char('x'));
+    for (int i = 0; i < 9; ++i)
+        server->slotSendHost(megabyte, "preset");
+    EXPECT_TRUE(page->waitClosed());
+    EXPECT_LT(page->frames().size(), 8);
+    // Its key is gone with it.
+    server->slotSendHost("after", "preset");
+    EXPECT_TRUE(page->expectNoFrameWithin(200));
+}
+
+TEST_F(webSocketEndpointTest, endsEveryConnectionWhenDestroyed)
+{
+    const auto opened = openPage("/ws/preset");
+    pageConnection halfway;
+    ASSERT_TRUE(halfway.connectTo(port()));
+    ASSERT_TRUE(halfway.send("GET /index.html HTTP/1.1\r\n"));
+    pageConnection accepted;
+    ASSERT_TRUE(accepted.connectTo(port()));
+    // Half a request gets nothing; meanwhile the server takes both connections.
+    EXPECT_TRUE(halfway.expectNoBytesWithin(200));
+
+    server.reset();
+    EXPECT_TRUE(opened->waitClosed());
+    EXPECT_TRUE(halfway.waitClosed());
+    EXPECT_TRUE(accepted.waitClosed());
+}
+
+} // namespace
