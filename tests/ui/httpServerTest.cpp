@@ -38,6 +38,7 @@ TEST_F(httpServerTest, judgesTheContentTypeByTheFileNameAlone)
         {"/cache.manifest", "cache.manifest", "text/cache-manifest"},
         {"/style.css", "style.css", "text/plain"},
         {"/alpha.txt", "alpha.txt", "text/plain"},
+        {"/sub/alias.txt", "alpha.txt", "text/plain"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.target.toStdString());
@@ -80,12 +81,12 @@ TEST_F(httpServerTest, listsTheVisibleRegularFilesOfAFolderAsJson)
         QByteArray body;
     } rows[] = {
         // Names escaped, sorted regardless of case; folders, hidden files and
-        // links left out.
+        // links leading out left out.
         {"/",
             R"({"files":["alpha.txt","app.js","cache.manifest","data.json","index.html",)"
             R"("logo.png","photo.small.jpg","q\"uo\\te.txt","README","style.css","Zeta.txt"]})"},
-        {"/sub", R"({"files":["page.html"]})"},
-        {"/sub/", R"({"files":["page.html"]})"},
+        {"/sub", R"({"files":["alias.txt","page.html"]})"},
+        {"/sub/", R"({"files":["alias.txt","page.html"]})"},
         {"/v1.2?x=1", R"({"files":["page"]})"},
         {"/empty", R"({"files":[]})"},
     };
@@ -139,8 +140,8 @@ TEST_F(httpServerTest, refusesWritesThatLeaveThePagesFolder)
 
     for (const QByteArray method : {"POST", "DELETE"}) {
         for (const QByteArray target : {"/../x", "/%2e%2e/x", "/..\\x", "/..%5cx", "/sub/../../x",
-                 "/sub/..%2f..%2fx", "/out.txt", "/outdir/secret.txt", "/outdir/x", "/x?y=1",
-                 "/%00x", "/%ff", "/", "/sub/..", "x"}) {
+                 "/sub/..%2f..%2fx", "/out.txt", "/sub/alias.txt", "/outdir/secret.txt",
+                 "/outdir/x", "/x?y=1", "/%00x", "/%ff", "/", "/sub/..", "x"}) {
             SCOPED_TRACE((method + " " + target).toStdString());
             const auto result = exchange(request(method, target, "written"));
             EXPECT_EQ(result.received, kForbidden);
@@ -153,6 +154,8 @@ TEST_F(httpServerTest, refusesWritesThatLeaveThePagesFolder)
     EXPECT_EQ(read("outside.txt"), "outside");
     EXPECT_EQ(read("outsideDir/secret.txt"), "secret");
     EXPECT_TRUE(QFileInfo(rootPath("html/out.txt")).isSymLink());
+    EXPECT_TRUE(QFileInfo(rootPath("html/sub/alias.txt")).isSymLink());
+    EXPECT_EQ(read("html/alpha.txt"), "a");
 }
 
 TEST_F(httpServerTest, servesOnlyRequestsNamingItselfAndWritesOnlyFromItsOrigin)

@@ -46,8 +46,8 @@ inline const QByteArray kServerError(
     "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
 
 // A temporary folder holding the pages folder "html", a file and a folder
-// beside it that no request may reach, and links from the pages to both;
-// a server started on the pages.
+// beside it that no request may reach, links from the pages to both and one
+// staying inside; a server started on the pages.
 class pagesFixture : public ::testing::Test
 {
 protected:
@@ -78,6 +78,7 @@ protected:
         ASSERT_TRUE(QDir(m_root.path()).mkpath("html/empty"));
         ASSERT_TRUE(QFile::link(rootPath("outside.txt"), rootPath("html/out.txt")));
         ASSERT_TRUE(QFile::link(rootPath("outsideDir"), rootPath("html/outdir")));
+        ASSERT_TRUE(QFile::link(rootPath("html/alpha.txt"), rootPath("html/sub/alias.txt")));
 
         server = std::make_unique<recordingServer>(nullptr, rootPath("html"));
         ASSERT_NE(server->serverPort(), 0);

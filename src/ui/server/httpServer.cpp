@@ -301,11 +301,14 @@ QByteArray httpServer::replyFile(const QString &key) const
 
 QByteArray httpServer::replyFolderListing(const QString &folder) const
 {
+    // The files the cache may hold: a link only when it stays inside.
     QJsonArray names;
-    const QStringList files
-        = QDir(folder).entryList(QDir::Files | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
-    for (const QString &name : files)
-        names.append(name);
+    const QFileInfoList files
+        = QDir(folder).entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &file : files) {
+        if (!file.isSymLink() || m_pagesFolder.holds(file.filePath()))
+            names.append(file.fileName());
+    }
     const QJsonDocument listing(QJsonObject{{QStringLiteral("files"), names}});
     return httpReply::ok("text/plain", listing.toJson(QJsonDocument::Compact));
 }
