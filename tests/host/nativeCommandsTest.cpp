@@ -5,6 +5,7 @@
 #include "messageLog.h"
 #include "recordingReceiver.h"
 #include "requestCodes.h"
+#include "viewServer.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,25 @@ QMap<QString, QString> networkReply(const QMap<QString, QString> &keys, const QS
 
 const QMap<QString, QString> emptyKeys{
     {"pcip", ""}, {"pcmac", ""}, {"ip", ""}, {"mac", ""}, {"port", ""}, {"protocol_ver", ""}};
+
+TEST_F(NativeCommands, getViewPortAnswersThePageServersPortAndEchoesTheOtherKeys)
+{
+    const viewServer *pages = host->findChild<viewServer *>();
+    ASSERT_NE(pages, nullptr);
+    ASSERT_NE(pages->serverPort(), 0);
+    messageLog log;
+    sendNative({{"command", "get_view_port"}, {"port", "1"}, {"tag", "a,b=c"}});
+    client->sends = false;
+    sendNative({{"command", "get_view_port"}});
+    const QString port = QString::number(pages->serverPort());
+    EXPECT_EQ(nativeReplies(),
+        (QList<QMap<QString, QString>>{{{"command", "get_view_port_reply"}, {"port", port},
+                                           {"tag", "a,b=c"}, {"<result>", "ok"}},
+            {{"command", "get_view_port_reply"}, {"port", port}, {"<result>", "ok"}}}));
+    EXPECT_TRUE(hub.events.isEmpty());
+    // Only the reply that could not be sent fails.
+    EXPECT_EQ(log.lines(), QStringList{nativeError});
+}
 
 struct networkRow
 {

@@ -1,8 +1,12 @@
-// "set_native" against the device process: the network information answered
-// from the communication manager's report, and the dispatch's silence.
+// "set_native" against the device process: the page server's port, the
+// network information answered from the communication manager's report, and
+// the dispatch's silence.
 
 #include "codec/keyValueText.h"
 #include "hostLinkProcessFixture.h"
+#include "pageConnection.h"
+
+#include <QFile>
 
 using namespace editorsim;
 
@@ -38,6 +42,38 @@ protected:
         return editor.waitFor([&] { return nativeReplies().size() >= count; }, kAnswerWithin);
     }
 };
+
+// The port answered is where the pages are: a page comes whole, and a
+// WebSocket opens.
+TEST_F(NativeProcess, GetViewPortAnswersWhereThePagesAreServed)
+{
+    start(41104);
+    ASSERT_TRUE(editor.send({native({{"command", "get_view_port"}, {"tag", "<a,b>"}})}));
+    ASSERT_TRUE(waitForNativeReplies(1)) << stderrText();
+    TextMap reply = nativeReplies().first();
+    bool number = false;
+    const quint16 port = reply.take(QStringLiteral("port")).toUShort(&number);
+    ASSERT_TRUE(number && port != 0);
+    EXPECT_EQ(reply,
+        (TextMap{{"command", "get_view_port_reply"}, {"tag", "<a,b>"}, {"<id>", "QAD-T1"},
+            {"<result>", "ok"}}));
+
+    QFile index(programFolder() + QStringLiteral("/html/index.html"));
+    ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+    pageclient::pageConnection page;
+    ASSERT_TRUE(page.connectTo(port));
+    ASSERT_TRUE(page.send(pageclient::httpRequestBytes("GET", "/index.html", port)));
+    ASSERT_TRUE(page.waitForReply());
+    EXPECT_EQ(page.reply().statusCode, 200);
+    EXPECT_EQ(page.reply().body, index.readAll());
+
+    pageclient::pageConnection socket;
+    ASSERT_TRUE(socket.connectTo(port));
+    EXPECT_TRUE(socket.open(pageclient::pageOpening::random("/ws/preset")));
+    socket.close();
+    closeAndWait();
+    EXPECT_TRUE(errorLinesStartingWith(kErrorLine).isEmpty()) << stderrText();
+}
 
 const TextMap sixKeys{{"pcip", "127.0.0.1"}, {"pcmac", "00:11:22:33:44:55"}, {"ip", "127.0.0.1"},
     {"mac", "66:77:88:99:AA:BB"}, {"port", "47130"}, {"protocol_ver", "1"}};

@@ -142,6 +142,7 @@ private:
     static bool reportAnswer(const QVariantMap &report, bool &ok);
     static QString reportText(const QVariantMap &report, const QString &key);
 
+    bool getViewPort(hostMessage message, nativeValue value);
     bool setNetworkInfo(hostMessage message, nativeValue value);
     bool replySetNetworkInfo(QVariantMap report);
     // Sub-commands whose device exchanges are not built yet fail without a

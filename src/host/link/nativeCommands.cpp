@@ -5,6 +5,7 @@
 #include "keyValueText.h"
 #include "mapGetters.h"
 #include "requestCodes.h"
+#include "viewServer.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ const networkKey networkKeys[] = {{"pcip", "pcIpAddr", false}, {"pcmac", "pcMacA
 } // namespace
 
 const hostWrapper::nativeRow hostWrapper::nativeTable[] = {
-    {"get_view_port", &hostWrapper::nativeNotHandledYet},
+    {"get_view_port", &hostWrapper::getViewPort},
     {"set_network_info", &hostWrapper::setNetworkInfo},
     {"get_network_device_info", &hostWrapper::nativeNotHandledYet},
     {"set_identify", &hostWrapper::nativeNotHandledYet},
@@ -81,6 +82,13 @@ bool hostWrapper::reportAnswer(const QVariantMap &report, bool &ok)
 QString hostWrapper::reportText(const QVariantMap &report, const QString &key)
 {
     return report.value(key).toString();
+}
+
+// The host link never lives without its page server.
+bool hostWrapper::getViewPort(hostMessage, nativeValue value)
+{
+    value.insert(QStringLiteral("port"), QString::number(m_view->serverPort()));
+    return answerNative(value, true);
 }
 
 // All six addresses set them; any of them empty makes the hub forget them.
