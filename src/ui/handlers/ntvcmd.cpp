@@ -80,6 +80,18 @@ void ntvcmd::clearPending()
     pendingList.clear();
 }
 
+void ntvcmd::clearPendingOf(const QString &htmlType)
+{
+    QMutexLocker locker(&pendingMutex);
+    pendingList.removeIf(
+        [&](const QPair<QString, QString> &entry) { return entry.second == htmlType; });
+}
+
+QString ntvcmd::resultText(bool success)
+{
+    return success ? QStringLiteral("ok") : QStringLiteral("ng");
+}
+
 bool ntvcmd::descriptorCounts(QHash<QString, QList<unsigned>> &cache, countReader read,
     const QStringList &attributes, const QString &uid, const QString &model, const QString &folder,
     QList<unsigned> &numbers)

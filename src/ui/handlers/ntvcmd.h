@@ -46,6 +46,8 @@ public:
     // Removes the oldest entry of the name, if any.
     virtual bool removePending(const QString &name);
     virtual void clearPending();
+    // Removes every entry that waits for the page, whatever its name.
+    void clearPendingOf(const QString &htmlType);
 
     // The numbers of the model's descriptor (0 where its element is missing),
     // cached per model. False, outputs untouched and nothing cached, when the
@@ -82,6 +84,9 @@ signals:
     void signalNotify(const QString &json, const QString &htmlType);
 
 protected:
+    // The "result" of a reply: "ok" or "ng".
+    static QString resultText(bool success);
+
     const QString devUID;
     const QString devModel;
     const QString extFileDir;

@@ -1,11 +1,31 @@
 #include "ntvcmd_identify.h"
 
-bool ntvcmd_identify::exec(const QString &, const QDomDocument &, const QString &)
+#include "interfaces.h"
+
+#include <QDomElement>
+
+bool ntvcmd_identify::exec(const QString &cmd, const QDomDocument &request, const QString &)
 {
-    return true;
+    if (cmd == QLatin1String("identify"))
+        return identify(QStringLiteral("cmd_SetIdentify"), {});
+    if (cmd != QLatin1String("identify_pnl"))
+        return true;
+    bool isNumber = false;
+    const uint panel
+        = request.firstChild().toElement().attribute(QStringLiteral("id")).toUInt(&isNumber);
+    if (!isNumber)
+        return false;
+    return identify(QStringLiteral("cmd_SetPnlIdentify"), {{QStringLiteral("pnlNo"), panel}});
 }
 
 bool ntvcmd_identify::notify(const QString &, const QVariantMap &)
 {
     return true;
+}
+
+bool ntvcmd_identify::identify(const QString &name, QVariantMap map)
+{
+    map.insert(QStringLiteral("identify"), true);
+    map.insert(QStringLiteral("sec"), 5);
+    return iData && iData->set(name, map);
 }

@@ -2,6 +2,9 @@
 
 #include "ntvcmd.h"
 
+// Makes the device ("identify") or one of its wall panels ("identify_pnl")
+// identify itself for five seconds. The pages get no answer, also when the
+// hub refuses.
 class ntvcmd_identify : public ntvcmd
 {
     Q_OBJECT
@@ -10,4 +13,7 @@ public:
 
     bool exec(const QString &cmd, const QDomDocument &request, const QString &htmlType) override;
     bool notify(const QString &name, const QVariantMap &data) override;
+
+private:
+    bool identify(const QString &name, QVariantMap map);
 };
