@@ -1,38 +1,11 @@
 #include "controlCommands.h"
 
 #include <QDomNodeList>
-#include <QXmlStreamReader>
 
 namespace {
 
 const QString rootName = QStringLiteral("ControlCommands");
 const QString commandName = QStringLiteral("ControlCommand");
-
-// Looks only at the prolog: the scan ends at the first element, before the
-// DOM parser would expand anything a declaration defines.
-bool carriesDoctype(const QByteArray &bytes)
-{
-    QXmlStreamReader reader(bytes);
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::DTD:
-            return true;
-        case QXmlStreamReader::StartElement:
-        case QXmlStreamReader::Invalid:
-            return false;
-        default:
-            break;
-        }
-    }
-    return false;
-}
-
-QDomDocument receivedDocument(const QByteArray &bytes)
-{
-    if (carriesDoctype(bytes))
-        return QDomDocument();
-    return domFromBytes(bytes);
-}
 
 } // namespace
 
@@ -42,7 +15,7 @@ controlCommands::controlCommands()
 }
 
 controlCommands::controlCommands(const QByteArray &bytes)
-    : QDomDocument(receivedDocument(bytes))
+    : QDomDocument(domFromReceived(bytes))
 { }
 
 bool controlCommands::append(const attributeMap &attributes)

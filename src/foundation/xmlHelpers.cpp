@@ -1,10 +1,43 @@
 #include "xmlHelpers.h"
 
 #include <QDomNamedNodeMap>
+#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
 #include <utility>
+
+namespace {
+
+// Looks only at the prolog: the scan ends at the first element.
+bool carriesDoctype(QXmlStreamReader &reader)
+{
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            return true;
+        case QXmlStreamReader::StartElement:
+        case QXmlStreamReader::Invalid:
+            return false;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+template <typename Content> QDomDocument parsedWithoutDoctype(const Content &content)
+{
+    QXmlStreamReader reader(content);
+    if (carriesDoctype(reader))
+        return QDomDocument();
+    QDomDocument document;
+    if (!document.setContent(content, false))
+        return QDomDocument();
+    return document;
+}
+
+} // namespace
 
 QDomElement appendRootElement(QDomDocument &document, const QString &tagName)
 {
@@ -42,6 +75,16 @@ QDomDocument domFromBytes(const QByteArray &bytes)
     if (!document.setContent(bytes, false))
         return QDomDocument();
     return document;
+}
+
+QDomDocument domFromReceived(const QByteArray &bytes)
+{
+    return parsedWithoutDoctype(bytes);
+}
+
+QDomDocument domFromReceived(const QString &text)
+{
+    return parsedWithoutDoctype(text);
 }
 
 bool elementTextToAscii(const QDomElement &element, QByteArray &bytes)

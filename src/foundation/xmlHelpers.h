@@ -30,6 +30,13 @@ bool appendTextNode(QDomDocument &document, QDomNode &parent, const QByteArray &
 // an empty document (null document element). Never reports anything.
 QDomDocument domFromBytes(const QByteArray &bytes);
 
+// A document from another party (the editor, a page): as domFromBytes, but one
+// whose prolog carries a DOCTYPE is refused as an empty document before the DOM
+// parser could expand anything its declarations define; nothing we read ever
+// needs one.
+QDomDocument domFromReceived(const QByteArray &bytes);
+QDomDocument domFromReceived(const QString &text);
+
 // The element's text content, one byte per character: a character above
 // U+00FF becomes a single "?".
 bool elementTextToAscii(const QDomElement &element, QByteArray &bytes);

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "ntvcmd.h"
+
+// The preset list, store, recall, copy and recall-filter commands and the
+// preset reports.
+// Not built yet: a command answers nothing and fails, a report is ignored.
+class ntvcmd_preset : public ntvcmd
+{
+    Q_OBJECT
+public:
+    using ntvcmd::ntvcmd;
+
+    bool exec(const QString &cmd, const QDomDocument &request, const QString &htmlType) override;
+    bool notify(const QString &name, const QVariantMap &data) override;
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "ntvcmd.h"
+
+// The scheduler event commands.
+// Not built yet: a command answers nothing and fails, a report is ignored.
+class ntvcmd_scheduler : public ntvcmd
+{
+    Q_OBJECT
+public:
+    using ntvcmd::ntvcmd;
+
+    bool exec(const QString &cmd, const QDomDocument &request, const QString &htmlType) override;
+    bool notify(const QString &name, const QVariantMap &data) override;
+};
