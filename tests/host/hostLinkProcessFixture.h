@@ -5,6 +5,7 @@
 
 #include "codec/controlCommands.h"
 #include "codec/frame.h"
+#include "codec/keyValueText.h"
 #include "editorSimulator.h"
 
 #include <QCoreApplication>
@@ -30,6 +31,14 @@ inline QString programFolder()
 inline editorsim::HostMessage command(const QString &name)
 {
     return {{QStringLiteral("command"), name}};
+}
+
+// A "set_native" message of the editor carrying the sub-command's value map.
+inline editorsim::HostMessage native(const editorsim::TextMap &value)
+{
+    return {{QStringLiteral("command"), QStringLiteral("set_native")},
+        {QStringLiteral("id"), QStringLiteral("EDITOR")},
+        {QStringLiteral("value"), editorsim::writeKeyValueText(value)}};
 }
 
 class HostLinkProcess : public ::testing::Test
@@ -98,6 +107,27 @@ protected:
     std::string stderrText() const
     {
         return editor.process().errorLines().join(QLatin1Char('\n')).toStdString();
+    }
+
+    // The value maps of the native replies so far, "result" beside them.
+    QList<editorsim::TextMap> nativeReplies() const
+    {
+        QList<editorsim::TextMap> replies;
+        for (const editorsim::HostMessage &message : editor.link().messages()) {
+            if (message.value(QStringLiteral("command")) != QLatin1String("set_native_reply"))
+                continue;
+            editorsim::TextMap value
+                = editorsim::readKeyValueText(message.value(QStringLiteral("value")));
+            value.insert(QStringLiteral("<id>"), message.value(QStringLiteral("id")));
+            value.insert(QStringLiteral("<result>"), message.value(QStringLiteral("result")));
+            replies << value;
+        }
+        return replies;
+    }
+
+    bool waitForNativeReplies(int count)
+    {
+        return editor.waitFor([&] { return nativeReplies().size() >= count; }, kAnswerWithin);
     }
 
     QList<editorsim::ReceivedFrame> documentFrames() const

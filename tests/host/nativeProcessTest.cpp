@@ -2,7 +2,6 @@
 // network information answered from the communication manager's report, and
 // the dispatch's silence.
 
-#include "codec/keyValueText.h"
 #include "hostLinkProcessFixture.h"
 #include "pageConnection.h"
 
@@ -12,36 +11,7 @@ using namespace editorsim;
 
 namespace {
 
-HostMessage native(const TextMap &value)
-{
-    return {{QStringLiteral("command"), QStringLiteral("set_native")},
-        {QStringLiteral("id"), QStringLiteral("EDITOR")},
-        {QStringLiteral("value"), writeKeyValueText(value)}};
-}
-
-class NativeProcess : public HostLinkProcess
-{
-protected:
-    // The value maps of the native replies so far, "result" beside them.
-    QList<TextMap> nativeReplies() const
-    {
-        QList<TextMap> replies;
-        for (const HostMessage &message : editor.link().messages()) {
-            if (message.value(QStringLiteral("command")) != QLatin1String("set_native_reply"))
-                continue;
-            TextMap value = readKeyValueText(message.value(QStringLiteral("value")));
-            value.insert(QStringLiteral("<id>"), message.value(QStringLiteral("id")));
-            value.insert(QStringLiteral("<result>"), message.value(QStringLiteral("result")));
-            replies << value;
-        }
-        return replies;
-    }
-
-    bool waitForNativeReplies(int count)
-    {
-        return editor.waitFor([&] { return nativeReplies().size() >= count; }, kAnswerWithin);
-    }
-};
+using NativeProcess = HostLinkProcess;
 
 // The port answered is where the pages are: a page comes whole, and a
 // WebSocket opens.
