@@ -45,4 +45,48 @@ TEST(EditorsimProgram, RunsSaveGetAndCloseAndEndsWithTheProcessExitCode)
     EXPECT_GT(ended, close) << out.toStdString();
 }
 
+// With --stdin a script sends commands while the process runs: each line is
+// sent once it arrives, after the argument commands, and the input closing
+// ends the run as the last argument would.
+TEST(EditorsimProgram, SendsTheLinesOfStandardInputAsTheyComeAndEndsWhenItCloses)
+{
+    QTemporaryDir runtime;
+    QTemporaryDir work;
+    ASSERT_TRUE(runtime.isValid() && work.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/editorsim"),
+        {QStringLiteral("--port"), QStringLiteral("41051"), QStringLiteral("--work"),
+            work.filePath(QStringLiteral("work")), QStringLiteral("--stdin"),
+            QStringLiteral("get_project_modified")});
+    QString out;
+    const QString modified
+        = QStringLiteral("<< doc command=get_project_modified_reply,id=QAD2470-sample,result=ng");
+    const auto waitForLine = [&](const QString &line) {
+        while (!out.contains(line)) {
+            if (!program.waitForReadyRead(30000))
+                return false;
+            out += QString::fromUtf8(program.readAllStandardOutput());
+        }
+        return true;
+    };
+    // Nothing is written before the argument command was answered.
+    ASSERT_TRUE(waitForLine(modified)) << out.toStdString();
+    program.write("\n  save_project  \nget_project_modified");
+    ASSERT_TRUE(waitForLine(
+        QStringLiteral("<< doc command=save_project_reply,id=QAD2470-sample,result=ok")))
+        << out.toStdString();
+    program.closeWriteChannel();
+    ASSERT_TRUE(program.waitForFinished(60000));
+    out += QString::fromUtf8(program.readAllStandardOutput());
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << out.toStdString();
+    EXPECT_EQ(out.count(modified), 2) << out.toStdString();
+    EXPECT_EQ(out.count(QStringLiteral(">> doc ")), 3) << out.toStdString();
+    EXPECT_LT(out.lastIndexOf(modified), out.indexOf(QStringLiteral("-- closing the link")))
+        << out.toStdString();
+}
+
 } // namespace

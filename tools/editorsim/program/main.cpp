@@ -10,16 +10,25 @@
 // is printed on standard output; the process's debug output is passed on to
 // standard error. Exits with the process's exit code (2 when it could not be
 // started, 3 when it crashed or would not end).
+// With --stdin, more commands follow on standard input, one a line, each sent
+// as it comes, until the input closes or the link does; so a script can act
+// on a reply (the page server's port) while the process runs.
 
 #include "editorSimulator.h"
 #include "link/runtimePlace.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <optional>
+
+#include <unistd.h>
 
 using namespace editorsim;
 
@@ -102,6 +111,81 @@ void exchange(EditorSimulator &editor, const QList<HostMessage> &messages, int w
         editor.waitForEnd(kEndedWithin);
 }
 
+// Standard input read as it comes, in the event loop, so the process's frames
+// are printed while a script takes its time. A line longer than the cap ends
+// the input.
+class inputLines
+{
+public:
+    static constexpr qsizetype kLineCap = 1024 * 1024;
+
+    inputLines()
+        : m_notifier(STDIN_FILENO, QSocketNotifier::Read)
+    {
+        QObject::connect(&m_notifier, &QSocketNotifier::activated, [this] { readSome(); });
+    }
+
+    // The next command line; false once the input or the link has ended.
+    bool next(EditorSimulator &editor, QString &line)
+    {
+        QEventLoop loop;
+        QObject::connect(&m_notifier, &QSocketNotifier::activated, &loop, &QEventLoop::quit,
+            Qt::QueuedConnection);
+        QObject::connect(&editor.link(), &HostLinkServer::linkClosed, &loop, &QEventLoop::quit);
+        QObject::connect(&editor.process(), &DeviceProcess::ended, &loop, &QEventLoop::quit);
+        while (m_lines.isEmpty() && !m_ended && editor.link().isConnected())
+            loop.exec();
+        if (m_lines.isEmpty() || !editor.link().isConnected())
+            return false;
+        line = m_lines.takeFirst();
+        return true;
+    }
+
+private:
+    void readSome()
+    {
+        char chunk[4096];
+        const ssize_t count = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (count < 0 && (errno == EINTR || errno == EAGAIN))
+            return;
+        if (count <= 0) {
+            take(m_buffer);
+            m_buffer.clear();
+            end();
+            return;
+        }
+        m_buffer.append(chunk, count);
+        qsizetype newline = -1;
+        while ((newline = m_buffer.indexOf('\n')) >= 0) {
+            take(m_buffer.left(newline));
+            m_buffer.remove(0, newline + 1);
+        }
+        if (m_buffer.size() > kLineCap) {
+            err(QStringLiteral("editorsim: a line of standard input is too long; input ended"));
+            m_buffer.clear();
+            end();
+        }
+    }
+
+    void take(const QByteArray &bytes)
+    {
+        const QString line = QString::fromUtf8(bytes).trimmed();
+        if (!line.isEmpty())
+            m_lines << line;
+    }
+
+    void end()
+    {
+        m_ended = true;
+        m_notifier.setEnabled(false);
+    }
+
+    QSocketNotifier m_notifier;
+    QByteArray m_buffer;
+    QStringList m_lines;
+    bool m_ended = false;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -127,6 +211,8 @@ int main(int argc, char **argv)
         {QStringLiteral("wait"), QStringLiteral("How long to wait for each reply."),
             QStringLiteral("ms"), QStringLiteral("5000")},
         {QStringLiteral("together"), QStringLiteral("Send every command in one document.")},
+        {QStringLiteral("stdin"),
+            QStringLiteral("Then send the commands read from standard input, one a line.")},
     });
     parser.addPositionalArgument(
         QStringLiteral("command"), QStringLiteral("A command name or a key=value message."));
@@ -152,6 +238,9 @@ int main(int argc, char **argv)
     options.environment = QProcessEnvironment::systemEnvironment();
 
     EditorSimulator editor;
+    std::optional<inputLines> input;
+    if (parser.isSet(QStringLiteral("stdin")))
+        input.emplace();
     QObject::connect(&editor.link(), &HostLinkServer::frameArrived,
         [](const ReceivedFrame &frame) { printFrame("<<", frame.channel, frame.payload); });
     QObject::connect(&editor.process(), &DeviceProcess::errorLine, err);
@@ -177,6 +266,9 @@ int main(int argc, char **argv)
                 exchange(editor, {message}, waitMs);
             }
         }
+        QString line;
+        while (input && input->next(editor, line))
+            exchange(editor, {messageOf(line)}, waitMs);
     } else {
         out(QStringLiteral("-- no hello from the process"));
     }
