@@ -143,29 +143,30 @@ ntvcmd *viewServer::commandHandler(const QString &cmd) const
 
 ntvcmd *viewServer::notificationHandler(const QString &name, const QVariantMap &data) const
 {
-    static const QHash<QString, handlerMember> table = tableOf<handlerMember>({
-        {&viewServer::preset,
+    // The abort's report goes to the synchronisation page's handler only; an
+    // abort sent for another page's operation is that page's to report.
+    static const QHash<QString, notificationRoute> table = tableOf<notificationRoute>({
+        {{&viewServer::preset, {}},
             {"ntf_ScnInfo", "ntf_ScnStore", "ntf_ScnRecall", "ntf_CurScene", "ntf_ScnClear",
                 "ntf_SetPartial", "cmd_ScnStore", "cmd_ScnRecall", "cmd_ScnInfo", "cmd_ScnGpiOut",
                 "cmd_ScnPanelPartial", "ntf_OnlineRecall", "ntf_OnlineStore", "ntf_OnlineEdit"}},
-        {&viewServer::pnl, {"ntf_AddPnl", "ntf_DelPnl"}},
-        {&viewServer::scp, {"ntf_AddScp", "ntf_DelScp"}},
-        {&viewServer::synchro,
-            {"cmd_SyncOnline", "cmd_ResyncOnline", "cmd_SyncSetup", "cmd_Abort"}},
-        {&viewServer::editMark, {"ntf_EditFlag"}},
-        {&viewServer::security, {"cmd_SecurityInfo"}},
-        {&viewServer::restore, {"cmd_RestoreInfo", "cmd_VenueConfig"}},
-        {&viewServer::log, {"cmd_DelAlertLog"}},
+        {{&viewServer::pnl, {}}, {"ntf_AddPnl", "ntf_DelPnl"}},
+        {{&viewServer::scp, {}}, {"ntf_AddScp", "ntf_DelScp"}},
+        {{&viewServer::synchro, {}}, {"cmd_SyncOnline", "cmd_ResyncOnline", "cmd_SyncSetup"}},
+        {{&viewServer::editMark, {}}, {"ntf_EditFlag"}},
+        {{&viewServer::security, {}}, {"cmd_SecurityInfo"}},
+        {{&viewServer::restore, {}}, {"cmd_RestoreInfo", "cmd_VenueConfig"}},
+        {{&viewServer::log, {}}, {"cmd_DelAlertLog"}},
+        {{&viewServer::synchro, QStringLiteral("online")}, {"cmd_Abort"}},
     });
     const auto found = table.constFind(name);
     if (found == table.cend())
         return nullptr;
-    // Only the synchronisation page's abort is answered by its handler; an
-    // abort sent for another page's operation is that page's to report.
-    if (name == QLatin1String("cmd_Abort")
-        && data.value(QStringLiteral("type")).toString() != QLatin1String("online"))
+    const notificationRoute &route = found.value();
+    if (!route.onlyForType.isEmpty()
+        && data.value(QStringLiteral("type")).toString() != route.onlyForType)
         return nullptr;
-    return this->*found.value();
+    return this->*route.handler;
 }
 
 bool viewServer::responseWebSocket(const QString &message, const QString &htmlType)

@@ -65,6 +65,12 @@ protected:
 
 private:
     using handlerMember = ntvcmd *viewServer::*;
+    // With a page key, the handler takes only the maps whose "type" is it.
+    struct notificationRoute
+    {
+        handlerMember handler;
+        QString onlyForType;
+    };
     static const handlerMember handlerOrder[12];
 
     template <typename Handler> ntvcmd *makeHandler(const QString &devUID, const QString &devModel);
