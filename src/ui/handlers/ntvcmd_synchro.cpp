@@ -117,6 +117,7 @@ bool ntvcmd_synchro::online2(const QDomDocument &request, const QString &htmlTyp
     return false;
 }
 
+// Answered at once; the failure text goes only with "ng", never with "ok".
 bool ntvcmd_synchro::offline(const QString &htmlType)
 {
     const bool accepted = set(syncOffline, {{QStringLiteral("devUID"), devUID}});
