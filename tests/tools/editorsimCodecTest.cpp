@@ -4,6 +4,7 @@
 #include "codec/controlCommands.h"
 #include "codec/frame.h"
 #include "codec/keyValueText.h"
+#include "codec/meterValue.h"
 #include "process/startArguments.h"
 
 #include <gtest/gtest.h>
@@ -247,6 +248,33 @@ TEST(KeyValueText, ANestedMapTextSurvivesTheOuterOne)
     const TextMap back = readKeyValueText(writeKeyValueText(outer));
     EXPECT_EQ(back.value(QStringLiteral("id")), QStringLiteral("D1"));
     EXPECT_EQ(readKeyValueText(back.value(QStringLiteral("native"))), inner);
+}
+
+// ---- meter values ----
+
+TEST(MeterValue, WritesSixSignificantDigitsAndReadsOnlyThatForm)
+{
+    const struct
+    {
+        double value;
+        const char *text;
+    } written[] = {{0, "0"}, {1, "1"}, {0.95f, "0.95"}, {1.0f / 60, "0.0166667"},
+        {1.0 / 115, "0.00869565"}, {0.6f, "0.6"}, {0.00001, "1e-05"}};
+    for (const auto &row : written) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(writeMeterValue(row.value), QString::fromLatin1(row.text));
+        double back = -1;
+        ASSERT_TRUE(readMeterValue(QString::fromLatin1(row.text), back));
+        EXPECT_EQ(writeMeterValue(back), QString::fromLatin1(row.text));
+    }
+    // Shortest round-trip forms, padded or cut texts and non-numbers are not it.
+    for (const char *text :
+        {"0.949999988079071", "0.016666668", "0.950000", "0.95 ", "1.0", "", "nan", "inf", "x"}) {
+        SCOPED_TRACE(text);
+        double value = -1;
+        EXPECT_FALSE(readMeterValue(QString::fromLatin1(text), value));
+        EXPECT_EQ(value, -1);
+    }
 }
 
 TEST(StartArguments, GivesTheFiveArgumentsWithTheNativeTextWrappedAsItNeeds)

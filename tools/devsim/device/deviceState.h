@@ -26,6 +26,9 @@ struct DeviceState
     // announced on any link, until cancelled or expired.
     bool lingeringMeters = false;
     int splitFrameGapMs = 20; // pause between the parts of a split frame
+    // Above 0: meters stream at this period whatever the subscriptions ask,
+    // as a device faster than its PC would.
+    int meterCycleMs = 0;
 };
 
 } // namespace devsim

@@ -53,6 +53,8 @@ void MeterStreamer::reschedule()
     int cycle = m_subscriptions.first().cycleMs;
     for (const Subscription &s : m_subscriptions)
         cycle = qMin(cycle, s.cycleMs);
+    if (m_device.meterCycleMs > 0)
+        cycle = qMax(kMinCycleMs, m_device.meterCycleMs);
     if (!m_timer.isActive() || m_timer.interval() != cycle)
         m_timer.start(cycle);
 }

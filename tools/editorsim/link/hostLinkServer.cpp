@@ -74,6 +74,12 @@ void HostLinkServer::take(const FrameReader::Frame &frame)
     const ReceivedFrame received{frame.channel, frame.payload, nowMs()};
     if (frame.channel == quint8(Channel::Meters)) {
         ++m_meterFrames;
+        MeterDocument document{received.atMs, {}};
+        if (!readControlCommands(frame.payload, document.messages))
+            m_problems << QStringLiteral("a meter document that does not parse");
+        if (m_meterDocuments.size() == kMaxMeterDocuments)
+            m_meterDocuments.removeFirst();
+        m_meterDocuments.append(document);
     } else {
         m_frames.append(received);
         if (frame.channel == quint8(Channel::Control) && m_hello.isEmpty())

@@ -17,6 +17,13 @@ struct ReceivedFrame
     qint64 atMs = 0; // nowMs() on arrival
 };
 
+// One document of the meter channel, read as it came.
+struct MeterDocument
+{
+    qint64 atMs = 0;
+    QList<HostMessage> messages;
+};
+
 // The editor's end of the host link: listens on the socket file, takes the
 // first process that connects, reads every frame it sends (meter frames are
 // drained as they come) and sends documents, raw bytes or damage back. A
@@ -39,9 +46,12 @@ public:
     bool sendRaw(const QByteArray &bytes);
     void closeLink();
 
-    // Channel 0 and 2 frames in arrival order; meter frames are only counted.
+    // Channel 0 and 2 frames in arrival order; meter frames are counted and
+    // only the latest kMaxMeterDocuments of them kept, as documents.
     const QList<ReceivedFrame> &frames() const { return m_frames; }
     int meterFrames() const { return m_meterFrames; }
+    static constexpr int kMaxMeterDocuments = 4096;
+    const QList<MeterDocument> &meterDocuments() const { return m_meterDocuments; }
     // The messages of every channel-0 document, in order. A document that did
     // not parse adds nothing and is noted in problems().
     const QList<HostMessage> &messages() const { return m_messages; }
@@ -66,6 +76,7 @@ private:
     bool m_everConnected = false;
     QList<ReceivedFrame> m_frames;
     int m_meterFrames = 0;
+    QList<MeterDocument> m_meterDocuments;
     QList<HostMessage> m_messages;
     QString m_hello;
     QStringList m_problems;
