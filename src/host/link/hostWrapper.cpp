@@ -1,6 +1,7 @@
 #include "hostWrapper.h"
 
 #include "Abstractor.h"
+#include "keyValueText.h"
 #include "logging.h"
 #include "viewServer.h"
 
@@ -150,6 +151,16 @@ bool hostWrapper::start()
 }
 
 const hostWrapper::notifyRow hostWrapper::notifyTable[] = {
+    {"cmd_Prm", &hostWrapper::notifyPrmChanged},
+    {"ntf_DevLabel", &hostWrapper::notifyNameChanged},
+    {"ntf_AddIOMem", &hostWrapper::notifyDeviceAppended},
+    {"ntf_AddIOCh", &hostWrapper::learnIoChannel},
+    {"ntf_DelIOMem", &hostWrapper::notifyDeviceDeleted},
+    {"ntf_DelIOCh", &hostWrapper::forgetIoChannel},
+    {"ntf_Alert", &hostWrapper::notifyAlert},
+    {"ntf_PnlConfig", &hostWrapper::notifyPnlConfigChanged},
+    {"ntf_ExPrmStart", &hostWrapper::notifyExPrmStarted},
+    {"ntf_ExPrmEnd", &hostWrapper::notifyExPrmEnded},
     {"cmd_NetInfo", &hostWrapper::replySetNetworkInfo},
 };
 
@@ -265,6 +276,15 @@ bool hostWrapper::sendNativeReply(const QString &value, bool ok)
     return sendHostMessage({{QStringLiteral("command"), QStringLiteral("set_native_reply")},
         {QStringLiteral("id"), m_devUID}, {QStringLiteral("value"), value},
         {QStringLiteral("result"), ok ? QStringLiteral("ok") : QStringLiteral("ng")}});
+}
+
+hostMessage hostWrapper::itemMessage(
+    const QString &command, const QString &itemId, const QString &valueText) const
+{
+    hostMessage message = keyValueTextToStringMap(valueText);
+    message.insert(QStringLiteral("command"), command);
+    message.insert(QStringLiteral("id"), m_devUID + QLatin1Char('/') + itemId);
+    return message;
 }
 
 bool hostWrapper::sendNativeNotify(const QString &value)

@@ -106,6 +106,27 @@ private:
     };
     static const notifyRow notifyTable[];
 
+    // The editor's side of the hub's notifications, one map each: a native
+    // event, or a "prm_changed" per reply item of a changed parameter of a
+    // registered component. A map without the keys its event needs, or with
+    // a value out of range, sends nothing.
+    bool notifyPrmChanged(QVariantMap map);
+    bool notifyNameChanged(QVariantMap map);
+    bool notifyDeviceAppended(QVariantMap map);
+    bool notifyDeviceDeleted(QVariantMap map);
+    // A unit's component came or went: the Abstractor learns or forgets its
+    // name under its "ioDevAddr"; nothing is sent.
+    bool learnIoChannel(QVariantMap map);
+    bool forgetIoChannel(QVariantMap map);
+    bool notifyAlert(QVariantMap map);
+    bool notifyPnlConfigChanged(QVariantMap map);
+    bool notifyExPrmStarted(QVariantMap map);
+    bool notifyExPrmEnded(QVariantMap map);
+    // A reply item as a message of its own: the keys of its value text, with
+    // `command` and the item's id under this device.
+    hostMessage itemMessage(
+        const QString &command, const QString &itemId, const QString &valueText) const;
+
     bool createAbstractor();
     bool createViewServer();
     bool loadClient();
