@@ -1,4 +1,3 @@
-#include "abstractorTableFixture.h"
 #include "hostLinkFixture.h"
 #include "messageLog.h"
 #include "recordingReceiver.h"
@@ -260,8 +259,8 @@ TEST_P(RefusedCommand, writesOneErrorLineAndLetsTheNextCommandRun)
 
 INSTANTIATE_TEST_SUITE_P(Rows, RefusedCommand,
     testing::Values("chat", "recall_snapshot", "store_snapshot", "get_snapshots", "show", "hide",
-        "set_label", "set_sync", "get_controller", "set_prm", "set_prm_no_reply", "regist_prm",
-        "unregist_prm", "set_meter_interval", "set_native", "Close", "unknown", "", "<none>"));
+        "set_label", "set_sync", "get_controller", "set_prm_no_reply", "set_meter_interval",
+        "set_native", "Close", "unknown", "", "<none>"));
 
 TEST_F(HostLink, afterDisconnectTheProjectIsReportedNgAndCloseStillReachesTheHub)
 {
@@ -374,133 +373,6 @@ TEST(HostLinkTeardown, leavesTheHubThenTheClientThenThePagesThenTheAbstractor)
     hub.modules.notifyTcp("ntf_X", {});
     hub.modules.notifyUdp("ntf_M", {});
     EXPECT_TRUE(hub.events.isEmpty());
-}
-
-// The hub with a parameter memory behind it, for the editor's reads.
-class memoryHub : public hubStandIn
-{
-public:
-    memoryStandIn memory;
-
-    bool get(const QString &cmd, QVariantMap &map) override
-    {
-        events << "get " + cmd;
-        if (cmd != QLatin1String("cmd_Prm"))
-            return false;
-        memory.answerPrm(map);
-        return true;
-    }
-    bool getList(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &list) override
-    {
-        events << "getList " + cmd;
-        if (cmd == QLatin1String("cmd_Mem"))
-            list = memory.memories();
-        else if (cmd == QLatin1String("cmd_Cpt"))
-            list = memory.componentsOf(keys);
-        else
-            return false;
-        return true;
-    }
-};
-
-// A started host link for device "D1" whose tables are the sample rows.
-class GetPrm : public hostLinkOn<memoryHub>
-{
-protected:
-    QTemporaryDir folder;
-
-    void SetUp() override
-    {
-        addSampleParameters(hub.memory);
-        ASSERT_TRUE(folder.isValid());
-        ASSERT_TRUE(writeViewItemTables(folder, sampleRows()));
-        install(folder.path());
-        ASSERT_TRUE(host->start());
-        hub.events.clear();
-    }
-};
-
-struct getPrmRow
-{
-    const char *name;
-    attributeMap request;
-    QList<attributeMap> replies;
-};
-
-void PrintTo(const getPrmRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
-class GetPrmRows : public GetPrm, public testing::WithParamInterface<getPrmRow>
-{
-};
-
-TEST_P(GetPrmRows, answersEachReplyItemUnderOurDeviceOrEchoesTheRequestNg)
-{
-    attributeMap request = GetParam().request;
-    request.insert("command", "get_prm");
-    messageLog log;
-    host->receive(documentOf({request}));
-    EXPECT_EQ(sentCommands(), GetParam().replies);
-    EXPECT_TRUE(log.lines().filter("!!![ERROR]").isEmpty());
-}
-
-const attributeMap gainReply{{"command", "get_prm_reply"}, {"id", "D1/1/5/Gain_0_0"},
-    {"enable", "1"}, {"lock", "0"}, {"string", "50"}, {"value", "0.5"}, {"visible", "1"},
-    {"result", "ok"}};
-
-attributeMap ngReply(const QString &id, const attributeMap &more = {})
-{
-    attributeMap reply{{"command", "get_prm_reply"}, {"id", id}, {"value", ""}, {"result", "ng"}};
-    reply.insert(more);
-    return reply;
-}
-
-INSTANTIATE_TEST_SUITE_P(Rows, GetPrmRows,
-    testing::Values(getPrmRow{"plain", {{"id", "D/1/5/Gain_0_0"}}, {gainReply}},
-        getPrmRow{"otherDeviceAndExtraAttributeNotEchoed",
-            {{"id", "OTHER/1/5/Gain_0_0"}, {"tag", "x"}}, {gainReply}},
-        getPrmRow{"viewOnlyUnderThePlainName", {{"id", "D/1/5/GainView_0_0"}}, {gainReply}},
-        getPrmRow{"text", {{"id", "D/1/5/Name_1_0"}},
-            {{{"command", "get_prm_reply"}, {"id", "D1/1/5/Name_1_0"}, {"enable", "1"},
-                {"lock", "0"}, {"string", "Mic INFINITY 1"}, {"value", "0"}, {"visible", "1"},
-                {"result", "ok"}}}},
-        getPrmRow{"noSlash", {{"id", "D"}}, {ngReply("D")}},
-        getPrmRow{"emptyId", {{"id", ""}}, {ngReply("")}},
-        getPrmRow{"twoPartItem", {{"id", "D/5/Gain_0_0"}}, {ngReply("D/5/Gain_0_0")}},
-        getPrmRow{"unknownItemEchoesExtraAndEmptiesValue",
-            {{"id", "D/1/5/Gain_9_0"}, {"tag", "x"}, {"value", "0.7"}},
-            {ngReply("D/1/5/Gain_9_0", {{"tag", "x"}})}},
-        getPrmRow{"componentWithoutName", {{"id", "D/1/8/Gain_0_0"}}, {ngReply("D/1/8/Gain_0_0")}}),
-    [](const testing::TestParamInfo<getPrmRow> &info) { return std::string(info.param.name); });
-
-TEST_F(GetPrm, readsTheItemsParameterWholeThroughTheHub)
-{
-    host->receive(documentOf({{{"command", "get_prm"}, {"id", "D/1/5/Gain_1_0"}}}));
-    EXPECT_EQ(hub.events, QStringList({"get cmd_Prm", "get cmd_Prm"})); // then its step
-    EXPECT_EQ(hub.memory.requests.first(),
-        (QVariantMap{{"mem", 1}, {"cpt", 5}, {"elm", 0}, {"xPos", 1}, {"yPos", 0}, {"prmNo", 1},
-            {"index", 0}, {"flags", 511u}}));
-    ASSERT_EQ(sentCommands().size(), 1);
-    EXPECT_EQ(sentCommands().first().value("id"), "D1/1/5/Gain_1_0");
-    EXPECT_EQ(sentCommands().first().value("value"), "0.51");
-}
-
-TEST_F(GetPrm, withoutIdOrWithAnUnsentReplyWritesTheErrorLine)
-{
-    for (const attributeMap &request : {attributeMap{{"command", "get_prm"}},
-             attributeMap{{"command", "get_prm"}, {"id", "D/1/5/Gain_0_0"}},
-             attributeMap{{"command", "get_prm"}, {"id", "D"}}}) {
-        SCOPED_TRACE(request.value("id").toStdString());
-        client->sends = !request.contains("id");
-        messageLog log;
-        host->receive(documentOf({request}));
-        EXPECT_EQ(log.lines().filter("!!![ERROR]"), QStringList{errorLine.arg("get_prm")});
-        client->sent.clear();
-    }
-    // Nothing is asked of the memory for a request without "id".
-    EXPECT_EQ(hub.events.count("get cmd_Prm"), 2);
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 
 #include "hostWrapper.h"
 
-#include "Abstractor.h"
 #include "keyValueText.h"
 #include "logging.h"
 
@@ -19,11 +18,11 @@ const hostWrapper::dispatchRow hostWrapper::dispatchTable[] = {
     {"store_snapshot", &hostWrapper::refuseCommand},
     {"get_snapshots", &hostWrapper::refuseCommand},
     {"get_prm", &hostWrapper::getParameter},
-    {"set_prm", &hostWrapper::notHandledYet},
-    {"set_prm_no_reply", &hostWrapper::notHandledYet},
-    {"regist_prm", &hostWrapper::notHandledYet},
-    {"unregist_prm", &hostWrapper::notHandledYet},
-    {"set_meter_interval", &hostWrapper::notHandledYet},
+    {"set_prm", &hostWrapper::setParameter},
+    {"set_prm_no_reply", &hostWrapper::setParameterNoReply},
+    {"regist_prm", &hostWrapper::registParameter},
+    {"unregist_prm", &hostWrapper::unregistParameter},
+    {"set_meter_interval", &hostWrapper::setMeterInterval},
     {"show", &hostWrapper::refuseCommand},
     {"hide", &hostWrapper::refuseCommand},
     {"set_label", &hostWrapper::refuseCommand},
@@ -125,40 +124,7 @@ bool hostWrapper::closeApp(hostMessage)
     return set(QStringLiteral("cmd_CloseApp"), none);
 }
 
-// The editor's device identifier in front of the item is not compared: the
-// replies carry ours.
-bool hostWrapper::getParameter(hostMessage message)
-{
-    const auto id = message.constFind(QStringLiteral("id"));
-    if (id == message.cend())
-        return false;
-    const int slash = id.value().indexOf(QLatin1Char('/'));
-    const QString itemId = slash < 0 ? QString() : id.value().mid(slash + 1);
-    QStringList ids;
-    QStringList values;
-    if (m_abstractor && m_abstractor->getPrm(ids, values, itemId)) {
-        for (int i = 0; i < ids.size(); ++i) {
-            hostMessage reply = keyValueTextToStringMap(values.at(i));
-            reply.insert(QStringLiteral("command"), QStringLiteral("get_prm_reply"));
-            reply.insert(QStringLiteral("id"), m_devUID + QLatin1Char('/') + ids.at(i));
-            reply.insert(QStringLiteral("result"), QStringLiteral("ok"));
-            if (!sendHostMessage(reply))
-                return false;
-        }
-        return true;
-    }
-    message.insert(QStringLiteral("command"), QStringLiteral("get_prm_reply"));
-    message.insert(QStringLiteral("value"), QString());
-    message.insert(QStringLiteral("result"), QStringLiteral("ng"));
-    return sendHostMessage(message);
-}
-
 bool hostWrapper::refuseCommand(hostMessage)
-{
-    return false;
-}
-
-bool hostWrapper::notHandledYet(hostMessage)
 {
     return false;
 }

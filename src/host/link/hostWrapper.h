@@ -145,12 +145,23 @@ private:
     bool saveProject(hostMessage message);
     bool closeApp(hostMessage message);
     bool refuseCommand(hostMessage message);
+
+    // The request itself under `command` with "result" "ok" or "ng".
+    bool sendEcho(hostMessage message, const QString &command, bool ok);
     // One "get_prm_reply" per reply item of the view item, or the request
     // itself answered "ng" with an empty "value".
     bool getParameter(hostMessage message);
-    // The other parameter requests are not handled yet: the dispatcher
-    // reports them like a refused command and nothing is sent.
-    bool notHandledYet(hostMessage message);
+    // The request as the parameter writes of its view item.
+    bool makeParameterWrites(QList<QVariantMap> &writes, const hostMessage &message);
+    // One write to the hub, with the device's acknowledgement asked for or not.
+    bool writeParameter(QVariantMap write, bool acknowledged);
+    bool setParameter(hostMessage message);
+    bool setParameterNoReply(hostMessage message);
+    bool changeRegistration(
+        hostMessage message, bool (Abstractor::*count)(const QVariantMap &), bool regist);
+    bool registParameter(hostMessage message);
+    bool unregistParameter(hostMessage message);
+    bool setMeterInterval(hostMessage message);
 
     // "set_native": the sub-command named by the "command" of its "value";
     // an unknown or missing one is done with, silently.
