@@ -1,0 +1,140 @@
+#pragma once
+
+// The real process met by its three peers: the editor simulator starts it and
+// sets the network information, the page client opens the WebSocket under
+// "online", and the device simulator plays the amplifier.
+
+#include "../host/hostLinkProcessFixture.h"
+#include "device/deviceSimulator.h"
+#include "pageConnection.h"
+
+#include "device/parameterStore.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+#include <algorithm>
+
+inline const QString processId = QStringLiteral("QAD-P1");
+inline const QString compoundError
+    = QStringLiteral("Synchronizing to or from a device has failed.");
+inline const QString currentPstPath = QStringLiteral(R"(CURRENT:\0000\CURRENT.PST)");
+inline constexpr int quietMs = 200;
+
+// A venue configuration with this process's device, Base64 as the page sends it.
+inline QString venueStructure()
+{
+    return QString::fromLatin1(QStringLiteral(R"(<Configuration venueNo="1"><device deviceID="%1" )"
+                                              R"(unitID="1" type="QAD2470" qlixNo="4" )"
+                                              R"(label="Stage left"/></Configuration>)")
+                                   .arg(processId)
+                                   .toUtf8()
+                                   .toBase64());
+}
+
+inline QJsonObject parsed(const QString &frame)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(frame.toUtf8(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << frame.toStdString();
+    EXPECT_TRUE(document.isObject()) << frame.toStdString();
+    return document.object();
+}
+
+class PagesOnline : public HostLinkProcess
+{
+protected:
+    devsim::DeviceSimulator sim;
+    pageclient::pageConnection page;
+
+    void SetUp() override
+    {
+        HostLinkProcess::SetUp();
+        ASSERT_TRUE(sim.listen());
+        // An empty current preset: the synchronisation keeps the model as it is.
+        ASSERT_TRUE(sim.state().files.write(currentPstPath, {}));
+    }
+
+    void TearDown() override
+    {
+        page.close();
+        HostLinkProcess::TearDown();
+    }
+
+    // The process in English, whatever the machine's language.
+    void startProcess(quint16 linkPort)
+    {
+        editorsim::EditorSimulator::Options started = options(linkPort, processId);
+        started.environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        start(started);
+    }
+
+    void setNetworkInfo()
+    {
+        ASSERT_TRUE(editor.send({native({{"command", "set_network_info"}, {"pcip", "127.0.0.1"},
+            {"pcmac", "00:11:22:33:44:55"}, {"ip", "127.0.0.1"}, {"mac", "66:77:88:99:AA:BB"},
+            {"port", QString::number(sim.port())}, {"protocol_ver", "1"}})}));
+        ASSERT_TRUE(waitForNativeReplies(int(nativeReplies().size()) + 1)) << stderrText();
+        EXPECT_EQ(nativeReplies().last().value(QStringLiteral("<result>")), QStringLiteral("ok"));
+    }
+
+    // Asks the editor's way for the page server's port and opens the
+    // synchronisation page there.
+    void openPage()
+    {
+        const int before = int(nativeReplies().size());
+        ASSERT_TRUE(editor.send({native({{"command", "get_view_port"}})}));
+        ASSERT_TRUE(waitForNativeReplies(before + 1)) << stderrText();
+        bool number = false;
+        const quint16 port = nativeReplies().last().value(QStringLiteral("port")).toUShort(&number);
+        ASSERT_TRUE(number && port != 0);
+        ASSERT_TRUE(page.connectTo(port));
+        ASSERT_TRUE(page.open(pageclient::pageOpening::random("/ws/online")));
+    }
+
+    // Sends a command and waits for the frame holding `until`; every frame
+    // that came meanwhile, parsed.
+    QList<QJsonObject> exchange(const QString &command, const QString &until)
+    {
+        const int from = int(page.frames().size());
+        EXPECT_TRUE(page.sendFrame(command));
+        const bool answered = QTest::qWaitFor(
+            [&] {
+                const QStringList frames = page.frames().mid(from);
+                return std::any_of(frames.cbegin(), frames.cend(),
+                    [&](const QString &frame) { return frame.contains(until); });
+            },
+            kAnswerWithin);
+        EXPECT_TRUE(answered) << until.toStdString() << "\n" << stderrText();
+        QList<QJsonObject> objects;
+        for (const QString &frame : page.frames().mid(from))
+            objects << parsed(frame);
+        return objects;
+    }
+
+    // Network information, the page, and the device taken online to it.
+    void goOnline(quint16 linkPort)
+    {
+        startProcess(linkPort);
+        setNetworkInfo();
+        openPage();
+        ASSERT_FALSE(HasFatalFailure());
+        const QList<QJsonObject> online
+            = exchange(QStringLiteral(R"(<cmd cmd="online" direction="to dev" structure="%1"/>)")
+                           .arg(venueStructure()),
+                QStringLiteral("online_reply"));
+        ASSERT_FALSE(online.isEmpty());
+        ASSERT_EQ(online.last().value("result").toString(), "ok") << stderrText();
+    }
+
+    // Messages the device received, of one request or (category -1) of any.
+    int received(int category = -1, int command = -1)
+    {
+        int count = 0;
+        for (const devsim::LogEntry &entry : sim.log().entries())
+            count += entry.kind == devsim::LogEntry::MessageIn
+                && (category < 0 || entry.is(category, command));
+        return count;
+    }
+};
