@@ -1,0 +1,269 @@
+// The editor's parameter write by view-item name against the real process
+// with the device online to the simulator: from "set_prm" leaving the editor
+// to "set_prm_reply" arriving, and from "set_prm" to the write the simulated
+// amplifier logs, p50 and p99 of 1000 writes each. Beside them, in the same
+// run, the round trip of a message of the same size over a bare Unix-domain
+// socket pair echoed by a thread: what the host link's transport alone costs.
+
+#include "codec/keyValueText.h"
+#include "device/deviceSimulator.h"
+#include "device/parameterStore.h"
+#include "editorSimulator.h"
+#include "pageConnection.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int writes = 1000;
+constexpr int waitMs = 20000;
+const QString processId = QStringLiteral("QAD-B1");
+const QString outLevelId = QStringLiteral("EDITOR/0/20012/OutLevel_0_0");
+
+double percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t at = std::min(values.size() - 1, size_t(fraction * double(values.size())));
+    return values[at];
+}
+
+// The process started by the editor simulator, its network information set,
+// and the device taken online through the synchronisation page.
+class onlineRig
+{
+public:
+    QString failure;
+    QElapsedTimer clock;
+    devsim::DeviceSimulator sim;
+    editorsim::EditorSimulator editor;
+    qint64 deviceWriteNs = -1; // when the simulator logged the latest level write
+    qint64 replyAtNs = -1; // when the latest document frame arrived
+
+    bool start()
+    {
+        clock.start();
+        if (!runtime.isValid() || !work.isValid() || !sim.listen())
+            return fail("no folders or no simulator");
+        sim.state().files.write(QStringLiteral(R"(CURRENT:\0000\CURRENT.PST)"), {});
+        devsim::ParamAddress level;
+        level.cpt = 20012;
+        sim.state().parameters.setValueText(level, 2, QStringLiteral("0"));
+        QObject::connect(&editor.link(), &editorsim::HostLinkServer::frameArrived,
+            [this](const editorsim::ReceivedFrame &frame) {
+                if (frame.channel == quint8(editorsim::Channel::Documents))
+                    replyAtNs = clock.nsecsElapsed();
+            });
+        QObject::connect(&sim.log(), &devsim::TrafficLog::added, [this](const devsim::LogEntry &e) {
+            if (e.kind == devsim::LogEntry::MessageIn && e.is(1, 0) && !e.blocks.isEmpty()
+                && e.blocks.first().value(1) == QLatin1String("u32:20012"))
+                deviceWriteNs = clock.nsecsElapsed();
+        });
+
+        editorsim::EditorSimulator::Options options;
+        options.program = QCoreApplication::applicationDirPath() + QStringLiteral("/QAD2470");
+        options.arguments = {processId, QStringLiteral("QAD2470"), QStringLiteral(QAD_EDITOR_DIR),
+            work.filePath(QStringLiteral("work")), 41290};
+        options.environment = QProcessEnvironment::systemEnvironment();
+        options.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        options.environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*=false"));
+        QString error;
+        if (!editor.start(options, &error) || !editor.waitForHello(waitMs))
+            return fail("the process did not start: " + error);
+
+        editorsim::TextMap network{{"command", "set_network_info"}, {"pcip", "127.0.0.1"},
+            {"pcmac", "00:11:22:33:44:55"}, {"ip", "127.0.0.1"}, {"mac", "66:77:88:99:AA:BB"},
+            {"port", QString::number(sim.port())}, {"protocol_ver", "1"}};
+        if (nativeRequest(network).isEmpty())
+            return fail("no network information");
+        bool number = false;
+        const quint16 port
+            = nativeRequest({{"command", "get_view_port"}}).value("port").toUShort(&number);
+        if (!number)
+            return fail("no page server port");
+        if (!page.connectTo(port, waitMs)
+            || !page.open(pageclient::pageOpening::random("/ws/online"), waitMs))
+            return fail("no synchronisation page");
+        const QString venue = QStringLiteral(R"(<Configuration venueNo="1"><device deviceID="%1" )"
+                                             R"(unitID="1" type="QAD2470" qlixNo="4" )"
+                                             R"(label="Bench"/></Configuration>)")
+                                  .arg(processId);
+        if (!page.sendFrame(
+                QStringLiteral(R"(<cmd cmd="online" direction="to dev" structure="%1"/>)")
+                    .arg(QString::fromLatin1(venue.toUtf8().toBase64()))))
+            return fail("the page did not take the request");
+        const bool online = QTest::qWaitFor(
+            [&] {
+                const QStringList frames = page.frames();
+                return std::any_of(frames.cbegin(), frames.cend(), [](const QString &frame) {
+                    return frame.contains(QLatin1String("online_reply"))
+                        && frame.contains(QLatin1String("\"ok\""));
+                });
+            },
+            waitMs);
+        return online || fail("the device did not go online");
+    }
+
+    // One "set_prm" of the output level; false when the reply or the
+    // device's write did not come.
+    bool write(const QString &position, qint64 &replyNs, qint64 &deviceNs)
+    {
+        const int before = int(editor.link().messages().size());
+        replyAtNs = -1;
+        deviceWriteNs = -1;
+        const qint64 sent = clock.nsecsElapsed();
+        editor.send({{{"command", "set_prm"}, {"id", outLevelId}, {"value", position},
+            {"setPrmType", "0"}}});
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(
+            &editor.link(), &editorsim::HostLinkServer::frameArrived, &loop, &QEventLoop::quit);
+        QObject::connect(&sim.log(), &devsim::TrafficLog::added, &loop, &QEventLoop::quit);
+        timer.start(waitMs);
+        while (replyAtNs < 0 || deviceWriteNs < 0) {
+            if (!timer.isActive())
+                return false;
+            loop.exec();
+        }
+        if (editor.link().messages().value(before).value("result") != QLatin1String("ok"))
+            return false;
+        replyNs = replyAtNs - sent;
+        deviceNs = deviceWriteNs - sent;
+        return true;
+    }
+
+    void stop()
+    {
+        page.close();
+        editor.send({{{"command", "close"}}});
+        editor.waitForEnd(waitMs);
+    }
+
+private:
+    bool fail(const QString &why)
+    {
+        failure = why;
+        return false;
+    }
+
+    editorsim::TextMap nativeRequest(const editorsim::TextMap &value)
+    {
+        const int before = int(editor.link().messages().size());
+        editor.send({{{"command", "set_native"}, {"id", "EDITOR"},
+            {"value", editorsim::writeKeyValueText(value)}}});
+        if (!editor.waitForMessages(before + 1, waitMs))
+            return {};
+        return editorsim::readKeyValueText(editor.link().messages().at(before).value("value"));
+    }
+
+    QTemporaryDir runtime;
+    QTemporaryDir work;
+    pageclient::pageConnection page;
+};
+
+// A message of the host link's size back and forth over a socket pair.
+std::vector<double> echoRoundTripsUs(int count, size_t size)
+{
+    std::vector<double> times;
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0)
+        return times;
+    std::thread echo([fd = pair[1], size] {
+        std::vector<char> buffer(size);
+        for (;;) {
+            size_t got = 0;
+            while (got < size) {
+                const ssize_t n = read(fd, buffer.data() + got, size - got);
+                if (n <= 0)
+                    return;
+                got += size_t(n);
+            }
+            if (write(fd, buffer.data(), size) != ssize_t(size))
+                return;
+        }
+    });
+    std::vector<char> message(size, 'x');
+    std::vector<char> back(size);
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < count; ++i) {
+        const qint64 start = clock.nsecsElapsed();
+        if (write(pair[0], message.data(), size) != ssize_t(size))
+            break;
+        size_t got = 0;
+        while (got < size) {
+            const ssize_t n = read(pair[0], back.data() + got, size - got);
+            if (n <= 0)
+                break;
+            got += size_t(n);
+        }
+        times.push_back(double(clock.nsecsElapsed() - start) / 1000.0);
+    }
+    close(pair[0]);
+    echo.join();
+    close(pair[1]);
+    return times;
+}
+
+void BM_SetPrmOnline(benchmark::State &state)
+{
+    onlineRig rig;
+    if (!rig.start()) {
+        state.SkipWithError(rig.failure.toStdString().c_str());
+        return;
+    }
+    std::vector<double> replyUs;
+    std::vector<double> deviceUs;
+    for (auto _ : state) {
+        // Each write moves the level between its ends, so each one changes it.
+        for (int i = 0; i < writes; ++i) {
+            qint64 replyNs = 0;
+            qint64 deviceNs = 0;
+            if (!rig.write(i % 2 ? QStringLiteral("1") : QStringLiteral("0"), replyNs, deviceNs)) {
+                state.SkipWithError("a write was not answered or not written");
+                rig.stop();
+                return;
+            }
+            replyUs.push_back(double(replyNs) / 1000.0);
+            deviceUs.push_back(double(deviceNs) / 1000.0);
+        }
+    }
+    // A request document of the same size as the benchmark's.
+    const std::vector<double> echoUs = echoRoundTripsUs(writes, 160);
+    rig.stop();
+
+    const double echoP50 = percentile(echoUs, 0.5);
+    const double echoP99 = percentile(echoUs, 0.99);
+    state.counters["reply_p50_us"] = percentile(replyUs, 0.5);
+    state.counters["reply_p99_us"] = percentile(replyUs, 0.99);
+    state.counters["device_p50_us"] = percentile(deviceUs, 0.5);
+    state.counters["device_p99_us"] = percentile(deviceUs, 0.99);
+    state.counters["echo_p50_us"] = echoP50;
+    state.counters["echo_p99_us"] = echoP99;
+    if (echoP50 > 0) {
+        state.counters["reply_vs_echo_p50"] = percentile(replyUs, 0.5) / echoP50;
+        state.counters["device_vs_echo_p50"] = percentile(deviceUs, 0.5) / echoP50;
+    }
+    if (echoP99 > 0)
+        state.counters["reply_vs_echo_p99"] = percentile(replyUs, 0.99) / echoP99;
+}
+BENCHMARK(BM_SetPrmOnline)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
