@@ -80,9 +80,11 @@ TEST_F(EditorLink, TakesTheHelloDocumentsAndMetersAsTheyCome)
 {
     const QByteArray document = "<ControlCommands>\n <ControlCommand command=\"a_reply\"/>\n"
                                 "</ControlCommands>\n";
+    const QByteArray meters = "<ControlCommands>\n <ControlCommand command=\"meter\" "
+                              "value=\"0.95\"/>\n</ControlCommands>\n";
     const QByteArray stream = encodeFrame(Channel::Control, "id=D1,pid=7,proto=1")
-        + encodeFrame(Channel::Meters, "m") + encodeFrame(Channel::Documents, document)
-        + encodeFrame(Channel::Meters, "m");
+        + encodeFrame(Channel::Meters, "<ControlCommands/>\n")
+        + encodeFrame(Channel::Documents, document) + encodeFrame(Channel::Meters, meters);
     // Split inside the document frame, so one frame spans two reads.
     write(stream.left(40));
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.frames().size() == 1; }, 3000));
@@ -95,7 +97,18 @@ TEST_F(EditorLink, TakesTheHelloDocumentsAndMetersAsTheyCome)
     EXPECT_EQ(server.frames()[1].payload, document);
     EXPECT_LE(server.frames()[0].atMs, server.frames()[1].atMs);
     EXPECT_EQ(server.messages(), (QList<HostMessage>{{{"command", "a_reply"}}}));
+    // Meter documents are read as they come and placed among the other frames.
+    ASSERT_EQ(server.meterDocuments().size(), 2);
+    EXPECT_TRUE(server.meterDocuments()[0].messages.isEmpty());
+    EXPECT_EQ(server.meterDocuments()[0].framesBefore, 1);
+    EXPECT_EQ(server.meterDocuments()[1].messages,
+        (QList<HostMessage>{{{"command", "meter"}, {"value", "0.95"}}}));
+    EXPECT_EQ(server.meterDocuments()[1].framesBefore, 2);
     EXPECT_TRUE(server.problems().isEmpty());
+
+    write(encodeFrame(Channel::Meters, "m"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.meterFrames() == 3; }, 3000));
+    EXPECT_EQ(server.problems(), QStringList({"a meter document that does not parse"}));
 }
 
 TEST_F(EditorLink, SendsDocumentsFramedOnChannelZero)

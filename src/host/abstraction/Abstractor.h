@@ -177,6 +177,30 @@ public:
     static bool meterScalePosition(
         float &position, const int *scale, int count, quint16 code, qint16 reverse);
 
+    // The editor's text of a position: at most six significant digits in the
+    // shortest form (%g), whatever the value's own text conversion would give.
+    static QString positionText(float position);
+
+    // Meter items. Only the meters of registered components are reported, and
+    // only while the device is online; a reply item's value text holds
+    // "enable", "peak" and "value" in this order.
+    //
+    // The reply item of one meter record ("mem", "cpt", "meterIndex",
+    // "meterVal", "meterPeak").
+    bool meterChanged(QString &id, QString &value, const QVariantMap &meter);
+    // Keeps the status; leaving the online state (any status but 2) gives a
+    // zero reply item for every meter item of every registered component
+    // with a name. Always true.
+    bool statusChanged(QStringList &ids, QStringList &values, int status);
+    // The record's meter item and its codes, each kept to its low 16 bits;
+    // false for a component without a name or a meter without a row.
+    bool meterToMeterItem(
+        short &meterVal, short &meterPeak, QVariantMap &item, const QVariantMap &meter);
+    static bool findMeterRow(QStringList &out, const QVariantMap &meter, const QString &cptName,
+        const MeterTable &table);
+    static bool makeMeterReplyItem(QString &id, QString &value, float valuePosition,
+        float peakPosition, const QVariantMap &item);
+
     // Related parameters: switches that follow a written item, appended to
     // its value and address records. The item's "relatePrm" names them by
     // token ("SpkProcOnOff", "InPairOnOff", "OutPairOnOff"); inputs go before
@@ -245,5 +269,7 @@ private:
     ComponentNameTable m_componentNames;
     // "mem/cpt" -> registrations by the editor; a missing key counts as 0.
     QMap<QString, int> m_registCounts;
+    // The device status last reported: 0 none, 1 connected offline, 2 online.
+    int m_devStatus = 0;
     QString m_devModel;
 };

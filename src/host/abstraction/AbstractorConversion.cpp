@@ -98,7 +98,7 @@ bool appendPosition(
         p = 1.0f - p;
     valueTexts.clear();
     items.clear();
-    valueTexts.append(QString::number(double(p), 'g', 6));
+    valueTexts.append(Abstractor::positionText(p));
     items.append(item);
     return true;
 }
@@ -126,6 +126,11 @@ bool appendInt(
 }
 
 } // namespace
+
+QString Abstractor::positionText(float position)
+{
+    return QString::number(double(position), 'g', 6);
+}
 
 bool Abstractor::readPrmStep(float &step, const QVariantMap &item)
 {

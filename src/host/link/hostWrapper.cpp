@@ -151,6 +151,7 @@ bool hostWrapper::start()
 }
 
 const hostWrapper::notifyRow hostWrapper::notifyTable[] = {
+    {"ntf_DevStatus", &hostWrapper::notifyStatusChanged},
     {"cmd_Prm", &hostWrapper::notifyPrmChanged},
     {"ntf_DevLabel", &hostWrapper::notifyNameChanged},
     {"ntf_AddIOMem", &hostWrapper::notifyDeviceAppended},
@@ -179,6 +180,8 @@ void hostWrapper::notify(const QString &name, const QList<QVariantMap> &list)
 
 void hostWrapper::notifyMeter(const QString &name, const QList<QVariantMap> &list)
 {
+    if (name == QLatin1String("ntf_Meter"))
+        sendMeters(list);
     m_modules.notifyUdp(name, list);
 }
 

@@ -106,6 +106,15 @@ private:
     };
     static const notifyRow notifyTable[];
 
+    // "ntf_DevStatus": the status goes to the editor first; only then does the
+    // Abstractor learn it, and leaving the online state zeroes every meter
+    // item of the registered components, one document each on the state
+    // channel. A status other than 0, 1 or 2 sends nothing.
+    bool notifyStatusChanged(QVariantMap map);
+    // One meter document per "ntf_Meter" batch, in batch order, sent also
+    // when no record became a meter item.
+    bool sendMeters(const QList<QVariantMap> &list);
+
     // The editor's side of the hub's notifications, one map each: a native
     // event, or a "prm_changed" per reply item of a changed parameter of a
     // registered component. A map without the keys its event needs, or with

@@ -74,7 +74,7 @@ void HostLinkServer::take(const FrameReader::Frame &frame)
     const ReceivedFrame received{frame.channel, frame.payload, nowMs()};
     if (frame.channel == quint8(Channel::Meters)) {
         ++m_meterFrames;
-        MeterDocument document{received.atMs, {}};
+        MeterDocument document{received.atMs, int(m_frames.size()), {}};
         if (!readControlCommands(frame.payload, document.messages))
             m_problems << QStringLiteral("a meter document that does not parse");
         if (m_meterDocuments.size() == kMaxMeterDocuments)

@@ -17,10 +17,12 @@ struct ReceivedFrame
     qint64 atMs = 0; // nowMs() on arrival
 };
 
-// One document of the meter channel, read as it came.
+// One document of the meter channel, read as it came; `framesBefore` orders
+// it among the other channels' frames.
 struct MeterDocument
 {
     qint64 atMs = 0;
+    int framesBefore = 0;
     QList<HostMessage> messages;
 };
 
