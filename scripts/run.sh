@@ -8,9 +8,13 @@
 # back: the device simulator plays the amplifier on 127.0.0.1, the editor
 # simulator sets the network information ("set_native" "set_network_info")
 # and asks for the page server's port ("get_view_port"), the page client
-# opens the synchronisation page ("online") and sends "online" then
-# "offline", printing the progress as it comes; the editor then closes the
-# process. Arguments are editor commands instead (a name, or a whole message
+# opens the synchronisation page ("online") and sends "online", printing the
+# progress as it comes. Online, the editor registers the first output
+# ("regist_prm"), writes its level by view-item name ("set_prm"; the
+# simulator's acknowledged write is shown from its log), lets the device's
+# meters stream for a few seconds and releases the output ("unregist_prm"),
+# and saves the project ("save_project"); the page sends "offline" and the
+# editor closes the process. Arguments are editor commands instead (a name, or a whole message
 # as key=value text; see `editorsim --help`), sent without a device.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,6 +36,8 @@ mkdir -p "$run/device-files"
 cat > "$run/device-files/manifest.txt" <<'EOF'
 current.pst = CURRENT:\0000\CURRENT.PST
 EOF
+# The first output's level, at 0 dB, which the editor writes below.
+echo '0/20012/0/0/0/0/0 2 0' > "$run/device-params.txt"
 
 editor_pid=
 devsim_pid=
@@ -43,7 +49,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-coproc DEVSIM { exec "$bin/devsim" --tcp-port 0 --files "$run/device-files" --log "$run/devsim.log"; }
+coproc DEVSIM { exec "$bin/devsim" --tcp-port 0 --files "$run/device-files" \
+  --params "$run/device-params.txt" --log "$run/devsim.log"; }
 devsim_pid=$DEVSIM_PID
 read -r -t 10 -u "${DEVSIM[0]}" device_port
 echo "-- device simulator on 127.0.0.1:$device_port"
@@ -83,6 +90,53 @@ page() {
 }
 venue=$(printf '%s' '<Configuration venueNo="1"><device deviceID="QAD2470-sample" unitID="1" type="QAD2470" qlixNo="4" label="Stage left"/></Configuration>' | base64 -w0)
 page "<cmd cmd=\"online\" direction=\"to dev\" structure=\"$venue\"/>" online_reply
+
+# Until the editor's output holds a line matching the pattern, or 10 s.
+await() {
+  for _ in $(seq 200); do
+    if grep -q "$1" "$run/editorsim.out" || ! kill -0 "$editor_pid" 2>/dev/null; then
+      return 0
+    fi
+    sleep 0.05
+  done
+  echo "-- nothing matching $1 came" >&2
+}
+
+output=EDITOR/0/20012
+echo "-- the editor registers the first output and writes its level by name"
+echo "command=regist_prm,id=$output" >&3
+await regist_prm_reply
+received_before=$(grep -c '"kind":"rx"' "$run/devsim.log" || true)
+echo "command=set_prm,id=$output/OutLevel_0_0,value=0.5,setPrmType=0" >&3
+await set_prm_reply
+write=
+for _ in $(seq 200); do
+  write=$(grep '"kind":"rx"' "$run/devsim.log" | tail -n +$((received_before + 1)) |
+    grep '"category":1,"command":0' | grep '"u32:20012"' || true)
+  if [ -n "$write" ]; then
+    break
+  fi
+  sleep 0.05
+done
+echo "-- the device received the write: $write"
+seq=$(sed -n 's/.*"seq":\([0-9]*\).*/\1/p' <<< "$write" | head -1)
+sleep 0.2
+echo "-- and acknowledged it: $(grep '"kind":"tx"' "$run/devsim.log" |
+  grep '"category":1,"command":0' | grep "\"seq\":$seq[,}]" || true)"
+
+echo "-- the device's meters of the first output for three seconds"
+echo "meter 0 20012 1000/1200 2000/2400 3000/3600 4000/4800" >&"${DEVSIM[1]}"
+meters_before=$(grep -c '^<< meter ' "$run/editorsim.out" || true)
+sleep 3
+meters_after=$(grep -c '^<< meter ' "$run/editorsim.out" || true)
+echo "-- $((meters_after - meters_before)) meter documents came on the state channel"
+echo "command=unregist_prm,id=$output" >&3
+await unregist_prm_reply
+
+echo "-- the editor saves the project"
+echo save_project >&3
+await save_project_reply
+
 page '<cmd cmd="offline"/>' offline_reply
 
 echo close >&3
