@@ -42,9 +42,8 @@ bool hostWrapper::getParameter(hostMessage message)
     QStringList values;
     if (m_abstractor && m_abstractor->getPrm(ids, values, itemIdOf(id.value()))) {
         for (int i = 0; i < ids.size(); ++i) {
-            hostMessage reply = keyValueTextToStringMap(values.at(i));
-            reply.insert(QStringLiteral("command"), QStringLiteral("get_prm_reply"));
-            reply.insert(idKey, m_devUID + QLatin1Char('/') + ids.at(i));
+            hostMessage reply
+                = itemMessage(QStringLiteral("get_prm_reply"), ids.at(i), values.at(i));
             reply.insert(QStringLiteral("result"), QStringLiteral("ok"));
             if (!sendHostMessage(reply))
                 return false;
