@@ -180,7 +180,7 @@ struct setPrmRow
     const char *command;
     QSet<int> refused;
     QList<int> written; // the component of each write the hub was given
-    quint32 flags; // of every write
+    QVariant flags; // of every write; invalid: none
     const char *result; // of the reply; none when empty
 };
 
@@ -206,8 +206,8 @@ TEST_P(SetPrmRows, issuesTheWritesWithTheAcknowledgementBitAndAnswersByTheirResu
     QList<int> written;
     for (const QVariantMap &write : std::as_const(hub.writes)) {
         written << write.value("cpt").toInt();
-        EXPECT_EQ(write.value("flags").typeId(), QMetaType::UInt);
-        EXPECT_EQ(write.value("flags").toUInt(), row.flags);
+        EXPECT_EQ(write.value("flags").typeId(), row.flags.typeId());
+        EXPECT_EQ(write.value("flags"), row.flags);
     }
     EXPECT_EQ(written, row.written);
     if (!hub.writes.isEmpty())
@@ -230,6 +230,7 @@ TEST_P(SetPrmRows, issuesTheWritesWithTheAcknowledgementBitAndAnswersByTheirResu
 }
 
 constexpr quint32 acknowledged = 2147483648u;
+const QVariant noFlags;
 
 INSTANTIATE_TEST_SUITE_P(Rows, SetPrmRows,
     testing::Values(
@@ -239,11 +240,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, SetPrmRows,
         setPrmRow{"setSecondRefusedStillIssuesEveryWrite", "set_prm", {1}, {40006, 40007, 40014},
             acknowledged, "ng"},
         setPrmRow{"setLastRefused", "set_prm", {2}, {40006, 40007, 40014}, acknowledged, "ng"},
+        setPrmRow{"noReplyAllTakenWithoutTheBit", "set_prm_no_reply", {}, {40006, 40007, 40014},
+            noFlags, ""},
+        setPrmRow{"noReplyStopsAtTheSecondRefusedWrite", "set_prm_no_reply", {1}, {40006, 40007},
+            noFlags, ""},
         setPrmRow{
-            "noReplyAllTakenWithoutTheBit", "set_prm_no_reply", {}, {40006, 40007, 40014}, 0u, ""},
-        setPrmRow{
-            "noReplyStopsAtTheSecondRefusedWrite", "set_prm_no_reply", {1}, {40006, 40007}, 0u, ""},
-        setPrmRow{"noReplyStopsAtTheFirstRefusedWrite", "set_prm_no_reply", {0}, {40006}, 0u, ""}),
+            "noReplyStopsAtTheFirstRefusedWrite", "set_prm_no_reply", {0}, {40006}, noFlags, ""}),
     [](const testing::TestParamInfo<setPrmRow> &info) { return std::string(info.param.name); });
 
 TEST_F(ParameterRequests, aWriteTheAbstractorRefusesIsAnsweredNgWithNothingWritten)

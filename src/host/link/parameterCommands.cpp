@@ -61,12 +61,15 @@ bool hostWrapper::makeParameterWrites(QList<QVariantMap> &writes, const hostMess
             writes, itemIdOf(message.value(idKey)), stringMapToKeyValueText(message));
 }
 
+// Only a changed bit is stored: a write without "flags" and without the
+// acknowledgement stays without them.
 bool hostWrapper::writeParameter(QVariantMap write, bool acknowledged)
 {
     quint32 flags = 0;
     getMapUInt(flags, write, "flags");
-    flags = acknowledged ? flags | acknowledgedBit : flags & ~acknowledgedBit;
-    write.insert(flagsKey, flags);
+    const quint32 wanted = acknowledged ? flags | acknowledgedBit : flags & ~acknowledgedBit;
+    if (wanted != flags)
+        write.insert(flagsKey, wanted);
     return set(QStringLiteral("cmd_Prm"), write);
 }
 
