@@ -210,10 +210,11 @@ TEST_P(SetPrmRows, issuesTheWritesWithTheAcknowledgementBitAndAnswersByTheirResu
         EXPECT_EQ(write.value("flags"), row.flags);
     }
     EXPECT_EQ(written, row.written);
-    if (!hub.writes.isEmpty())
-        EXPECT_EQ(hub.writes.first().value("val").toInt(), 1);
-    if (hub.writes.size() == 3)
-        EXPECT_EQ(hub.writes.last().value("val").toInt(), 0);
+    // The partner takes the switch's value, the alternative its opposite.
+    QList<int> values;
+    for (const QVariantMap &write : std::as_const(hub.writes))
+        values << write.value("val").toInt();
+    EXPECT_EQ(values, QList<int>({1, 1, 0}).mid(0, values.size()));
 
     const QString result = QString::fromLatin1(row.result);
     if (result.isEmpty()) {
