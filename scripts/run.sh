@@ -11,9 +11,9 @@
 # opens the synchronisation page ("online") and sends "online", printing the
 # progress as it comes. Online, the editor registers the first output
 # ("regist_prm"), writes its level by view-item name ("set_prm"; the
-# simulator's acknowledged write is shown from its log), lets the device's
-# meters stream for a few seconds and releases the output ("unregist_prm"),
-# and saves the project ("save_project"); the page sends "offline" and the
+# simulator's acknowledged write is shown from its log), registers the level
+# meters and lets the device stream them for a few seconds, releases both
+# ("unregist_prm"), and saves the project ("save_project"); the page sends "offline" and the
 # editor closes the process. Arguments are editor commands instead (a name, or a whole message
 # as key=value text; see `editorsim --help`), sent without a device.
 set -euo pipefail
@@ -124,14 +124,22 @@ sleep 0.2
 echo "-- and acknowledged it: $(grep '"kind":"tx"' "$run/devsim.log" |
   grep '"category":1,"command":0' | grep "\"seq\":$seq[,}]" || true)"
 
-echo "-- the device's meters of the first output for three seconds"
-echo "meter 0 20012 1000/1200 2000/2400 3000/3600 4000/4800" >&"${DEVSIM[1]}"
-meters_before=$(grep -c '^<< meter ' "$run/editorsim.out" || true)
+# The level meters (eight inputs, four outputs) of the meter component.
+meters=EDITOR/0/20001
+echo "-- the editor registers the level meters; the device plays them for three seconds"
+echo "command=regist_prm,id=$meters" >&3
+await "regist_prm_reply,id=$meters"
+echo "meter 0 20001 $(for i in $(seq 12); do printf '%d/%d ' $((i * 4000)) $((i * 5000)); done)" \
+  >&"${DEVSIM[1]}"
+# An empty meter document is 19 bytes; those with meter items are longer.
+with_items() { grep '^<< meter ' "$run/editorsim.out" | grep -vc '^<< meter 19 bytes' || true; }
+meters_before=$(with_items)
 sleep 3
-meters_after=$(grep -c '^<< meter ' "$run/editorsim.out" || true)
-echo "-- $((meters_after - meters_before)) meter documents came on the state channel"
-echo "command=unregist_prm,id=$output" >&3
-await unregist_prm_reply
+echo "-- $(($(with_items) - meters_before)) meter documents with meter items came on the state channel"
+for id in $meters $output; do
+  echo "command=unregist_prm,id=$id" >&3
+  await "unregist_prm_reply,id=$id"
+done
 
 echo "-- the editor saves the project"
 echo save_project >&3
