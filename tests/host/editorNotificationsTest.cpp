@@ -39,25 +39,8 @@ protected:
     }
     void TearDown() override { host.reset(); }
 
-    QList<attributeMap> sentCommands() const
-    {
-        QList<attributeMap> all;
-        for (const QByteArray &bytes : client->sent)
-            all << commandsOf(bytes);
-        return all;
-    }
-    // The event text of each native notification sent.
-    QStringList nativeEvents() const
-    {
-        QStringList values;
-        for (const attributeMap &sent : sentCommands()) {
-            EXPECT_EQ(sent.value("command"), "native_notify");
-            EXPECT_EQ(sent.value("id"), "D1");
-            EXPECT_FALSE(sent.contains("result"));
-            values << sent.value("value");
-        }
-        return values;
-    }
+    QList<attributeMap> sentCommands() const { return sentCommandsOf(*client); }
+    QStringList nativeEvents() const { return nativeEventsOf(*client); }
     // The memory and component ("mem/cpt") of the first component named `name`.
     QString componentKey(const QString &name) const
     {

@@ -29,6 +29,28 @@ inline QByteArray documentOf(const QList<attributeMap> &commands)
     return hostDocumentBytes(document);
 }
 
+inline QList<attributeMap> sentCommandsOf(const fakeClient &client)
+{
+    QList<attributeMap> all;
+    for (const QByteArray &bytes : client.sent)
+        all << commandsOf(bytes);
+    return all;
+}
+
+// The event text of each native notification the client sent for device
+// "D1"; anything else it sent fails the test.
+inline QStringList nativeEventsOf(const fakeClient &client)
+{
+    QStringList values;
+    for (const attributeMap &sent : sentCommandsOf(client)) {
+        EXPECT_EQ(sent.value("command"), "native_notify");
+        EXPECT_EQ(sent.value("id"), "D1");
+        EXPECT_FALSE(sent.contains("result"));
+        values << sent.value("value");
+    }
+    return values;
+}
+
 // A host link for device "D1" on a hub of the given kind, with a fake client
 // installed. The client is owned by the host; `client` watches it.
 template <class Hub> class hostLinkOn : public testing::Test
@@ -50,11 +72,6 @@ protected:
         hub.modules.clear();
     }
 
-    QList<attributeMap> sentCommands() const
-    {
-        QList<attributeMap> all;
-        for (const QByteArray &bytes : client->sent)
-            all << commandsOf(bytes);
-        return all;
-    }
+    QList<attributeMap> sentCommands() const { return sentCommandsOf(*client); }
+    QStringList nativeEvents() const { return nativeEventsOf(*client); }
 };

@@ -118,17 +118,6 @@ protected:
         return client->states.size() == before + 1 ? commandsOf(client->states.last())
                                                    : QList<attributeMap>();
     }
-    QStringList nativeValues() const
-    {
-        QStringList values;
-        for (const attributeMap &sent : sentCommands()) {
-            EXPECT_EQ(sent.value("command"), "native_notify");
-            EXPECT_EQ(sent.value("id"), "D1");
-            EXPECT_FALSE(sent.contains("result"));
-            values << sent.value("value");
-        }
-        return values;
-    }
 };
 
 TEST_F(MeterMessages, aRecordWithoutValueOrPeakIsLeftOutOfTheBatchsOneDocument)
@@ -274,7 +263,7 @@ TEST_P(StatusChanged, tellsTheStatusThenZeroesTheRegisteredMeters)
         {row.devStatus.isValid()
                 ? QVariantMap{{"devStatus", row.devStatus}, {"pcIpAddr", "127.0.0.1"}}
                 : QVariantMap{{"pcIpAddr", "127.0.0.1"}}});
-    EXPECT_EQ(nativeValues(), row.natives);
+    EXPECT_EQ(nativeEvents(), row.natives);
     EXPECT_EQ(client->states.size(), row.zeroDocuments);
     EXPECT_EQ(pages.names, QStringList({"ntf_DevStatus", "ntf_DevStatus"}));
 }
@@ -300,11 +289,11 @@ TEST_F(MeterMessages, leavingOnlineSendsTheStatusFirstThenOneZeroDocumentPerMete
     regist(1, 6);
     ASSERT_TRUE(host->abstractor()->unregistComponent({{"mem", 1}, {"cpt", 6}}));
     status(2);
-    EXPECT_EQ(nativeValues(), QStringList({"command=status_changed,state=2"}));
+    EXPECT_EQ(nativeEvents(), QStringList({"command=status_changed,state=2"}));
     EXPECT_TRUE(client->states.isEmpty());
 
     status(1);
-    EXPECT_EQ(nativeValues(),
+    EXPECT_EQ(nativeEvents(),
         QStringList({"command=status_changed,state=2", "command=status_changed,state=1"}));
     QList<attributeMap> zeros;
     for (const QByteArray &document : client->states) {
