@@ -4,6 +4,7 @@
 #include "exchanges/fileExchanges.h"
 #include "exchanges/modeExchanges.h"
 #include "exchanges/parameterExchanges.h"
+#include "exchanges/sceneExchanges.h"
 #include "exchanges/seq_connect.h"
 #include "exchanges/seq_socketInitialize.h"
 #include "meters/seq_setMeter.h"
@@ -71,22 +72,22 @@ const std::vector<outgoing> &outgoingTable()
         {K::set, "cmd_CptPreset", T::cptRecall, exchange<seq_cptRecall>},
         {K::set, "cmd_MeterInfo", T::setMeter, exchange<seq_setMeter>},
         {K::set, "cmd_DelAlertLog", T::delAlertLog, notBuiltYet},
-        {K::set, "cmd_ScnStore", T::sceneStore, notBuiltYet},
-        {K::set, "cmd_ScnRecall", T::sceneRecall, notBuiltYet},
-        {K::set, "cmd_ScnClear", T::sceneClear, notBuiltYet},
-        {K::set, "cmd_ScnInfo", T::sceneInfo, notBuiltYet},
-        {K::set, "cmd_ScnGpiOut", T::sceneInfo, notBuiltYet},
-        {K::set, "cmd_ScnPanelPartial", T::sceneInfo, notBuiltYet},
+        {K::set, "cmd_ScnStore", T::sceneStore, exchange<seq_sceneZOR>},
+        {K::set, "cmd_ScnRecall", T::sceneRecall, exchange<seq_sceneZOR>},
+        {K::set, "cmd_ScnClear", T::sceneClear, exchange<seq_sceneZOR>},
+        {K::set, "cmd_ScnInfo", T::sceneInfo, exchange<seq_sceneZOR>},
+        {K::set, "cmd_ScnGpiOut", T::sceneInfo, exchange<seq_sceneZOR>},
+        {K::set, "cmd_ScnPanelPartial", T::sceneInfo, exchange<seq_sceneZOR>},
         {K::get, "cmd_ExistCheck", T::existCheck, notBuiltYet},
         {K::set, "cmd_DstInfo", T::setDstInfo, notBuiltYet},
         {K::get, nullptr, T::getDstInfo, notBuiltYet},
         {K::set, "cmd_ClockCycle", T::setClockCycle, notBuiltYet},
         {K::get, nullptr, T::getClockCycle, notBuiltYet},
         {K::get, "cmd_NetSettingInfo", T::getNetSettingInfo, notBuiltYet},
-        {K::set, "cmd_AmpScnStore", T::ampSceneStore, notBuiltYet},
-        {K::set, "cmd_AmpScnRecall", T::ampSceneRecall, notBuiltYet},
-        {K::set, "cmd_AmpScnClear", T::ampSceneClear, notBuiltYet},
-        {K::set, "cmd_AmpScnCopy", T::ampSceneCopy, notBuiltYet},
+        {K::set, "cmd_AmpScnStore", T::ampSceneStore, exchange<seq_sceneAmp>},
+        {K::set, "cmd_AmpScnRecall", T::ampSceneRecall, exchange<seq_sceneAmp>},
+        {K::set, "cmd_AmpScnClear", T::ampSceneClear, exchange<seq_sceneAmp>},
+        {K::set, "cmd_AmpScnCopy", T::ampSceneCopy, exchange<seq_sceneAmp>},
         {K::set, "cmd_GeneralCurScnNo", T::setGeneralCurScnNo, notBuiltYet},
         {K::get, "cmd_GeneralCurScnNo", T::getGeneralCurScnNo, notBuiltYet},
         {K::set, "cmd_GeneralEditFlg", T::setGeneralEditFlg, notBuiltYet},
@@ -137,8 +138,8 @@ const std::vector<incoming> &incomingTable()
         {true, 0xFF, 1, R::replyFFCmd1, dropped},
         {true, 0xFF, 2, R::replyFFCmd2, dropped},
 
-        {false, 0x00, 10, R::notifySceneZOR, dropped},
-        {false, 0x00, 6, R::notifySceneAmp, dropped},
+        {false, 0x00, 10, R::notifySceneZOR, handler<notify_sceneZOR>},
+        {false, 0x00, 6, R::notifySceneAmp, handler<notify_sceneAmp>},
         {false, 0x00, 7, R::notify00Cmd7, dropped},
         {false, 0xF0, 1, R::notifyIdentify, dropped},
         {false, 0xF0, 2, R::notifyF0Cmd2, dropped},

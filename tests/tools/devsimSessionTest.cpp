@@ -186,6 +186,86 @@ TEST_F(DevsimSession, ComponentPresetRecallIsEchoed)
     EXPECT_EQ(sim.state().recalledPresets.value({3, 70000}), preset);
 }
 
+TEST_F(DevsimSession, ScenesAreKeptPerNumberAndEachRequestIsEchoedAsANotification)
+{
+    QByteArray record(152, '\0');
+    record[0] = 1; // protected
+    record.replace(2, 4, "Hall");
+    struct Step
+    {
+        const char *what;
+        quint16 command;
+        ParamList request;
+        qint32 result;
+        ParamList echo; // empty: no notification follows
+    };
+    QByteArray item(1384, '\0');
+    item[0] = 3;
+    item[2] = 1;
+    item.replace(4, 4, "Hall");
+    const QStringList noFiles{"SGPRPST=", "SGPRSIG=", "CTRLPST=", "CTRLSIG="};
+    const Step steps[] = {
+        {"matrix recall of a free number", 10, {Param::u16(0), Param::u16(3)},
+            qint32(kResultNoSuchScene), {}},
+        {"matrix clear of a free number", 10, {Param::u16(2), Param::u16(3)},
+            qint32(kResultNoSuchScene), {}},
+        {"matrix store of a short record", 10,
+            {Param::u16(1), Param::u16(3), Param::bytes(record.left(151))},
+            qint32(kResultBadRequest), {}},
+        {"matrix store", 10, {Param::u16(1), Param::u16(3), Param::bytes(record)}, 0,
+            notifications::matrixScene(1, 3, 0, {item})},
+        {"matrix recall", 10, {Param::u16(0), Param::u16(3)}, 0,
+            notifications::matrixScene(0, 3, 0, {"EMERGENCY=OFF"})},
+        {"matrix edit", 10, {Param::u16(3), Param::u16(3), Param::bytes(record)}, 0,
+            notifications::matrixScene(3, 3, 0, {item})},
+        {"matrix clear", 10, {Param::u16(2), Param::u16(3)}, 0,
+            notifications::matrixScene(2, 3, 0)},
+        {"amplifier recall of a free number", 6, {Param::u16(0), Param::u8(2), Param::u16(4)},
+            qint32(kResultNoSuchScene), {}},
+        {"amplifier store", 6,
+            {Param::u16(1), Param::u8(2), Param::u16(4), Param::text("NAME=Hall"),
+                Param::text("PROTECT=ON")},
+            0,
+            notifications::ampScene(1, 2, 4, 0, QStringList{"NAME=Hall", "PROTECT=ON"} + noFiles)},
+        {"amplifier copy without texts", 6, {Param::u16(3), Param::u8(2), Param::u16(5)}, 0,
+            notifications::ampScene(3, 2, 5, 0, QStringList{"NAME=", "PROTECT=OFF"} + noFiles)},
+        {"amplifier recall", 6, {Param::u16(0), Param::u8(2), Param::u16(4)}, 0,
+            notifications::ampScene(0, 2, 4, 0, {"EMERGENCY=OFF"})},
+        {"amplifier clear", 6, {Param::u16(2), Param::u8(2), Param::u16(4)}, 0,
+            notifications::ampScene(2, 2, 4, 0)},
+        {"amplifier recall of the cleared number", 6, {Param::u16(0), Param::u8(2), Param::u16(4)},
+            qint32(kResultNoSuchScene), {}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        const Message reply = exchange(kWrite, 0, step.command, step.request);
+        ASSERT_EQ(result(reply), step.result);
+        if (step.result == 0) {
+            // The reply echoes the request, texts included.
+            ParamList expected = step.request;
+            expected.prepend(Param::s32(0));
+            if (step.command == 10)
+                expected = expected.mid(0, 3);
+            EXPECT_EQ(reply.blocks[0], expected);
+        }
+        if (step.echo.isEmpty())
+            continue;
+        Message notification;
+        ASSERT_TRUE(client.next(notification));
+        EXPECT_EQ(notification.addressCode & 1, 0);
+        EXPECT_EQ(notification.command, step.command);
+        EXPECT_EQ(notification.blocks.value(0), step.echo);
+    }
+    EXPECT_EQ(sim.state().matrixScenes.size(), 0);
+    EXPECT_EQ(sim.state().ampScenes.keys(), (QList<QPair<quint8, quint16>>{{2, 5}}));
+
+    // Without the echo, the next message after a reply is the next reply.
+    ControlCommands commands(sim);
+    EXPECT_EQ(commands.execute("scene-echo off"), "ok");
+    EXPECT_EQ(result(exchange(kWrite, 0, 6, {Param::u16(0), Param::u8(2), Param::u16(5)})), 0);
+    EXPECT_EQ(result(exchange(kWrite, 0, 6, {Param::u16(0), Param::u8(2), Param::u16(5)})), 0);
+}
+
 TEST_F(DevsimSession, LargeFileIsWrittenAndReadOneChunkPerAcknowledgement)
 {
     QByteArray data(10000, '\0');

@@ -25,7 +25,7 @@ bool singleStepSequencer::start(int, requestType, cmndContainer *request)
     requestBlock block;
     if (!buildBlock(block) || !block.isValid() || !device()
         || !(device()->*m_send)(m_addressIndex, block.parameters(), true, sentSeq()))
-        return m_startFailure == StartFailure::Reported ? finish(resultCode::failed, 0) : false;
+        return m_startFailure == StartFailure::Reported ? fail(0) : false;
     m_state = 1;
     return true;
 }
@@ -36,8 +36,14 @@ bool singleStepSequencer::onReceive(int, receivedId id, rcvMessageContainer *mes
         return m_state != 0;
     quint32 error = 0;
     if (!checkParams(message, m_replyParams, &error, true) || !judge(*message, error))
-        return finish(resultCode::failed, error);
+        return fail(error);
     return finish(resultCode::ok, 0);
+}
+
+bool singleStepSequencer::fail(quint32 devErrCode)
+{
+    prepareFailure(m_request);
+    return finish(resultCode::failed, devErrCode);
 }
 
 bool singleStepSequencer::judge(const rcvMessageContainer &reply, quint32 &error)

@@ -39,8 +39,12 @@ protected:
     virtual bool judge(const rcvMessageContainer &reply, quint32 &error);
     // Copies what the device echoed into the stored map (the checked reply).
     virtual void takeReply(const rcvMessageContainer &) { }
+    // Keys a failure report carries besides the request (the stored map).
+    virtual void prepareFailure(QVariantMap &) const { }
 
 private:
+    bool fail(quint32 devErrCode);
+
     const SendOperation m_send;
     const receivedId m_replyId;
     const int m_replyParams;

@@ -52,6 +52,8 @@ protected:
         return &m_sentSeq;
     }
     deviceInterface *device() const { return m_device; }
+    // A handler whose report name depends on the message it handles.
+    void setName(const QString &name) { m_name = name; }
     // Ends the exchange with one report of the stored request map.
     bool finish(resultCode result, quint32 devErrCode);
 

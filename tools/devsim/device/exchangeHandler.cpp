@@ -3,6 +3,7 @@
 #include "device/controlHandlers.h"
 #include "device/fileHandlers.h"
 #include "device/parameterHandlers.h"
+#include "device/sceneHandlers.h"
 
 namespace devsim {
 
@@ -30,6 +31,7 @@ HandlerTable::HandlerTable()
     addControlHandlers(*this);
     addParameterHandlers(*this);
     addFileHandlers(*this);
+    addSceneHandlers(*this);
 }
 
 HandlerTable::~HandlerTable() = default;

@@ -18,6 +18,8 @@ public:
     virtual DeviceState &device() = 0;
     virtual void announceMeterPort(quint16 port) = 0;
     virtual void subscribeMeters(quint16 mem, quint32 cpt, quint32 timeMs, quint32 cycleMs) = 0;
+    // A notification that follows the reply of the request being handled.
+    virtual void notifyAfterReply(quint16 category, quint16 command, const ParamList &params) = 0;
 };
 
 // Answers one request block of one (category, command). The reply parameters

@@ -8,6 +8,8 @@
 #include <QNetworkProxy>
 #include <QTimer>
 
+#include <utility>
+
 namespace devsim {
 
 namespace {
@@ -177,7 +179,21 @@ void LinkSession::takeMessage(const QByteArray &bytes)
     }
 }
 
+void LinkSession::notifyAfterReply(quint16 category, quint16 command, const ParamList &params)
+{
+    m_afterReply.append({category, command, params});
+}
+
 void LinkSession::answer(const Message &request, const ParamList &block)
+{
+    m_afterReply.clear();
+    reply(request, block);
+    const QList<Notification> notifications = std::exchange(m_afterReply, {});
+    for (const Notification &n : notifications)
+        sendNotification(n.category, n.command, n.params);
+}
+
+void LinkSession::reply(const Message &request, const ParamList &block)
 {
     const std::optional<Fault> fault = m_parts.faults.take(request.category, request.command);
     if (fault && fault->kind == Fault::CloseLink) {

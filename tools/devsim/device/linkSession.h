@@ -46,6 +46,7 @@ public:
     DeviceState &device() override { return m_parts.device; }
     void announceMeterPort(quint16 port) override;
     void subscribeMeters(quint16 mem, quint32 cpt, quint32 timeMs, quint32 cycleMs) override;
+    void notifyAfterReply(quint16 category, quint16 command, const ParamList &params) override;
 
 signals:
     void finished(devsim::LinkSession *session);
@@ -67,6 +68,7 @@ private:
         const QByteArray &body, QList<QByteArray> &completed, bool &ackDue, int &ackDelayMs);
     void takeMessage(const QByteArray &bytes);
     void answer(const Message &request, const ParamList &block);
+    void reply(const Message &request, const ParamList &block);
     static void spoil(ParamList &params, const Fault &fault);
     void transmit(const Message &reply, const std::optional<Fault> &fault);
     Outgoing outgoing(const Message &message, bool wrongHeaderSum = false) const;
@@ -87,6 +89,13 @@ private:
     bool m_splitPending = false;
     bool m_finished = false;
     quint16 m_notificationSeq = 0;
+    struct Notification
+    {
+        quint16 category;
+        quint16 command;
+        ParamList params;
+    };
+    QList<Notification> m_afterReply; // of the request being answered
 };
 
 } // namespace devsim

@@ -14,5 +14,6 @@ constexpr quint32 kResultTypeMismatch = 0x80000102;
 constexpr quint32 kResultNoSuchFile = 0x80000201;
 constexpr quint32 kResultBadPath = 0x80000202;
 constexpr quint32 kResultStoreFull = 0x80000203;
+constexpr quint32 kResultNoSuchScene = 0x80000301;
 
 } // namespace devsim

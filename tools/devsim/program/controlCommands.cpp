@@ -86,6 +86,8 @@ QString ControlCommands::execute(const QString &line)
         return toggle(words, m_simulator.state().refuseLogon);
     if (name == QLatin1String("lingering-meters"))
         return toggle(words, m_simulator.state().lingeringMeters);
+    if (name == QLatin1String("scene-echo"))
+        return toggle(words, m_simulator.state().sceneEcho);
     if (name == QLatin1String("drop")) {
         m_simulator.dropLinks();
         return kOk;

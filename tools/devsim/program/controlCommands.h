@@ -17,6 +17,7 @@ class DeviceSimulator;
 //   meter-split on|off
 //   refuse-logon on|off
 //   lingering-meters on|off     (meter streams outlive log-off and the link)
+//   scene-echo on|off           (a scene request is followed by its notification)
 //   drop
 // Numbers are decimal or 0x-prefixed hexadecimal. Each command answers "ok"
 // or "error: <reason>".

@@ -23,5 +23,17 @@
         <source>Scene:StoreError</source>
         <translation>The scene could not be stored.</translation>
     </message>
+    <message>
+        <source>Scene:RecallError</source>
+        <translation>The scene could not be recalled.</translation>
+    </message>
+    <message>
+        <source>Scene:EditError</source>
+        <translation>The scene could not be edited.</translation>
+    </message>
+    <message>
+        <source>Scene:PanelPartialError</source>
+        <translation>The partial recall of the scene could not be set.</translation>
+    </message>
 </context>
 </TS>

@@ -23,5 +23,17 @@
         <source>Scene:StoreError</source>
         <translation>シーンを保存できませんでした。</translation>
     </message>
+    <message>
+        <source>Scene:RecallError</source>
+        <translation>シーンを呼び出せませんでした。</translation>
+    </message>
+    <message>
+        <source>Scene:EditError</source>
+        <translation>シーンを編集できませんでした。</translation>
+    </message>
+    <message>
+        <source>Scene:PanelPartialError</source>
+        <translation>シーンの部分呼び出しを設定できませんでした。</translation>
+    </message>
 </context>
 </TS>
