@@ -117,8 +117,9 @@ TEST_F(ProjectFile, aFailedSaveKeepsTheFileAndTheFlags)
         EXPECT_FALSE(save());
         EXPECT_TRUE(receiver.names.isEmpty());
         EXPECT_TRUE(modified());
-        if (row.fileKept)
+        if (row.fileKept) {
             EXPECT_EQ(frame(), before);
+        }
     }
 }
 

@@ -32,15 +32,17 @@ TEST(DeviceCatalogue, EveryCommandReachesItsExchangeOrIsListedAsNotBuiltYet)
     for (const outgoing &row : deviceCatalogue::outgoingTable()) {
         SCOPED_TRACE(describe(row).toStdString());
         EXPECT_NE(row.type, requestType::none);
-        if (makerOfType.contains(int(row.type)))
+        if (makerOfType.contains(int(row.type))) {
             EXPECT_EQ(makerOfType.value(int(row.type)), row.make) << "one type, two classes";
+        }
         makerOfType.insert(int(row.type), row.make);
 
         const std::unique_ptr<cmndSequencer> exchange
             = deviceCatalogue::createExchange(row.type, nullptr, nullptr, QStringLiteral("x"));
         EXPECT_EQ(exchange != nullptr, row.make != nullptr);
-        if (exchange)
+        if (exchange) {
             EXPECT_EQ(exchange->name(), QStringLiteral("x"));
+        }
 
         if (!row.name)
             continue;

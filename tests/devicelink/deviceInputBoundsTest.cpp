@@ -202,8 +202,9 @@ TEST_F(MeterPortBoundsTest, DatagramOfBlocksAnnouncing65535ParametersCostsNoMemo
     send(meterFrame(3, 3, 0xB0D5, 30, 31));
     ASSERT_TRUE(waitForMeter(meterMap(2, 0xB0D5, 20, 21)));
     ASSERT_TRUE(waitForMeter(meterMap(3, 0xB0D5, 30, 31)));
-    if (kGrowthIsMeaningful)
+    if (kGrowthIsMeaningful) {
         EXPECT_LT(growth.kb(), kAllowedGrowthKb);
+    }
 }
 
 namespace {
@@ -308,8 +309,9 @@ TEST(LinkBoundsTest, RepliesThatWouldCostMemoryAreBoundedAndTheLinkGoesOn)
         // The reply follows the bytes on the stream: once it is in, every
         // message before it was built or dropped.
         ASSERT_TRUE(link.received.waitFor(c.delivered + 1));
-        if (kGrowthIsMeaningful)
+        if (kGrowthIsMeaningful) {
             EXPECT_LT(growth.kb(), kAllowedGrowthKb + c.extraKb);
+        }
 
         ASSERT_EQ(link.received.messages.size(), c.delivered + 1);
         // The receiver still sees the count as announced, every parameter empty.
