@@ -41,6 +41,59 @@ const phaseRow phaseTable[] = {
 };
 constexpr int phaseCount = int(sizeof(phaseTable) / sizeof(phaseTable[0]));
 
+// The scene-table and library sub-steps, from 256 on. A counted row adds
+// its span times the share of items done.
+struct sceneTableRow
+{
+    int progress;
+    int span;
+    const char *suffix; // the counted rows have one
+};
+const sceneTableRow sceneTableSteps[] = {
+    {4, 0, nullptr},
+    {5, 0, nullptr},
+    {36, 0, nullptr},
+    {6, 10, "Delete preset file"},
+    {16, 20, "Update preset file"},
+    {57, 0, nullptr},
+    {37, 5, "check recall filter"},
+    {42, 5, "Delete recall filter"},
+    {47, 5, "Update recall filter"},
+    {58, 0, nullptr},
+    {58, 0, nullptr},
+    {59, 0, nullptr},
+    {59, 0, nullptr},
+    {60, 0, nullptr},
+    {60, 0, nullptr},
+    {60, 0, nullptr},
+    {61, 0, nullptr},
+    {61, 0, nullptr},
+    {61, 0, nullptr},
+    {62, 5, "Delete PNL preset file"},
+    {67, 5, "Update PNL preset file"},
+    {72, 0, nullptr},
+    {72, 0, nullptr},
+    {72, 0, nullptr},
+    {73, 5, "Delete SCP preset file"},
+    {78, 5, "Update SCP preset file"},
+    {83, 0, nullptr},
+    {83, 0, nullptr},
+    {83, 0, nullptr},
+    {83, 0, nullptr},
+    {83, 0, nullptr},
+    {84, 0, nullptr},
+    {84, 0, nullptr},
+    {84, 0, nullptr},
+};
+constexpr int sceneTableStepCount = int(sizeof(sceneTableSteps) / sizeof(sceneTableSteps[0]));
+static_assert(sceneTableStepCount == 289 - 256 + 1, "one row per sub-step 256 to 289");
+
+const sceneTableRow *sceneTableStep(int subStep)
+{
+    const int index = subStep - comseq_online::stepSceneListHash;
+    return index >= 0 && index < sceneTableStepCount ? &sceneTableSteps[index] : nullptr;
+}
+
 // The current-parameter sub-steps, from 512 on.
 const int currentParameterProgress[] = {85, 85, 85, 86, 87, 88, 88, 89, 90};
 constexpr int currentParameterSteps
@@ -287,6 +340,12 @@ int comseq_online::progress()
         const int index = m_subStep - stepParametersStarted;
         if (index >= 0 && index < currentParameterSteps)
             value = currentParameterProgress[index];
+    } else if (m_state == phaseSceneTable) {
+        if (const sceneTableRow *row = sceneTableStep(m_subStep)) {
+            value = row->progress;
+            if (m_done != 0 && m_total != 0)
+                value += int(double(m_done) / double(m_total) * row->span);
+        }
     }
     if (value != keepProgress)
         m_progress = value;
@@ -295,8 +354,16 @@ int comseq_online::progress()
 
 QString comseq_online::progressText() const
 {
-    if (m_state > phaseFinished && m_state < phaseCount)
-        return QLatin1String(phaseTable[m_state].text);
+    if (m_state > phaseFinished && m_state < phaseCount) {
+        QString text = QLatin1String(phaseTable[m_state].text);
+        const sceneTableRow *row = m_state == phaseSceneTable ? sceneTableStep(m_subStep) : nullptr;
+        if (row && row->suffix) {
+            text += QStringLiteral(" - \n") + QLatin1String(row->suffix);
+            if (m_done != 0 && m_total != 0)
+                text += QStringLiteral(" (%1/%2)").arg(m_done).arg(m_total);
+        }
+        return text;
+    }
     if (m_subStep == stepFailed)
         return QStringLiteral("Failed");
     if (m_subStep == stepAborted)
@@ -344,10 +411,27 @@ bool comseq_online::sendParameter(const QVariantMap &map)
     return sendRequest(requestKind::set, QStringLiteral("cmd_Prm"), request);
 }
 
+bool comseq_online::requestFileHash(const QString &path)
+{
+    return sendRequest(
+        requestKind::get, QStringLiteral("cmd_DevFileHash"), {{"fileDevPath", path}});
+}
+
 bool comseq_online::requestFileRead(const QString &path)
 {
     return sendRequest(
         requestKind::get, QStringLiteral("cmd_DevFileRead"), {{"fileDevPath", path}});
+}
+
+bool comseq_online::requestFileWrite(const QString &path, const QByteArray &bytes)
+{
+    return sendRequest(requestKind::set, QStringLiteral("cmd_DevFileWrite"),
+        {{"fileDevPath", path}, {"filedata", bytes}});
+}
+
+bool comseq_online::requestFileDelete(const QString &path)
+{
+    return sendRequest(requestKind::set, QStringLiteral("cmd_DevFileDel"), {{"fileDevPath", path}});
 }
 
 bool comseq_online::writeCurrentPreset(const QVariantMap &current, const QByteArray &bytes)
@@ -364,11 +448,14 @@ bool comseq_online::writeCurrentPreset(const QVariantMap &current, const QByteAr
 void comseq_online::clearCurrent()
 {
     m_current.clear();
+    m_total = 0;
+    m_done = 0;
 }
 
 void comseq_online::clearLists()
 {
     m_pending.clear();
+    m_obsolete.clear();
     clearCurrent();
 }
 

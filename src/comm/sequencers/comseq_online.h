@@ -27,18 +27,42 @@ public:
         phaseFinished = 0,
         phaseSyncMode = 1,
         phaseResyncMode = 2,
+        phaseEditorFileDeleted = 4,
+        phaseEditorFileCheck = 5,
         phaseVenueCheck = 6,
         phaseVenueUpdate = 7,
         phaseSceneTable = 8,
         phaseCurrentParameter = 9,
         phaseCurrentScene = 10,
         phaseFileSync = 11,
+        phaseSecurityFile = 12,
         phaseEditorFile = 13,
         phaseNormalMode = 15,
         phaseUdpPort = 16,
     };
     enum subStep : int {
         stepNone = 0,
+        stepSceneListHash = 256,
+        stepSceneListRead = 257,
+        stepSceneListWrite = 258,
+        stepPresetDelete = 259,
+        stepPnlConfigHash = 269,
+        stepPnlConfigRead = 270,
+        stepPnlConfigWrite = 271,
+        stepPnlLibListHash = 272,
+        stepPnlLibListRead = 273,
+        stepPnlLibListWrite = 274,
+        stepScpLibListHash = 277,
+        stepScpLibListRead = 278,
+        stepScpLibListWrite = 279,
+        stepMp3LibraryHash = 282,
+        stepMp3AppFileRead = 283,
+        stepMp3LibraryWrite = 284,
+        stepMp3LibraryRead = 285,
+        stepMp3AppFileWrite = 286,
+        stepSchedulerHash = 287,
+        stepSchedulerWrite = 288,
+        stepSchedulerRead = 289,
         stepParametersStarted = 512,
         stepParameters = 513,
         stepCurrentPreset = 514,
@@ -74,8 +98,47 @@ protected:
     virtual void onSyncModeReply(const QString &name, const QVariantMap &map);
     virtual void onNormalModeReply(const QString &name, const QVariantMap &map);
     virtual bool changeMode(quint32 mode);
+
+    // One device file each: read, compared by its digest, written or deleted.
+    // An empty path stands for the file's usual place.
+    virtual bool updateSecurityFile();
+    virtual bool readSyncAppFile();
+    virtual bool updateSyncAppFile();
+    virtual bool deleteSyncAppFile();
+    virtual bool readDevNetFile();
+    virtual bool updateVenueConfig(const QString &path);
+    virtual bool hashSceneList();
+    virtual bool readSceneList(const QString &path);
+    virtual bool writeSceneList(const QString &path);
+    virtual bool hashPnlConfig();
+    virtual bool readPnlConfig(const QString &path);
+    virtual bool writePnlConfig(const QString &path, const QByteArray &bytes);
+    virtual bool hashPnlLibList();
+    virtual bool readPnlLibList(const QString &path);
+    virtual bool writePnlLibList(const QString &path, const QByteArray &bytes);
+    virtual bool hashScpLibList();
+    virtual bool readScpLibList(const QString &path);
+    virtual bool writeScpLibList(const QString &path, const QByteArray &bytes);
+    virtual bool hashMp3Library();
+    virtual bool readMp3Library(const QString &path);
+    virtual bool writeMp3Library(const QString &path, const QByteArray &bytes);
+    virtual bool readMp3AppFile(const QString &path);
+    virtual bool writeMp3AppFile(const QString &path, const QByteArray &bytes);
+    virtual bool hashScheduler();
+    virtual bool readScheduler(const QString &path);
+    virtual bool writeScheduler(const QString &path, const QByteArray &bytes);
+
     virtual bool changeUdpPort();
+    // Fill pending with the libraries to write and obsolete with those to
+    // delete; direction true reads first as the old list.
+    virtual bool comparePnlLibLists(
+        const QByteArray &first, const QByteArray &second, bool direction);
+    virtual bool compareScpLibLists(
+        const QByteArray &first, const QByteArray &second, bool direction);
     virtual bool completeParameter(QVariantMap &map);
+    virtual bool storeParameter(const QVariantMap &reply);
+    virtual bool loadParameter(QVariantMap &map);
+    virtual bool writeParameter(const QVariantMap &reply);
     virtual int progress();
     virtual QString progressText() const;
     virtual bool isReplyOk(const QVariantMap &reply);
@@ -84,7 +147,10 @@ protected:
     bool sendAmpMode(quint32 mode);
     bool sendUdpPortNo();
     bool sendParameter(const QVariantMap &map);
+    bool requestFileHash(const QString &path);
     bool requestFileRead(const QString &path);
+    bool requestFileWrite(const QString &path, const QByteArray &bytes);
+    bool requestFileDelete(const QString &path);
 
     bool writeCurrentPreset(const QVariantMap &current, const QByteArray &bytes);
     void clearCurrent();
@@ -106,17 +172,27 @@ protected:
 
     QVariantMap m_params;
     QString m_devUID;
+    quint16 m_venueNo = 0;
     QByteArray m_venueData;
     std::unique_ptr<sceneTableManager> m_sceneTable;
     int m_subStep = stepNone;
     int m_progress = 0;
     QList<QVariantMap> m_pending;
+    QList<QVariantMap> m_obsolete;
     QVariantMap m_current;
     QString m_label;
     quint16 m_qlixMode = 0;
     quint16 m_qlixPos = 0;
+    quint32 m_total = 0;
+    quint32 m_done = 0;
 
 private:
+    enum class fileStep;
+    // Enters the step's phase and sub-step, reports and sends its request.
+    bool runFileStep(
+        fileStep step, const QString &path = QString(), const QByteArray &bytes = QByteArray());
+    bool compareLibraries(
+        const QList<QVariantMap> &first, const QList<QVariantMap> &second, bool direction);
     static int modePhase(quint32 mode);
     bool isNormalModeReply(const QVariantMap &reply);
     bool sendRequest(requestKind kind, const QString &command, QVariantMap map);
