@@ -209,14 +209,6 @@ TEST_F(MeterPortBoundsTest, DatagramOfBlocksAnnouncing65535ParametersCostsNoMemo
 
 namespace {
 
-// The session's own tick never fires: no watch expires during a test.
-Timing manualTicks()
-{
-    Timing timing;
-    timing.sessionTickMs = 24 * 60 * 60 * 1000;
-    return timing;
-}
-
 // One message of `blocks` blocks of 65535 parameters of one byte each: about
 // 64 KiB per block on the wire, several MB per block were every parameter
 // made an object.

@@ -16,14 +16,6 @@ namespace {
 constexpr quint16 kReply = 0x8001;
 constexpr quint16 kNotification = 0x8000;
 
-// The session's own tick never fires: each test ticks by hand.
-Timing manualTicks()
-{
-    Timing timing;
-    timing.sessionTickMs = 24 * 60 * 60 * 1000;
-    return timing;
-}
-
 QByteArray resultBlock(quint32 result = 0)
 {
     requestBlock block;

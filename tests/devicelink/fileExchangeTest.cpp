@@ -267,19 +267,10 @@ TEST_F(FileExchangeTest, RequestsWithoutPathOrDataFailAtOnceAndSendNothing)
 
 namespace {
 
-// A session to a hand-driven device, for exchanges that take crafted replies
-// fed to them directly.
-class CraftedReplyTest : public ::testing::Test
+// Exchanges that take crafted replies fed to them directly.
+class CraftedReplyTest : public HandDrivenSessionTest
 {
 protected:
-    void SetUp() override
-    {
-        timing.sessionTickMs = 24 * 60 * 60 * 1000; // no watch expires meanwhile
-        const QHostAddress local(QHostAddress::LocalHost);
-        ASSERT_TRUE(session.open(local, QString(), local, QString(), device.port()));
-        ASSERT_TRUE(device.accept());
-    }
-
     // Starts the exchange and hands it a reply of `count` parameters: the
     // result, the blob at `blobIndex`, unread words elsewhere. Its one report.
     template <class Exchange>
@@ -310,12 +301,6 @@ protected:
         return report.list.value(0);
     }
 
-    Timing timing;
-    RawDevice device;
-    TcpClient client{timing};
-    RecordingRx received;
-    deviceInterface session{&client, &received, timing};
-    RecordingNotify notify;
     int m_reports = 0;
 };
 

@@ -419,25 +419,9 @@ TEST_F(SceneExchangeTest, AmplifierSceneNotifications)
 
 namespace {
 
-// A session to a hand-driven device, for the replies the simulator does not
-// give, fed to the exchange directly.
-class CraftedSceneReplyTest : public ::testing::Test
+// The replies the simulator does not give, fed to the exchange directly.
+class CraftedSceneReplyTest : public HandDrivenSessionTest
 {
-protected:
-    void SetUp() override
-    {
-        timing.sessionTickMs = 24 * 60 * 60 * 1000; // no watch expires meanwhile
-        const QHostAddress local(QHostAddress::LocalHost);
-        ASSERT_TRUE(session.open(local, QString(), local, QString(), device.port()));
-        ASSERT_TRUE(device.accept());
-    }
-
-    Timing timing;
-    RawDevice device;
-    TcpClient client{timing};
-    RecordingRx receivedRx;
-    deviceInterface session{&client, &receivedRx, timing};
-    RecordingNotify notify;
 };
 
 } // namespace

@@ -3,12 +3,17 @@
 #include "interfaces.h"
 #include "protocol/packetBuilder.h"
 #include "protocol/prmBuilder.h"
+#include "session/deviceInterface.h"
 #include "session/rcvMessageContainer.h"
+#include "session/tcpClient.h"
+#include "timing.h"
 
 #include <QMutex>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -111,4 +116,33 @@ public:
 private:
     static void handler(QtMsgType type, const QMessageLogContext &context, const QString &text);
     QtMessageHandler m_previous;
+};
+
+// The session's own tick never fires: no watch expires during a test.
+inline Timing manualTicks()
+{
+    Timing timing;
+    timing.sessionTickMs = 24 * 60 * 60 * 1000;
+    return timing;
+}
+
+// A session to a hand-driven device, for exchanges fed crafted replies
+// directly: what the exchange sends is in `received`, what it reports in
+// `notify`.
+class HandDrivenSessionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QHostAddress local(QHostAddress::LocalHost);
+        ASSERT_TRUE(session.open(local, QString(), local, QString(), device.port()));
+        ASSERT_TRUE(device.accept());
+    }
+
+    Timing timing = manualTicks();
+    RawDevice device;
+    TcpClient client{timing};
+    RecordingRx received;
+    deviceInterface session{&client, &received, timing};
+    RecordingNotify notify;
 };
