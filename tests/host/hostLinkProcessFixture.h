@@ -94,6 +94,19 @@ protected:
         EXPECT_EQ(editor.process().exitCode(), 0);
     }
 
+    // Sends `message` with "get_project_modified" behind it, then ends the
+    // process: the editor hears only the second's answer, so the first got
+    // none. Callers wrap it in ASSERT_NO_FATAL_FAILURE.
+    void sendUnansweredThenClose(const editorsim::HostMessage &message)
+    {
+        ASSERT_TRUE(editor.send({message, command(QStringLiteral("get_project_modified"))}));
+        ASSERT_TRUE(editor.waitForMessages(1, kAnswerWithin)) << stderrText();
+        closeAndWait();
+        EXPECT_EQ(editor.link().messages(),
+            (QList<editorsim::HostMessage>{
+                {{"command", "get_project_modified_reply"}, {"id", "QAD-T1"}, {"result", "ng"}}}));
+    }
+
     QStringList errorLinesStartingWith(const QString &start) const
     {
         QStringList found;

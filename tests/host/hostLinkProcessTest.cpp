@@ -113,12 +113,7 @@ class HostLinkRefusal : public HostLinkProcess, public ::testing::WithParamInter
 TEST_P(HostLinkRefusal, AnswersOnlyTheNextCommandAndWritesOneErrorLine)
 {
     start(GetParam().port);
-    ASSERT_TRUE(editor.send({GetParam().message, command(QStringLiteral("get_project_modified"))}));
-    ASSERT_TRUE(editor.waitForMessages(1, kAnswerWithin)) << stderrText();
-    closeAndWait();
-    EXPECT_EQ(editor.link().messages(),
-        (QList<HostMessage>{
-            {{"command", "get_project_modified_reply"}, {"id", "QAD-T1"}, {"result", "ng"}}}));
+    ASSERT_NO_FATAL_FAILURE(sendUnansweredThenClose(GetParam().message));
     EXPECT_EQ(errorLinesStartingWith(kErrorLine),
         QStringList{kErrorLine + QLatin1String(GetParam().logged)})
         << stderrText();
