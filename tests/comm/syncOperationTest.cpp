@@ -1,4 +1,5 @@
 #include "comManager.h"
+#include "englishTranslation.h"
 #include "marshaller.h"
 #include "moduleFactory.h"
 #include "recordingReceiver.h"
@@ -7,10 +8,8 @@
 #include "sequencers/comseq_onlineSync.h"
 
 #include <QCoreApplication>
-#include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -108,29 +107,6 @@ bool carries(const QVariant &value, const QByteArray &needle)
         return false;
     }
 }
-
-// The ":/Message" catalogue in English, installed for as long as it lives.
-class englishMessages
-{
-public:
-    englishMessages()
-    {
-        const QLocale saved;
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        m_loaded = m_translator.load(QStringLiteral(":/Message"));
-        QLocale::setDefault(saved);
-        if (m_loaded)
-            QCoreApplication::installTranslator(&m_translator);
-    }
-    ~englishMessages() { QCoreApplication::removeTranslator(&m_translator); }
-    englishMessages(const englishMessages &) = delete;
-    englishMessages &operator=(const englishMessages &) = delete;
-    bool loaded() const { return m_loaded; }
-
-private:
-    QTranslator m_translator;
-    bool m_loaded = false;
-};
 
 // Public, so the rows of the tables can drive it.
 class SyncOperation : public ::testing::Test
@@ -661,9 +637,9 @@ class SyncFailure : public SyncOperation, public ::testing::WithParamInterface<b
 TEST_P(SyncFailure, fromCurrentParametersSendsNormalModeThenReportsTheProgressReached)
 {
     const bool translated = GetParam();
-    std::optional<englishMessages> messages;
+    std::optional<englishTranslation> messages;
     if (translated) {
-        messages.emplace();
+        messages.emplace(QStringLiteral(":/Message"));
         if (!messages->loaded())
             GTEST_SKIP() << "the message catalogue is not in this program";
     }
