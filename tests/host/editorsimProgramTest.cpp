@@ -10,19 +10,32 @@
 
 namespace {
 
-TEST(EditorsimProgram, RunsSaveGetAndCloseAndEndsWithTheProcessExitCode)
+// The program under a private runtime folder and work folder of its own.
+class EditorsimProgram : public ::testing::Test
 {
+protected:
+    void start(const QString &port, const QStringList &arguments)
+    {
+        ASSERT_TRUE(runtime.isValid() && work.isValid());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        program.setProcessEnvironment(environment);
+        program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/editorsim"),
+            QStringList{QStringLiteral("--port"), port, QStringLiteral("--work"),
+                work.filePath(QStringLiteral("work"))}
+                + arguments);
+    }
+
     QTemporaryDir runtime;
     QTemporaryDir work;
-    ASSERT_TRUE(runtime.isValid() && work.isValid());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     QProcess program;
-    program.setProcessEnvironment(environment);
-    program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/editorsim"),
-        {QStringLiteral("--port"), QStringLiteral("41050"), QStringLiteral("--work"),
-            work.filePath(QStringLiteral("work")), QStringLiteral("save_project"),
-            QStringLiteral("get_project_modified"), QStringLiteral("close")});
+};
+
+TEST_F(EditorsimProgram, RunsSaveGetAndCloseAndEndsWithTheProcessExitCode)
+{
+    ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("41050"),
+        {QStringLiteral("save_project"), QStringLiteral("get_project_modified"),
+            QStringLiteral("close")}));
     ASSERT_TRUE(program.waitForFinished(60000));
     const QString out = QString::fromUtf8(program.readAllStandardOutput());
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
@@ -48,19 +61,10 @@ TEST(EditorsimProgram, RunsSaveGetAndCloseAndEndsWithTheProcessExitCode)
 // With --stdin a script sends commands while the process runs: each line is
 // sent once it arrives, after the argument commands, and the input closing
 // ends the run as the last argument would.
-TEST(EditorsimProgram, SendsTheLinesOfStandardInputAsTheyComeAndEndsWhenItCloses)
+TEST_F(EditorsimProgram, SendsTheLinesOfStandardInputAsTheyComeAndEndsWhenItCloses)
 {
-    QTemporaryDir runtime;
-    QTemporaryDir work;
-    ASSERT_TRUE(runtime.isValid() && work.isValid());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/editorsim"),
-        {QStringLiteral("--port"), QStringLiteral("41051"), QStringLiteral("--work"),
-            work.filePath(QStringLiteral("work")), QStringLiteral("--stdin"),
-            QStringLiteral("get_project_modified")});
+    ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("41051"),
+        {QStringLiteral("--stdin"), QStringLiteral("get_project_modified")}));
     QString out;
     const QString modified
         = QStringLiteral("<< doc command=get_project_modified_reply,id=QAD2470-sample,result=ng");
