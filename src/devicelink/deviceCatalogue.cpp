@@ -1,5 +1,6 @@
 #include "deviceCatalogue.h"
 
+#include "exchanges/alertExchanges.h"
 #include "exchanges/componentRecall.h"
 #include "exchanges/fileExchanges.h"
 #include "exchanges/modeExchanges.h"
@@ -71,7 +72,7 @@ const std::vector<outgoing> &outgoingTable()
         {K::set, "cmd_Reboot", T::reboot, notBuiltYet},
         {K::set, "cmd_CptPreset", T::cptRecall, exchange<seq_cptRecall>},
         {K::set, "cmd_MeterInfo", T::setMeter, exchange<seq_setMeter>},
-        {K::set, "cmd_DelAlertLog", T::delAlertLog, notBuiltYet},
+        {K::set, "cmd_DelAlertLog", T::delAlertLog, exchange<seq_delAlertLog>},
         {K::set, "cmd_ScnStore", T::sceneStore, exchange<seq_sceneZOR>},
         {K::set, "cmd_ScnRecall", T::sceneRecall, exchange<seq_sceneZOR>},
         {K::set, "cmd_ScnClear", T::sceneClear, exchange<seq_sceneZOR>},
@@ -146,7 +147,7 @@ const std::vector<incoming> &incomingTable()
         {false, 0xF0, 4, R::notifyF0Cmd4, dropped},
         {false, 0xF0, 5, R::notifyF0Cmd5, dropped},
         {false, 0x01, 0, R::notifyPrm, handler<notify_setPrm>},
-        {false, 0xE0, 17, R::notifyAlert, dropped},
+        {false, 0xE0, 17, R::notifyAlert, handler<notify_alert>},
         {false, 0x01, 32, R::notifyCptRecall, handler<notify_cptRecall>},
         {false, 0xF1, anyCommand, R::notifyGeneralStr, dropped},
     });

@@ -1,5 +1,6 @@
 #include "device/exchangeHandler.h"
 
+#include "device/alertHandlers.h"
 #include "device/controlHandlers.h"
 #include "device/fileHandlers.h"
 #include "device/parameterHandlers.h"
@@ -32,6 +33,7 @@ HandlerTable::HandlerTable()
     addParameterHandlers(*this);
     addFileHandlers(*this);
     addSceneHandlers(*this);
+    addAlertHandlers(*this);
 }
 
 HandlerTable::~HandlerTable() = default;
