@@ -1,10 +1,13 @@
 #include "comSequencerFactory.h"
 
 #include "comExSequencer.h"
+#include "sequencers/comseq_alertLog.h"
+#include "sequencers/comseq_deviceInfoFiles.h"
 #include "sequencers/comseq_networkSetup.h"
 #include "sequencers/comseq_offlineSync.h"
 #include "sequencers/comseq_onlineResync.h"
 #include "sequencers/comseq_onlineSync.h"
+#include "sequencers/comseq_security.h"
 #include "sequencers/comseq_syncSetup.h"
 
 #include <algorithm>
@@ -32,19 +35,19 @@ template <class Rows> auto findRow(Rows &rows, requestKind kind, const QString &
 comSequencerFactory::comSequencerFactory()
     : m_rows{
         {K::remove, "cmd_NetInfo", F::bare, make<comseq_networkSetup>()},
-        {K::remove, "cmd_DelAlertLog", F::wrapped, notBuiltYet},
+        {K::remove, "cmd_DelAlertLog", F::wrapped, make<comseq_delAlertLog>()},
         {K::get, "cmd_NetDeviceInfo", F::wrapped, notBuiltYet},
-        {K::get, "cmd_SecurityInfo", F::wrapped, notBuiltYet},
-        {K::get, "cmd_RestoreInfo", F::wrapped, notBuiltYet},
-        {K::get, "cmd_VenueConfig", F::wrapped, notBuiltYet},
-        {K::get, "cmd_GetAlertLog", F::wrapped, notBuiltYet},
+        {K::get, "cmd_SecurityInfo", F::wrapped, make<comseq_getSecurityInfo>()},
+        {K::get, "cmd_RestoreInfo", F::wrapped, make<comseq_getRestoreInfo>()},
+        {K::get, "cmd_VenueConfig", F::wrapped, make<comseq_getVenueConfig>()},
+        {K::get, "cmd_GetAlertLog", F::wrapped, make<comseq_getAlertLog>()},
         {K::set, "cmd_NetInfo", F::bare, make<comseq_networkSetup>()},
         {K::set, "cmd_SyncOnline", F::wrapped, make<comseq_onlineSync>()},
         {K::set, "cmd_ResyncOnline", F::wrapped, make<comseq_onlineResync>()},
         {K::set, "cmd_SyncSetup", F::wrapped, make<comseq_syncSetup>()},
         {K::set, "cmd_SyncOffline", F::wrapped, make<comseq_offlineSync>()},
         {K::set, "cmd_Firmupdate", F::wrapped, notBuiltYet},
-        {K::set, "cmd_SecurityInfo", F::wrapped, notBuiltYet},
+        {K::set, "cmd_SecurityInfo", F::wrapped, make<comseq_setSecurityInfo>()},
         {K::set, "cmd_SetIdentify", F::wrapped, notBuiltYet},
         {K::set, "cmd_SetPnlIdentify", F::wrapped, notBuiltYet},
         {K::set, "cmd_IpSetting", F::wrapped, notBuiltYet},
