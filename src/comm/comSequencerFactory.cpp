@@ -7,6 +7,7 @@
 #include "sequencers/comseq_offlineSync.h"
 #include "sequencers/comseq_onlineResync.h"
 #include "sequencers/comseq_onlineSync.h"
+#include "sequencers/comseq_scene.h"
 #include "sequencers/comseq_security.h"
 #include "sequencers/comseq_syncSetup.h"
 
@@ -54,10 +55,10 @@ comSequencerFactory::comSequencerFactory()
         {K::set, "cmd_ClockCycle", F::wrapped, notBuiltYet},
         {K::set, "cmd_ScnPartial", F::wrapped, notBuiltYet},
         {K::set, "cmd_ScnWave", F::wrapped, notBuiltYet},
-        {K::set, "ntf_OnlineStore", F::bare, notBuiltYet},
-        {K::set, "ntf_OnlineRecall", F::bare, notBuiltYet},
-        {K::set, "ntf_OnlineClear", F::bare, notBuiltYet},
-        {K::set, "ntf_OnlineEdit", F::bare, notBuiltYet},
+        {K::set, "ntf_OnlineStore", F::bare, make<comseq_sceneStore>()},
+        {K::set, "ntf_OnlineRecall", F::bare, make<comseq_sceneRecall>()},
+        {K::set, "ntf_OnlineClear", F::bare, make<comseq_sceneClear>()},
+        {K::set, "ntf_OnlineEdit", F::bare, make<comseq_sceneEdit>()},
         {K::set, "ntf_OnlineCptRecall", F::bare, notBuiltYet},
         {K::set, "cmd_DebugPrmTimeCheck", F::bare, notBuiltYet},
     }
