@@ -25,10 +25,6 @@ struct DeviceState
     // An amplifier's stored scenes: the "NAME=" and "PROTECT=" texts they
     // were stored with, by amplifier and number.
     QMap<QPair<quint8, quint16>, QStringList> ampScenes;
-    // The keyed byte values of the general strings (scene number, edit and
-    // synchronisation flags), by key with index ("CURSCNNO[0]"); 0 until
-    // written.
-    QMap<QString, quint8> generalValues;
 
     // How the device behaves, set by the tests or the program's commands.
     // After each scene request it carried out, the device reports the scene
@@ -43,10 +39,6 @@ struct DeviceState
     // without a value.
     QMap<QPair<quint8, quint16>, QStringList> ampSceneItemTexts;
     bool refuseLogon = false; // answer log-on as held online by another PC
-    // The voltage text of each GPI input, by channel; "0.0" when not given.
-    QMap<quint8, QString> gpiVoltages;
-    // How long a restart after "REBOOT" refuses connections.
-    int restartMs = 2000;
     bool splitMeterDatagrams = false; // each meter message in two datagrams
     // Meter subscriptions made meanwhile belong to the device rather than to
     // their link: they go on after log-off and link close, to the port last

@@ -18,8 +18,6 @@ class DeviceSimulator;
 //   refuse-logon on|off
 //   lingering-meters on|off     (meter streams outlive log-off and the link)
 //   scene-echo on|off           (a scene request is followed by its notification)
-//   gpi-voltage <channel> <text> (what a GPI input's voltage reads as)
-//   restart-time <ms>           (how long a restart after "REBOOT" refuses connections)
 //   drop
 // Numbers are decimal or 0x-prefixed hexadecimal. Each command answers "ok"
 // or "error: <reason>".
@@ -40,8 +38,6 @@ private:
     QString changeParam(const QString &line);
     QString meter(const QStringList &words);
     QString toggle(const QStringList &words, bool &flag);
-    QString gpiVoltage(const QStringList &words);
-    QString restartTime(const QStringList &words);
 
     DeviceSimulator &m_simulator;
 };

@@ -21,19 +21,23 @@
     </message>
     <message>
         <source>Scene:StoreError</source>
-        <translation>Failed to store the Preset due to a communication error. Confirm that the device is connected properly and store again.</translation>
+        <translation>The scene could not be stored.</translation>
     </message>
     <message>
         <source>Scene:RecallError</source>
-        <translation>Failed to recall the Preset due to a communication error. Confirm that the device is connected properly and recall again.</translation>
+        <translation>The scene could not be recalled.</translation>
     </message>
     <message>
         <source>Scene:EditError</source>
-        <translation>Failed to update the Preset information due to a communication error. Confirm that the device is connected properly and update again.</translation>
+        <translation>The scene could not be edited.</translation>
     </message>
     <message>
         <source>Scene:PanelPartialError</source>
         <translation>The partial recall of the scene could not be set.</translation>
+    </message>
+    <message>
+        <source>Scene:PartialError</source>
+        <translation>Failed to update the Recall Filter information due to a communication error. Confirm that the device is connected properly and update again.</translation>
     </message>
 </context>
 </TS>
