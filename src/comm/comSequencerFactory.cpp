@@ -1,12 +1,14 @@
 #include "comSequencerFactory.h"
 
 #include "comExSequencer.h"
+#include "sequencers/comseq_alertLog.h"
+#include "sequencers/comseq_deviceInfoFiles.h"
 #include "sequencers/comseq_networkSetup.h"
 #include "sequencers/comseq_offlineSync.h"
 #include "sequencers/comseq_onlineResync.h"
 #include "sequencers/comseq_onlineSync.h"
-#include "sequencers/comseq_setScenePartial.h"
-#include "sequencers/comseq_setSceneWavePlayer.h"
+#include "sequencers/comseq_scene.h"
+#include "sequencers/comseq_security.h"
 #include "sequencers/comseq_syncSetup.h"
 
 #include <algorithm>
@@ -34,29 +36,29 @@ template <class Rows> auto findRow(Rows &rows, requestKind kind, const QString &
 comSequencerFactory::comSequencerFactory()
     : m_rows{
         {K::remove, "cmd_NetInfo", F::bare, make<comseq_networkSetup>()},
-        {K::remove, "cmd_DelAlertLog", F::wrapped, notBuiltYet},
+        {K::remove, "cmd_DelAlertLog", F::wrapped, make<comseq_delAlertLog>()},
         {K::get, "cmd_NetDeviceInfo", F::wrapped, notBuiltYet},
-        {K::get, "cmd_SecurityInfo", F::wrapped, notBuiltYet},
-        {K::get, "cmd_RestoreInfo", F::wrapped, notBuiltYet},
-        {K::get, "cmd_VenueConfig", F::wrapped, notBuiltYet},
-        {K::get, "cmd_GetAlertLog", F::wrapped, notBuiltYet},
+        {K::get, "cmd_SecurityInfo", F::wrapped, make<comseq_getSecurityInfo>()},
+        {K::get, "cmd_RestoreInfo", F::wrapped, make<comseq_getRestoreInfo>()},
+        {K::get, "cmd_VenueConfig", F::wrapped, make<comseq_getVenueConfig>()},
+        {K::get, "cmd_GetAlertLog", F::wrapped, make<comseq_getAlertLog>()},
         {K::set, "cmd_NetInfo", F::bare, make<comseq_networkSetup>()},
         {K::set, "cmd_SyncOnline", F::wrapped, make<comseq_onlineSync>()},
         {K::set, "cmd_ResyncOnline", F::wrapped, make<comseq_onlineResync>()},
         {K::set, "cmd_SyncSetup", F::wrapped, make<comseq_syncSetup>()},
         {K::set, "cmd_SyncOffline", F::wrapped, make<comseq_offlineSync>()},
         {K::set, "cmd_Firmupdate", F::wrapped, notBuiltYet},
-        {K::set, "cmd_SecurityInfo", F::wrapped, notBuiltYet},
+        {K::set, "cmd_SecurityInfo", F::wrapped, make<comseq_setSecurityInfo>()},
         {K::set, "cmd_SetIdentify", F::wrapped, notBuiltYet},
         {K::set, "cmd_SetPnlIdentify", F::wrapped, notBuiltYet},
         {K::set, "cmd_IpSetting", F::wrapped, notBuiltYet},
         {K::set, "cmd_ClockCycle", F::wrapped, notBuiltYet},
-        {K::set, "cmd_ScnPartial", F::wrapped, make<comseq_setScenePartial>()},
-        {K::set, "cmd_ScnWave", F::wrapped, make<comseq_setSceneWavePlayer>()},
-        {K::set, "ntf_OnlineStore", F::bare, notBuiltYet},
-        {K::set, "ntf_OnlineRecall", F::bare, notBuiltYet},
-        {K::set, "ntf_OnlineClear", F::bare, notBuiltYet},
-        {K::set, "ntf_OnlineEdit", F::bare, notBuiltYet},
+        {K::set, "cmd_ScnPartial", F::wrapped, notBuiltYet},
+        {K::set, "cmd_ScnWave", F::wrapped, notBuiltYet},
+        {K::set, "ntf_OnlineStore", F::bare, make<comseq_sceneStore>()},
+        {K::set, "ntf_OnlineRecall", F::bare, make<comseq_sceneRecall>()},
+        {K::set, "ntf_OnlineClear", F::bare, make<comseq_sceneClear>()},
+        {K::set, "ntf_OnlineEdit", F::bare, make<comseq_sceneEdit>()},
         {K::set, "ntf_OnlineCptRecall", F::bare, notBuiltYet},
         {K::set, "cmd_DebugPrmTimeCheck", F::bare, notBuiltYet},
     }

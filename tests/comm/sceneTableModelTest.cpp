@@ -32,7 +32,7 @@ TEST_F(SceneTableInTheModel, aSceneStoredThroughTheHubLandsInItsRecord)
     ASSERT_TRUE(hub->set("cmd_ScnStore", store));
 
     comManager manager(hub.get());
-    sceneTableManager tables(&manager, sceneMemories{"0", {}});
+    sceneTableManager tables(&manager, sceneMemories{"0", {}, {}});
     ASSERT_TRUE(tables.setup({{"devUID", "A"}, {"data", QByteArray()}}));
     ASSERT_TRUE(tables.buildTable());
     QByteArray table;

@@ -102,18 +102,35 @@ QString partialText(quint32 mask, int firstBit, int count)
 
 } // namespace
 
+bool sceneMemories::folder(const QString &memory, QString &path) const
+{
+    const auto found = folders.constFind(memory);
+    if (found == folders.constEnd())
+        return false;
+    path = found.value();
+    return true;
+}
+
 sceneMemories sceneMemories::product()
 {
     sceneMemories memories;
     internalSceneMemory(memories.internal);
     externalSceneMemories(memories.external);
+    QStringList all = memories.external;
+    if (!memories.internal.isEmpty())
+        all.append(memories.internal);
+    for (const QString &memory : all) {
+        QString path;
+        if (sceneMemoryFolder(memory, path, 0) && !path.isEmpty())
+            memories.folders.insert(memory, path);
+    }
     return memories;
 }
 
 sceneTableManager::sceneTableManager(comManager *manager, const sceneMemories &memories)
-    : m_manager(manager), m_memories(memories)
-{
-}
+    : m_manager(manager)
+    , m_memories(memories)
+{ }
 
 sceneTableManager::~sceneTableManager() = default;
 
@@ -159,7 +176,8 @@ bool sceneTableManager::buildTable()
     m_records = QByteArray(qsizetype(areaSize), '\0');
     QVariantMap keys;
     QList<QVariantMap> scenes;
-    if (!m_manager->readModelList(requestKind::getList, QStringLiteral("cmd_ScnInfo"), keys, scenes))
+    if (!m_manager->readModelList(
+            requestKind::getList, QStringLiteral("cmd_ScnInfo"), keys, scenes))
         return false;
     for (const QVariantMap &scene : scenes) {
         if (!buildScene(scene))
@@ -193,7 +211,8 @@ bool sceneTableManager::buildScene(const QVariantMap &scene)
         return false;
     char *record = m_records.data() + qsizetype(scnNo) * recordSize;
     put16(record, offNo, quint16(scnNo));
-    const QByteArray label = utf8Truncate(scene.value(QStringLiteral("scnLabel")).toString(), labelSize);
+    const QByteArray label
+        = utf8Truncate(scene.value(QStringLiteral("scnLabel")).toString(), labelSize);
     std::memcpy(record + offLabel, label.constData(), size_t(label.size()));
     put16(record, offOption, quint16(scene.value(QStringLiteral("scnOption")).toUInt()));
     const QVariant scheduler = scene.value(QStringLiteral("scnEnableScd"));
@@ -251,8 +270,8 @@ bool sceneTableManager::readDigest(
     QVariantMap answer = map;
     if (!m_manager->readModel(requestKind::get, request, answer))
         return false;
-    const QString key =
-        request == QLatin1String("cmd_ScnPreset") ? QStringLiteral("PstData") : QStringLiteral("data");
+    const QString key = request == QLatin1String("cmd_ScnPreset") ? QStringLiteral("PstData")
+                                                                  : QStringLiteral("data");
     if (!answer.contains(key))
         return false;
     const QByteArray data = answer.value(key).toByteArray();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -8,11 +9,16 @@
 class comManager;
 
 // The parameter memories whose presets make up a scene: the internal one
-// (empty when there is none) and the external ones in table order.
+// (empty when there is none), the external ones in table order, and the
+// device folder of venue 0 that holds each memory's preset files.
 struct sceneMemories
 {
     QString internal;
     QStringList external;
+    QHash<QString, QString> folders;
+
+    // False for a memory without a folder.
+    bool folder(const QString &memory, QString &path) const;
 
     // The device's own table.
     static sceneMemories product();

@@ -21,23 +21,19 @@
     </message>
     <message>
         <source>Scene:StoreError</source>
-        <translation>The scene could not be stored.</translation>
+        <translation>Failed to store the Preset due to a communication error. Confirm that the device is connected properly and store again.</translation>
     </message>
     <message>
         <source>Scene:RecallError</source>
-        <translation>The scene could not be recalled.</translation>
+        <translation>Failed to recall the Preset due to a communication error. Confirm that the device is connected properly and recall again.</translation>
     </message>
     <message>
         <source>Scene:EditError</source>
-        <translation>The scene could not be edited.</translation>
+        <translation>Failed to update the Preset information due to a communication error. Confirm that the device is connected properly and update again.</translation>
     </message>
     <message>
         <source>Scene:PanelPartialError</source>
         <translation>The partial recall of the scene could not be set.</translation>
-    </message>
-    <message>
-        <source>Scene:PartialError</source>
-        <translation>Failed to update the Recall Filter information due to a communication error. Confirm that the device is connected properly and update again.</translation>
     </message>
 </context>
 </TS>

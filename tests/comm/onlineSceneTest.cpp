@@ -1,0 +1,340 @@
+#include "englishTranslation.h"
+#include "files/sceneTableManager.h"
+#include "onlineHubFixture.h"
+#include "sequencers/comseq_scene.h"
+
+#include <QtEndian>
+
+#include <cstring>
+
+namespace {
+
+constexpr quint32 failed = code(resultCode::failed);
+constexpr quint32 aborted = code(resultCode::aborted);
+
+const QString internalFolder = QStringLiteral("h:\\SCN0\\");
+const QStringList externalFolders{"h:\\SCN512\\", "h:\\SCN1024\\"};
+
+// A scene-memory table whose memories all have device folders: the device's
+// own table has no internal memory, so no store could get through it.
+sceneMemories testMemories()
+{
+    return sceneMemories{"0", {"512", "1024"},
+        {{"0", internalFolder}, {"512", externalFolders.at(0)}, {"1024", externalFolders.at(1)}}};
+}
+
+// A 1384-byte scene item record: number, option, label, the internal preset
+// file name at 44 and external ones at 104 + 60 k.
+QByteArray sceneItem(quint16 number, const QByteArray &label, const QByteArray &internalName,
+    const QList<QByteArray> &externalNames = {})
+{
+    QByteArray record(sceneTableManager::recordSize, '\0');
+    qToLittleEndian<quint16>(number, record.data());
+    std::memcpy(record.data() + 4, label.constData(), size_t(label.size()));
+    std::memcpy(record.data() + 44, internalName.constData(), size_t(internalName.size()));
+    for (int k = 0; k < externalNames.size(); ++k) {
+        const QByteArray &name = externalNames.at(k);
+        std::memcpy(record.data() + 104 + 60 * k, name.constData(), size_t(name.size()));
+    }
+    return record;
+}
+
+class OnlineScene : public onlineHubTest
+{
+public:
+    englishTranslation messages{":/Message"};
+
+    void SetUp() override
+    {
+        onlineHubTest::SetUp();
+        goOnline();
+    }
+
+    void useTestMemories()
+    {
+        auto &factory = manager().sequencerFactory();
+        factory.setOperation(requestKind::set, "ntf_OnlineStore",
+            [](comManager *m) { return std::make_unique<comseq_sceneStore>(m, testMemories()); });
+        factory.setOperation(requestKind::set, "ntf_OnlineEdit",
+            [](comManager *m) { return std::make_unique<comseq_sceneEdit>(m, testMemories()); });
+    }
+    void seedPresets()
+    {
+        sim.state().files.write(internalFolder + "HALL.PST", "internal bytes");
+        sim.state().files.write(externalFolders.at(0) + "IOA.PST", "first external");
+        sim.state().files.write(externalFolders.at(1) + "IOB.PST", "second external");
+    }
+    QVariantMap storeRequest(const QByteArray &item, quint16 number = 3)
+    {
+        return {{"scnNo", number}, {"scnState", 0}, {"scnMode", 0}, {"scnItem", item}};
+    }
+    QVariantMap modelScene(quint16 number)
+    {
+        QVariantMap scene{{"scnNo", number}};
+        return hub->get("cmd_ScnInfo", scene) ? scene : QVariantMap();
+    }
+    QByteArray modelPreset(const QString &memory, const QString &name)
+    {
+        QVariantMap preset{{"mem", memory}, {"name", name}};
+        return hub->get("cmd_ScnPreset", preset) ? preset.value("PstData").toByteArray()
+                                                 : QByteArray();
+    }
+    // The paths of the file reads the device received from a log index on.
+    QStringList fileReadsFrom(int first)
+    {
+        QStringList paths;
+        const QList<devsim::LogEntry> &entries = sim.log().entries();
+        for (int i = first; i < entries.size(); ++i) {
+            const devsim::LogEntry &entry = entries.at(i);
+            if (entry.kind == devsim::LogEntry::MessageIn && entry.is(2, 0))
+                paths.append(entry.blocks.value(0).join(QLatin1Char(' ')));
+        }
+        return paths;
+    }
+    // Every report of the name once the pages heard nothing more for a while.
+    QList<QVariantMap> settledReports(const QString &name)
+    {
+        QTest::qWait(200);
+        return reports(name);
+    }
+};
+
+const char *storeError = "Failed to store the Preset due to a communication error. Confirm that "
+                         "the device is connected properly and store again.";
+const char *editError = "Failed to update the Preset information due to a communication error. "
+                        "Confirm that the device is connected properly and update again.";
+const char *recallError = "Failed to recall the Preset due to a communication error. Confirm that "
+                          "the device is connected properly and recall again.";
+
+} // namespace
+
+TEST_F(OnlineScene, aRecallUnderWayWritesNothingAndAFinishedOneRecalls)
+{
+    QVariantMap store{{"scnNo", 4u}, {"scnLabel", "Four"}};
+    manager().setOnline(false);
+    ASSERT_TRUE(hub->set("cmd_ScnStore", store));
+    manager().setOnline(true);
+    QVariantMap before;
+    ASSERT_TRUE(hub->get("cmd_CurScene", before));
+
+    ASSERT_TRUE(manager().runAtOnce("ntf_OnlineRecall", {{"scnNo", 4}, {"scnState", 1}}));
+    QVariantMap current;
+    ASSERT_TRUE(hub->get("cmd_CurScene", current));
+    EXPECT_EQ(current, before);
+    ASSERT_EQ(reports("ntf_OnlineRecall").size(), 1);
+    EXPECT_EQ(reports("ntf_OnlineRecall").first().value("result").toUInt(), 0u);
+    EXPECT_EQ(reports("ntf_OnlineRecall").first().value("scnNo").toInt(), 4);
+
+    ASSERT_TRUE(manager().runAtOnce("ntf_OnlineRecall", {{"scnNo", 4}, {"scnState", 0}}));
+    ASSERT_TRUE(hub->get("cmd_CurScene", current));
+    EXPECT_EQ(current.value("scnNo").toInt(), 4);
+    EXPECT_EQ(reports("ntf_OnlineRecall").last().value("result").toUInt(), 0u);
+}
+
+// Each failure is one report, with its translated message.
+TEST_F(OnlineScene, aFailureSendsOneReport)
+{
+    struct Case
+    {
+        const char *name;
+        QVariantMap request;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"ntf_OnlineClear", {{"scnState", 0}}, ""},
+        {"ntf_OnlineEdit", {{"scnNo", 1}, {"scnState", 0}, {"scnItem", QByteArray(1383, '\0')}},
+            editError},
+        {"ntf_OnlineRecall", {{"scnNo", 1}, {"scnState", 5}}, recallError},
+        // The device's own table has no internal scene memory.
+        {"ntf_OnlineStore",
+            {{"scnNo", 3}, {"scnState", 0}, {"scnItem", sceneItem(3, "Hall", "HALL.PST")}},
+            storeError},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QVariantMap request = c.request;
+        ASSERT_TRUE(manager().set(c.name, request));
+        waitReport(c.name);
+        const QList<QVariantMap> sent = settledReports(c.name);
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_EQ(sent.first().value("result").toUInt(), failed);
+        EXPECT_EQ(sent.first().value("progress").toInt(), 0);
+        EXPECT_EQ(sent.first().value("message").toString(), QString::fromLatin1(c.message));
+    }
+}
+
+TEST_F(OnlineScene, anEditTakesTheRequestsSceneNumber)
+{
+    QVariantMap store{{"scnNo", 7u}, {"scnLabel", "Old"}};
+    manager().setOnline(false);
+    ASSERT_TRUE(hub->set("cmd_ScnStore", store));
+    manager().setOnline(true);
+    useTestMemories();
+    QVariantMap edit{{"scnNo", 7}, {"scnState", 0}, {"scnItem", sceneItem(0, "Seven", "")}};
+    ASSERT_TRUE(manager().set("ntf_OnlineEdit", edit));
+    const QVariantMap report = waitReport("ntf_OnlineEdit");
+    EXPECT_EQ(report.value("result").toUInt(), 0u);
+    EXPECT_EQ(report.value("scnNo").toInt(), 7);
+    EXPECT_EQ(modelScene(7).value("scnLabel").toString(), "Seven");
+}
+
+// The store driven by hand: its states between the device's answers, the
+// order of its reads, and what it does with answers that are not its own.
+TEST_F(OnlineScene, aStoreReadsItsFilesInOrderBeforeWritingTheModel)
+{
+    seedPresets();
+    const int first = sim.log().entries().size();
+    comseq_sceneStore store(&manager(), testMemories());
+    const QByteArray item = sceneItem(3, "Hall", "HALL.PST", {"IOA.PST", "IOB.PST"});
+    EXPECT_EQ(store.start({requestKind::set, "ntf_OnlineStore", storeRequest(item), {}}), 1);
+
+    const auto answer = [&](const QByteArray &bytes) {
+        return store.receive("cmd_DevFileRead",
+            {{{"comMngSeq_Key", store.key()}, {"result", 0}, {"filedata", bytes}}});
+    };
+    EXPECT_EQ(store.receive("cmd_DevFileRead",
+                  {{{"comMngSeq_Key", "{another}"}, {"result", 0}, {"filedata", "x"}}}),
+        1);
+    EXPECT_EQ(
+        store.receive("cmd_DevFileHash", {{{"comMngSeq_Key", store.key()}, {"result", 0}}}), 1);
+    EXPECT_EQ(answer("internal bytes"), 1);
+    EXPECT_EQ(answer("first external"), 2);
+    EXPECT_TRUE(modelPreset("0", "HALL").isEmpty());
+    EXPECT_TRUE(modelScene(3).value("scnLabel").toString().isEmpty());
+    EXPECT_EQ(answer("second external"), 0);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fileReadsFrom(first).size() == 3; }, 10000));
+    const QStringList reads = fileReadsFrom(first);
+    const QStringList expected{internalFolder + "HALL.PST", externalFolders.at(0) + "IOA.PST",
+        externalFolders.at(1) + "IOB.PST"};
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(reads.at(i).contains(expected.at(i).toUtf8().toHex(), Qt::CaseInsensitive))
+            << reads.at(i).toStdString();
+}
+
+TEST_F(OnlineScene, aStoredSceneAndItsPresetsReachTheModel)
+{
+    // The amplifier's external memory exists while an input unit is attached.
+    QVariantMap unit{{"ioDevVenue", "Hall"},
+        {"ioDevDevice", "{AAAAAAAA-2222-3333-4444-555555555555}"}, {"ioDevModel", "RV3P"},
+        {"ioDevAddr", "512"}, {"extFileFolder", QAD_EDITOR_DIR}};
+    ASSERT_TRUE(hub->add("cmd_IODev", unit));
+    seedPresets();
+    useTestMemories();
+    QVariantMap request = storeRequest(sceneItem(3, "Hall", "HALL.PST", {"IOA.PST"}));
+    ASSERT_TRUE(manager().set("ntf_OnlineStore", request));
+
+    const QVariantMap report = waitReport("ntf_OnlineStore");
+    EXPECT_EQ(report.value("result").toUInt(), 0u);
+    EXPECT_EQ(report.value("scnLabel").toString(), "Hall");
+    EXPECT_EQ(modelPreset("0", "HALL"), "internal bytes");
+    EXPECT_EQ(modelPreset("512", "IOA"), "first external");
+    EXPECT_EQ(modelScene(3).value("scnLabel").toString(), "Hall");
+    QVariantMap current;
+    ASSERT_TRUE(hub->get("cmd_CurScene", current));
+    EXPECT_EQ(current.value("scnNo").toInt(), 3);
+    ASSERT_EQ(reports("ntf_ScnStore").size(), 1);
+    EXPECT_EQ(reports("ntf_ScnStore").first().value("scnLabel").toString(), "Hall");
+    EXPECT_LT(pages.names.indexOf("ntf_ScnStore"), pages.names.indexOf("ntf_OnlineStore"));
+}
+
+TEST_F(OnlineScene, aStoreThatCannotBeServedFailsBeforeReading)
+{
+    struct Case
+    {
+        const char *what;
+        QByteArray item;
+    };
+    QByteArray unterminated = sceneItem(3, "Hall", "HALL.PST");
+    std::memset(unterminated.data() + 104, 'A', 44);
+    const Case cases[] = {
+        {"a name in external slot 2 with two external memories",
+            sceneItem(3, "Hall", "HALL.PST", {"IOA.PST", "IOB.PST", "IOC.PST"})},
+        {"a name that leaves its folder", sceneItem(3, "Hall", "..\\x")},
+        {"an external name that leaves its folder", sceneItem(3, "Hall", "HALL.PST", {"a/../b"})},
+        {"a name without its terminator", unterminated},
+        {"a name without a name part", sceneItem(3, "Hall", ".PST")},
+        {"no internal preset", sceneItem(3, "Hall", "")},
+    };
+    seedPresets();
+    useTestMemories();
+    int sent = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int first = sim.log().entries().size();
+        QVariantMap request = storeRequest(c.item);
+        ASSERT_TRUE(manager().set("ntf_OnlineStore", request));
+        const QVariantMap report = waitReport("ntf_OnlineStore", ++sent);
+        EXPECT_EQ(report.value("result").toUInt(), failed);
+        EXPECT_EQ(report.value("message").toString(), QString::fromLatin1(storeError));
+        EXPECT_TRUE(fileReadsFrom(first).isEmpty());
+    }
+    EXPECT_EQ(settledReports("ntf_OnlineStore").size(), sent);
+    EXPECT_TRUE(modelScene(3).value("scnLabel").toString().isEmpty());
+}
+
+TEST_F(OnlineScene, aFailedReadLeavesTheModelAsItWas)
+{
+    seedPresets();
+    sim.state().files.remove(externalFolders.at(0) + "IOA.PST");
+    useTestMemories();
+    QVariantMap request = storeRequest(sceneItem(3, "Hall", "HALL.PST", {"IOA.PST"}));
+    ASSERT_TRUE(manager().set("ntf_OnlineStore", request));
+    EXPECT_EQ(waitReport("ntf_OnlineStore").value("result").toUInt(), failed);
+    EXPECT_EQ(settledReports("ntf_OnlineStore").size(), 1);
+    EXPECT_TRUE(modelPreset("0", "HALL").isEmpty());
+    EXPECT_TRUE(modelScene(3).value("scnLabel").toString().isEmpty());
+    EXPECT_TRUE(reports("ntf_ScnStore").isEmpty());
+}
+
+TEST_F(OnlineScene, anAbortEndsAWaitingStore)
+{
+    comseq_sceneStore store(&manager(), testMemories());
+    seedPresets();
+    ASSERT_EQ(store.start({requestKind::set, "ntf_OnlineStore",
+                  storeRequest(sceneItem(3, "Hall", "HALL.PST")), {}}),
+        2);
+    EXPECT_EQ(store.abort(), 0);
+    ASSERT_EQ(reports("ntf_OnlineStore").size(), 1);
+    EXPECT_EQ(reports("ntf_OnlineStore").first().value("result").toUInt(), aborted);
+}
+
+// The pages store a scene on the device; the device's own report of it
+// brings the project along, as far as the scene-memory table allows.
+TEST_F(OnlineScene, aSceneStoredOnTheDeviceReachesTheProject)
+{
+    struct Case
+    {
+        const char *table;
+        bool testTable;
+    };
+    for (const Case c : {Case{"test table", true}, Case{"device's own table", false}}) {
+        SCOPED_TRACE(c.table);
+        if (c.testTable)
+            useTestMemories();
+        else
+            manager().sequencerFactory().setOperation(requestKind::set, "ntf_OnlineStore",
+                [](comManager *m) { return std::make_unique<comseq_sceneStore>(m); });
+        seedPresets();
+        sim.state().matrixSceneItems.insert(5, sceneItem(5, "Echoed", "HALL.PST"));
+        pages.clear();
+        const int first = sim.log().entries().size();
+
+        QVariantMap store{{"scnNo", 5u}, {"scnLabel", "Echoed"}, {"scnOption", 0},
+            {"scnEnableScd", false}, {"pageId", 2}};
+        ASSERT_TRUE(hub->set("cmd_ScnStore", store));
+        EXPECT_EQ(waitReport("cmd_ScnStore").value("result").toUInt(), 0u);
+        EXPECT_TRUE(requestsFrom(first).contains(qMakePair(0, 10)));
+
+        const QVariantMap followed = waitReport("ntf_OnlineStore");
+        if (c.testTable) {
+            EXPECT_EQ(followed.value("result").toUInt(), 0u);
+            EXPECT_EQ(modelPreset("0", "HALL"), "internal bytes");
+            EXPECT_EQ(modelScene(5).value("scnLabel").toString(), "Echoed");
+        } else {
+            EXPECT_EQ(followed.value("result").toUInt(), failed);
+            EXPECT_EQ(followed.value("message").toString(), QString::fromLatin1(storeError));
+            EXPECT_EQ(settledReports("ntf_OnlineStore").size(), 1);
+        }
+    }
+}
