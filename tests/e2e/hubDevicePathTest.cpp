@@ -1,3 +1,4 @@
+#include "device/notifications.h"
 #include "syncFixture.h"
 
 namespace {
@@ -78,6 +79,54 @@ TEST_F(HubDevicePath, aRegistrationWhileOnlineSubscribesOnTheDeviceAndBatchesRea
     for (const devsim::LogEntry &entry : sim.log().entries())
         subscribed = subscribed || (entry.kind == devsim::LogEntry::MessageIn && entry.is(3, 0));
     EXPECT_TRUE(subscribed);
+}
+
+// The device's alerts reach the pages while it is online only. The status may
+// drop while the link is still up (as during an operation at status 1); a
+// parameter change sent behind the alerts shows that they were handled.
+TEST_F(HubDevicePath, theDevicesAlertsReachThePagesWhileOnlineOnly)
+{
+    goOnline();
+    QList<devsim::notifications::AlertRecord> records(3);
+    for (int i = 0; i < records.size(); ++i) {
+        records[i].logId = quint32(101 + i);
+        records[i].code = 0x00EE0000; // no text in the catalogue: the record's own
+        records[i].text = "Alert " + QByteArray::number(i + 1);
+    }
+    devsim::ParamList alerts = devsim::notifications::alerts(records);
+    alerts << devsim::Param::u32(7);
+    const auto reported = [&] {
+        QList<QVariantMap> found;
+        for (int i = 0; i < pages.names.size(); ++i) {
+            if (pages.names.at(i) == QLatin1String("ntf_Alert"))
+                found += pages.lists.at(i);
+        }
+        return found;
+    };
+
+    ASSERT_TRUE(sim.sendNotification(0xE0, 17, alerts));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reported().size() >= 3; }, waitMs));
+    const QList<QVariantMap> online = reported();
+    ASSERT_EQ(online.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(online[i].value("alertUniqueId").toUInt(), quint32(101 + i));
+        EXPECT_EQ(online[i].value("alertMsg").toString(), QString("Alert %1").arg(i + 1));
+    }
+
+    factory.com->setOnline(false);
+    pages.clear();
+    ASSERT_TRUE(sim.sendNotification(0xE0, 17, alerts));
+    ASSERT_TRUE(sim.changeParameter(ratioOnDevice(), 5, "1500"));
+    QVariantMap read = ratio;
+    read.insert("flags", prmFlags::readBack);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QVariantMap map = read;
+            return hub->get("cmd_Prm", map) && map.value("val").toInt() == 1500;
+        },
+        waitMs));
+    EXPECT_TRUE(reported().isEmpty());
 }
 
 } // namespace

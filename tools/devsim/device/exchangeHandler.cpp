@@ -3,7 +3,6 @@
 #include "device/alertHandlers.h"
 #include "device/controlHandlers.h"
 #include "device/fileHandlers.h"
-#include "device/identityHandlers.h"
 #include "device/parameterHandlers.h"
 #include "device/sceneHandlers.h"
 
@@ -34,7 +33,6 @@ HandlerTable::HandlerTable()
     addParameterHandlers(*this);
     addFileHandlers(*this);
     addSceneHandlers(*this);
-    addIdentityHandlers(*this);
     addAlertHandlers(*this);
 }
 
