@@ -7,6 +7,8 @@
 #include "sequencers/comseq_offlineSync.h"
 #include "sequencers/comseq_onlineResync.h"
 #include "sequencers/comseq_onlineSync.h"
+#include "sequencers/comseq_setScenePartial.h"
+#include "sequencers/comseq_setSceneWavePlayer.h"
 #include "sequencers/comseq_scene.h"
 #include "sequencers/comseq_security.h"
 #include "sequencers/comseq_syncSetup.h"
@@ -53,8 +55,8 @@ comSequencerFactory::comSequencerFactory()
         {K::set, "cmd_SetPnlIdentify", F::wrapped, notBuiltYet},
         {K::set, "cmd_IpSetting", F::wrapped, notBuiltYet},
         {K::set, "cmd_ClockCycle", F::wrapped, notBuiltYet},
-        {K::set, "cmd_ScnPartial", F::wrapped, notBuiltYet},
-        {K::set, "cmd_ScnWave", F::wrapped, notBuiltYet},
+        {K::set, "cmd_ScnPartial", F::wrapped, make<comseq_setScenePartial>()},
+        {K::set, "cmd_ScnWave", F::wrapped, make<comseq_setSceneWavePlayer>()},
         {K::set, "ntf_OnlineStore", F::bare, make<comseq_sceneStore>()},
         {K::set, "ntf_OnlineRecall", F::bare, make<comseq_sceneRecall>()},
         {K::set, "ntf_OnlineClear", F::bare, make<comseq_sceneClear>()},

@@ -3,6 +3,7 @@
 #include "exchanges/alertExchanges.h"
 #include "exchanges/componentRecall.h"
 #include "exchanges/fileExchanges.h"
+#include "exchanges/identityExchanges.h"
 #include "exchanges/modeExchanges.h"
 #include "exchanges/parameterExchanges.h"
 #include "exchanges/sceneExchanges.h"
@@ -56,10 +57,10 @@ const std::vector<outgoing> &outgoingTable()
         {K::set, "cmd_Prm", T::setPrm, exchange<seq_setPrm>},
         {K::setList, "cmd_Prm", T::setPrms, exchange<seq_setPrms>},
         {K::get, "cmd_Prm", T::getPrm, exchange<seq_getPrm>},
-        {K::set, "cmd_SetIdentify", T::setIdentify, notBuiltYet},
-        {K::get, "cmd_GetIdentify", T::getIdentify, notBuiltYet},
-        {K::set, "cmd_SetPnlIdentify", T::setPnlIdentify, notBuiltYet},
-        {K::get, "cmd_GetPnlIdentify", T::getPnlIdentify, notBuiltYet},
+        {K::set, "cmd_SetIdentify", T::setIdentify, exchange<seq_setIdentify>},
+        {K::get, "cmd_GetIdentify", T::getIdentify, exchange<seq_getIdentify>},
+        {K::set, "cmd_SetPnlIdentify", T::setPnlIdentify, exchange<seq_setPnlIdentify>},
+        {K::get, "cmd_GetPnlIdentify", T::getPnlIdentify, exchange<seq_getPnlIdentify>},
         {K::get, "cmd_DevFileRead", T::fileRead, exchange<seq_fileRead>},
         {K::set, "cmd_DevFileWrite", T::fileWrite, exchange<seq_fileWrite>},
         {K::set, "cmd_DevFileDel", T::fileDelete, exchange<seq_fileDelete>},
@@ -79,12 +80,12 @@ const std::vector<outgoing> &outgoingTable()
         {K::set, "cmd_ScnInfo", T::sceneInfo, exchange<seq_sceneZOR>},
         {K::set, "cmd_ScnGpiOut", T::sceneInfo, exchange<seq_sceneZOR>},
         {K::set, "cmd_ScnPanelPartial", T::sceneInfo, exchange<seq_sceneZOR>},
-        {K::get, "cmd_ExistCheck", T::existCheck, notBuiltYet},
-        {K::set, "cmd_DstInfo", T::setDstInfo, notBuiltYet},
-        {K::get, nullptr, T::getDstInfo, notBuiltYet},
-        {K::set, "cmd_ClockCycle", T::setClockCycle, notBuiltYet},
-        {K::get, nullptr, T::getClockCycle, notBuiltYet},
-        {K::get, "cmd_NetSettingInfo", T::getNetSettingInfo, notBuiltYet},
+        {K::get, "cmd_ExistCheck", T::existCheck, exchange<seq_existCheck>},
+        {K::set, "cmd_DstInfo", T::setDstInfo, exchange<seq_setDstInfo>},
+        {K::get, nullptr, T::getDstInfo, exchange<seq_getDstInfo>},
+        {K::set, "cmd_ClockCycle", T::setClockCycle, exchange<seq_setClockCycle>},
+        {K::get, nullptr, T::getClockCycle, exchange<seq_getClockCycle>},
+        {K::get, "cmd_NetSettingInfo", T::getNetSettingInfo, exchange<seq_getNetSettingInfo>},
         {K::set, "cmd_AmpScnStore", T::ampSceneStore, exchange<seq_sceneAmp>},
         {K::set, "cmd_AmpScnRecall", T::ampSceneRecall, exchange<seq_sceneAmp>},
         {K::set, "cmd_AmpScnClear", T::ampSceneClear, exchange<seq_sceneAmp>},
@@ -142,7 +143,7 @@ const std::vector<incoming> &incomingTable()
         {false, 0x00, 10, R::notifySceneZOR, handler<notify_sceneZOR>},
         {false, 0x00, 6, R::notifySceneAmp, handler<notify_sceneAmp>},
         {false, 0x00, 7, R::notify00Cmd7, dropped},
-        {false, 0xF0, 1, R::notifyIdentify, dropped},
+        {false, 0xF0, 1, R::notifyIdentify, handler<notify_identify>},
         {false, 0xF0, 2, R::notifyF0Cmd2, dropped},
         {false, 0xF0, 4, R::notifyF0Cmd4, dropped},
         {false, 0xF0, 5, R::notifyF0Cmd5, dropped},

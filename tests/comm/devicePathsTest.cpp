@@ -129,3 +129,20 @@ TEST(SceneMemories, aMemoryOutsideTheTableHasNoFolderNorPath)
         EXPECT_EQ(path, "old");
     }
 }
+
+// A preset name becomes a device path: one that leaves the memory's folder,
+// or names nothing, has none.
+TEST(SceneMemories, aPresetNameOutsideTheFileNameRuleHasNoPath)
+{
+    for (const char *name : {"..\\x", "..", ".", "", "a/b", "a\\b", "c:x"}) {
+        SCOPED_TRACE(name);
+        QString path = QStringLiteral("old");
+        EXPECT_FALSE(sceneMemoryRftPath("512", QString::fromLatin1(name), path, 0));
+        EXPECT_EQ(path, "old");
+    }
+    QString path;
+    EXPECT_FALSE(sceneMemoryRftPath("512", QString(129, QLatin1Char('a')), path, 0));
+    EXPECT_FALSE(sceneMemoryRftPath("512", QStringLiteral("a") + QChar(0) + "b", path, 0));
+    ASSERT_TRUE(sceneMemoryRftPath("512", QString(128, QLatin1Char('a')), path, 0));
+    EXPECT_EQ(path, QString(128, QLatin1Char('a')) + ".RFT");
+}

@@ -1,5 +1,7 @@
 #include "devicePaths.h"
 
+#include "fileHelpers.h"
+
 #include <QByteArray>
 
 namespace {
@@ -148,10 +150,12 @@ bool sceneMemoryFolder(const QString &memory, QString &folder, quint16 venueNo)
     return false;
 }
 
+// The name is a preset's from the project: one that could reach another
+// folder of the device (or none at all) has no path.
 bool sceneMemoryRftPath(const QString &memory, const QString &name, QString &path, quint16 venueNo)
 {
     QString folder;
-    if (!sceneMemoryFolder(memory, folder, venueNo))
+    if (!isSafeFileName(name) || !sceneMemoryFolder(memory, folder, venueNo))
         return false;
     path = folder + name + QLatin1String(".RFT");
     return true;

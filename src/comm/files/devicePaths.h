@@ -32,4 +32,5 @@ bool mainMemoryNo(QString &memory);
 bool internalSceneMemory(QString &memory);
 bool externalSceneMemories(QStringList &memories);
 bool sceneMemoryFolder(const QString &memory, QString &folder, quint16 venueNo);
+// False as well for a name that fails the file-name rule of fileHelpers.
 bool sceneMemoryRftPath(const QString &memory, const QString &name, QString &path, quint16 venueNo);

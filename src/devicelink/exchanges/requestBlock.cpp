@@ -23,6 +23,11 @@ requestBlock &requestBlock::u16(quint16 value)
     return add([value](ParameterData &p) { return p.setU16(value); });
 }
 
+requestBlock &requestBlock::s16(qint16 value)
+{
+    return add([value](ParameterData &p) { return p.setS16(value); });
+}
+
 requestBlock &requestBlock::u32(quint32 value)
 {
     return add([value](ParameterData &p) { return p.setU32(value); });

@@ -11,6 +11,7 @@ class requestBlock
 public:
     requestBlock &u8(quint8 value);
     requestBlock &u16(quint16 value);
+    requestBlock &s16(qint16 value);
     requestBlock &u32(quint32 value);
     requestBlock &bytes(const QByteArray &value);
 

@@ -14,6 +14,9 @@ DeviceSimulator::DeviceSimulator(QObject *parent)
     , m_deviceMeters(m_state, m_log)
 {
     m_state.parameters.loadText(ParameterStore::defaultSeed());
+    m_state.notifyLinks = [this](quint16 category, quint16 command, const ParamList &params) {
+        return sendNotification(category, command, params);
+    };
     // It stands in for a device on the LAN, which no proxy ever sits in front of.
     m_server.setProxy(QNetworkProxy::NoProxy);
     connect(&m_server, &QTcpServer::newConnection, this, &DeviceSimulator::onNewConnection);

@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace devsim {
 
 // Everything the device keeps across connections.
@@ -25,6 +27,17 @@ struct DeviceState
     // An amplifier's stored scenes: the "NAME=" and "PROTECT=" texts they
     // were stored with, by amplifier and number.
     QMap<QPair<quint8, quint16>, QStringList> ampScenes;
+    // The identify indication of the device and of its wall panels (by
+    // number); one switched on for a time goes off by itself.
+    bool identify = false;
+    QMap<quint16, bool> panelIdentify;
+    // The daylight-saving rule as last written: the enable byte, the start
+    // and end rule blocks (12 bytes each) and the offset in minutes. By
+    // default the last Sunday of March 02:00 to that of October 03:00.
+    quint8 dstEnable = 0;
+    QByteArray dstStart = QByteArray::fromHex("0003FFFF00FF000000020000");
+    QByteArray dstEnd = QByteArray::fromHex("000AFFFF00FF000000030000");
+    qint16 dstOffsetMinutes = 60;
 
     // How the device behaves, set by the tests or the program's commands.
     // After each scene request it carried out, the device reports the scene
@@ -38,6 +51,17 @@ struct DeviceState
     // "NAME=" and "PROTECT=", by amplifier and number; a key not given goes
     // without a value.
     QMap<QPair<quint8, quint16>, QStringList> ampSceneItemTexts;
+    // The "KEY=VALUE" texts that tell who the device is (0xF0, 2), in order;
+    // sent as they are, so a test may put anything in them.
+    QList<QByteArray> identityTexts{"DNAME=QAD2470", "DLABEL=QAD2470", "DEVID=01",
+        "CNAME1=NETCARD", "SERNO=24700001", "PVER=V1.00", "QVER=V1.00", "DIPSW=00", "ROTSW=0",
+        "IP=7F.00.00.01", "MAC=02:00:00:24:70:01", "IPMODE=DHCP"};
+    // Identify durations are multiplied by this, so tests need not wait
+    // whole seconds.
+    double identifyTimeScale = 1.0;
+    // Sends a notification on every open link: for what the device does on
+    // its own later, when no request is being answered. Set by the simulator.
+    std::function<bool(quint16, quint16, const ParamList &)> notifyLinks;
     bool refuseLogon = false; // answer log-on as held online by another PC
     bool splitMeterDatagrams = false; // each meter message in two datagrams
     // Meter subscriptions made meanwhile belong to the device rather than to

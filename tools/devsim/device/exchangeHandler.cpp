@@ -3,6 +3,7 @@
 #include "device/alertHandlers.h"
 #include "device/controlHandlers.h"
 #include "device/fileHandlers.h"
+#include "device/identityHandlers.h"
 #include "device/parameterHandlers.h"
 #include "device/sceneHandlers.h"
 
@@ -33,6 +34,7 @@ HandlerTable::HandlerTable()
     addParameterHandlers(*this);
     addFileHandlers(*this);
     addSceneHandlers(*this);
+    addIdentityHandlers(*this);
     addAlertHandlers(*this);
 }
 

@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace devsim {
 
 namespace {
@@ -84,6 +86,10 @@ QString ControlCommands::execute(const QString &line)
         return toggle(words, m_simulator.state().splitMeterDatagrams);
     if (name == QLatin1String("refuse-logon"))
         return toggle(words, m_simulator.state().refuseLogon);
+    if (name == QLatin1String("identity-text"))
+        return identityText(line.trimmed());
+    if (name == QLatin1String("identify-scale"))
+        return identifyScale(words);
     if (name == QLatin1String("lingering-meters"))
         return toggle(words, m_simulator.state().lingeringMeters);
     if (name == QLatin1String("scene-echo"))
@@ -198,6 +204,33 @@ QString ControlCommands::meter(const QStringList &words)
         values.append({quint16(value), quint16(peak)});
     }
     m_simulator.state().meters.set(quint16(mem), cpt, values);
+    return kOk;
+}
+
+QString ControlCommands::identityText(const QString &line)
+{
+    const QString text = line.section(QLatin1Char(' '), 1, -1, QString::SectionSkipEmpty);
+    const QString key = text.section(QLatin1Char('='), 0, 0);
+    if (key.isEmpty() || !text.contains(QLatin1Char('=')))
+        return error(QStringLiteral("usage: identity-text <KEY>=<VALUE>"));
+    QList<QByteArray> &texts = m_simulator.state().identityTexts;
+    const QByteArray prefix = (key + QLatin1Char('=')).toUtf8();
+    const auto it = std::find_if(texts.begin(), texts.end(),
+        [&prefix](const QByteArray &existing) { return existing.startsWith(prefix); });
+    if (it == texts.end())
+        texts.append(text.toUtf8());
+    else
+        *it = text.toUtf8();
+    return kOk;
+}
+
+QString ControlCommands::identifyScale(const QStringList &words)
+{
+    bool ok = false;
+    const double scale = words.size() == 2 ? words[1].toDouble(&ok) : 0.0;
+    if (!ok || !(scale > 0.0) || scale > 1000.0)
+        return error(QStringLiteral("usage: identify-scale <factor above 0, at most 1000>"));
+    m_simulator.state().identifyTimeScale = scale;
     return kOk;
 }
 

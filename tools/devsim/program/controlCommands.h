@@ -16,6 +16,8 @@ class DeviceSimulator;
 //   meter <mem> <cpt> [<value>/<peak> ...]
 //   meter-split on|off
 //   refuse-logon on|off
+//   identity-text <KEY>=<VALUE> (replaces or adds a text of the device's identity answer)
+//   identify-scale <factor>     (identify durations multiplied by it)
 //   lingering-meters on|off     (meter streams outlive log-off and the link)
 //   scene-echo on|off           (a scene request is followed by its notification)
 //   drop
@@ -37,6 +39,8 @@ private:
     QString general(const QString &line);
     QString changeParam(const QString &line);
     QString meter(const QStringList &words);
+    QString identityText(const QString &line);
+    QString identifyScale(const QStringList &words);
     QString toggle(const QStringList &words, bool &flag);
 
     DeviceSimulator &m_simulator;

@@ -35,5 +35,9 @@
         <source>Scene:PanelPartialError</source>
         <translation>The partial recall of the scene could not be set.</translation>
     </message>
+    <message>
+        <source>Scene:PartialError</source>
+        <translation>Failed to update the Recall Filter information due to a communication error. Confirm that the device is connected properly and update again.</translation>
+    </message>
 </context>
 </TS>

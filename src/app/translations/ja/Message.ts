@@ -35,5 +35,9 @@
         <source>Scene:PanelPartialError</source>
         <translation>シーンの部分呼び出しを設定できませんでした。</translation>
     </message>
+    <message>
+        <source>Scene:PartialError</source>
+        <translation>通信エラーのため、リコールフィルター情報を更新できませんでした。機器が正しく接続されていることを確認して、もう一度更新してください。</translation>
+    </message>
 </context>
 </TS>
