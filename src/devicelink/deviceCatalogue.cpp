@@ -3,6 +3,7 @@
 #include "exchanges/alertExchanges.h"
 #include "exchanges/componentRecall.h"
 #include "exchanges/fileExchanges.h"
+#include "exchanges/generalStrExchanges.h"
 #include "exchanges/identityExchanges.h"
 #include "exchanges/modeExchanges.h"
 #include "exchanges/parameterExchanges.h"
@@ -70,7 +71,7 @@ const std::vector<outgoing> &outgoingTable()
         {K::set, "cmd_AmpMode", T::setAmpMode, exchange<seq_setAmpMode>},
         {K::set, "cmd_FileSync", T::fileSync, exchange<seq_fileSync>},
         {K::set, "cmd_UdpPortNo", T::setUdpPortNo, exchange<seq_setUdpPortNo>},
-        {K::set, "cmd_Reboot", T::reboot, notBuiltYet},
+        {K::set, "cmd_Reboot", T::reboot, exchange<seq_reboot>},
         {K::set, "cmd_CptPreset", T::cptRecall, exchange<seq_cptRecall>},
         {K::set, "cmd_MeterInfo", T::setMeter, exchange<seq_setMeter>},
         {K::set, "cmd_DelAlertLog", T::delAlertLog, exchange<seq_delAlertLog>},
@@ -90,13 +91,13 @@ const std::vector<outgoing> &outgoingTable()
         {K::set, "cmd_AmpScnRecall", T::ampSceneRecall, exchange<seq_sceneAmp>},
         {K::set, "cmd_AmpScnClear", T::ampSceneClear, exchange<seq_sceneAmp>},
         {K::set, "cmd_AmpScnCopy", T::ampSceneCopy, exchange<seq_sceneAmp>},
-        {K::set, "cmd_GeneralCurScnNo", T::setGeneralCurScnNo, notBuiltYet},
-        {K::get, "cmd_GeneralCurScnNo", T::getGeneralCurScnNo, notBuiltYet},
-        {K::set, "cmd_GeneralEditFlg", T::setGeneralEditFlg, notBuiltYet},
-        {K::get, "cmd_GeneralEditFlg", T::getGeneralEditFlg, notBuiltYet},
-        {K::get, "cmd_GeneralGpiInVoltage", T::getGeneralGpiInVoltage, notBuiltYet},
-        {K::set, "cmd_GeneralSync", T::setGeneralSync, notBuiltYet},
-        {K::get, "cmd_GeneralSync", T::getGeneralSync, notBuiltYet},
+        {K::set, "cmd_GeneralCurScnNo", T::setGeneralCurScnNo, exchange<seq_setGeneralStr>},
+        {K::get, "cmd_GeneralCurScnNo", T::getGeneralCurScnNo, exchange<seq_getGeneralStr>},
+        {K::set, "cmd_GeneralEditFlg", T::setGeneralEditFlg, exchange<seq_setGeneralStr>},
+        {K::get, "cmd_GeneralEditFlg", T::getGeneralEditFlg, exchange<seq_getGeneralStr>},
+        {K::get, "cmd_GeneralGpiInVoltage", T::getGeneralGpiInVoltage, exchange<seq_getGeneralStr>},
+        {K::set, "cmd_GeneralSync", T::setGeneralSync, exchange<seq_setGeneralStr>},
+        {K::get, "cmd_GeneralSync", T::getGeneralSync, exchange<seq_getGeneralStr>},
     });
     return table;
 }
@@ -150,7 +151,7 @@ const std::vector<incoming> &incomingTable()
         {false, 0x01, 0, R::notifyPrm, handler<notify_setPrm>},
         {false, 0xE0, 17, R::notifyAlert, handler<notify_alert>},
         {false, 0x01, 32, R::notifyCptRecall, handler<notify_cptRecall>},
-        {false, 0xF1, anyCommand, R::notifyGeneralStr, dropped},
+        {false, 0xF1, anyCommand, R::notifyGeneralStr, handler<notify_generalStr>},
     });
     return table;
 }

@@ -27,6 +27,8 @@ DeviceSimulator::DeviceSimulator(QObject *parent)
         if (m_server.isListening())
             m_server.resumeAccepting();
     });
+    m_restartTimer.setSingleShot(true);
+    connect(&m_restartTimer, &QTimer::timeout, this, &DeviceSimulator::finishRestart);
 }
 
 DeviceSimulator::~DeviceSimulator()
@@ -43,9 +45,37 @@ bool DeviceSimulator::listen(quint16 port)
         m_log.addNote(LogEntry::Error, QStringLiteral("cannot listen: ") + m_server.errorString());
         return false;
     }
-    m_log.addNote(
-        LogEntry::Event, QStringLiteral("listening on 127.0.0.1:%1").arg(m_server.serverPort()));
+    m_port = m_server.serverPort();
+    m_log.addNote(LogEntry::Event, QStringLiteral("listening on 127.0.0.1:%1").arg(m_port));
     return true;
+}
+
+// A restarting device is gone from the network: the listening socket closes,
+// so a connection attempt is refused rather than left waiting, and what the
+// device held for its PC (modes, meter subscriptions) is forgotten. Replies
+// already written still reach the PC before its link closes.
+void DeviceSimulator::restart()
+{
+    if (isRestarting())
+        return;
+    const int restartMs = qMax(0, m_state.restartMs);
+    m_log.addNote(LogEntry::Event,
+        QStringLiteral("restarting: connections refused for %1 ms").arg(restartMs));
+    m_restartTimer.start(restartMs);
+    m_acceptRetry.stop();
+    m_server.close();
+    m_state.deviceMode = 0;
+    m_state.ampModes.clear();
+    m_state.fileSyncModes.clear();
+    m_deviceMeters.stop();
+    dropLinks();
+}
+
+void DeviceSimulator::finishRestart()
+{
+    if (listen(m_port))
+        m_log.addNote(LogEntry::Event, QStringLiteral("restarted"));
+    emit restarted();
 }
 
 namespace {
@@ -86,6 +116,8 @@ void DeviceSimulator::onNewConnection()
         auto *session = new LinkSession(
             socket, SimulatorParts{m_state, m_handlers, m_faults, m_log, m_deviceMeters});
         connect(session, &LinkSession::finished, this, &DeviceSimulator::onSessionFinished);
+        connect(session, &LinkSession::restartRequested, this, &DeviceSimulator::restart,
+            Qt::QueuedConnection);
         m_sessions.append(session);
         emit linkOpened();
     }

@@ -29,7 +29,10 @@ public:
 
     // Port 0 takes a free one.
     bool listen(quint16 port = 0);
-    quint16 port() const { return m_server.serverPort(); }
+    // The port listened on; kept while a restart refuses connections.
+    quint16 port() const { return m_port; }
+    // After "REBOOT": links closed, connections refused until restarted().
+    bool isRestarting() const { return m_restartTimer.isActive(); }
 
     DeviceState &state() { return m_state; }
     FaultPlan &faults() { return m_faults; }
@@ -48,11 +51,14 @@ public:
 signals:
     void linkOpened();
     void linkClosed();
+    void restarted();
 
 private:
     void onNewConnection();
     void onAcceptError();
     void onSessionFinished(LinkSession *session);
+    void restart();
+    void finishRestart();
 
     DeviceState m_state;
     HandlerTable m_handlers;
@@ -63,6 +69,8 @@ private:
     QTimer m_acceptRetry; // the rest after an accept error before the next try
     bool m_acceptFailing = false; // one log entry per run of failures
     QList<LinkSession *> m_sessions;
+    quint16 m_port = 0;
+    QTimer m_restartTimer; // while it runs, the device restarts
 };
 
 } // namespace devsim

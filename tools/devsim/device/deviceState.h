@@ -38,6 +38,10 @@ struct DeviceState
     QByteArray dstStart = QByteArray::fromHex("0003FFFF00FF000000020000");
     QByteArray dstEnd = QByteArray::fromHex("000AFFFF00FF000000030000");
     qint16 dstOffsetMinutes = 60;
+    // The keyed byte values of the general strings (scene number, edit and
+    // synchronisation flags), by key with index ("CURSCNNO[0]"); 0 until
+    // written.
+    QMap<QString, quint8> generalValues;
 
     // How the device behaves, set by the tests or the program's commands.
     // After each scene request it carried out, the device reports the scene
@@ -63,6 +67,10 @@ struct DeviceState
     // its own later, when no request is being answered. Set by the simulator.
     std::function<bool(quint16, quint16, const ParamList &)> notifyLinks;
     bool refuseLogon = false; // answer log-on as held online by another PC
+    // The voltage text of each GPI input, by channel; "0.0" when not given.
+    QMap<quint8, QString> gpiVoltages;
+    // How long a restart after "REBOOT" refuses connections.
+    int restartMs = 2000;
     bool splitMeterDatagrams = false; // each meter message in two datagrams
     // Meter subscriptions made meanwhile belong to the device rather than to
     // their link: they go on after log-off and link close, to the port last

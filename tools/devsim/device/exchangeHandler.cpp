@@ -3,6 +3,7 @@
 #include "device/alertHandlers.h"
 #include "device/controlHandlers.h"
 #include "device/fileHandlers.h"
+#include "device/generalHandlers.h"
 #include "device/identityHandlers.h"
 #include "device/parameterHandlers.h"
 #include "device/sceneHandlers.h"
@@ -34,6 +35,7 @@ HandlerTable::HandlerTable()
     addParameterHandlers(*this);
     addFileHandlers(*this);
     addSceneHandlers(*this);
+    addGeneralHandlers(*this);
     addIdentityHandlers(*this);
     addAlertHandlers(*this);
 }

@@ -20,6 +20,11 @@ public:
     virtual void subscribeMeters(quint16 mem, quint32 cpt, quint32 timeMs, quint32 cycleMs) = 0;
     // A notification that follows the reply of the request being handled.
     virtual void notifyAfterReply(quint16 category, quint16 command, const ParamList &params) = 0;
+    // Once the reply of the request being handled has gone out, the device
+    // restarts: its links close and it refuses connections for a while.
+    virtual void restartAfterReply() = 0;
+    // A line of the traffic log about the request being handled.
+    virtual void note(const QString &text) = 0;
 };
 
 // Answers one request block of one (category, command). The reply parameters

@@ -184,10 +184,19 @@ void LinkSession::notifyAfterReply(quint16 category, quint16 command, const Para
     m_afterReply.append({category, command, params});
 }
 
+void LinkSession::note(const QString &text)
+{
+    m_parts.log.addNote(LogEntry::Event, text, m_answering ? m_answering->category : -1,
+        m_answering ? m_answering->command : -1);
+}
+
 void LinkSession::answer(const Message &request, const ParamList &block)
 {
     m_afterReply.clear();
+    m_restartAfterReply = false;
+    m_answering = &request;
     reply(request, block);
+    m_answering = nullptr;
     const QList<Notification> notifications = std::exchange(m_afterReply, {});
     for (const Notification &n : notifications)
         sendNotification(n.category, n.command, n.params);
@@ -218,6 +227,8 @@ void LinkSession::reply(const Message &request, const ParamList &block)
         m_parts.log.addNote(result < 0 ? LogEntry::Error : LogEntry::Event,
             QStringLiteral("taken without a reply, result %1").arg(result, 0, 16), request.category,
             request.command);
+        if (std::exchange(m_restartAfterReply, false))
+            emit restartRequested();
         return;
     }
     if (fault)
@@ -268,6 +279,7 @@ void LinkSession::spoil(ParamList &params, const Fault &fault)
 void LinkSession::transmit(const Message &reply, const std::optional<Fault> &fault)
 {
     Outgoing out = outgoing(reply, fault && fault->kind == Fault::WrongHeaderSum);
+    out.restarts = std::exchange(m_restartAfterReply, false);
     if (!fault) {
         enqueue(out);
         return;
@@ -276,11 +288,15 @@ void LinkSession::transmit(const Message &reply, const std::optional<Fault> &fau
     switch (fault->kind) {
     case Fault::Withhold:
         m_parts.log.addMessage(LogEntry::Fault, reply, QStringLiteral("reply withheld"));
+        if (out.restarts)
+            emit restartRequested();
         return;
     case Fault::Delay:
         QTimer::singleShot(fault->delayMs, this, [this, out] {
             if (isOpen())
                 enqueue(out);
+            else if (out.restarts)
+                emit restartRequested();
         });
         return;
     case Fault::Late:
@@ -336,10 +352,13 @@ void LinkSession::pump()
                     : out.note);
         }
         ++out.next;
-        if (out.next == out.frames.size())
+        if (out.next == out.frames.size()) {
+            if (out.restarts)
+                emit restartRequested();
             m_queue.removeFirst();
-        else
+        } else {
             m_awaitingAck = true;
+        }
         if (!split) {
             write(prefix + frame);
             continue;

@@ -47,9 +47,14 @@ public:
     void announceMeterPort(quint16 port) override;
     void subscribeMeters(quint16 mem, quint32 cpt, quint32 timeMs, quint32 cycleMs) override;
     void notifyAfterReply(quint16 category, quint16 command, const ParamList &params) override;
+    void restartAfterReply() override { m_restartAfterReply = true; }
+    void note(const QString &text) override;
 
 signals:
     void finished(devsim::LinkSession *session);
+    // A restarting reply went out (or was lost to a fault): the simulator
+    // restarts the device.
+    void restartRequested();
 
 private:
     struct Outgoing
@@ -60,6 +65,7 @@ private:
         QString note;
         QByteArray prefix; // written before the first frame
         bool splitFirst = false; // the first frame in two writes
+        bool restarts = false; // the device restarts once it is out
     };
 
     void onReadyRead();
@@ -96,6 +102,8 @@ private:
         ParamList params;
     };
     QList<Notification> m_afterReply; // of the request being answered
+    const Message *m_answering = nullptr; // the request being answered
+    bool m_restartAfterReply = false; // of the request being answered
 };
 
 } // namespace devsim

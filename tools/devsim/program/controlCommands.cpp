@@ -94,6 +94,10 @@ QString ControlCommands::execute(const QString &line)
         return toggle(words, m_simulator.state().lingeringMeters);
     if (name == QLatin1String("scene-echo"))
         return toggle(words, m_simulator.state().sceneEcho);
+    if (name == QLatin1String("gpi-voltage"))
+        return gpiVoltage(words);
+    if (name == QLatin1String("restart-time"))
+        return restartTime(words);
     if (name == QLatin1String("drop")) {
         m_simulator.dropLinks();
         return kOk;
@@ -239,6 +243,25 @@ QString ControlCommands::toggle(const QStringList &words, bool &flag)
     if (words.size() != 2 || (words[1] != QLatin1String("on") && words[1] != QLatin1String("off")))
         return error(QStringLiteral("usage: %1 on|off").arg(words.first()));
     flag = words[1] == QLatin1String("on");
+    return kOk;
+}
+
+QString ControlCommands::gpiVoltage(const QStringList &words)
+{
+    quint32 channel = 0;
+    // number() lets a negative value through as its two's complement.
+    if (words.size() != 3 || !number(words[1], channel, 0xFF) || channel > 0xFF)
+        return error(QStringLiteral("usage: gpi-voltage <channel> <text>"));
+    m_simulator.state().gpiVoltages[quint8(channel)] = words[2];
+    return kOk;
+}
+
+QString ControlCommands::restartTime(const QStringList &words)
+{
+    quint32 ms = 0;
+    if (words.size() != 2 || !number(words[1], ms, 0x7FFFFFFF) || ms > 0x7FFFFFFF)
+        return error(QStringLiteral("usage: restart-time <ms>"));
+    m_simulator.state().restartMs = int(ms);
     return kOk;
 }
 

@@ -20,6 +20,8 @@ class DeviceSimulator;
 //   identify-scale <factor>     (identify durations multiplied by it)
 //   lingering-meters on|off     (meter streams outlive log-off and the link)
 //   scene-echo on|off           (a scene request is followed by its notification)
+//   gpi-voltage <channel> <text> (what a GPI input's voltage reads as)
+//   restart-time <ms>           (how long a restart after "REBOOT" refuses connections)
 //   drop
 // Numbers are decimal or 0x-prefixed hexadecimal. Each command answers "ok"
 // or "error: <reason>".
@@ -42,6 +44,8 @@ private:
     QString identityText(const QString &line);
     QString identifyScale(const QStringList &words);
     QString toggle(const QStringList &words, bool &flag);
+    QString gpiVoltage(const QStringList &words);
+    QString restartTime(const QStringList &words);
 
     DeviceSimulator &m_simulator;
 };

@@ -1,5 +1,5 @@
 // devsim: a QAD2470 on 127.0.0.1 for end-to-end tests and demonstrations.
-//   devsim [--tcp-port N] [--files DIR] [--params FILE] [--log FILE]
+//   devsim [--tcp-port N] [--files DIR] [--params FILE] [--log FILE] [--restart-ms MS]
 // Prints the port it listens on as one line when ready, then takes one
 // command a line on standard input (see controlCommands.h) and answers each
 // on standard output. Ends on SIGTERM or SIGINT, or when standard input closes.
@@ -56,6 +56,12 @@ bool setUp(const QCommandLineParser &parser, devsim::DeviceSimulator &simulator)
         && !simulator.log().writeTo(parser.value(QStringLiteral("log"))))
         return fail(QStringLiteral("cannot write ") + parser.value(QStringLiteral("log")));
     bool ok = false;
+    if (parser.isSet(QStringLiteral("restart-ms"))) {
+        const int restartMs = parser.value(QStringLiteral("restart-ms")).toInt(&ok);
+        if (!ok || restartMs < 0)
+            return fail(QStringLiteral("bad --restart-ms"));
+        simulator.state().restartMs = restartMs;
+    }
     const uint port = parser.value(QStringLiteral("tcp-port")).toUInt(&ok);
     if (!ok || port > 0xFFFF)
         return fail(QStringLiteral("bad --tcp-port"));
@@ -114,6 +120,9 @@ int main(int argc, char **argv)
             QStringLiteral("file")},
         {QStringLiteral("log"), QStringLiteral("Traffic log, one JSON object a line."),
             QStringLiteral("file")},
+        {QStringLiteral("restart-ms"),
+            QStringLiteral("How long a restart after REBOOT refuses connections."),
+            QStringLiteral("ms")},
     });
     parser.process(app);
 
