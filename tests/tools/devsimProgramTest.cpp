@@ -221,6 +221,29 @@ TEST_F(DevsimProgram, EndsCleanlyOnSigterm)
     EXPECT_EQ(process.exitCode(), 0);
 }
 
+TEST_F(DevsimProgram, AfterRebootRefusesConnectionsForTheRestartTimeGiven)
+{
+    start({QStringLiteral("--restart-ms"), QStringLiteral("60000")});
+    RawClient client;
+    ASSERT_TRUE(client.connectTo(port));
+    const Message reply = client.request(0x8000, 0xF1, 0, {Param::bytes("REBOOT")});
+    EXPECT_EQ(reply.blocks.value(0).value(0).toS32(), 0);
+    EXPECT_TRUE(client.waitClosed());
+    RawClient late;
+    EXPECT_FALSE(late.connectTo(port));
+}
+
+TEST_F(DevsimProgram, RefusesABadRestartTime)
+{
+    for (const char *value : {"-1", "soon", ""}) {
+        SCOPED_TRACE(value);
+        process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/devsim"),
+            {QStringLiteral("--restart-ms"), QString::fromLatin1(value)});
+        ASSERT_TRUE(process.waitForFinished(5000));
+        EXPECT_EQ(process.exitCode(), 2);
+    }
+}
+
 TEST_F(DevsimProgram, RefusesABadSeedFolder)
 {
     process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/devsim"),
