@@ -2,6 +2,7 @@
 
 #include "exchanges/deviceClock.h"
 #include "exchanges/requestBlock.h"
+#include "logging.h"
 #include "mapGetters.h"
 #include "session/deviceInterface.h"
 #include "session/rcvMessageContainer.h"
@@ -163,6 +164,8 @@ bool settingsSequencer::judge(const rcvMessageContainer &reply, quint32 &error)
         return false;
     QVariantMap keys;
     if (!readReply(reply.parameters, keys)) {
+        qCDebug(lcDeviceLink).noquote()
+            << QStringLiteral("settingsSequencer::judge() reply to %1 not taken").arg(name());
         error = 0;
         return false;
     }
