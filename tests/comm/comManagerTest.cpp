@@ -161,7 +161,7 @@ TEST_F(ComManager, requestsWithoutOperationGoToTheDeviceLinkAndAreDroppedOffline
     QVariantMap map;
     EXPECT_TRUE(manager->get("cmd_NetInfo", map));
     EXPECT_TRUE(manager->set("cmd_DstInfo", map));
-    EXPECT_FALSE(manager->runAtOnce("ntf_OnlineRecall", map));
+    EXPECT_FALSE(manager->runAtOnce("ntf_NoSuchOperation", map));
     QTest::qWait(20);
     EXPECT_TRUE(hub.reports("cmd_DstInfo").isEmpty());
     EXPECT_EQ(manager->getUdpPort(), 0);
