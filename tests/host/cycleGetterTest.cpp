@@ -1,5 +1,7 @@
 #include "cycleGetter.h"
+#include "messageLog.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -91,6 +93,23 @@ TEST_F(CycleGetter, addingAfterTheLastRemovalStartsPollingAgain)
     EXPECT_TRUE(getter.isPolling());
     ASSERT_TRUE(hub.waitForGets(1));
     EXPECT_EQ(hub.gets.first(), "cmd_GeneralGpiInVoltage 3 ");
+}
+
+// The editor names the keys; past the cap a new key is refused, while the
+// keys held still count registrations and a freed place takes a new key.
+TEST_F(CycleGetter, holdsAtMostTheCapOfDistinctKeys)
+{
+    for (int i = 0; i < cycleGetter::maxKeys; ++i)
+        ASSERT_TRUE(getter.addRequest(QString::number(i), voltage(i))) << i;
+    messageLog log;
+    EXPECT_FALSE(getter.addRequest("new", voltage(99)));
+    EXPECT_EQ(log.lines(), QStringList{"cycleGetter::addRequest() too many keys"});
+    EXPECT_TRUE(getter.addRequest("0", voltage(0)));
+    ASSERT_TRUE(getter.removeRequest("1"));
+    EXPECT_TRUE(getter.addRequest("new", voltage(99)));
+    ASSERT_TRUE(hub.waitForGets(cycleGetter::maxKeys));
+    EXPECT_EQ(hub.gets.mid(0, cycleGetter::maxKeys).filter(" 99 ").size(), 1);
+    EXPECT_EQ(hub.gets.mid(0, cycleGetter::maxKeys).filter(QRegularExpression(" 1 $")).size(), 0);
 }
 
 } // namespace

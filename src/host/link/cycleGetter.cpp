@@ -1,5 +1,7 @@
 #include "cycleGetter.h"
 
+#include "logging.h"
+
 #include <QMutexLocker>
 
 cycleGetter::cycleGetter(QObject *parent, int periodMs)
@@ -17,6 +19,10 @@ bool cycleGetter::addRequest(const QString &key, const cycleRequest &request)
     QMutexLocker locker(&m_lock);
     auto count = m_counts.find(key);
     if (count == m_counts.end()) {
+        if (m_counts.size() >= maxKeys) {
+            qCDebug(lcHost).noquote() << "cycleGetter::addRequest() too many keys";
+            return false;
+        }
         m_counts.insert(key, 1);
         m_requests.insert(key, request);
     } else {

@@ -27,7 +27,12 @@ public:
     // `parent` answers IData (the host link).
     explicit cycleGetter(QObject *parent, int periodMs = 1000);
 
-    // A key already present keeps its first request and counts one more.
+    // Distinct keys held at most: each costs one device read per period,
+    // and the editor names them.
+    static constexpr int maxKeys = 64;
+
+    // A key already present keeps its first request and counts one more; a
+    // new key beyond `maxKeys` is refused.
     bool addRequest(const QString &key, const cycleRequest &request);
     bool removeRequest(const QString &key);
     // True from the first registration until the last key is removed.

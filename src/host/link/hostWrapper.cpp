@@ -163,6 +163,9 @@ const hostWrapper::notifyRow hostWrapper::notifyTable[] = {
     {"ntf_ExPrmStart", &hostWrapper::notifyExPrmStarted},
     {"ntf_ExPrmEnd", &hostWrapper::notifyExPrmEnded},
     {"cmd_NetInfo", &hostWrapper::replySetNetworkInfo},
+    {"cmd_ClockCycle", &hostWrapper::replySetClock},
+    {"cmd_DstInfo", &hostWrapper::replySetDst},
+    {"cmd_GeneralGpiInVoltage", &hostWrapper::notifyGpiInVoltage},
 };
 
 // A handler's failure stops neither the other maps nor the receivers.

@@ -186,6 +186,28 @@ private:
     bool getViewPort(hostMessage message, nativeValue value);
     bool setNetworkInfo(hostMessage message, nativeValue value);
     bool replySetNetworkInfo(QVariantMap report);
+    // "set_clock" and "set_dst", answered from the reports of their device
+    // exchanges. The daylight-saving rule goes out only while the device is
+    // online: before that the hub accepts it but its answer never comes.
+    bool setClock(hostMessage message, nativeValue value);
+    bool setDst(hostMessage message, nativeValue value);
+    bool replySetClock(QVariantMap report);
+    bool replySetDst(QVariantMap report);
+
+    // Component library and external units, answered at once with the hub's
+    // result; GPI voltages polled until unregistered, each successful poll
+    // told to the editor.
+    bool cptLibStore(hostMessage message, nativeValue value);
+    bool cptLibRecall(hostMessage message, nativeValue value);
+    bool appendDevice(hostMessage message, nativeValue value);
+    bool removeDevice(hostMessage message, nativeValue value);
+    bool registGpiInVoltage(hostMessage message, nativeValue value);
+    bool unregistGpiInVoltage(hostMessage message, nativeValue value);
+    bool notifyGpiInVoltage(QVariantMap report);
+    // The hub request of an immediate sub-command, made and answered.
+    struct immediateCall;
+    bool answerImmediate(const immediateCall &call, const nativeValue &value);
+
     // Sub-commands whose device exchanges are not built yet fail without a
     // reply, as a refused hub call would.
     bool nativeNotHandledYet(hostMessage message, nativeValue value);
@@ -199,4 +221,6 @@ private:
     quint32 m_port;
     QString m_extFileDir;
     moduleRegistry m_modules;
+    // The last "ntf_DevStatus" heard; no connection until one comes.
+    quint32 m_devStatus = 0;
 };

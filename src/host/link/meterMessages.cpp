@@ -29,6 +29,7 @@ bool hostWrapper::notifyStatusChanged(QVariantMap map)
     const quint32 status = readDeviceStatus(map);
     if (status > 2)
         return false;
+    m_devStatus = status;
     const QString event
         = stringMapToKeyValueText({{QStringLiteral("command"), QStringLiteral("status_changed")},
             {QStringLiteral("state"), QString::number(status)}});
