@@ -27,6 +27,9 @@ QByteArray utf8Truncate(const QString &text, int limit)
     if (limit <= 0)
         return text.toUtf8();
     for (qsizetype k = text.size(); k >= 1; --k) {
+        // Never between the two halves of a character beyond the 16-bit range.
+        if (text.at(k - 1).isHighSurrogate())
+            continue;
         const QByteArray encoded = text.left(k).toUtf8();
         if (encoded.size() < limit)
             return encoded;

@@ -68,6 +68,9 @@ TEST(Utf8Truncate, resultStaysBelowTheLimit)
         {threeByte, 7, threeByte.left(2).toUtf8()},
         {threeByte, 3, ""},
         {"", 5, ""},
+        // A four-byte character is kept whole or left out, never cut in half.
+        {QString::fromUtf8("a\xF0\x9F\x98\x80"), 5, "a"},
+        {QString::fromUtf8("a\xF0\x9F\x98\x80"), 6, "a\xF0\x9F\x98\x80"},
     };
     for (const TruncateCase &c : cases)
         EXPECT_EQ(utf8Truncate(c.text, c.limit), c.expected) << c.text.toStdString() << " " << c.limit;
