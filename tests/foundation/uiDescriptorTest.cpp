@@ -263,7 +263,7 @@ TEST(UiDescriptorSample, amplifierDescribesItsPagesPlainAndScrambled)
     EXPECT_EQ(item.child("outputLevel2")->value("address"), QString("0/20012/0/2/0/0/0"));
     EXPECT_EQ(item.child("sendLevel1")->value("address"), QString("0/20011/0/Prm1/1/0/0"));
 
-    const std::pair<const char *, int> blocks[] = {{"ST_Input", 3}, {"Matrix", 4}, {"Output", 2}};
+    const std::pair<const char *, int> blocks[] = {{"ST_Input", 3}, {"Matrix", 4}, {"Output", 4}};
     for (const auto &[type, pairs] : blocks) {
         ASSERT_TRUE(plain.getModePairs(type, item)) << type;
         EXPECT_EQ(item.children.size(), pairs) << type;

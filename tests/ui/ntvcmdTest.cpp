@@ -368,7 +368,7 @@ TEST_F(NtvcmdDescriptors, theSampleListsEveryBlock)
     ntvcmd onEditor("{uid}", "QAD2470", QAD_EDITOR_DIR, &devices, &editorDescs, nullptr, nullptr);
     QList<QVariantMap> list;
     ASSERT_TRUE(onEditor.allBlockChannels(list));
-    EXPECT_EQ(list.size(), 3 + 4 + 2);
+    EXPECT_EQ(list.size(), 3 + 4 + 4);
     unsigned inputs = 0, outputs = 0;
     ASSERT_TRUE(onEditor.gpiCount("{uid}", "QAD2470", QAD_EDITOR_DIR, inputs, outputs));
     EXPECT_EQ(inputs, 8u);
