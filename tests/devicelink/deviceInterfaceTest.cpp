@@ -396,6 +396,49 @@ TEST_F(SessionTest, ClosingForgetsQueuedChunksAndWatches)
     EXPECT_TRUE(received.messages.empty());
 }
 
+// A dropped link used to leave a file write waiting for its whole watch, the
+// worker and every request behind it held on a dead link.
+TEST_F(SessionTest, ALinkTheDeviceDropsEndsEveryWatchAtOnce)
+{
+    requestBlock blocks[2];
+    ParameterDatas parameters[2];
+    for (int i = 0; i < 2; ++i) {
+        blocks[i].u8(quint8(i));
+        blocks[i].parameters().copyTo(parameters[i]);
+    }
+    open();
+    quint16 blockSeq = 0;
+    quint16 fileSeq = 0;
+    ASSERT_TRUE(session.sendPrms(deviceInterface::AddressWrite, 2, parameters, true, &blockSeq));
+    ASSERT_TRUE(sendFileWriteOf(9000, &fileSeq));
+    ASSERT_TRUE(device.waitForPackets(2));
+    EXPECT_EQ(session.watchCount(), 2);
+    EXPECT_EQ(session.queuedPackets(), 2);
+
+    device.drop();
+    ASSERT_TRUE(received.waitFor(3));
+    EXPECT_EQ(session.watchCount(), 0);
+    EXPECT_EQ(session.queuedPackets(), 0);
+    struct Expected
+    {
+        quint16 seq;
+        receivedId id;
+    };
+    const Expected expected[] = {
+        {blockSeq, receivedId::prm}, {blockSeq, receivedId::prm}, {fileSeq, receivedId::fileWrite}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const rcvMessageContainer &reply = *received.messages[size_t(i)];
+        EXPECT_EQ(reply.seq, expected[i].seq);
+        EXPECT_EQ(reply.id, expected[i].id);
+        EXPECT_EQ(reply.timedOut, 1);
+        ASSERT_EQ(reply.parameters.size(), 1);
+        EXPECT_EQ(reply.parameters.at(0)->toU32(), code(resultCode::failed));
+    }
+    ticks(30);
+    EXPECT_EQ(received.messages.size(), 3u);
+}
+
 TEST_F(SessionTest, OpenRefusesNullAddresses)
 {
     const QHostAddress local(QHostAddress::LocalHost);

@@ -78,7 +78,12 @@ bool deviceInterface::open(const QHostAddress &pcAddress, const QString &,
 
 bool deviceInterface::close()
 {
-    if (!m_client || !m_client->disconnectFrom())
+    if (!m_client)
+        return false;
+    m_closing = true;
+    const bool closed = m_client->disconnectFrom();
+    m_closing = false;
+    if (!closed)
         return false;
     disconnect(m_client, &TcpClient::signalRx, this, &deviceInterface::slotTcpRx);
     clearQueue();
@@ -107,10 +112,20 @@ void deviceInterface::setDisconnected()
     m_idleTicks = 0;
 }
 
+// Nothing sent meanwhile can be answered any more: a file write would
+// otherwise hold the worker for its whole watch, and every exchange queued
+// behind it would start on a dead link. Our own close forgets the watches
+// silently.
 void deviceInterface::slotLinkLost()
 {
-    QMutexLocker lock(&m_receiveMutex);
-    clearBuilders();
+    {
+        QMutexLocker lock(&m_receiveMutex);
+        clearBuilders();
+    }
+    if (m_closing)
+        return;
+    clearQueue();
+    endAllWatches();
 }
 
 void deviceInterface::clearBuilders()
@@ -252,22 +267,38 @@ void deviceInterface::checkTimeouts()
 deviceInterface::Watches::iterator deviceInterface::expireWatch(Watches::iterator watch)
 {
     timeOutCheckInfo &info = *watch->second;
-    CommandData reply;
-    reply.timedOut = 1;
-    reply.addressCode = 1;
-    reply.category = info.category;
-    reply.command = info.command;
-    reply.seq = watch->first;
-    auto parameter = std::make_unique<ParameterData>();
-    if (parameter->setU32(code(resultCode::failed))) {
-        reply.parameters.append(parameter.release());
-        dispatchReply(reply);
-    }
+    dispatchTimeout(watch->first, info);
     if (--info.expected > 0) {
         info.remaining = info.initial;
         return std::next(watch);
     }
     return m_watches.erase(watch);
+}
+
+void deviceInterface::dispatchTimeout(quint16 seq, const timeOutCheckInfo &info)
+{
+    CommandData reply;
+    reply.timedOut = 1;
+    reply.addressCode = 1;
+    reply.category = info.category;
+    reply.command = info.command;
+    reply.seq = seq;
+    auto parameter = std::make_unique<ParameterData>();
+    if (parameter->setU32(code(resultCode::failed))) {
+        reply.parameters.append(parameter.release());
+        dispatchReply(reply);
+    }
+}
+
+// One substitute for every reply a watch still awaits, as if each had expired.
+void deviceInterface::endAllWatches()
+{
+    QMutexLocker lock(&m_watchMutex);
+    for (const auto &[seq, info] : m_watches) {
+        for (int i = 0; i < info->expected; ++i)
+            dispatchTimeout(seq, *info);
+    }
+    m_watches.clear();
 }
 
 void deviceInterface::onReplyReceived(quint16 seq)

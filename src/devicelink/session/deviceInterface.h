@@ -68,7 +68,8 @@ public:
     bool open(const QHostAddress &pcAddress, const QString &pcMac,
         const QHostAddress &deviceAddress, const QString &deviceMac, quint16 port);
     // Disconnects; on success forgets every queued chunk, every reply watch
-    // and both addresses.
+    // and both addresses. A link the device drops instead ends every reply
+    // watch at once with its substitute replies and forgets the unsent chunks.
     bool close();
     // Called from the worker object's slots in the main thread.
     void setConnected();
@@ -218,6 +219,8 @@ private:
     void restartWatch(quint16 seq);
     void checkTimeouts();
     Watches::iterator expireWatch(Watches::iterator watch);
+    void dispatchTimeout(quint16 seq, const timeOutCheckInfo &info);
+    void endAllWatches();
     void onReplyReceived(quint16 seq);
     void keepAlive();
 
@@ -236,6 +239,7 @@ private:
     mutable QMutex m_watchMutex;
     Watches m_watches;
     std::atomic<int> m_connected{0};
+    bool m_closing = false; // our own close, not a link the device dropped
     std::atomic<int> m_idleTicks{0};
     QMutex m_receiveMutex;
     QHostAddress m_pcAddress;
