@@ -52,8 +52,9 @@ bool DeviceSimulator::listen(quint16 port)
 
 // A restarting device is gone from the network: the listening socket closes,
 // so a connection attempt is refused rather than left waiting, and what the
-// device held for its PC (modes, meter subscriptions) is forgotten. Replies
-// already written still reach the PC before its link closes.
+// device held for its PC (modes, meter subscriptions) is forgotten and the
+// images staged in update mode are installed. Replies already written still
+// reach the PC before its link closes.
 void DeviceSimulator::restart()
 {
     if (isRestarting())
@@ -64,6 +65,9 @@ void DeviceSimulator::restart()
     m_restartTimer.start(restartMs);
     m_acceptRetry.stop();
     m_server.close();
+    for (const QString &image : std::as_const(m_state.stagedImages))
+        m_log.addNote(LogEntry::Event, QStringLiteral("image installed: ") + image);
+    m_state.stagedImages.clear();
     m_state.deviceMode = 0;
     m_state.ampModes.clear();
     m_state.fileSyncModes.clear();

@@ -16,7 +16,10 @@ struct DeviceState
     ParameterStore parameters;
     FileStore files;
     MeterTable meters;
-    quint8 deviceMode = 0;
+    quint8 deviceMode = 0; // 1: update mode, in which images may be written
+    // The images written in update mode since the last restart, by device
+    // path; a restart installs them.
+    QStringList stagedImages;
     QMap<quint8, quint8> ampModes; // by amplifier number
     QMap<quint8, quint16> fileSyncModes; // by amplifier number
     QMap<QPair<quint16, quint32>, QByteArray> recalledPresets; // by memory and component

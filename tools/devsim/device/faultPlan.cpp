@@ -51,8 +51,21 @@ void FaultPlan::set(quint16 category, quint16 command, const Fault &fault)
 
 std::optional<Fault> FaultPlan::take(quint16 category, quint16 command)
 {
+    return count(category, command, false);
+}
+
+std::optional<Fault> FaultPlan::takeAtFirstChunk(quint16 category, quint16 command)
+{
+    return count(category, command, true);
+}
+
+std::optional<Fault> FaultPlan::count(quint16 category, quint16 command, bool atFirstChunk)
+{
     const auto it = m_faults.find(key(category, command));
     if (it == m_faults.end())
+        return std::nullopt;
+    const bool actsAtFirstChunk = it->fault.kind == Fault::CloseLink && it->fault.atFirstChunk;
+    if (actsAtFirstChunk != atFirstChunk)
         return std::nullopt;
     ++it->seen;
     if (it->fault.nth != 0 && it->fault.nth != it->seen)

@@ -34,6 +34,9 @@ struct Fault
     int count = 1;
     int index = 2;
     int value = 1;
+    // CloseLink only: the link closes once the request's first chunk has
+    // arrived rather than the whole request; the request is counted then.
+    bool atFirstChunk = false;
 
     static bool kindFromName(const QString &name, Kind &kind);
     static QString kindName(Kind kind);
@@ -47,7 +50,10 @@ public:
     void clearAll() { m_faults.clear(); }
 
     // Counts one request of the pair; the fault when it applies to this one.
+    // A fault that acts at the first chunk is neither counted nor given here.
     std::optional<Fault> take(quint16 category, quint16 command);
+    // The same for the first chunk of a request: only faults that act there.
+    std::optional<Fault> takeAtFirstChunk(quint16 category, quint16 command);
     // The slow-acknowledgement delay for chunks of the pair, or 0.
     int ackDelayMs(quint16 category, quint16 command) const;
 
@@ -58,6 +64,7 @@ private:
         int seen = 0;
     };
 
+    std::optional<Fault> count(quint16 category, quint16 command, bool atFirstChunk);
     static quint32 key(quint16 category, quint16 command)
     {
         return (quint32(category) << 16) | command;

@@ -3,6 +3,7 @@
 #include "codec/wire.h"
 #include "device/deviceState.h"
 #include "device/exchangeHandler.h"
+#include "device/firmwareImage.h"
 #include "device/resultCodes.h"
 
 #include <QCryptographicHash>
@@ -23,12 +24,12 @@ public:
         const QString path = QString::fromUtf8(request[0].payload());
         if (!FileStore::isValidPath(path) || path.toUtf8() != request[0].payload())
             return refuse(request, kResultBadPath);
-        return handlePath(path, request, link.device().files);
+        return handlePath(path, request, link);
     }
 
 protected:
     virtual int requestSize() const { return 1; }
-    virtual ParamList handlePath(const QString &path, const ParamList &request, FileStore &files)
+    virtual ParamList handlePath(const QString &path, const ParamList &request, LinkContext &link)
         = 0;
 };
 
@@ -36,8 +37,9 @@ class FileReadHandler : public FileHandler
 {
 protected:
     int replySize() const override { return 3; }
-    ParamList handlePath(const QString &path, const ParamList &request, FileStore &files) override
+    ParamList handlePath(const QString &path, const ParamList &request, LinkContext &link) override
     {
+        FileStore &files = link.device().files;
         if (!files.contains(path))
             return refuse(request, kResultNoSuchFile);
         const QByteArray data = files.read(path);
@@ -50,13 +52,25 @@ class FileWriteHandler : public FileHandler
 protected:
     int replySize() const override { return 3; }
     int requestSize() const override { return 2; }
-    ParamList handlePath(const QString &path, const ParamList &request, FileStore &files) override
+    ParamList handlePath(const QString &path, const ParamList &request, LinkContext &link) override
     {
+        FileStore &files = link.device().files;
         if (request[1].type() != TypeBytes)
             return refuse(request, kResultBadRequest);
         const QByteArray data = request[1].payload();
+        const bool image = firmwareImage::isImagePath(path);
+        if (image && link.device().deviceMode != 1)
+            return refuse(request, kResultNotInUpdateMode);
+        if (image && !firmwareImage::isValid(data))
+            return refuse(request, kResultBadImage);
         if (!files.write(path, data))
             return refuse(request, kResultStoreFull);
+        if (image) {
+            QStringList &staged = link.device().stagedImages;
+            if (!staged.contains(path))
+                staged.append(path);
+            link.note(QStringLiteral("image staged: ") + path);
+        }
         return {Param::s32(0), request[0], Param::u32(quint32(data.size()))};
     }
 };
@@ -65,8 +79,9 @@ class FileDeleteHandler : public FileHandler
 {
 protected:
     int replySize() const override { return 2; }
-    ParamList handlePath(const QString &path, const ParamList &request, FileStore &files) override
+    ParamList handlePath(const QString &path, const ParamList &request, LinkContext &link) override
     {
+        FileStore &files = link.device().files;
         if (!files.remove(path))
             return refuse(request, kResultNoSuchFile);
         return {Param::s32(0), request[0]};
@@ -77,8 +92,9 @@ class FileHashHandler : public FileHandler
 {
 protected:
     int replySize() const override { return 4; }
-    ParamList handlePath(const QString &path, const ParamList &request, FileStore &files) override
+    ParamList handlePath(const QString &path, const ParamList &request, LinkContext &link) override
     {
+        FileStore &files = link.device().files;
         if (!files.contains(path))
             return refuse(request, kResultNoSuchFile);
         const QByteArray data = files.read(path);
@@ -93,8 +109,9 @@ class FileListHandler : public FileHandler
 {
 protected:
     int replySize() const override { return 3; }
-    ParamList handlePath(const QString &path, const ParamList &, FileStore &files) override
+    ParamList handlePath(const QString &path, const ParamList &, LinkContext &link) override
     {
+        FileStore &files = link.device().files;
         const QStringList names = files.entriesUnder(path);
         QByteArray list;
         appendU32Le(list, quint32(names.size()));

@@ -15,6 +15,9 @@ namespace devsim {
 namespace {
 
 constexpr quint16 kSilentWrite = 0x0000;
+// As large a request as the PC sends: a program image of the largest size
+// with its path and headers.
+constexpr quint32 kMaxRequestBytes = 64u * 1024 * 1024 + 64 * 1024;
 constexpr quint16 kNotificationAddress = 0x8000;
 const QByteArray kGarbage = QByteArrayLiteral("\x41\x42\x43");
 
@@ -29,6 +32,7 @@ LinkSession::LinkSession(QTcpSocket *socket, const SimulatorParts &parts, QObjec
     : QObject(parent)
     , m_socket(socket)
     , m_parts(parts)
+    , m_reassembler(kMaxRequestBytes)
     , m_meters(parts.device, parts.log, this)
 {
     socket->setParent(this);
@@ -115,6 +119,8 @@ void LinkSession::onReadyRead()
             break;
         case Deframer::Item::Body:
             takePacket(item.body, completed, ackDue, ackDelayMs);
+            if (m_finished)
+                return;
             break;
         case Deframer::Item::BadFrame:
             m_parts.log.addNote(LogEntry::Error, QStringLiteral("frame dropped: ") + item.error);
@@ -145,15 +151,36 @@ void LinkSession::takePacket(
         m_parts.log.addNote(LogEntry::Error, problem);
     if (!result.accepted)
         return;
+    const QByteArray head = result.complete ? result.message : m_reassembler.head(packet.seq);
+    const bool known = head.size() >= 9;
+    const quint16 category = known ? readU16(head, 5) : 0;
+    const quint16 command = known ? readU16(head, 7) : 0;
+    if (known && packet.offset == 0 && closesAtFirstChunk(category, command))
+        return;
     if (result.multiChunk) {
         ackDue = true;
-        const QByteArray head = result.complete ? result.message : m_reassembler.head(packet.seq);
-        if (head.size() >= 9)
-            ackDelayMs
-                = qMax(ackDelayMs, m_parts.faults.ackDelayMs(readU16(head, 5), readU16(head, 7)));
+        if (known)
+            ackDelayMs = qMax(ackDelayMs, m_parts.faults.ackDelayMs(category, command));
     }
     if (result.complete)
         completed.append(result.message);
+}
+
+bool LinkSession::closesAtFirstChunk(quint16 category, quint16 command)
+{
+    const std::optional<Fault> fault = m_parts.faults.takeAtFirstChunk(category, command);
+    if (!fault)
+        return false;
+    m_parts.log.addNote(LogEntry::Fault, faultNote(*fault) + QStringLiteral(" at the first chunk"),
+        category, command);
+    closeAbruptly();
+    return true;
+}
+
+void LinkSession::closeAbruptly()
+{
+    m_socket->abort();
+    onDisconnected();
 }
 
 void LinkSession::takeMessage(const QByteArray &bytes)
@@ -172,10 +199,20 @@ void LinkSession::takeMessage(const QByteArray &bytes)
     }
     for (const Outgoing &late : std::exchange(m_late, {}))
         enqueue(late);
+    // A write that awaits no reply is taken whole or not at all: one refused
+    // block leaves every parameter as it was.
+    const bool silent = message.addressCode == kSilentWrite;
+    const ParameterStore before = m_parts.device.parameters;
+    m_silentRefused = false;
     for (const ParamList &block : message.blocks) {
         answer(message, block);
         if (!isOpen())
             return;
+    }
+    if (silent && m_silentRefused) {
+        m_parts.device.parameters = before;
+        m_parts.log.addNote(LogEntry::Error, QStringLiteral("refused write undone"),
+            message.category, message.command);
     }
 }
 
@@ -207,8 +244,7 @@ void LinkSession::reply(const Message &request, const ParamList &block)
     const std::optional<Fault> fault = m_parts.faults.take(request.category, request.command);
     if (fault && fault->kind == Fault::CloseLink) {
         m_parts.log.addNote(LogEntry::Fault, faultNote(*fault), request.category, request.command);
-        m_socket->abort();
-        onDisconnected();
+        closeAbruptly();
         return;
     }
     ExchangeHandler *handler = m_parts.handlers.find(request.category, request.command);
@@ -224,6 +260,7 @@ void LinkSession::reply(const Message &request, const ParamList &block)
     }
     if (request.addressCode == kSilentWrite) {
         const qint32 result = params.isEmpty() ? 0 : params.first().toS32();
+        m_silentRefused = m_silentRefused || result < 0;
         m_parts.log.addNote(result < 0 ? LogEntry::Error : LogEntry::Event,
             QStringLiteral("taken without a reply, result %1").arg(result, 0, 16), request.category,
             request.command);

@@ -72,6 +72,9 @@ private:
     void onDisconnected();
     void takePacket(
         const QByteArray &body, QList<QByteArray> &completed, bool &ackDue, int &ackDelayMs);
+    // A "close" fault that acts at a request's first chunk: the link is closed.
+    bool closesAtFirstChunk(quint16 category, quint16 command);
+    void closeAbruptly();
     void takeMessage(const QByteArray &bytes);
     void answer(const Message &request, const ParamList &block);
     void reply(const Message &request, const ParamList &block);
@@ -104,6 +107,7 @@ private:
     QList<Notification> m_afterReply; // of the request being answered
     const Message *m_answering = nullptr; // the request being answered
     bool m_restartAfterReply = false; // of the request being answered
+    bool m_silentRefused = false; // a block of the unanswered request was refused
 };
 
 } // namespace devsim

@@ -14,6 +14,8 @@ constexpr quint32 kResultTypeMismatch = 0x80000102;
 constexpr quint32 kResultNoSuchFile = 0x80000201;
 constexpr quint32 kResultBadPath = 0x80000202;
 constexpr quint32 kResultStoreFull = 0x80000203;
+constexpr quint32 kResultBadImage = 0x80000204; // an image whose digest does not match
+constexpr quint32 kResultNotInUpdateMode = 0x80000205; // an image written outside update mode
 constexpr quint32 kResultNoSuchScene = 0x80000301;
 
 } // namespace devsim

@@ -129,6 +129,8 @@ QString ControlCommands::fault(const QStringList &words)
             fault.index = int(value);
         else if (key == QLatin1String("value"))
             fault.value = int(value);
+        else if (key == QLatin1String("first-chunk"))
+            fault.atFirstChunk = value != 0;
         else
             return error(QStringLiteral("unknown option \"%1\"").arg(key));
     }

@@ -8,6 +8,7 @@ class DeviceSimulator;
 
 // The program's standard-input commands, one a line:
 //   fault <category> <command> <kind> [nth=N] [code=C] [delay=MS] [count=N] [index=I] [value=V]
+//         [first-chunk=1]   (close: at the request's first chunk rather than once it is whole)
 //   fault-clear [<category> <command>]
 //   notify <category> <command>
 //       [none|u8:N|u16:N|u32:N|s8:N|s16:N|s32:N|f32:X|f64:X|hex:HEX|text:TEXT ...]
