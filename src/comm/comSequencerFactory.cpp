@@ -3,6 +3,7 @@
 #include "comExSequencer.h"
 #include "sequencers/comseq_alertLog.h"
 #include "sequencers/comseq_deviceInfoFiles.h"
+#include "sequencers/comseq_firmupdate.h"
 #include "sequencers/comseq_networkSetup.h"
 #include "sequencers/comseq_offlineSync.h"
 #include "sequencers/comseq_onlineResync.h"
@@ -49,7 +50,7 @@ comSequencerFactory::comSequencerFactory()
         {K::set, "cmd_ResyncOnline", F::wrapped, make<comseq_onlineResync>()},
         {K::set, "cmd_SyncSetup", F::wrapped, make<comseq_syncSetup>()},
         {K::set, "cmd_SyncOffline", F::wrapped, make<comseq_offlineSync>()},
-        {K::set, "cmd_Firmupdate", F::wrapped, notBuiltYet},
+        {K::set, "cmd_Firmupdate", F::wrapped, make<comseq_firmupdate>()},
         {K::set, "cmd_SecurityInfo", F::wrapped, make<comseq_setSecurityInfo>()},
         {K::set, "cmd_SetIdentify", F::wrapped, notBuiltYet},
         {K::set, "cmd_SetPnlIdentify", F::wrapped, notBuiltYet},
