@@ -93,4 +93,31 @@ TEST_F(EditorsimProgram, SendsTheLinesOfStandardInputAsTheyComeAndEndsWhenItClos
         << out.toStdString();
 }
 
+// The device program runs in the environment the caller adds to, as the
+// locale and time-zone tests need; a setting that is no name=value ends the
+// run before anything starts.
+TEST_F(EditorsimProgram, StartsTheDeviceProgramWithTheVariablesGiven)
+{
+    ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("41052"),
+        {QStringLiteral("--wait"), QStringLiteral("200"), QStringLiteral("--env"),
+            QStringLiteral("QT_MESSAGE_PATTERN=given %{message}"), QStringLiteral("--env"),
+            QStringLiteral("QT_LOGGING_RULES="), QStringLiteral("command=set_native"),
+            QStringLiteral("close")}));
+    ASSERT_TRUE(program.waitForFinished(60000));
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
+    EXPECT_TRUE(err.contains(
+        QStringLiteral("given !!![ERROR] >> reserved error integrator command : set_native")))
+        << err.toStdString();
+
+    for (const char *bad : {"=x", "TZ"}) {
+        SCOPED_TRACE(bad);
+        ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("41053"),
+            {QStringLiteral("--env"), QString::fromLatin1(bad), QStringLiteral("close")}));
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitCode(), 2);
+        EXPECT_TRUE(QString::fromUtf8(program.readAllStandardError()).contains("bad --env"));
+    }
+}
+
 } // namespace

@@ -397,6 +397,30 @@ TEST_F(DevsimSession, KeepAliveIsAnsweredWithTheClock)
     EXPECT_GE(reply.blocks[0][1].payload().size(), 8);
 }
 
+// A clock or daylight-saving rule written is kept and decoded in the log, so
+// tests can read what the device was told.
+TEST_F(DevsimSession, ClockAndDaylightSavingWritesAreDecodedInTheLog)
+{
+    const QByteArray clock = QByteArray::fromHex("07E80C1F02173B05");
+    Message reply = exchange(kWrite, 0xF0, 5, {Param::bytes(clock)});
+    EXPECT_EQ(result(reply), 0);
+    EXPECT_EQ(reply.blocks[0][1].payload(), clock);
+    const QByteArray start = QByteArray::fromHex("0003001DFFFFFFFF00020000");
+    const QByteArray end = QByteArray::fromHex("000AFFFF00FF000000030000");
+    reply = exchange(kWrite, 0xF0, 4,
+        {Param::u8(1), Param::bytes(start), Param::bytes(end), Param::s16(90)});
+    EXPECT_EQ(result(reply), 0);
+    QStringList notes;
+    for (const LogEntry &entry : sim.log().entriesOf(LogEntry::Event)) {
+        if (entry.category == 0xF0)
+            notes << entry.note;
+    }
+    EXPECT_EQ(notes,
+        QStringList({"clock set 2024-12-31 23:59:05 day 2",
+            "dst set enable 1 start month 3 day 29 week - weekday - 02:00 "
+            "end month 10 day - week 255 weekday 0 03:00 offset 90"}));
+}
+
 TEST_F(DevsimSession, UnknownCommandGetsANegativeResult)
 {
     const Message reply = exchange(kRead, 0x7E, 3, {});

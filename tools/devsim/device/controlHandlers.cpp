@@ -141,6 +141,7 @@ public:
             if (!hasTypes(request, {TypeBytes}) || request[0].payload().size() < 8)
                 return refuse(request, kResultBadRequest);
             device.clock = request[0].payload().left(8);
+            link.note(QStringLiteral("clock set ") + describeClock(device.clock));
         }
         return {Param::s32(0), Param::bytes(device.clock.isEmpty() ? localClock() : device.clock)};
     }
@@ -149,6 +150,20 @@ protected:
     int replySize() const override { return 2; }
 
 private:
+    // "2024-12-31 23:59:00 day 2": the date and time as written, Sunday 0.
+    static QString describeClock(const QByteArray &block)
+    {
+        const auto byteAt = [&block](int offset) { return int(quint8(block[offset])); };
+        return QStringLiteral("%1-%2-%3 %4:%5:%6 day %7")
+            .arg(byteAt(0) << 8 | byteAt(1), 4, 10, QLatin1Char('0'))
+            .arg(byteAt(2), 2, 10, QLatin1Char('0'))
+            .arg(byteAt(3), 2, 10, QLatin1Char('0'))
+            .arg(byteAt(5), 2, 10, QLatin1Char('0'))
+            .arg(byteAt(6), 2, 10, QLatin1Char('0'))
+            .arg(byteAt(7), 2, 10, QLatin1Char('0'))
+            .arg(byteAt(4));
+    }
+
     static QByteArray localClock()
     {
         const QDateTime now = QDateTime::currentDateTime();

@@ -180,6 +180,10 @@ public:
             device.dstStart = request[1].payload();
             device.dstEnd = request[2].payload();
             device.dstOffsetMinutes = request[3].toS16();
+            link.note(QStringLiteral("dst set enable %1 start %2 end %3 offset %4")
+                          .arg(device.dstEnable)
+                          .arg(describeRule(device.dstStart), describeRule(device.dstEnd))
+                          .arg(device.dstOffsetMinutes));
         }
         return {Param::s32(0), Param::u8(device.dstEnable), Param::bytes(device.dstStart),
             Param::bytes(device.dstEnd), Param::u16(quint16(device.dstOffsetMinutes))};
@@ -187,6 +191,22 @@ public:
 
 protected:
     int replySize() const override { return 5; }
+
+private:
+    // The six big-endian fields of a rule block, an unused one (0xFFFF) as
+    // "-": "month 3 day 29 week - weekday - 02:00".
+    static QString describeRule(const QByteArray &block)
+    {
+        QStringList fields;
+        for (int i = 0; i < kRuleBlockSize / 2; ++i) {
+            const quint16 value = quint16(quint8(block[2 * i]) << 8 | quint8(block[2 * i + 1]));
+            fields << (value == 0xFFFF ? QStringLiteral("-") : QString::number(value));
+        }
+        return QStringLiteral("month %1 day %2 week %3 weekday %4 %5:%6")
+            .arg(fields[0], fields[1], fields[2], fields[3])
+            .arg(fields[4].rightJustified(2, QLatin1Char('0')),
+                fields[5].rightJustified(2, QLatin1Char('0')));
+    }
 };
 
 // (0xF0, 7): the network settings as the parameters hold them, so a setting

@@ -210,6 +210,10 @@ int main(int argc, char **argv)
             QStringLiteral("49999")},
         {QStringLiteral("wait"), QStringLiteral("How long to wait for each reply."),
             QStringLiteral("ms"), QStringLiteral("5000")},
+        {QStringLiteral("env"),
+            QStringLiteral("Start the device program with this variable set, for instance "
+                           "LC_ALL=de_DE or TZ=UTC (repeatable)."),
+            QStringLiteral("name=value")},
         {QStringLiteral("together"), QStringLiteral("Send every command in one document.")},
         {QStringLiteral("stdin"),
             QStringLiteral("Then send the commands read from standard input, one a line.")},
@@ -236,6 +240,14 @@ int main(int argc, char **argv)
         : temporaryWork.filePath(QStringLiteral("work"));
     options.arguments.port = quint16(port);
     options.environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &setting : parser.values(QStringLiteral("env"))) {
+        const qsizetype equals = setting.indexOf(QLatin1Char('='));
+        if (equals <= 0) {
+            err(QStringLiteral("editorsim: bad --env, name=value expected"));
+            return 2;
+        }
+        options.environment.insert(setting.left(equals), setting.mid(equals + 1));
+    }
 
     EditorSimulator editor;
     std::optional<inputLines> input;
