@@ -407,8 +407,8 @@ TEST_F(DevsimSession, ClockAndDaylightSavingWritesAreDecodedInTheLog)
     EXPECT_EQ(reply.blocks[0][1].payload(), clock);
     const QByteArray start = QByteArray::fromHex("0003001DFFFFFFFF00020000");
     const QByteArray end = QByteArray::fromHex("000AFFFF00FF000000030000");
-    reply = exchange(kWrite, 0xF0, 4,
-        {Param::u8(1), Param::bytes(start), Param::bytes(end), Param::s16(90)});
+    reply = exchange(
+        kWrite, 0xF0, 4, {Param::u8(1), Param::bytes(start), Param::bytes(end), Param::s16(90)});
     EXPECT_EQ(result(reply), 0);
     QStringList notes;
     for (const LogEntry &entry : sim.log().entriesOf(LogEntry::Event)) {
