@@ -66,14 +66,12 @@ void comseq_sceneFiles::enterPhase(int state)
     report(resultCode::running, m_params, progress(), QLatin1String(m_phaseTexts[state - 1]));
 }
 
-bool comseq_sceneFiles::send(requestKind kind, const QString &name, QVariantMap map)
+void comseq_sceneFiles::send(requestKind kind, const QString &name, QVariantMap map)
 {
     map.insert(QStringLiteral("comMngSeq_Key"), m_key);
     m_awaited = name;
-    if (m_manager && m_manager->sendToDevice(kind, name, map, {}))
-        return true;
-    fail("send() device request refused");
-    return false;
+    if (!m_manager || !m_manager->sendToDevice(kind, name, map, {}))
+        fail("send() device request refused");
 }
 
 void comseq_sceneFiles::fail(const char *where)

@@ -7,10 +7,10 @@
 #include <QVariantMap>
 
 // What the operations that bring a scene's files on the device up to date
-// share: a set request for one scene ("scnNo"), one phase per state with its
-// text and a progress of state x 100 / (phase count + 1), one device request under
-// way at a time whose reply alone moves the operation on, and the endings
-// "Complete", failed (progress 0 while starting) and "Aborted".
+// share: a set request for one scene ("scnNo"); one phase per state, with its
+// text and a progress of state x 100 / (phase count + 1); one device request
+// under way at a time, whose reply alone moves the operation on; and the
+// endings "Complete", failed (progress 0 while starting) and "Aborted".
 class comseq_sceneFiles : public comSequencer
 {
 public:
@@ -37,8 +37,8 @@ protected:
     void enterPhase(int state);
     // Sends to the device with the operation's key; the reply to it is the
     // only one that counts from now on. A refused request fails the
-    // operation, and the result tells.
-    bool send(requestKind kind, const QString &name, QVariantMap map);
+    // operation.
+    void send(requestKind kind, const QString &name, QVariantMap map);
     // Logs "<class>::<method>() <what failed>" from `where`, e.g.
     // "onReply() no fileHash", and reports the failure.
     void fail(const char *where);
