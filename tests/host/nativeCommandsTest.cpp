@@ -310,7 +310,7 @@ TEST_F(NativeCommands, dispatchAnswersNothingAndWritesOnlyTheErrorLineOfAFailure
         {"namesAreCaseSensitive",
             {{"command", "set_native"}, {"value", "command=Get_View_Port,password=secret-1"}},
             false},
-        {"notBuiltYet",
+        {"missingKeys",
             {{"command", "set_native"}, {"value", "command=set_security,password=secret-1"}}, true},
     };
     for (const auto &row : rows) {
@@ -323,12 +323,12 @@ TEST_F(NativeCommands, dispatchAnswersNothingAndWritesOnlyTheErrorLineOfAFailure
     }
 }
 
-TEST_F(NativeCommands, subCommandsNotBuiltYetFailWithoutAReplyOrAHubCall)
+// Every sub-command that reads keys of the editor needs them all.
+TEST_F(NativeCommands, subCommandsWithoutTheirKeysFailWithoutAReplyOrAHubCall)
 {
-    for (const char *name :
-        {"get_network_device_info", "set_identify", "set_clock", "set_dst", "firmupdate",
-            "set_ip_setting", "cpt_lib_store", "cpt_lib_recall", "append_device", "remove_device",
-            "get_alert_log", "regist_gpiin_voltage", "unregist_gpiin_voltage", "set_security"}) {
+    for (const char *name : {"set_clock", "set_dst", "firmupdate", "set_ip_setting",
+             "cpt_lib_store", "cpt_lib_recall", "append_device", "remove_device", "get_alert_log",
+             "regist_gpiin_voltage", "unregist_gpiin_voltage", "set_security"}) {
         SCOPED_TRACE(name);
         messageLog log;
         sendNative({{"command", name}});

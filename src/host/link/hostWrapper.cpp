@@ -163,9 +163,15 @@ const hostWrapper::notifyRow hostWrapper::notifyTable[] = {
     {"ntf_ExPrmStart", &hostWrapper::notifyExPrmStarted},
     {"ntf_ExPrmEnd", &hostWrapper::notifyExPrmEnded},
     {"cmd_NetInfo", &hostWrapper::replySetNetworkInfo},
+    {"cmd_NetDeviceInfo", &hostWrapper::replyGetNetworkDeviceInfo},
+    {"cmd_SetIdentify", &hostWrapper::replySetIdentify},
+    {"cmd_Firmupdate", &hostWrapper::reportFirmUpdate},
+    {"cmd_IpSetting", &hostWrapper::replySetIpSetting},
+    {"cmd_GetAlertLog", &hostWrapper::replyGetAlertLog},
     {"cmd_ClockCycle", &hostWrapper::replySetClock},
     {"cmd_DstInfo", &hostWrapper::replySetDst},
     {"cmd_GeneralGpiInVoltage", &hostWrapper::notifyGpiInVoltage},
+    {"cmd_SecurityInfo", &hostWrapper::replySetSecurity},
 };
 
 // A handler's failure stops neither the other maps nor the receivers.

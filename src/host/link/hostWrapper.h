@@ -208,9 +208,26 @@ private:
     struct immediateCall;
     bool answerImmediate(const immediateCall &call, const nativeValue &value);
 
-    // Sub-commands whose device exchanges are not built yet fail without a
-    // reply, as a refused hub call would.
-    bool nativeNotHandledYet(hostMessage message, nativeValue value);
+    // Device information, IP settings and identification, answered from the
+    // reports of their operations. "dhcpMode" must be "0" or "1"; a report
+    // whose mode is neither gets no reply.
+    bool getNetworkDeviceInfo(hostMessage message, nativeValue value);
+    bool setIpSetting(hostMessage message, nativeValue value);
+    bool setIdentify(hostMessage message, nativeValue value);
+    bool replyGetNetworkDeviceInfo(QVariantMap report);
+    bool replySetIpSetting(QVariantMap report);
+    bool replySetIdentify(QVariantMap report);
+
+    // Firmware update from an existing absolute folder, the alert log into
+    // a file the output-path check accepts, and the security setting, whose
+    // password reaches the hub's map and nothing else. The update's running
+    // reports reach the editor as progress notifications.
+    bool firmUpdate(hostMessage message, nativeValue value);
+    bool getAlertLog(hostMessage message, nativeValue value);
+    bool setSecurity(hostMessage message, nativeValue value);
+    bool reportFirmUpdate(QVariantMap report);
+    bool replyGetAlertLog(QVariantMap report);
+    bool replySetSecurity(QVariantMap report);
 
     QObject *m_client = nullptr;
     viewServer *m_view = nullptr;

@@ -29,20 +29,20 @@ const networkKey networkKeys[] = {{"pcip", "pcIpAddr", false}, {"pcmac", "pcMacA
 const hostWrapper::nativeRow hostWrapper::nativeTable[] = {
     {"get_view_port", &hostWrapper::getViewPort},
     {"set_network_info", &hostWrapper::setNetworkInfo},
-    {"get_network_device_info", &hostWrapper::nativeNotHandledYet},
-    {"set_identify", &hostWrapper::nativeNotHandledYet},
+    {"get_network_device_info", &hostWrapper::getNetworkDeviceInfo},
+    {"set_identify", &hostWrapper::setIdentify},
     {"set_clock", &hostWrapper::setClock},
     {"set_dst", &hostWrapper::setDst},
-    {"firmupdate", &hostWrapper::nativeNotHandledYet},
-    {"set_ip_setting", &hostWrapper::nativeNotHandledYet},
+    {"firmupdate", &hostWrapper::firmUpdate},
+    {"set_ip_setting", &hostWrapper::setIpSetting},
     {"cpt_lib_store", &hostWrapper::cptLibStore},
     {"cpt_lib_recall", &hostWrapper::cptLibRecall},
     {"append_device", &hostWrapper::appendDevice},
     {"remove_device", &hostWrapper::removeDevice},
-    {"get_alert_log", &hostWrapper::nativeNotHandledYet},
+    {"get_alert_log", &hostWrapper::getAlertLog},
     {"regist_gpiin_voltage", &hostWrapper::registGpiInVoltage},
     {"unregist_gpiin_voltage", &hostWrapper::unregistGpiInVoltage},
-    {"set_security", &hostWrapper::nativeNotHandledYet},
+    {"set_security", &hostWrapper::setSecurity},
 };
 
 // Nothing of "value" is written anywhere: it may carry the security password.
@@ -118,9 +118,4 @@ bool hostWrapper::replySetNetworkInfo(QVariantMap report)
     for (const networkKey &key : networkKeys)
         value.insert(QLatin1String(key.editor), reportText(report, QLatin1String(key.hub)));
     return sendNativeReply(stringMapToKeyValueText(value), ok);
-}
-
-bool hostWrapper::nativeNotHandledYet(hostMessage, nativeValue)
-{
-    return false;
 }
