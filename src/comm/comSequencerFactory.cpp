@@ -2,8 +2,12 @@
 
 #include "comExSequencer.h"
 #include "sequencers/comseq_alertLog.h"
+#include "sequencers/comseq_debugPrmTimeCheck.h"
 #include "sequencers/comseq_deviceInfoFiles.h"
 #include "sequencers/comseq_firmupdate.h"
+#include "sequencers/comseq_getNetDeviceInfo.h"
+#include "sequencers/comseq_identify.h"
+#include "sequencers/comseq_ip.h"
 #include "sequencers/comseq_networkSetup.h"
 #include "sequencers/comseq_offlineSync.h"
 #include "sequencers/comseq_onlineResync.h"
@@ -40,7 +44,7 @@ comSequencerFactory::comSequencerFactory()
     : m_rows{
         {K::remove, "cmd_NetInfo", F::bare, make<comseq_networkSetup>()},
         {K::remove, "cmd_DelAlertLog", F::wrapped, make<comseq_delAlertLog>()},
-        {K::get, "cmd_NetDeviceInfo", F::wrapped, notBuiltYet},
+        {K::get, "cmd_NetDeviceInfo", F::wrapped, make<comseq_getNetDeviceInfo>()},
         {K::get, "cmd_SecurityInfo", F::wrapped, make<comseq_getSecurityInfo>()},
         {K::get, "cmd_RestoreInfo", F::wrapped, make<comseq_getRestoreInfo>()},
         {K::get, "cmd_VenueConfig", F::wrapped, make<comseq_getVenueConfig>()},
@@ -52,18 +56,18 @@ comSequencerFactory::comSequencerFactory()
         {K::set, "cmd_SyncOffline", F::wrapped, make<comseq_offlineSync>()},
         {K::set, "cmd_Firmupdate", F::wrapped, make<comseq_firmupdate>()},
         {K::set, "cmd_SecurityInfo", F::wrapped, make<comseq_setSecurityInfo>()},
-        {K::set, "cmd_SetIdentify", F::wrapped, notBuiltYet},
-        {K::set, "cmd_SetPnlIdentify", F::wrapped, notBuiltYet},
-        {K::set, "cmd_IpSetting", F::wrapped, notBuiltYet},
-        {K::set, "cmd_ClockCycle", F::wrapped, notBuiltYet},
+        {K::set, "cmd_SetIdentify", F::wrapped, make<comseq_identify>()},
+        {K::set, "cmd_SetPnlIdentify", F::wrapped, make<comseq_pnlIdentify>()},
+        {K::set, "cmd_IpSetting", F::wrapped, make<comseq_ip>()},
+        {K::set, "cmd_ClockCycle", F::wrapped, make<comseq_clock>()},
         {K::set, "cmd_ScnPartial", F::wrapped, make<comseq_setScenePartial>()},
         {K::set, "cmd_ScnWave", F::wrapped, make<comseq_setSceneWavePlayer>()},
         {K::set, "ntf_OnlineStore", F::bare, make<comseq_sceneStore>()},
         {K::set, "ntf_OnlineRecall", F::bare, make<comseq_sceneRecall>()},
         {K::set, "ntf_OnlineClear", F::bare, make<comseq_sceneClear>()},
         {K::set, "ntf_OnlineEdit", F::bare, make<comseq_sceneEdit>()},
-        {K::set, "ntf_OnlineCptRecall", F::bare, notBuiltYet},
-        {K::set, "cmd_DebugPrmTimeCheck", F::bare, notBuiltYet},
+        {K::set, "ntf_OnlineCptRecall", F::bare, make<comseq_cptRecall>()},
+        {K::set, "cmd_DebugPrmTimeCheck", F::bare, make<comseq_debugPrmTimeCheck>()},
     }
 { }
 

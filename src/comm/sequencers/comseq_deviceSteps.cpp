@@ -31,7 +31,7 @@ int comseq_deviceSteps::start(const comContainer &request)
 
 int comseq_deviceSteps::abort()
 {
-    if (m_style == reporting::plain || m_state == 0)
+    if (m_style == reporting::plain || m_state == 0 || !acceptsAbort())
         return m_state;
     report(resultCode::aborted, reportMap(), 0, QStringLiteral("Aborted"));
     m_state = 0;

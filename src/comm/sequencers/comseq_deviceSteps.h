@@ -34,6 +34,8 @@ protected:
     virtual void begin() = 0;
     // The awaited reply of the current step (the state).
     virtual void onReply(const QVariantMap &reply) = 0;
+    // Whether a stepped operation may still be cut short in its current step.
+    virtual bool acceptsAbort() const { return true; }
 
     // Send the next step's request; a refused send ends the operation with
     // its failure report and answers false.
