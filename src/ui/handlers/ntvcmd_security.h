@@ -1,15 +1,24 @@
 #pragma once
 
-#include "ntvcmd.h"
+#include "deviceReadHandler.h"
 
-// The security-information command and its report.
-// Not built yet: a command answers nothing and fails, a report is ignored.
-class ntvcmd_security : public ntvcmd
+// The device's security state for the pages ("get_security"): whether its
+// access password is switched on and whether one is set. The password itself
+// never reaches a page: the reply's "password" is always empty, and nothing
+// here keeps it or writes it anywhere. A report nobody waits for reaches no
+// page.
+class ntvcmd_security : public deviceReadHandler
 {
     Q_OBJECT
 public:
-    using ntvcmd::ntvcmd;
+    using deviceReadHandler::deviceReadHandler;
 
     bool exec(const QString &cmd, const QDomDocument &request, const QString &htmlType) override;
     bool notify(const QString &name, const QVariantMap &data) override;
+
+private:
+    bool securityInfoReport(const QVariantMap &data);
+
+    static QString securityReply(
+        const QString &guid, const QString &enable, const QString &passwordSet, bool success);
 };
