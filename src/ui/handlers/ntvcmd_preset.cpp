@@ -1,11 +1,392 @@
 #include "ntvcmd_preset.h"
 
-bool ntvcmd_preset::exec(const QString &, const QDomDocument &, const QString &)
+#include "interfaces.h"
+#include "jsonText.h"
+#include "libSlots.h"
+#include "logging.h"
+#include "recallFilter.h"
+#include "viewServer.h"
+
+#include <QDomElement>
+
+#include <utility>
+
+namespace {
+
+const QString keyScene = QStringLiteral("scnNo");
+const QString cmdInfo = QStringLiteral("cmd_ScnInfo");
+const QString ntfInfo = QStringLiteral("ntf_ScnInfo");
+const QString presetPanel = QStringLiteral("preset_panel");
+constexpr quint32 reportFailed = 0x80000000;
+
+const char *const getPresetError = "Preset:GetPresetError";
+const char *const setPresetError = "Preset:SetPresetError";
+
+const QString curPresetReply = QStringLiteral(
+    R"({"cmd":"get_cur_preset_reply", "guid":"%1", "result":"%2", "no":"%3", "message":"%4"})");
+const QString setPresetReply = QStringLiteral(
+    R"({"cmd":"set_preset_reply", "guid":"%1", "result":"%2", "message":"%3", %4})");
+
+bool isDecimal(const QString &text)
 {
+    bool ok = false;
+    text.toUInt(&ok, 10);
+    return ok && !text.startsWith(QLatin1Char('+'));
+}
+
+QString flagText(unsigned count, const QString &flag)
+{
+    return QStringList(int(count), flag).join(QLatin1Char('/'));
+}
+
+QString libSlotText(const QVariantMap &record, const char *key, int (*indexOf)(const QString &))
+{
+    const QString id = record.value(QLatin1String(key)).toString();
+    return id.isEmpty() ? QString() : QString::number(indexOf(id));
+}
+
+void setLib(const QString &slot, QVariantMap &record, const char *key, QString (*guidOf)(int))
+{
+    if (!slot.isEmpty())
+        record.insert(QLatin1String(key), guidOf(slot.toInt()));
+}
+
+} // namespace
+
+ntvcmd_preset::ntvcmd_preset(const QString &devUID, const QString &devModel,
+    const QString &extFileDir, descContainer *devices, uiDescContainer *uiDescs, QObject *host,
+    QObject *parent)
+    : ntvcmd(devUID, devModel, extFileDir, devices, uiDescs, host, parent)
+    , filter(new recallFilter(uiDescs, host, this))
+{ }
+
+ntvcmd_preset::~ntvcmd_preset()
+{
+    delete filter;
+}
+
+bool ntvcmd_preset::exec(const QString &cmd, const QDomDocument &request, const QString &htmlType)
+{
+    // In the order the commands are compared; a null entry is not built yet.
+    static const std::pair<const char *, command> commands[] = {
+        {"set_poweron_preset", nullptr},
+        {"set_emergency_preset", nullptr},
+        {"enum_presets", &ntvcmd_preset::enumPresets},
+        {"get_cur_preset", &ntvcmd_preset::getCurPreset},
+        {"set_preset", &ntvcmd_preset::setPreset},
+        {"cut_preset", nullptr},
+        {"copy_preset", nullptr},
+        {"paste_preset", nullptr},
+        {"insert_preset", nullptr},
+        {"clear_preset", nullptr},
+        {"store_preset", nullptr},
+        {"recall_preset", nullptr},
+        {"get_preset_gpi", nullptr},
+        {"set_preset_gpi", nullptr},
+        {"get_preset_player", nullptr},
+        {"set_preset_player", nullptr},
+        {"enum_recall_filters", nullptr},
+        {"set_recall_filter", nullptr},
+        {"copy_recall_filter", nullptr},
+        {"has_preset_buffer", nullptr},
+        {"has_filter_buffer", nullptr},
+    };
+    for (const auto &[name, run] : commands) {
+        if (cmd != QLatin1String(name))
+            continue;
+        if (!run)
+            return false;
+        return (this->*run)(request.firstChild().toElement(), htmlType);
+    }
+    return true;
+}
+
+bool ntvcmd_preset::notify(const QString &name, const QVariantMap &data)
+{
+    if (name == QLatin1String("ntf_CurScene") || name == ntfInfo) {
+        const resultState state = stateOf(data);
+        if (state == resultState::inProgress)
+            return true;
+        if (name == ntfInfo)
+            replySetPreset(data, state == resultState::success);
+        else if (state == resultState::success)
+            replyCurPreset(data);
+        return true;
+    }
+    if (name == QLatin1String("ntf_ScnClear"))
+        return true;
+    if (name == cmdInfo || name == QLatin1String("ntf_OnlineEdit")) {
+        // Only the device's failure is answered; an abort and everything else
+        // are not the page's to hear.
+        if (data.contains(QStringLiteral("result"))
+            && quint32(data.value(QStringLiteral("result")).toLongLong()) == reportFailed)
+            replySetPreset(data, false);
+        return true;
+    }
     return false;
 }
 
-bool ntvcmd_preset::notify(const QString &, const QVariantMap &)
+ntvcmd_preset::resultState ntvcmd_preset::stateOf(const QVariantMap &data)
 {
-    return false;
+    if (!data.contains(QStringLiteral("result")))
+        return resultState::success;
+    bool ok = false;
+    const qlonglong value = data.value(QStringLiteral("result")).toLongLong(&ok);
+    if (!ok)
+        return resultState::failure;
+    switch (quint32(value)) {
+    case 0:
+        return resultState::success;
+    case 1:
+        return resultState::inProgress;
+    default:
+        return resultState::failure;
+    }
+}
+
+QString ntvcmd_preset::presetMembers(const QVariantMap &record)
+{
+    const auto has = [&](const char *key) { return record.contains(QLatin1String(key)); };
+    const auto text = [&](const char *key) { return record.value(QLatin1String(key)).toString(); };
+    QMap<QString, QString> members;
+    members.insert(QStringLiteral("no"), text("scnNo"));
+    // The pages turn the entity back; the JSON escaping follows in the pairs.
+    members.insert(QStringLiteral("label"), escapeQuot(text("scnLabel")));
+    members.insert(QStringLiteral("option"),
+        QString::number(record.value(QStringLiteral("scnOption")).toUInt()));
+    members.insert(QStringLiteral("status"),
+        record.value(QStringLiteral("partial")).toBool() ? QStringLiteral("1")
+                                                         : QStringLiteral("0"));
+    members.insert(QStringLiteral("pnl"), libSlotText(record, "scnPNL", &pnlLibIndex));
+    members.insert(QStringLiteral("iphone"), libSlotText(record, "scnSCP", &scpLibIndex));
+    members.insert(QStringLiteral("scheduler"),
+        !has("scnEnableScd") || record.value(QStringLiteral("scnEnableScd")).toBool()
+            ? QStringLiteral("1")
+            : QStringLiteral("0"));
+    return viewServer::mapToJsonPairs(members);
+}
+
+bool ntvcmd_preset::defaultPnlFlags(QString &text)
+{
+    unsigned count = 0;
+    if (!pnlCount(devUID, devModel, extFileDir, count))
+        return false;
+    text = flagText(count, QStringLiteral("1"));
+    return true;
+}
+
+bool ntvcmd_preset::defaultScpFlags(QString &text)
+{
+    unsigned count = 0;
+    if (!scpCount(devUID, devModel, extFileDir, count))
+        return false;
+    text = flagText(count, QStringLiteral("1"));
+    return true;
+}
+
+QString ntvcmd_preset::defaultGpiOuts()
+{
+    unsigned inputs = 0, outputs = 0;
+    if (!gpiCount(devUID, devModel, extFileDir, inputs, outputs))
+        return {};
+    return flagText(outputs, QStringLiteral("2"));
+}
+
+bool ntvcmd_preset::setDefaultFlags(QVariantMap &record)
+{
+    QString pnl, scp;
+    if (!defaultPnlFlags(pnl) || !defaultScpFlags(scp))
+        return false;
+    record.insert(QStringLiteral("scnGPI"), defaultGpiOuts());
+    record.insert(QStringLiteral("scnPNLPartial"), pnl);
+    record.insert(QStringLiteral("scnSCPPartial"), scp);
+    record.insert(QStringLiteral("scnMP3Partial"), QStringLiteral("1"));
+    return true;
+}
+
+void ntvcmd_preset::setPnlLib(const QString &slot, QVariantMap &record)
+{
+    setLib(slot, record, "scnPNL", &pnlLibGuid);
+}
+
+void ntvcmd_preset::setScpLib(const QString &slot, QVariantMap &record)
+{
+    setLib(slot, record, "scnSCP", &scpLibGuid);
+}
+
+QString ntvcmd_preset::messageText(const char *key)
+{
+    return QObject::tr(key);
+}
+
+bool ntvcmd_preset::readPresetPrm(const QString &id, const QString &initial, QString &value)
+{
+    QVariantMap uiPrm;
+    QVariantMap prm;
+    // Without the parameter in the page descriptor there is nothing to ask.
+    if (!iData || !getUiPrm(devUID, devModel, id, uiPrm) || !addressToPrm(uiPrm, prm))
+        return false;
+    prm.insert(QStringLiteral("type"), 5);
+    prm.insert(QStringLiteral("val"), quint16(initial.toUInt()));
+    prm.insert(QStringLiteral("flags"), 16);
+    if (!iData->get(QStringLiteral("cmd_Prm"), prm))
+        return false;
+    value = prm.value(QStringLiteral("val")).toString();
+    return true;
+}
+
+bool ntvcmd_preset::readPresetNo(const QString &id, const QString &initial, QString &text)
+{
+    QString value;
+    quint16 number = 0;
+    const bool read = readPresetPrm(id, initial, value);
+    if (read) {
+        number = quint16(value.toUInt());
+        // The emergency preset is stored one above its number.
+        if (id == QLatin1String("emergencyNo") && number != 0)
+            --number;
+    }
+    text = QString::number(number);
+    return read;
+}
+
+bool ntvcmd_preset::readPresetVal(const QString &id, QString &text)
+{
+    return readPresetPrm(id, text, text);
+}
+
+QString ntvcmd_preset::powerOnJson()
+{
+    QString no, val = QStringLiteral("1");
+    readPresetNo(QStringLiteral("powerOnNo"), QStringLiteral("1"), no);
+    if (!readPresetVal(QStringLiteral("powerOnVal"), val))
+        val = QStringLiteral("0");
+    else if (val == QLatin1String("1"))
+        val = QStringLiteral("0"); // the page's switch is the parameter's inverse
+    else if (val == QLatin1String("0"))
+        val = QStringLiteral("1");
+    return jsonReply(R"({"no":"%1","val":"%2"})").text(no).text(val).toString();
+}
+
+bool ntvcmd_preset::emergencyJson(QString &json)
+{
+    QString no, val = QStringLiteral("0");
+    readPresetNo(QStringLiteral("emergencyNo"), QStringLiteral("1"), no);
+    const bool read = readPresetVal(QStringLiteral("emergencyVal"), val);
+    if (!read)
+        val = QStringLiteral("0");
+    json = jsonReply(R"({"no":"%1","val":"%2"})").text(no).text(val).toString();
+    return read;
+}
+
+bool ntvcmd_preset::enumPresets(const QDomElement &, const QString &htmlType)
+{
+    QVariantMap keys;
+    QList<QVariantMap> records;
+    const bool listed = iData && iData->getList(cmdInfo, keys, records);
+    QStringList presets;
+    for (const QVariantMap &record : std::as_const(records))
+        presets << QLatin1Char('{') + presetMembers(record) + QLatin1Char('}');
+    const QString powerOn = powerOnJson();
+    QString emergency;
+    const bool success = emergencyJson(emergency) && listed;
+    const QString json = jsonReply(R"({"cmd":"enum_presets_reply", "guid":"%1", "result":"%2", )"
+                                   R"("message":"%3", "presets":[%4], "poweron":%5, )"
+                                   R"("emergency":%6})")
+                             .text(devUID)
+                             .text(resultText(success))
+                             .text(success ? QString() : messageText(getPresetError))
+                             .raw(jsonArrayItems(presets))
+                             .raw(powerOn)
+                             .raw(emergency)
+                             .toString();
+    emit signalNotify(json, htmlType);
+    if (success)
+        emit signalNotify(json, presetPanel);
+    return true;
+}
+
+bool ntvcmd_preset::getCurPreset(const QDomElement &, const QString &htmlType)
+{
+    QVariantMap current;
+    QString no;
+    const bool success = iData && iData->get(QStringLiteral("cmd_CurScene"), current)
+        && sceneNoToText(current, no);
+    emit signalNotify(jsonReply(curPresetReply)
+                          .text(devUID)
+                          .text(resultText(success))
+                          .text(success ? no : QString())
+                          .text(success ? QString() : messageText(getPresetError))
+                          .toString(),
+        htmlType);
+    return true;
+}
+
+void ntvcmd_preset::replyCurPreset(const QVariantMap &data)
+{
+    if (!data.contains(keyScene) || !data.contains(QStringLiteral("type")))
+        return;
+    QString no;
+    sceneNoToText(data, no);
+    emit signalNotify(
+        jsonReply(curPresetReply).text(devUID).text(resultText(true)).text(no).text({}).toString(),
+        presetPanel);
+}
+
+bool ntvcmd_preset::setPreset(const QDomElement &args, const QString &htmlType)
+{
+    const auto attribute = [&](const char *name) { return args.attribute(QLatin1String(name)); };
+    const QString no = attribute("no");
+    const QString option = attribute("option");
+    const QString pnl = attribute("pnl");
+    const QString iphone = attribute("iphone");
+    // Checked before anything is written: a missing option would clear the
+    // protection, letters would select slot 0.
+    const bool valid = isDecimal(no) && isDecimal(option) && (pnl.isEmpty() || isDecimal(pnl))
+        && (iphone.isEmpty() || isDecimal(iphone));
+    QVariantMap record{{keyScene, no}};
+    if (!valid || !iData || !iData->get(cmdInfo, record)) {
+        qCDebug(lcUi).noquote() << "ntvcmd_preset::setPreset() request refused";
+        emitSetPresetReply(
+            presetMembers({{keyScene, no}}), false, messageText(setPresetError), htmlType);
+        return true;
+    }
+    record.insert(QStringLiteral("scnLabel"), unescapeQuot(attribute("label")));
+    record.insert(QStringLiteral("scnOption"), option.toUInt());
+    record.insert(QStringLiteral("scnPNL"), pnl);
+    record.insert(QStringLiteral("scnSCP"), iphone);
+    bool isNumber = false;
+    const int scheduler = attribute("scheduler").toInt(&isNumber);
+    record.insert(QStringLiteral("scnEnableScd"), isNumber && scheduler == 1);
+    setPnlLib(pnl, record);
+    setScpLib(iphone, record);
+
+    addPending(ntfInfo, htmlType);
+    if (!iData->set(cmdInfo, record)) {
+        emitSetPresetReply(presetMembers(record), false, messageText(setPresetError), htmlType);
+        removePending(ntfInfo);
+    }
+    return true;
+}
+
+void ntvcmd_preset::replySetPreset(const QVariantMap &data, bool success)
+{
+    QString page = QStringLiteral("preset");
+    takePending(ntfInfo, page, true);
+    emitSetPresetReply(presetMembers(data), success,
+        success ? QString() : data.value(QStringLiteral("message")).toString(), page);
+}
+
+void ntvcmd_preset::emitSetPresetReply(
+    const QString &members, bool success, const QString &message, const QString &htmlType)
+{
+    const QString json = jsonReply(setPresetReply)
+                             .text(devUID)
+                             .text(resultText(success))
+                             .text(message)
+                             .raw(members)
+                             .toString();
+    emit signalNotify(json, htmlType);
+    if (success)
+        emit signalNotify(json, presetPanel);
 }

@@ -39,5 +39,37 @@
         <source>Scene:PartialError</source>
         <translation>Failed to update the Recall Filter information due to a communication error. Confirm that the device is connected properly and update again.</translation>
     </message>
+    <message>
+        <source>Preset:GetPresetError</source>
+        <translation>Failed to get Preset information.</translation>
+    </message>
+    <message>
+        <source>Preset:SetPresetError</source>
+        <translation>Failed to set Preset information.</translation>
+    </message>
+    <message>
+        <source>Preset:StorePresetError</source>
+        <translation>Failed to store the Preset.</translation>
+    </message>
+    <message>
+        <source>Preset:RecallPresetError</source>
+        <translation>Failed to recall the Preset.</translation>
+    </message>
+    <message>
+        <source>Preset:SetPowerOnError</source>
+        <translation>Failed to set Power on Default.</translation>
+    </message>
+    <message>
+        <source>Preset:SetEmergencyRecallError</source>
+        <translation>Failed to set Emergency Recall.</translation>
+    </message>
+    <message>
+        <source>Preset:GetFilterError</source>
+        <translation>Failed to get Recall Filter information.</translation>
+    </message>
+    <message>
+        <source>Preset:SetFilterError</source>
+        <translation>Failed to set Recall Filter information.</translation>
+    </message>
 </context>
 </TS>

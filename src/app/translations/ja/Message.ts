@@ -39,5 +39,37 @@
         <source>Scene:PartialError</source>
         <translation>通信エラーのため、リコールフィルター情報を更新できませんでした。機器が正しく接続されていることを確認して、もう一度更新してください。</translation>
     </message>
+    <message>
+        <source>Preset:GetPresetError</source>
+        <translation>プリセット情報を取得できませんでした。</translation>
+    </message>
+    <message>
+        <source>Preset:SetPresetError</source>
+        <translation>プリセット情報を設定できませんでした。</translation>
+    </message>
+    <message>
+        <source>Preset:StorePresetError</source>
+        <translation>プリセットを保存できませんでした。</translation>
+    </message>
+    <message>
+        <source>Preset:RecallPresetError</source>
+        <translation>プリセットを呼び出せませんでした。</translation>
+    </message>
+    <message>
+        <source>Preset:SetPowerOnError</source>
+        <translation>電源投入時のデフォルトを設定できませんでした。</translation>
+    </message>
+    <message>
+        <source>Preset:SetEmergencyRecallError</source>
+        <translation>緊急リコールを設定できませんでした。</translation>
+    </message>
+    <message>
+        <source>Preset:GetFilterError</source>
+        <translation>リコールフィルター情報を取得できませんでした。</translation>
+    </message>
+    <message>
+        <source>Preset:SetFilterError</source>
+        <translation>リコールフィルター情報を設定できませんでした。</translation>
+    </message>
 </context>
 </TS>
