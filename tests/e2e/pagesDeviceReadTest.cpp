@@ -78,7 +78,7 @@ QJsonObject securityReply(
 }
 
 // Without network information the hub refuses every read at once.
-TEST_F(PagesDeviceRead, withoutAConnectionEveryReadIsRefusedOnce)
+TEST_F(PagesDeviceRead, withoutAConnectionEveryReadIsRefusedOnceAndLeavesNoWait)
 {
     startProcess(41380);
     openPage();
@@ -96,6 +96,19 @@ TEST_F(PagesDeviceRead, withoutAConnectionEveryReadIsRefusedOnce)
         securityReply("G-1", "", "", "ng"));
     EXPECT_TRUE(page.expectNoFrameWithin(quietMs));
     EXPECT_EQ(received(), 0);
+
+    // No refused request left a wait behind: once connected, each page gets
+    // the answer to its own request.
+    seedVenue(restoreFile("Hall"));
+    setNetworkInfo();
+    pageclient::pageConnection second;
+    ASSERT_TRUE(second.connectTo(page.port()));
+    ASSERT_TRUE(second.open(pageclient::pageOpening::random("/ws/second")));
+    ASSERT_TRUE(second.sendFrame(R"(<cmd cmd="get_venue_structure" guid="G-3"/>)"));
+    ASSERT_TRUE(second.waitForFrames(1, kAnswerWithin)) << stderrText();
+    EXPECT_EQ(parsed(second.frames().first()).value("result"), "ok");
+    EXPECT_TRUE(page.expectNoFrameWithin(quietMs));
+    second.close();
     closeAndWait();
 }
 

@@ -100,8 +100,12 @@ bool ntvcmd_restore::venueConfigReport(const QVariantMap &data)
         const QByteArray document = structureWithoutPassword(bytes);
         structure = QString::fromLatin1(document.toBase64());
         success = !document.isEmpty();
+        if (!success)
+            qCDebug(lcUi).noquote()
+                << "ntvcmd_restore::venueConfigReport() venue structure is no venue document";
     }
-    QString reply = venueStructureReply(guid, success ? structure : QString(), success);
+    QString reply = venueStructureReply(guid, structure, success);
+    // The frame adds its start and end bytes to the reply.
     if (success && reply.toUtf8().size() + 2 > replyCap) {
         qCDebug(lcUi).noquote() << "ntvcmd_restore::venueConfigReport() venue structure of"
                                 << bytes.size() << "bytes too long for a page";
