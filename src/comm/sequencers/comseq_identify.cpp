@@ -71,7 +71,7 @@ void comseq_cptRecall::begin()
         && getMapByteArray(data, m_params, "PstData");
     QVariantMap preset = m_params;
     if (whole && m_manager->writeModel(requestKind::set, QStringLiteral("cmd_CptPreset"), preset))
-        comseq_deviceSteps::complete();
+        complete();
     else
         fail();
 }
