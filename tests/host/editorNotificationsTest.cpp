@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, NativeEvent,
         eventRow{"loadEnded", "ntf_ExPrmEnd", {}, "command=exprm_ended"},
         eventRow{"unitChannelSendsNothing", "ntf_AddIOCh",
             with(unit, {{"ioDevAddr", "512/1"}, {"name", "RV3PInput_1"}, {"chNo", 1}}), nullptr},
-        eventRow{"statusReportOfAnotherIssueOnlyPasses", "cmd_NetDeviceInfo",
+        eventRow{"statusReportOfAnotherIssueOnlyPasses", "cmd_RestoreInfo",
             {{"result", 0}, {"devLabel", "Stage"}}, nullptr}),
     [](const testing::TestParamInfo<eventRow> &info) { return std::string(info.param.name); });
 
