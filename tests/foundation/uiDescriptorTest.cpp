@@ -237,7 +237,7 @@ TEST(UiDescContainerPath, joinsFolderAndModel)
 }
 
 // The sample in the editor folder: plain and scrambled give the same document,
-// with one level per channel, the pairs of the three blocks and one filter.
+// with one level per channel, the pairs of the three blocks and three filters.
 TEST(UiDescriptorSample, amplifierDescribesItsPagesPlainAndScrambled)
 {
     const QString path = QStringLiteral(QAD_EDITOR_DIR) + "/QAD2470.dui";
@@ -269,7 +269,8 @@ TEST(UiDescriptorSample, amplifierDescribesItsPagesPlainAndScrambled)
         EXPECT_EQ(item.children.size(), pairs) << type;
     }
     ASSERT_TRUE(plain.getFilters(item));
-    EXPECT_EQ(describe(item), QString("0{end_id=3,start_id=0}"));
+    EXPECT_EQ(describe(item),
+        QString("0{end_id=3,start_id=0} 4{end_id=7,start_id=4} 8{end_id=9,start_id=8}"));
     ASSERT_TRUE(plain.getFilterItems("0", item));
     EXPECT_EQ(item.childNames(), (QStringList{"0/20012/0", "0/20013/0", "0/60003/0"}));
 }

@@ -15,7 +15,7 @@
 #include <memory>
 
 // Failures show the texts themselves.
-void PrintTo(const QString &text, std::ostream *out)
+inline void PrintTo(const QString &text, std::ostream *out)
 {
     *out << '"' << text.toStdString() << '"';
 }
@@ -402,6 +402,38 @@ TEST_F(FilterOnHub, unitFlagsFromTheIoElements)
     list.clear();
     EXPECT_FALSE(filter->ioDevicesToPartial(ios(io.arg(unitUID, "../Up", "1")), list));
     EXPECT_TRUE(list.isEmpty());
+}
+
+// The sample descriptors of the editor folder: the amplifier's ten groups
+// read through the hub, the first two linked by the first input pair, and
+// the unit's three.
+TEST_F(FilterOnHub, theSampleDescriptorsReadThroughTheHub)
+{
+    uiDescContainer sample(QStringLiteral(QAD_EDITOR_DIR));
+    recallFilter sampleFilter(&sample, hub.get(), nullptr);
+    QList<QVariantMap> list;
+    ASSERT_TRUE(sampleFilter.componentsToPartial("A", "QAD2470", QStringList(12, "1"), list));
+    QStringList groups;
+    for (const QVariantMap &map : list)
+        if (!groups.contains(map.value("groupId").toString()))
+            groups << map.value("groupId").toString();
+    EXPECT_EQ(groups.join(','), "0,1,2,3,4,5,6,7,8,9");
+
+    ASSERT_TRUE(attachUnit());
+    ASSERT_TRUE(store(6));
+    QVariantMap keys{{"scnNo", "6"}};
+    ASSERT_TRUE(hub->setList("cmd_ScnPartial", keys, list));
+    ASSERT_TRUE(setPair(true));
+    read out;
+    QList<QVariantMap> samplePairs;
+    recallFilter::expandModePairs({{{"address", pairAddress}, {"ids", "0/1"}}}, samplePairs);
+    EXPECT_TRUE(sampleFilter.readSceneFilter(
+        "A", "QAD2470", "6", samplePairs, out.enable, out.filters, out.modes, out.ios));
+    EXPECT_EQ(out.enable, "1");
+    EXPECT_EQ(out.filters, "1,1,1,1,1,1,1,1,1,1,,");
+    EXPECT_EQ(out.modes, "1,2,0,0,0,0,0,0,0,0" + nineModes);
+    EXPECT_EQ(out.ios,
+        QString(R"({"guid":"%1","filters":"0,0,0","enable":"1","modes":"0,0,0"})").arg(unitUID));
 }
 
 } // namespace

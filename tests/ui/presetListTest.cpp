@@ -1,0 +1,386 @@
+// The preset list from pages over 127.0.0.1: the view server on the real hub
+// and parameter memories of the sample device, presets made through the
+// hub's IData, the page descriptor from the sample folder or a fixture.
+
+#include "englishTranslation.h"
+#include "fileHelpers.h"
+#include "libSlots.h"
+#include "ntvcmd.h"
+#include "pageConnection.h"
+#include "recordingHub.h"
+#include "viewServer.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+using pageclient::pageConnection;
+using pageclient::pageOpening;
+
+constexpr int quietMs = 200;
+const QString getError = QStringLiteral("Failed to get Preset information.");
+const QString setError = QStringLiteral("Failed to set Preset information.");
+
+// The parameter of the device component behind each preset setting id.
+QVariantMap settingAddress(int prmNo, int value)
+{
+    return {{"mem", "0"}, {"cpt", 1}, {"elm", 9}, {"xPos", 0}, {"yPos", 0}, {"prmNo", prmNo},
+        {"index", 0}, {"val", value}};
+}
+enum setting { powerOnNo = 0, powerOnVal = 1, emergencyNo = 2, emergencyVal = 3 };
+
+QJsonObject parsed(const QString &json)
+{
+    QJsonParseError error;
+    const QJsonObject object = QJsonDocument::fromJson(json.toUtf8(), &error).object();
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << json.toStdString();
+    return object;
+}
+
+class PresetList : public hubTest
+{
+protected:
+    PresetList() { modules.realChildren = true; }
+
+    englishTranslation messages{":/Message"};
+    std::unique_ptr<viewServer> view;
+    // The asking page, the preset list page and the page of presets nobody
+    // asked for.
+    std::unique_ptr<pageConnection> list, panel, other;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(messages.loaded());
+        build(1);
+        modules.com->status = deviceStatus::offline;
+        open();
+    }
+    void TearDown() override
+    {
+        for (auto *page : {list.get(), panel.get(), other.get()})
+            if (page)
+                page->close();
+    }
+
+    void open(const QString &folder = QStringLiteral(QAD_EDITOR_DIR))
+    {
+        list.reset();
+        panel.reset();
+        other.reset();
+        view = std::make_unique<viewServer>("A", "QAD2470", folder, hub.get());
+        ASSERT_NE(view->serverPort(), 0);
+        list = connectPage("list");
+        panel = connectPage("preset_panel");
+        other = connectPage("preset");
+    }
+    std::unique_ptr<pageConnection> connectPage(const QByteArray &key)
+    {
+        auto page = std::make_unique<pageConnection>();
+        EXPECT_TRUE(page->connectTo(view->serverPort()));
+        EXPECT_TRUE(page->open(pageOpening::random("/ws/" + key)));
+        return page;
+    }
+
+    bool store(int number, const QString &label)
+    {
+        QVariantMap preset{{"scnNo", number}, {"scnLabel", label}};
+        return hub->set("cmd_ScnStore", preset);
+    }
+    bool setting(setting which, int value)
+    {
+        QVariantMap write = settingAddress(which, value);
+        return hub->set("cmd_Prm", write);
+    }
+    QVariantMap stored(int number)
+    {
+        QVariantMap record{{"scnNo", number}};
+        EXPECT_TRUE(hub->get("cmd_ScnInfo", record));
+        return record;
+    }
+
+    // Sends the command from the asking page and returns the one frame that
+    // answers it there.
+    QString ask(const QString &command)
+    {
+        const int before = int(list->frames().size());
+        EXPECT_TRUE(list->sendFrame(command));
+        EXPECT_TRUE(list->waitForFrames(before + 1));
+        EXPECT_TRUE(list->expectNoFrameWithin(quietMs));
+        return list->frames().value(before);
+    }
+    // The frames a page received from `from` on.
+    static QStringList since(const pageConnection &page, int from)
+    {
+        return page.frames().mid(from);
+    }
+    QString enumPresets() { return ask(R"(<cmd cmd="enum_presets"/>)"); }
+};
+
+TEST_F(PresetList, withoutPresetsTheListIsEmptyAndAlsoGoesToThePresetPanel)
+{
+    const QString expected = QStringLiteral(
+        R"({"cmd":"enum_presets_reply", "guid":"A", "result":"ok", "message":"", "presets":[], )"
+        R"("poweron":{"no":"0","val":"0"}, "emergency":{"no":"0","val":"0"}})");
+    EXPECT_EQ(enumPresets(), expected);
+    ASSERT_TRUE(panel->waitForFrames(1));
+    EXPECT_EQ(panel->frames(), QStringList{expected});
+    EXPECT_TRUE(other->expectNoFrameWithin(quietMs));
+}
+
+// A store leaves the scheduler off.
+TEST_F(PresetList, storedPresetsAreListedWithTheirMembersInKeyOrder)
+{
+    ASSERT_TRUE(store(3, "Three"));
+    ASSERT_TRUE(store(1, "One"));
+    const QJsonObject reply = parsed(enumPresets());
+    EXPECT_EQ(reply.value("result"), "ok");
+    const QString presets = QJsonDocument(reply.value("presets").toArray()).toJson(
+        QJsonDocument::Compact);
+    EXPECT_EQ(presets,
+        R"([{"iphone":"","label":"One","no":"1","option":"0","pnl":"","scheduler":"0",)"
+        R"("status":"0"},{"iphone":"","label":"Three","no":"3","option":"0","pnl":"",)"
+        R"("scheduler":"0","status":"0"}])");
+    // The members' order as sent, not as a JSON parser keeps it.
+    EXPECT_TRUE(list->frames().last().contains(
+        R"({"iphone":"","label":"One","no":"1","option":"0","pnl":"","scheduler":"0","status":"0"})"));
+}
+
+TEST_F(PresetList, powerOnAndEmergencySettingsAsThePagesShowThem)
+{
+    const struct
+    {
+        int powerNo, powerSwitch, emergencyNumber, emergencySwitch;
+        const char *poweron, *emergency;
+    } rows[] = {
+        {0, 1, 0, 0, R"({"no":"0","val":"0"})", R"({"no":"0","val":"0"})"},
+        {7, 0, 5, 1, R"({"no":"7","val":"1"})", R"({"no":"4","val":"1"})"},
+        {254, 1, 1, 0, R"({"no":"254","val":"0"})", R"({"no":"0","val":"0"})"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.poweron);
+        ASSERT_TRUE(setting(powerOnNo, row.powerNo));
+        ASSERT_TRUE(setting(powerOnVal, row.powerSwitch));
+        ASSERT_TRUE(setting(emergencyNo, row.emergencyNumber));
+        ASSERT_TRUE(setting(emergencyVal, row.emergencySwitch));
+        const QString reply = enumPresets();
+        EXPECT_TRUE(reply.endsWith(QStringLiteral(R"("poweron":%1, "emergency":%2})")
+                                       .arg(row.poweron, row.emergency)))
+            << reply.toStdString();
+    }
+}
+
+TEST_F(PresetList, aDescriptorWithoutTheSettingIdsAnswersNgToTheAskingPageOnly)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(writeFile(folder.filePath("QAD2470.dui"),
+        R"(<UiDescriptor><Prms><Prm id="x" address="0/1/9/0/0/0/0"/></Prms></UiDescriptor>)"));
+    open(folder.path());
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(store(2, "Two"));
+    const int panelBefore = int(panel->frames().size());
+    const QJsonObject reply = parsed(enumPresets());
+    EXPECT_EQ(reply.value("result"), "ng");
+    EXPECT_EQ(reply.value("message"), getError);
+    EXPECT_EQ(reply.value("presets").toArray().size(), 1); // still listed
+    EXPECT_EQ(reply.value("poweron").toObject(), QJsonObject({{"no", "0"}, {"val", "0"}}));
+    EXPECT_EQ(reply.value("emergency").toObject(), QJsonObject({{"no", "0"}, {"val", "0"}}));
+    EXPECT_TRUE(panel->expectNoFrameWithin(quietMs));
+    EXPECT_EQ(int(panel->frames().size()), panelBefore + 1); // the store's current preset
+}
+
+TEST_F(PresetList, theCurrentPresetOnRequestAndWhenItChanges)
+{
+    const QString reply
+        = QStringLiteral(R"({"cmd":"get_cur_preset_reply", "guid":"A", "result":"ok", "no":"%1", )"
+                         R"("message":""})");
+    EXPECT_EQ(ask(R"(<cmd cmd="get_cur_preset"/>)"), reply.arg(""));
+
+    // A store makes its preset current: the list page hears, nobody else.
+    ASSERT_TRUE(store(4, "Four"));
+    ASSERT_TRUE(panel->waitForFrames(1));
+    EXPECT_EQ(panel->frames(), QStringList{reply.arg("4")});
+    EXPECT_TRUE(list->expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(other->frames().isEmpty());
+    EXPECT_EQ(ask(R"(<cmd cmd="get_cur_preset" no="9"/>)"), reply.arg("4"));
+}
+
+struct setRow
+{
+    const char *title;
+    const char *attributes;
+    // Members of the reply; "" when the request is refused with "ng".
+    const char *members;
+    const char *label; // as stored
+    const char *pnl;
+    bool scheduler;
+};
+
+void PrintTo(const setRow &row, std::ostream *out)
+{
+    *out << row.title;
+}
+
+class SetPreset : public PresetList, public testing::WithParamInterface<setRow>
+{
+};
+
+TEST_P(SetPreset, theRecordIsWrittenAndTheChangeReportedToTheAskerAndTheList)
+{
+    const setRow &row = GetParam();
+    ASSERT_TRUE(store(6, "Six"));
+    ASSERT_TRUE(panel->waitForFrames(1)); // the store's current preset
+    const int panelBefore = int(panel->frames().size());
+    const QVariantMap before = stored(6);
+
+    const QString reply = ask(QStringLiteral(R"(<cmd cmd="set_preset" %1/>)").arg(row.attributes));
+    const QJsonObject object = parsed(reply);
+    EXPECT_EQ(object.value("cmd"), "set_preset_reply");
+    if (QString(row.members).isEmpty()) {
+        EXPECT_EQ(object.value("result"), "ng");
+        EXPECT_EQ(object.value("message"), setError);
+        EXPECT_EQ(stored(6), before);
+        EXPECT_TRUE(panel->expectNoFrameWithin(quietMs));
+        EXPECT_EQ(int(panel->frames().size()), panelBefore);
+        return;
+    }
+    EXPECT_EQ(reply,
+        QStringLiteral(R"({"cmd":"set_preset_reply", "guid":"A", "result":"ok", "message":"", %1})")
+            .arg(row.members));
+    ASSERT_TRUE(panel->waitForFrames(panelBefore + 1));
+    EXPECT_EQ(panel->frames().last(), reply);
+    EXPECT_TRUE(other->expectNoFrameWithin(quietMs));
+    const QVariantMap after = stored(6);
+    EXPECT_EQ(after.value("scnLabel").toString(), QString(row.label));
+    EXPECT_EQ(after.value("scnPNL").toString(), QString(row.pnl));
+    EXPECT_EQ(after.value("scnEnableScd").toBool(), row.scheduler);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SetPreset,
+    testing::Values(
+        setRow{"quotedLabel",
+            R"(no="6" option="0" pnl="3" iphone="" scheduler="1" label="a&amp;quot;b")",
+            R"("iphone":"","label":"a&quot;b","no":"6","option":"0","pnl":"3","scheduler":"1",)"
+            R"("status":"0")",
+            "a\"b", pnlLibGuidTable[3], true},
+        setRow{"slotOutsideTheTable",
+            R"(no="6" option="0" pnl="40" iphone="31" scheduler="2" label="L")",
+            R"("iphone":"31","label":"L","no":"6","option":"0","pnl":"","scheduler":"0",)"
+            R"("status":"0")",
+            "L", "", false},
+        setRow{"schedulerInLetters",
+            R"(no="6" option="2" pnl="" iphone="" scheduler="on" label="")",
+            R"("iphone":"","label":"","no":"6","option":"2","pnl":"","scheduler":"0",)"
+            R"("status":"0")",
+            "", "", false},
+        setRow{"optionMissing", R"(no="6" pnl="" iphone="" scheduler="1" label="x")", "", "", "",
+            false},
+        setRow{"numberInLetters", R"(no="six" option="0" label="x")", "", "", "", false},
+        setRow{"optionNegative", R"(no="6" option="-1" label="x")", "", "", "", false},
+        setRow{"slotInLetters", R"(no="6" option="0" pnl="a" label="x")", "", "", "", false},
+        setRow{"phoneSlotInLetters", R"(no="6" option="0" iphone="1x" label="x")", "", "", "",
+            false},
+        setRow{"emptySlot", R"(no="7" option="0" label="x")", "", "", "", false},
+        setRow{"outOfRange", R"(no="100000" option="0" label="x")", "", "", "", false},
+        setRow{"noAttributes", "", "", "", "", false}),
+    [](const testing::TestParamInfo<setRow> &info) { return std::string(info.param.title); });
+
+TEST_F(PresetList, aProtectedPresetStaysProtectedWhenTheOptionIsMissing)
+{
+    ASSERT_TRUE(store(2, "Two"));
+    QVariantMap protect = stored(2);
+    protect.insert("scnOption", 1u);
+    ASSERT_TRUE(hub->set("cmd_ScnInfo", protect));
+    const QJsonObject reply = parsed(ask(R"(<cmd cmd="set_preset" no="2" label="x"/>)"));
+    EXPECT_EQ(reply.value("result"), "ng");
+    EXPECT_EQ(stored(2).value("scnOption").toUInt(), 1u);
+    EXPECT_EQ(stored(2).value("scnLabel").toString(), "Two");
+}
+
+TEST_F(PresetList, storedTextsComeOutAsValidJson)
+{
+    ASSERT_TRUE(store(0, "x"));
+    QVariantMap record = stored(0);
+    record.insert("scnLabel", QStringLiteral("a\\b\tc\nd\"e"));
+    record.insert("scnPNL", QStringLiteral("{00000000-0000-0000-0000-000000000000}"));
+    record.insert("scnSCP", scpLibGuid(2));
+    ASSERT_TRUE(hub->set("cmd_ScnInfo", record));
+    const QJsonObject reply = parsed(enumPresets());
+    const QJsonObject preset = reply.value("presets").toArray().first().toObject();
+    EXPECT_EQ(preset.value("label"), "a\\b\tc\nd&quot;e");
+    EXPECT_EQ(preset.value("pnl"), "-1");
+    EXPECT_EQ(preset.value("iphone"), "2");
+}
+
+// A change nobody asked for goes to the page of presets and to the list.
+TEST_F(PresetList, aRecordChangedThroughTheHubIsReportedToPresetAndTheList)
+{
+    ASSERT_TRUE(store(1, "One"));
+    ASSERT_TRUE(panel->waitForFrames(1));
+    QVariantMap record = stored(1);
+    record.insert("scnLabel", "Renamed");
+    ASSERT_TRUE(hub->set("cmd_ScnInfo", record));
+    ASSERT_TRUE(other->waitForFrames(1));
+    ASSERT_TRUE(panel->waitForFrames(2));
+    const QJsonObject reply = parsed(other->frames().first());
+    EXPECT_EQ(reply.value("result"), "ok");
+    EXPECT_EQ(reply.value("label"), "Renamed");
+    EXPECT_EQ(panel->frames().last(), other->frames().first());
+    EXPECT_TRUE(list->expectNoFrameWithin(quietMs));
+}
+
+// Reports of the device's failure reach the waiting page; others are quiet.
+TEST_F(PresetList, reportsAndUnbuiltCommandsOfTheHandler)
+{
+    ntvcmd *handler = view->commandHandler("set_preset");
+    ASSERT_NE(handler, nullptr);
+    EXPECT_TRUE(handler->notify("ntf_ScnClear", {{"scnNo", 1}}));
+    EXPECT_TRUE(handler->notify("cmd_ScnInfo", {{"scnNo", 1}, {"result", 0x80000001u}}));
+    EXPECT_TRUE(handler->notify("ntf_ScnInfo", {{"scnNo", 1}, {"result", 1}}));
+    EXPECT_TRUE(handler->notify("ntf_CurScene", {{"scnNo", 1}})); // no "type"
+    EXPECT_TRUE(other->expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(panel->frames().isEmpty());
+
+    EXPECT_TRUE(handler->notify("ntf_OnlineEdit",
+        {{"scnNo", 1}, {"result", int(0x80000000u)}, {"message", "device said no"}}));
+    ASSERT_TRUE(other->waitForFrames(1));
+    const QJsonObject failed = parsed(other->frames().first());
+    EXPECT_EQ(failed.value("result"), "ng");
+    EXPECT_EQ(failed.value("message"), "device said no");
+    EXPECT_TRUE(panel->expectNoFrameWithin(quietMs));
+
+    for (const char *cmd : {"store_preset", "set_recall_filter", "has_filter_buffer"}) {
+        SCOPED_TRACE(cmd);
+        EXPECT_FALSE(handler->exec(cmd, QDomDocument(), "list"));
+    }
+    EXPECT_TRUE(handler->exec("get_gpi", QDomDocument(), "list"));
+    EXPECT_TRUE(list->expectNoFrameWithin(quietMs));
+}
+
+// A frame at the size cap full of "io" elements is read like any other.
+TEST_F(PresetList, aFrameAtTheCapIsAnsweredLikeAnyOther)
+{
+    const QString head = QStringLiteral(R"(<cmd cmd="enum_presets">)");
+    const QString tail = QStringLiteral("</cmd>");
+    const QString element = QStringLiteral(R"(<io guid="G" model="../RV3P" filters="1,0"/>)");
+    constexpr int cap = 1024 * 1024;
+    QString big = head;
+    while (big.size() + element.size() + tail.size() <= cap)
+        big += element;
+    big += QString(cap - big.size() - tail.size(), QLatin1Char(' ')) + tail;
+    ASSERT_EQ(big.toUtf8().size(), cap);
+    EXPECT_EQ(parsed(ask(big)).value("result"), "ok");
+    EXPECT_FALSE(list->isClosed());
+}
+
+} // namespace
