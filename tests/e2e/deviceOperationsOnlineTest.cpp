@@ -326,6 +326,15 @@ TEST_F(DeviceOperationsOnline, securityPasswordReachesTheDeviceOnly)
         (TextMap{{"command", "set_security_reply"}, {"enable", "0"}, {"<id>", processId},
             {"<result>", "ng"}}));
     EXPECT_EQ(sim.state().files.read(securityPath), file);
+
+    // The page's read reports the stored password; the editor hears the
+    // setting alone.
+    const int before = int(nativeReplies().size());
+    ASSERT_TRUE(page.sendFrame(QStringLiteral(R"(<cmd cmd="get_security" guid="G-1"/>)")));
+    ASSERT_TRUE(waitForNativeReplies(before + 1)) << stderrText();
+    EXPECT_EQ(nativeReplies().last(),
+        (TextMap{{"command", "set_security_reply"}, {"enable", "true"}, {"<id>", processId},
+            {"<result>", "ok"}}));
     closeAndWait();
     expectPasswordNowhere();
 }
