@@ -6,6 +6,7 @@
 #include "fileHelpers.h"
 #include "libSlots.h"
 #include "ntvcmd.h"
+#include "ntvcmd_preset.h"
 #include "pageConnection.h"
 #include "recordingHub.h"
 #include "viewServer.h"
@@ -381,6 +382,27 @@ TEST_F(PresetList, aFrameAtTheCapIsAnsweredLikeAnyOther)
     ASSERT_EQ(big.toUtf8().size(), cap);
     EXPECT_EQ(parsed(ask(big)).value("result"), "ok");
     EXPECT_FALSE(list->isClosed());
+}
+
+// A new preset's flag texts: one field per panel and per GPI output of the
+// sample device; nothing written without the device's descriptor.
+TEST_F(PresetList, defaultFlagsFollowTheDeviceDescriptor)
+{
+    auto *handler = qobject_cast<ntvcmd_preset *>(view->commandHandler("set_preset"));
+    ASSERT_NE(handler, nullptr);
+    QVariantMap record{{"scnNo", 1}};
+    ASSERT_TRUE(handler->setDefaultFlags(record));
+    EXPECT_EQ(record,
+        QVariantMap(
+            {{"scnNo", 1}, {"scnGPI", "2/2/2/2/2/2/2/2"}, {"scnPNLPartial", "1/1/1/1/1/1/1/1"},
+                {"scnSCPPartial", "1/1/1/1/1/1/1/1"}, {"scnMP3Partial", "1"}}));
+
+    QTemporaryDir empty;
+    ntvcmd_preset orphan("A", "QAD2470", empty.path(), nullptr, nullptr, hub.get(), nullptr);
+    QVariantMap untouched{{"scnNo", 1}};
+    EXPECT_FALSE(orphan.setDefaultFlags(untouched));
+    EXPECT_EQ(untouched, QVariantMap({{"scnNo", 1}}));
+    EXPECT_EQ(orphan.defaultGpiOuts(), "");
 }
 
 } // namespace
