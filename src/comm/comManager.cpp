@@ -28,6 +28,7 @@ const QHash<QString, QString> &onlineOperations()
 comManager::comManager(QObject *parent, const Timing &timing, IData *deviceLink)
     : QObject(parent)
     , m_timing(timing)
+    , m_tick(timing.comManagerTickMs)
 {
     m_hubData = qobject_cast<IData *>(parent);
     m_hubObserver = qobject_cast<IObserver *>(parent);
@@ -47,13 +48,12 @@ comManager::comManager(QObject *parent, const Timing &timing, IData *deviceLink)
         m_translator = new translator(this, timing);
         m_deviceLink = m_translator;
     }
-    connect(&m_timer, &QTimer::timeout, this, &comManager::comMngTimer);
-    m_timer.start(timing.comManagerTickMs);
+    connect(&m_tick, &wakeTimer::timeout, this, &comManager::comMngTimer);
 }
 
 comManager::~comManager()
 {
-    m_timer.stop();
+    m_tick.sleep();
     // The device link's threads report into the received queue until they stop.
     m_deviceLink = nullptr;
     delete m_translator;
@@ -105,8 +105,11 @@ bool comManager::setList(const QString &cmd, QVariantMap &keys, QList<QVariantMa
 bool comManager::queueRequest(
     requestKind kind, const QString &name, const QVariantMap &map, const QList<QVariantMap> &list)
 {
-    QMutexLocker locker(&m_requestMutex);
-    m_requests.append(comContainer{kind, name, map, list});
+    {
+        QMutexLocker locker(&m_requestMutex);
+        m_requests.append(comContainer{kind, name, map, list});
+    }
+    wakeUp();
     return true;
 }
 
@@ -124,8 +127,11 @@ void comManager::notify(const QString &name, const QList<QVariantMap> &list)
         if (dropped)
             reportDevStatus();
     }
-    QMutexLocker locker(&m_receivedMutex);
-    m_received.append(comRxMessage{name, list});
+    {
+        QMutexLocker locker(&m_receivedMutex);
+        m_received.append(comRxMessage{name, list});
+    }
+    wakeUp();
 }
 
 void comManager::notifyMeter(const QString &name, const QList<QVariantMap> &list)
@@ -152,6 +158,28 @@ void comManager::comMngTimer()
     if (m_running && m_running->expire() == 0)
         m_running.reset();
     startQueued();
+    if (!hasWork())
+        m_tick.sleep();
+}
+
+// Without a hub nothing was ever worked off, and nothing is now.
+void comManager::wakeUp()
+{
+    if (m_hubData)
+        m_tick.wake();
+}
+
+bool comManager::hasWork()
+{
+    if (m_running)
+        return true;
+    {
+        QMutexLocker locker(&m_requestMutex);
+        if (!m_requests.isEmpty())
+            return true;
+    }
+    QMutexLocker locker(&m_receivedMutex);
+    return !m_received.isEmpty();
 }
 
 void comManager::startQueued()

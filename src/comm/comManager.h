@@ -6,12 +6,12 @@
 #include "requestCodes.h"
 #include "session/linkCodes.h"
 #include "timing.h"
+#include "wakeTimer.h"
 
 #include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <QVariantMap>
 
 #include <memory>
@@ -73,6 +73,8 @@ public:
     // The TCP link's state as the device link sees it.
     linkState tcpLinkState() const;
     const Timing &timing() const { return m_timing; }
+    // The queue timer runs only while a queue holds something or an operation runs.
+    bool isTicking() const { return m_tick.isActive(); }
     comSequencerFactory &sequencerFactory() { return m_factory; }
 
 private slots:
@@ -88,6 +90,8 @@ private:
     bool queueRequest(requestKind kind, const QString &name, const QVariantMap &map,
         const QList<QVariantMap> &list = {});
     void startQueued();
+    void wakeUp();
+    bool hasWork();
     void dispatchNotification(const QString &name, const QList<QVariantMap> &list);
     static bool isSequencerMessage(const QString &name, const QList<QVariantMap> &list);
     bool abortRequest(const QVariantMap &map);
@@ -106,7 +110,7 @@ private:
     IData *m_deviceLink = nullptr;
     std::unique_ptr<comSequencer> m_running;
     comSequencerFactory m_factory;
-    QTimer m_timer;
+    wakeTimer m_tick;
 
     mutable QMutex m_statusMutex;
     QString m_pcIpAddr;

@@ -45,13 +45,13 @@ QString meterKey(const QVariantMap &map)
 
 MeterManager::MeterManager(QObject *parent, const Timing &timing)
     : IMeterService(parent)
+    , m_notifyTimer(timing.meterMinCycleMs)
     , m_period(timing.meterMinCycleMs)
     , m_minPeriod(timing.meterMinCycleMs)
 {
     m_resetTimer.setInterval(timing.meterRenewalMs);
-    m_notifyTimer.setInterval(m_period);
     connect(&m_resetTimer, &QTimer::timeout, this, &MeterManager::slotResetMeter);
-    connect(&m_notifyTimer, &QTimer::timeout, this, &MeterManager::slotNotifyMeter);
+    connect(&m_notifyTimer, &wakeTimer::timeout, this, &MeterManager::slotNotifyMeter);
 }
 
 MeterManager::~MeterManager()
@@ -73,8 +73,10 @@ bool MeterManager::registerMeter(const QVariantMap &map)
         QMutexLocker locker(&m_registrationMutex);
         ++m_registrations[key];
     }
-    if (isRunning())
+    if (isRunning()) {
+        m_notifyTimer.wake();
         emitSetMeter(mem, cpt, subscribeTime, deviceCycle);
+    }
     return true;
 }
 
@@ -107,14 +109,19 @@ bool MeterManager::setCycle(const QVariantMap &map)
         return false;
     const uint cycle = text.toUInt(); // text that is no number gives 0
     m_period = cycle < uint(m_minPeriod) ? m_minPeriod : int(qMin<uint>(cycle, INT_MAX));
-    if (m_notifyTimer.interval() != m_period)
-        m_notifyTimer.start(m_period);
+    if (m_notifyTimer.period() != m_period) {
+        m_notifyTimer.setPeriod(m_period);
+        m_running = true;
+        m_notifyTimer.wake();
+    }
     return true;
 }
 
 bool MeterManager::start()
 {
-    m_notifyTimer.start(m_period);
+    m_running = true;
+    if (hasWork())
+        m_notifyTimer.wake();
     m_resetTimer.start();
     clearMeters();
     return renewAll(subscribeTime, deviceCycle);
@@ -122,7 +129,8 @@ bool MeterManager::start()
 
 bool MeterManager::stop()
 {
-    m_notifyTimer.stop();
+    m_running = false;
+    m_notifyTimer.sleep();
     m_resetTimer.stop();
     clearMeters();
     return renewAll(unsubscribeTime, deviceCycle);
@@ -139,6 +147,8 @@ bool MeterManager::storeMeters(const QList<QVariantMap> &list)
         else if (m_latestValues.size() < kMaxStoredMeters)
             m_latestValues.insert(key, map);
     }
+    if (m_running)
+        m_notifyTimer.wake();
     return true;
 }
 
@@ -180,7 +190,23 @@ bool MeterManager::takeMeters(QList<QVariantMap> &list)
 
 bool MeterManager::isRunning() const
 {
+    return m_running;
+}
+
+bool MeterManager::isBatching() const
+{
     return m_notifyTimer.isActive();
+}
+
+bool MeterManager::hasWork()
+{
+    {
+        QMutexLocker locker(&m_registrationMutex);
+        if (!m_registrations.isEmpty())
+            return true;
+    }
+    QMutexLocker locker(&m_valueMutex);
+    return !m_latestValues.isEmpty();
 }
 
 int MeterManager::period() const
@@ -194,6 +220,8 @@ void MeterManager::slotNotifyMeter()
     takeMeters(list);
     if (!list.isEmpty())
         emit signalRxMeters(list);
+    else if (!hasWork())
+        m_notifyTimer.sleep();
 }
 
 void MeterManager::slotResetMeter()

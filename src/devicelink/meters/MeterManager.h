@@ -2,6 +2,7 @@
 
 #include "interfaces.h"
 #include "timing.h"
+#include "wakeTimer.h"
 
 #include <QList>
 #include <QMap>
@@ -10,6 +11,8 @@
 #include <QString>
 #include <QTimer>
 #include <QVariantMap>
+
+#include <atomic>
 
 // The editor's meters: which components are registered, their subscriptions
 // on the device while it is online, and the latest value of every meter handed
@@ -36,8 +39,11 @@ public:
     bool renewAll(quint32 meterTime, quint32 meterCycle);
     bool takeMeters(QList<QVariantMap> &list);
 
-    // The notify timer runs: batches go out and registrations subscribe at once.
+    // Started: batches go out and registrations subscribe at once.
     bool isRunning() const;
+    // The batching ticks only while started with meters registered or values
+    // waiting.
+    bool isBatching() const;
     int period() const;
 
 public slots:
@@ -49,11 +55,13 @@ private:
     void emitSetMeter(
         const QString &mem, const QString &cpt, quint32 meterTime, quint32 meterCycle);
     void clearMeters();
+    bool hasWork();
 
     QMap<QString, int> m_registrations;
     QMap<QString, QVariantMap> m_latestValues;
     QTimer m_resetTimer;
-    QTimer m_notifyTimer;
+    wakeTimer m_notifyTimer;
+    std::atomic<bool> m_running{false};
     int m_period;
     const int m_minPeriod;
     QMutex m_valueMutex;

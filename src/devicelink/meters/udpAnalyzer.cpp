@@ -7,8 +7,6 @@
 #include "session/cmndContainer.h"
 #include "session/udpReceiver.h"
 
-#include <QTimer>
-
 namespace {
 
 const QString kOpenSocket = QStringLiteral("cmd_OpenSocket");
@@ -21,9 +19,14 @@ constexpr quint16 kMeterCommand = 0;
 udpAnalyzer::udpAnalyzer(IModuleNotify *notify, const Timing &timing, QObject *parent)
     : QThread(parent)
     , m_notify(notify)
-    , m_tickMs(timing.monitoringTickMs)
     , m_meterDecoder(std::make_unique<notify_meter>(notify))
+    , m_tick(timing.monitoringTickMs)
 {
+    // The tick belongs to the worker; a wake before the thread runs waits for
+    // its event loop.
+    m_tick.moveToThread(this);
+    connect(
+        &m_tick, &wakeTimer::timeout, this, &udpAnalyzer::monitoringTimer, Qt::DirectConnection);
     if (!m_notify) {
         qCDebug(lcDeviceLink).noquote()
             << "udpAnalyzer::udpAnalyzer() IModuleNotify* pIRxNotify is NULL";
@@ -51,6 +54,7 @@ bool udpAnalyzer::queueSocketRequest(cmndContainer *request)
     QMutexLocker lock(&m_requestMutex);
     if (!m_pendingRequest || m_pendingRequest->name == request->name) {
         m_pendingRequest.reset(request);
+        m_tick.wake();
         return true;
     }
     if (request->name == kCloseSocket) {
@@ -65,6 +69,7 @@ bool udpAnalyzer::queueSocketRequest(cmndContainer *request)
     // link drops after its open was cancelled).
     if (pcText.isEmpty()) {
         m_pendingRequest.reset(request);
+        m_tick.wake();
         return true;
     }
     QString pc, device;
@@ -101,11 +106,8 @@ void udpAnalyzer::run()
     }
     connect(&receiver, &UdpReceiver::signalRx, this, &udpAnalyzer::slotUdpMessage,
         Qt::DirectConnection);
-    QTimer timer;
-    connect(&timer, &QTimer::timeout, this, &udpAnalyzer::monitoringTimer, Qt::DirectConnection);
-    timer.start(m_tickMs);
     exec();
-    timer.stop();
+    m_tick.sleep();
 
     receiver.close();
     m_boundPort.store(0);
@@ -138,6 +140,21 @@ void udpAnalyzer::monitoringTimer()
             closeSocket();
     }
     processDatagrams();
+    if (!hasWork())
+        m_tick.sleep();
+}
+
+bool udpAnalyzer::hasWork()
+{
+    if (m_boundPort.load() != 0)
+        return true;
+    {
+        QMutexLocker lock(&m_requestMutex);
+        if (m_pendingRequest)
+            return true;
+    }
+    QMutexLocker lock(&m_queueMutex);
+    return !m_datagrams.isEmpty();
 }
 
 void udpAnalyzer::openSocket(const cmndContainer &request)

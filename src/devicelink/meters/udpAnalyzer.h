@@ -3,6 +3,7 @@
 #include "protocol/packetBuilder.h"
 #include "protocol/prmBuilder.h"
 #include "timing.h"
+#include "wakeTimer.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -51,6 +52,8 @@ public:
     // Successful binds since the start: a binding kept across a request shows
     // as an unchanged count even when a new one would get the same port.
     int bindCount() const;
+    // The tick runs only while a socket is bound or a request waits; any thread.
+    bool isTicking() const { return m_tick.isActive(); }
 
 signals:
     // Both are emitted in the worker thread; a receiver connected directly
@@ -72,12 +75,13 @@ private:
     void closeSocket();
     void processDatagrams();
     void clearQueue();
+    bool hasWork();
 
     PacketBuilder m_packetBuilder;
     PrmBuilder m_messageBuilder;
     IModuleNotify *m_notify;
-    const int m_tickMs;
     std::unique_ptr<notify_meter> m_meterDecoder;
+    wakeTimer m_tick;
 
     QMutex m_requestMutex;
     std::unique_ptr<cmndContainer> m_pendingRequest;

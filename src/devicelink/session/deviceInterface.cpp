@@ -8,7 +8,7 @@
 #include "session/tcpClient.h"
 
 #include "logging.h"
-#include <QTimer>
+#include "wakeTimer.h"
 
 #include <array>
 
@@ -32,22 +32,23 @@ deviceInterface::deviceInterface(
     : QObject(parent)
     , m_client(client)
     , m_receiver(receiver)
-    , m_tickTimer(new QTimer(this))
+    , m_tickTimer(new wakeTimer(timing.sessionTickMs, this))
     , m_replyWatchTicks(timing.replyWatchTicks)
     , m_fileReplyWatchTicks(timing.fileReplyWatchTicks)
 {
     if (!m_client || !m_receiver)
         qCDebug(lcDeviceLink).noquote()
             << "deviceInterface::deviceInterface() create TcpClient or sequenceManager error";
-    else
+    else {
         connect(m_client, &TcpClient::signalDisconnected, this, &deviceInterface::slotLinkLost);
-    connect(m_tickTimer, &QTimer::timeout, this, &deviceInterface::evtTimeout);
-    m_tickTimer->start(timing.sessionTickMs);
+        connect(m_client, &TcpClient::signalConnected, m_tickTimer, &wakeTimer::wake);
+    }
+    connect(m_tickTimer, &wakeTimer::timeout, this, &deviceInterface::evtTimeout);
 }
 
 deviceInterface::~deviceInterface()
 {
-    m_tickTimer->stop();
+    m_tickTimer->sleep();
     close();
 }
 
@@ -104,6 +105,7 @@ void deviceInterface::setConnected()
 {
     m_connected = 1;
     m_idleTicks = 0;
+    m_tickTimer->wake();
 }
 
 void deviceInterface::setDisconnected()
@@ -231,9 +233,12 @@ void deviceInterface::watchReply(quint16 seq, quint16 category, quint16 command,
     watch->expected = expected;
     watch->category = category;
     watch->command = command;
-    QMutexLocker lock(&m_watchMutex);
-    // Only after the counter wrapped can a watch still sit under this seq.
-    m_watches[seq] = std::move(watch);
+    {
+        QMutexLocker lock(&m_watchMutex);
+        // Only after the counter wrapped can a watch still sit under this seq.
+        m_watches[seq] = std::move(watch);
+    }
+    m_tickTimer->wake();
 }
 
 void deviceInterface::restartWatch(quint16 seq)
@@ -252,6 +257,14 @@ void deviceInterface::evtTimeout()
             checkTimeouts();
     }
     keepAlive();
+    // Reply watches and the keep-alive are all the tick is for.
+    if (m_connected != 1 && watchCount() == 0)
+        m_tickTimer->sleep();
+}
+
+bool deviceInterface::isTicking() const
+{
+    return m_tickTimer->isActive();
 }
 
 void deviceInterface::checkTimeouts()

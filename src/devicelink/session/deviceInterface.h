@@ -18,7 +18,7 @@
 
 class IDeviceRx;
 class ParameterDatas;
-class QTimer;
+class wakeTimer;
 class TcpClient;
 struct CommandData;
 
@@ -196,6 +196,8 @@ public:
     void setSeqCounter(quint16 seq) { m_seqCounter = seq; }
     // What the session still holds: reply watches and chunks not yet sent.
     int watchCount() const;
+    // The session tick runs only while the link is up or a reply is awaited.
+    bool isTicking() const;
     int queuedPackets() const;
 
 public slots:
@@ -235,7 +237,7 @@ private:
     quint16 m_seqCounter = 0;
     mutable QMutex m_sendMutex;
     std::deque<std::unique_ptr<txPacketData>> m_sendQueue;
-    QTimer *m_tickTimer;
+    wakeTimer *m_tickTimer;
     mutable QMutex m_watchMutex;
     Watches m_watches;
     std::atomic<int> m_connected{0};

@@ -8,7 +8,6 @@
 #include "session/tcpClient.h"
 
 #include "logging.h"
-#include <QTimer>
 
 namespace {
 
@@ -20,8 +19,14 @@ sequenceManager::sequenceManager(IModuleNotify *notify, const Timing &timing, QO
     : QThread(parent)
     , m_notify(notify)
     , m_timing(timing)
+    , m_tick(timing.monitoringTickMs)
 {
     qRegisterMetaType<QAbstractSocket::SocketError>();
+    // The tick belongs to the worker; a wake before the thread runs waits for
+    // its event loop.
+    m_tick.moveToThread(this);
+    connect(&m_tick, &wakeTimer::timeout, this, &sequenceManager::monitoringTimer,
+        Qt::DirectConnection);
     if (!m_notify)
         qCDebug(lcDeviceLink).noquote()
             << "sequenceManager::sequenceManager() IModuleNotify* pIRxNotify is NULL";
@@ -38,20 +43,26 @@ bool sequenceManager::queueRequest(cmndContainer *request)
 {
     if (!request)
         return true;
-    QMutexLocker lock(&m_requestMutex);
-    m_requests.append(request);
-    const int waiting = int(m_requests.size());
-    if (waiting > kWarnAbove)
-        qCDebug(lcDeviceLink).noquote() << QStringLiteral(
-            "[debug] translator_warning:: commands more than five are added!! [%1]")
-                                               .arg(waiting);
+    {
+        QMutexLocker lock(&m_requestMutex);
+        m_requests.append(request);
+        const int waiting = int(m_requests.size());
+        if (waiting > kWarnAbove)
+            qCDebug(lcDeviceLink).noquote() << QStringLiteral(
+                "[debug] translator_warning:: commands more than five are added!! [%1]")
+                                                   .arg(waiting);
+    }
+    m_tick.wake();
     return true;
 }
 
 bool sequenceManager::rx(rcvMessageContainer *message)
 {
-    QMutexLocker lock(&m_receivedMutex);
-    m_received.append(message);
+    {
+        QMutexLocker lock(&m_receivedMutex);
+        m_received.append(message);
+    }
+    m_tick.wake();
     return true;
 }
 
@@ -94,13 +105,17 @@ void sequenceManager::run()
     connect(&client, &TcpClient::signalConnected, this, &sequenceManager::slotTcpConnected);
     connect(&client, &TcpClient::signalDisconnected, this, &sequenceManager::slotTcpDisconnected);
     connect(&client, &TcpClient::signalError, this, &sequenceManager::slotTcpError);
+    // While the link is open the tick runs even with nothing queued; the first
+    // tick after it closes finds nothing and stops.
+    connect(&client, &TcpClient::signalConnected, &m_tick, [this] {
+        m_linkOpen = true;
+        m_tick.wake();
+    });
+    connect(&client, &TcpClient::signalDisconnected, &m_tick, [this] { m_linkOpen = false; });
 
-    QTimer timer;
-    connect(
-        &timer, &QTimer::timeout, this, &sequenceManager::monitoringTimer, Qt::DirectConnection);
-    timer.start(m_timing.monitoringTickMs);
     exec();
-    timer.stop();
+    m_tick.sleep();
+    m_linkOpen = false;
 
     m_running.reset();
     {
@@ -130,6 +145,21 @@ void sequenceManager::monitoringTimer()
     }
     startRequests(session);
     deliverMessages();
+    if (!hasWork())
+        m_tick.sleep();
+}
+
+bool sequenceManager::hasWork()
+{
+    if (m_running || m_linkOpen)
+        return true;
+    {
+        QMutexLocker lock(&m_requestMutex);
+        if (!m_requests.isEmpty())
+            return true;
+    }
+    QMutexLocker lock(&m_receivedMutex);
+    return !m_received.isEmpty();
 }
 
 void sequenceManager::startRequests(deviceInterface *session)

@@ -2,12 +2,14 @@
 
 #include "session/rcvMessageContainer.h"
 #include "timing.h"
+#include "wakeTimer.h"
 
 #include <QAbstractSocket>
 #include <QList>
 #include <QMutex>
 #include <QThread>
 
+#include <atomic>
 #include <memory>
 
 class IModuleNotify;
@@ -34,6 +36,9 @@ public:
     // Takes ownership; called from the front end's thread. Always true.
     bool queueRequest(cmndContainer *request);
     bool rx(rcvMessageContainer *message) override;
+    // The tick runs only while a link is open, a request is queued or an
+    // exchange runs; any thread.
+    bool isTicking() const { return m_tick.isActive(); }
 
 signals:
     void signalTcpConnected();
@@ -54,9 +59,12 @@ private:
     void startRequest(deviceInterface *session, cmndContainer &request);
     void deliverMessages();
     void deliver(rcvMessageContainer &message);
+    bool hasWork();
 
     IModuleNotify *m_notify;
     const Timing m_timing;
+    wakeTimer m_tick;
+    std::atomic<bool> m_linkOpen{false};
     std::unique_ptr<cmndSequencer> m_running;
     QMutex m_requestMutex;
     QList<cmndContainer *> m_requests;
