@@ -12,10 +12,10 @@
 #include "sequencers/comseq_offlineSync.h"
 #include "sequencers/comseq_onlineResync.h"
 #include "sequencers/comseq_onlineSync.h"
-#include "sequencers/comseq_setScenePartial.h"
-#include "sequencers/comseq_setSceneWavePlayer.h"
 #include "sequencers/comseq_scene.h"
 #include "sequencers/comseq_security.h"
+#include "sequencers/comseq_setScenePartial.h"
+#include "sequencers/comseq_setSceneWavePlayer.h"
 #include "sequencers/comseq_syncSetup.h"
 
 #include <algorithm>
@@ -24,7 +24,6 @@ namespace {
 
 using K = requestKind;
 using F = comSequencerFactory::frame;
-const comSequencerFactory::maker notBuiltYet;
 
 template <class Operation> comSequencerFactory::maker make()
 {

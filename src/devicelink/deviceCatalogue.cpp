@@ -31,7 +31,6 @@ template <class Handler> std::unique_ptr<cmndSequencer> handler(IModuleNotify *n
     return std::make_unique<Handler>(notify, nullptr, QString());
 }
 
-constexpr exchangeMaker notBuiltYet = nullptr;
 constexpr handlerMaker dropped = nullptr;
 
 using K = requestKind;
