@@ -55,19 +55,6 @@ const QList<alertRecord> twoRecords = [] {
     return QList<alertRecord>{fault, warning};
 }();
 
-Timing scaledTiming()
-{
-    Timing timing;
-    timing.comManagerTickMs = 2;
-    timing.monitoringTickMs = 5;
-    timing.sessionTickMs = 100;
-    timing.replyWatchTicks = 10;
-    timing.fileReplyWatchTicks = 10;
-    timing.connectWaitMs = 5000;
-    timing.disconnectWaitMs = 5000;
-    return timing;
-}
-
 QByteArray contentOf(const QString &path)
 {
     QFile file(path);
@@ -84,7 +71,7 @@ protected:
         HubFixture::SetUp();
         if (HasFatalFailure())
             return;
-        buildHub(scaledTiming());
+        buildHub(shortTiming());
         if (HasFatalFailure())
             return;
         setNetInfo();
@@ -396,7 +383,7 @@ protected:
         HubFixture::SetUp();
         if (HasFatalFailure())
             return;
-        goOnline(scaledTiming());
+        goOnline(shortTiming());
     }
 
     QList<Report> finals() const

@@ -36,20 +36,6 @@ constexpr quint16 fileCategory = 0x02;
 constexpr quint16 fileWrite = 1;
 constexpr quint16 fileHash = 4;
 
-// A file reply watch of a minute: a lost link must end it long before.
-Timing scaledTiming()
-{
-    Timing timing;
-    timing.comManagerTickMs = 2;
-    timing.monitoringTickMs = 5;
-    timing.sessionTickMs = 100;
-    timing.replyWatchTicks = 10;
-    timing.fileReplyWatchTicks = 600;
-    timing.connectWaitMs = 5000;
-    timing.disconnectWaitMs = 5000;
-    return timing;
-}
-
 // One "File" of the list.
 struct ListEntry
 {
@@ -91,7 +77,8 @@ protected:
             return;
         ASSERT_TRUE(root.isValid());
         ASSERT_TRUE(QDir().mkpath(folder()));
-        buildHub(scaledTiming());
+        // A file reply watch of a minute: a lost link must end it long before.
+        buildHub(shortTiming(10, 600));
         if (HasFatalFailure())
             return;
         setNetInfo();

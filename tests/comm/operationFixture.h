@@ -6,20 +6,6 @@
 
 namespace e2e {
 
-// Short reply watches, so a device that stays silent shows soon.
-inline Timing operationTiming()
-{
-    Timing timing;
-    timing.comManagerTickMs = 2;
-    timing.monitoringTickMs = 5;
-    timing.sessionTickMs = 100;
-    timing.replyWatchTicks = 10;
-    timing.fileReplyWatchTicks = 10;
-    timing.connectWaitMs = 5000;
-    timing.disconnectWaitMs = 5000;
-    return timing;
-}
-
 // Long operations handed to the real hub, the simulated device offline (each
 // run opens and closes its own connection) or online (goOnline in the test).
 class OperationFixture : public HubFixture
@@ -30,7 +16,7 @@ protected:
         HubFixture::SetUp();
         if (HasFatalFailure())
             return;
-        buildHub(operationTiming());
+        buildHub(shortTiming());
         if (HasFatalFailure())
             return;
         seedCurrentPreset(currentPreset());

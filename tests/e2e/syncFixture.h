@@ -73,6 +73,21 @@ inline std::ostream &operator<<(std::ostream &out, const Report &report)
                << report.message.toStdString() << "\")";
 }
 
+// Quick ticks and reply watches of a few session ticks, so a device that
+// stays silent shows soon.
+inline Timing shortTiming(int replyWatchTicks = 10, int fileReplyWatchTicks = 10)
+{
+    Timing timing;
+    timing.comManagerTickMs = 2;
+    timing.monitoringTickMs = 5;
+    timing.sessionTickMs = 100;
+    timing.replyWatchTicks = replyWatchTicks;
+    timing.fileReplyWatchTicks = fileReplyWatchTicks;
+    timing.connectWaitMs = 5000;
+    timing.disconnectWaitMs = 5000;
+    return timing;
+}
+
 inline qint32 signedCode(resultCode value)
 {
     return qint32(code(value));

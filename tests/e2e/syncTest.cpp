@@ -22,25 +22,10 @@ const QList<QVariantMap> dimmerAddresses{
 const QStringList dimmerValues{"1", "3", "1"};
 const QStringList meterComponents{"5", "6"};
 
-// Short waits throughout, so that a withheld reply times out in a fraction of
-// a second, with room left for a loaded machine to answer in time.
-Timing scaledTiming()
-{
-    Timing timing;
-    timing.comManagerTickMs = 2;
-    timing.monitoringTickMs = 5;
-    timing.sessionTickMs = 100;
-    timing.replyWatchTicks = 3;
-    timing.fileReplyWatchTicks = 3;
-    timing.connectWaitMs = 5000;
-    timing.disconnectWaitMs = 5000;
-    return timing;
-}
-
 // Long enough reply watches for an abort to land while a reply is held.
 Timing abortTiming()
 {
-    Timing timing = scaledTiming();
+    Timing timing = shortTiming(3, 3);
     timing.replyWatchTicks = 10;
     timing.fileReplyWatchTicks = 10;
     return timing;
@@ -86,7 +71,7 @@ protected:
     // The model holds the dimmer values the sync must send and a label other
     // than the venue's; the device's current preset is what the model would
     // hold with the venue's label.
-    void prepare(const Timing &timing = scaledTiming(), Pst pst = Pst::asWritten)
+    void prepare(const Timing &timing = shortTiming(3, 3), Pst pst = Pst::asWritten)
     {
         // Each case starts from a device that holds its defaults.
         sim.state().parameters = devsim::ParameterStore();
@@ -212,7 +197,7 @@ TEST_F(Sync, syncOnlineSendsTheVenueLabelAndTheModelsDimmersThenReadsTheCurrentP
         hub.reset();
         pages.clear();
         sim.log().clear();
-        prepare(scaledTiming(), row.pst);
+        prepare(shortTiming(3, 3), row.pst);
         ASSERT_FALSE(HasFatalFailure());
         registerMeters();
         ASSERT_TRUE(sync());
@@ -456,7 +441,7 @@ TEST_F(Sync, aFailedPhaseReturnsTheDeviceToNormalModeReportsOnceAndLeavesTheHubR
 
 TEST_F(Sync, aMissingCurrentPresetFailsTheSyncWithTheDevicesCode)
 {
-    prepare(scaledTiming(), Pst::absent);
+    prepare(shortTiming(3, 3), Pst::absent);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(sync());
     ASSERT_TRUE(waitForReport(syncOnline, signedCode(resultCode::failed)));

@@ -22,19 +22,6 @@ const QString securityPath = QStringLiteral(R"(h:\EDITOR\SECURITY.DAT)");
 constexpr quint16 fileCategory = 0x02;
 constexpr quint16 fileRead = 0;
 
-Timing scaledTiming()
-{
-    Timing timing;
-    timing.comManagerTickMs = 2;
-    timing.monitoringTickMs = 5;
-    timing.sessionTickMs = 100;
-    timing.replyWatchTicks = 10;
-    timing.fileReplyWatchTicks = 10;
-    timing.connectWaitMs = 5000;
-    timing.disconnectWaitMs = 5000;
-    return timing;
-}
-
 class WithheldReads : public HubFixture
 {
 protected:
@@ -44,7 +31,7 @@ protected:
     {
         HubFixture::SetUp();
         ASSERT_FALSE(HasFatalFailure());
-        buildHub(scaledTiming());
+        buildHub(shortTiming());
         ASSERT_FALSE(HasFatalFailure());
         setNetInfo();
         ASSERT_FALSE(HasFatalFailure());

@@ -146,8 +146,8 @@ TEST_F(PresetList, storedPresetsAreListedWithTheirMembersInKeyOrder)
     ASSERT_TRUE(store(1, "One"));
     const QJsonObject reply = parsed(enumPresets());
     EXPECT_EQ(reply.value("result"), "ok");
-    const QString presets = QJsonDocument(reply.value("presets").toArray()).toJson(
-        QJsonDocument::Compact);
+    const QString presets
+        = QJsonDocument(reply.value("presets").toArray()).toJson(QJsonDocument::Compact);
     EXPECT_EQ(presets,
         R"([{"iphone":"","label":"One","no":"1","option":"0","pnl":"","scheduler":"0",)"
         R"("status":"0"},{"iphone":"","label":"Three","no":"3","option":"0","pnl":"",)"
@@ -175,8 +175,8 @@ TEST_F(PresetList, powerOnAndEmergencySettingsAsThePagesShowThem)
         ASSERT_TRUE(setting(emergencyNo, row.emergencyNumber));
         ASSERT_TRUE(setting(emergencyVal, row.emergencySwitch));
         const QString reply = enumPresets();
-        EXPECT_TRUE(reply.endsWith(QStringLiteral(R"("poweron":%1, "emergency":%2})")
-                                       .arg(row.poweron, row.emergency)))
+        EXPECT_TRUE(reply.endsWith(
+            QStringLiteral(R"("poweron":%1, "emergency":%2})").arg(row.poweron, row.emergency)))
             << reply.toStdString();
     }
 }
@@ -289,8 +289,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, SetPreset,
         setRow{"numberInLetters", R"(no="six" option="0" label="x")", "", "", "", false},
         setRow{"optionNegative", R"(no="6" option="-1" label="x")", "", "", "", false},
         setRow{"slotInLetters", R"(no="6" option="0" pnl="a" label="x")", "", "", "", false},
-        setRow{"phoneSlotInLetters", R"(no="6" option="0" iphone="1x" label="x")", "", "", "",
-            false},
+        setRow{
+            "phoneSlotInLetters", R"(no="6" option="0" iphone="1x" label="x")", "", "", "", false},
         setRow{"emptySlot", R"(no="7" option="0" label="x")", "", "", "", false},
         setRow{"outOfRange", R"(no="100000" option="0" label="x")", "", "", "", false},
         setRow{"noAttributes", "", "", "", "", false}),

@@ -2,8 +2,8 @@
 // a preset's filter read and written through the real hub and parameter
 // memories of the sample device.
 
-#include "fileHelpers.h"
 #include "recallFilter.h"
+#include "fileHelpers.h"
 #include "recordingHub.h"
 #include "uiDescContainer.h"
 
@@ -101,11 +101,10 @@ TEST_P(FilterGroups, itemsGiveTheirMapsPerGroup)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FilterGroups,
-    testing::Values(
-        groupsRow{"cptXOverThreeIds",
-            R"(<Filters><Filter start_id="2" end_id="4">
+    testing::Values(groupsRow{"cptXOverThreeIds",
+                        R"(<Filters><Filter start_id="2" end_id="4">
                  <Item type="cpt_x" address="1/10" start_addr="0" msk_x=""/></Filter></Filters>)",
-            true, "2:Cpt/1/10 3:Cpt/1/11 4:Cpt/1/12"},
+                        true, "2:Cpt/1/10 3:Cpt/1/11 4:Cpt/1/12"},
         groupsRow{"startAfterEndAddsNoGroup",
             R"(<Filters><Filter start_id="5" end_id="4">
                  <Item type="cpt" address="1/10" start_addr="0" msk_x=""/></Filter>
@@ -175,8 +174,7 @@ TEST(RecallFilterConversions, panelTextsAndFlags)
     QList<QVariantMap> pairIds;
     EXPECT_TRUE(recallFilter::expandModePairs(
         {{{"address", "A"}, {"ids", "0/1"}}, {{"address", "B"}, {"ids", ""}}}, pairIds));
-    EXPECT_EQ(pairIds,
-        QList<QVariantMap>({{{"0", "A"}}, {{"1", "A"}}, {{"", "B"}}}));
+    EXPECT_EQ(pairIds, QList<QVariantMap>({{{"0", "A"}}, {{"1", "A"}}, {{"", "B"}}}));
 
     QString flag;
     EXPECT_TRUE(recallFilter::groupFlag({}, flag));
@@ -256,9 +254,8 @@ protected:
     read readFilter(const QString &scnNo = "5")
     {
         read out;
-        out.result
-            = filter->readSceneFilter("A", "Dev", scnNo, pairIds, out.enable, out.filters,
-                out.modes, out.ios);
+        out.result = filter->readSceneFilter(
+            "A", "Dev", scnNo, pairIds, out.enable, out.filters, out.modes, out.ios);
         return out;
     }
 };
@@ -353,13 +350,13 @@ TEST_F(FilterOnHub, theUnitShowsItsGroupsAndWhetherThePresetHoldsIt)
     ASSERT_TRUE(store(6));
     read out = readFilter("6");
     EXPECT_TRUE(out.result);
-    EXPECT_EQ(out.ios, QString(R"({"guid":"%1","filters":"0,0,0","enable":"1","modes":"0,0,0"})")
-                           .arg(unitUID));
+    EXPECT_EQ(out.ios,
+        QString(R"({"guid":"%1","filters":"0,0,0","enable":"1","modes":"0,0,0"})").arg(unitUID));
     // Preset 5 was stored before the unit came: its scene list holds nothing
     // there.
     out = readFilter("5");
-    EXPECT_EQ(out.ios, QString(R"({"guid":"%1","filters":"0,0,0","enable":"0","modes":"0,0,0"})")
-                           .arg(unitUID));
+    EXPECT_EQ(out.ios,
+        QString(R"({"guid":"%1","filters":"0,0,0","enable":"0","modes":"0,0,0"})").arg(unitUID));
     // A number with no preset leaves the device part off.
     out = readFilter("200");
     EXPECT_TRUE(out.result);

@@ -3,8 +3,8 @@
 #include "fileHelpers.h"
 #include "interfaces.h"
 #include "jsonText.h"
-#include "ntvcmd.h"
 #include "logging.h"
+#include "ntvcmd.h"
 #include "uiDescContainer.h"
 
 #include <QDomElement>
@@ -77,7 +77,8 @@ bool recallFilter::expandModePairs(const QList<QVariantMap> &pairs, QList<QVaria
 {
     for (const QVariantMap &pair : pairs) {
         const QVariant address = pair.value(QStringLiteral("address"));
-        const QStringList ids = pair.value(QStringLiteral("ids")).toString().split(QLatin1Char('/'));
+        const QStringList ids
+            = pair.value(QStringLiteral("ids")).toString().split(QLatin1Char('/'));
         for (const QString &id : ids)
             pairIds.append({{id, address}});
     }
@@ -101,7 +102,8 @@ bool recallFilter::buildFilterGroups(const QString &startId, const QString &endI
                 qCDebug(lcUi).noquote() << "recallFilter::buildFilterGroups() unknown item type";
                 return false;
             }
-            const QStringList fields = item.value(QStringLiteral("address")).split(QLatin1Char('/'));
+            const QStringList fields
+                = item.value(QStringLiteral("address")).split(QLatin1Char('/'));
             if (fields.size() < type.fields) {
                 qCDebug(lcUi).noquote() << "recallFilter::buildFilterGroups() address too short";
                 return false;
@@ -124,11 +126,11 @@ bool recallFilter::buildFilterGroups(const QString &startId, const QString &endI
                 map.insert(keyElm, fields.at(2));
                 const QVariant xText = QString::number(x);
                 map.insert(keyX,
-                    type.x == xUse::xPos ? xText
+                    type.x == xUse::xPos   ? xText
                         : type.fields >= 4 ? QVariant(fields.at(3))
                                            : QVariant(noPosition));
                 map.insert(keyY,
-                    type.x == xUse::yPos ? xText
+                    type.x == xUse::yPos   ? xText
                         : type.fields >= 5 ? QVariant(fields.at(4))
                                            : QVariant(noPosition));
             }

@@ -67,8 +67,7 @@ private:
     bool readPanelFilters(const QString &scnNo, QString &pnl, QString &scp, QString &modes);
     bool ioDevicesJson(const QString &scnNo, QString &ios);
     bool readGroup(const QString &scnNo, QList<QVariantMap> &maps, QString &flag);
-    bool pairSwitch(const QString &group, const QList<QVariantMap> &pairIds, bool &found,
-        bool &on);
+    bool pairSwitch(const QString &group, const QList<QVariantMap> &pairIds, bool &found, bool &on);
     bool ioDevices(QList<QVariantMap> &list);
 
     IData *const iData;

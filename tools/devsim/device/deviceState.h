@@ -60,9 +60,9 @@ struct DeviceState
     QMap<QPair<quint8, quint16>, QStringList> ampSceneItemTexts;
     // The "KEY=VALUE" texts that tell who the device is (0xF0, 2), in order;
     // sent as they are, so a test may put anything in them.
-    QList<QByteArray> identityTexts{"DNAME=QAD2470", "DLABEL=QAD2470", "DEVID=01",
-        "CNAME1=NETCARD", "SERNO=24700001", "PVER=V1.00", "QVER=V1.00", "DIPSW=00", "ROTSW=0",
-        "IP=7F.00.00.01", "MAC=02:00:00:24:70:01", "IPMODE=DHCP"};
+    QList<QByteArray> identityTexts{"DNAME=QAD2470", "DLABEL=QAD2470", "DEVID=01", "CNAME1=NETCARD",
+        "SERNO=24700001", "PVER=V1.00", "QVER=V1.00", "DIPSW=00", "ROTSW=0", "IP=7F.00.00.01",
+        "MAC=02:00:00:24:70:01", "IPMODE=DHCP"};
     // Identify durations are multiplied by this, so tests need not wait
     // whole seconds.
     double identifyTimeScale = 1.0;
