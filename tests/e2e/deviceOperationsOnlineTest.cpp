@@ -72,39 +72,6 @@ protected:
         return found;
     }
 
-    // Sends the requests with "get_view_port" behind them and waits for its
-    // reply: whatever the requests were answered has come by then.
-    QList<TextMap> repliesTo(const QList<TextMap> &values)
-    {
-        const int before = int(nativeReplies().size());
-        QList<HostMessage> messages;
-        for (const TextMap &value : values)
-            messages << native(value);
-        messages << native({{"command", "get_view_port"}});
-        EXPECT_TRUE(editor.send(messages));
-        EXPECT_TRUE(editor.waitFor(
-            [&] {
-                const QList<TextMap> replies = nativeReplies();
-                return !replies.isEmpty()
-                    && replies.last().value("command") == QLatin1String("get_view_port_reply");
-            },
-            kAnswerWithin))
-            << stderrText();
-        QList<TextMap> replies = nativeReplies().mid(before);
-        if (!replies.isEmpty())
-            replies.removeLast();
-        return replies;
-    }
-
-    // Sends one request and waits for its reply.
-    TextMap replyTo(const TextMap &value)
-    {
-        const int before = int(nativeReplies().size());
-        EXPECT_TRUE(editor.send({native(value)}));
-        EXPECT_TRUE(waitForNativeReplies(before + 1)) << stderrText();
-        return nativeReplies().value(before);
-    }
-
     int deviceRequests(int category, int command, const QString &first = QString())
     {
         int count = 0;

@@ -20,41 +20,6 @@ protected:
         setNetworkInfo();
     }
 
-    // Sends the requests with "get_view_port" behind them and waits for its
-    // reply: whatever the requests were answered has come by then.
-    QList<TextMap> repliesTo(const QList<TextMap> &values)
-    {
-        const int before = int(nativeReplies().size());
-        QList<HostMessage> messages;
-        for (const TextMap &value : values)
-            messages << native(value);
-        messages << native({{"command", "get_view_port"}});
-        EXPECT_TRUE(editor.send(messages));
-        EXPECT_TRUE(editor.waitFor(
-            [&] {
-                const QList<TextMap> replies = nativeReplies();
-                return replies.size() > before
-                    && replies.last().value("command") == QLatin1String("get_view_port_reply");
-            },
-            kAnswerWithin))
-            << stderrText();
-        QList<TextMap> replies = nativeReplies().mid(before);
-        if (!replies.isEmpty())
-            replies.removeLast();
-        return replies;
-    }
-
-    // Sends one request and waits for its reply, which ends the operation:
-    // its running reports came before and were not answered.
-    TextMap replyTo(const TextMap &value)
-    {
-        const int before = int(nativeReplies().size());
-        EXPECT_TRUE(editor.send({native(value)}));
-        EXPECT_TRUE(waitForNativeReplies(before + 1)) << stderrText();
-        EXPECT_EQ(nativeReplies().size(), before + 1);
-        return nativeReplies().value(before);
-    }
-
     QList<devsim::LogEntry> deviceRequests(int category, int command)
     {
         QList<devsim::LogEntry> found;

@@ -143,6 +143,41 @@ protected:
         return editor.waitFor([&] { return nativeReplies().size() >= count; }, kAnswerWithin);
     }
 
+    // Sends the requests with "get_view_port" behind them and waits for its
+    // reply: whatever the requests were answered has come by then.
+    QList<editorsim::TextMap> repliesTo(const QList<editorsim::TextMap> &values)
+    {
+        const int before = int(nativeReplies().size());
+        QList<editorsim::HostMessage> messages;
+        for (const editorsim::TextMap &value : values)
+            messages << native(value);
+        messages << native({{"command", "get_view_port"}});
+        EXPECT_TRUE(editor.send(messages));
+        EXPECT_TRUE(editor.waitFor(
+            [&] {
+                const QList<editorsim::TextMap> replies = nativeReplies();
+                return replies.size() > before
+                    && replies.last().value("command") == QLatin1String("get_view_port_reply");
+            },
+            kAnswerWithin))
+            << stderrText();
+        QList<editorsim::TextMap> replies = nativeReplies().mid(before);
+        if (!replies.isEmpty())
+            replies.removeLast();
+        return replies;
+    }
+
+    // Sends one request and waits for its reply, the only one it gets: an
+    // operation's running reports are not answered.
+    editorsim::TextMap replyTo(const editorsim::TextMap &value)
+    {
+        const int before = int(nativeReplies().size());
+        EXPECT_TRUE(editor.send({native(value)}));
+        EXPECT_TRUE(waitForNativeReplies(before + 1)) << stderrText();
+        EXPECT_EQ(nativeReplies().size(), before + 1);
+        return nativeReplies().value(before);
+    }
+
     QList<editorsim::ReceivedFrame> documentFrames() const
     {
         QList<editorsim::ReceivedFrame> found;
