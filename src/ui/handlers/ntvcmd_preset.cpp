@@ -8,6 +8,7 @@
 #include "viewServer.h"
 
 #include <QDomElement>
+#include <QHash>
 
 #include <utility>
 
@@ -26,13 +27,6 @@ const QString curPresetReply = QStringLiteral(
     R"({"cmd":"get_cur_preset_reply", "guid":"%1", "result":"%2", "no":"%3", "message":"%4"})");
 const QString setPresetReply = QStringLiteral(
     R"({"cmd":"set_preset_reply", "guid":"%1", "result":"%2", "message":"%3", %4})");
-
-bool isDecimal(const QString &text)
-{
-    bool ok = false;
-    text.toUInt(&ok, 10);
-    return ok && !text.startsWith(QLatin1Char('+'));
-}
 
 QString flagText(unsigned count, const QString &flag)
 {
@@ -67,63 +61,84 @@ ntvcmd_preset::~ntvcmd_preset()
 
 bool ntvcmd_preset::exec(const QString &cmd, const QDomDocument &request, const QString &htmlType)
 {
-    // In the order the commands are compared; a null entry is not built yet.
+    // In the order the commands are compared.
     static const std::pair<const char *, command> commands[] = {
-        {"set_poweron_preset", nullptr},
-        {"set_emergency_preset", nullptr},
+        {"set_poweron_preset", &ntvcmd_preset::setPowerOnPreset},
+        {"set_emergency_preset", &ntvcmd_preset::setEmergencyPreset},
         {"enum_presets", &ntvcmd_preset::enumPresets},
         {"get_cur_preset", &ntvcmd_preset::getCurPreset},
         {"set_preset", &ntvcmd_preset::setPreset},
-        {"cut_preset", nullptr},
-        {"copy_preset", nullptr},
-        {"paste_preset", nullptr},
-        {"insert_preset", nullptr},
-        {"clear_preset", nullptr},
-        {"store_preset", nullptr},
-        {"recall_preset", nullptr},
-        {"get_preset_gpi", nullptr},
-        {"set_preset_gpi", nullptr},
-        {"get_preset_player", nullptr},
-        {"set_preset_player", nullptr},
-        {"enum_recall_filters", nullptr},
-        {"set_recall_filter", nullptr},
-        {"copy_recall_filter", nullptr},
-        {"has_preset_buffer", nullptr},
-        {"has_filter_buffer", nullptr},
+        {"cut_preset", &ntvcmd_preset::cutPreset},
+        {"copy_preset", &ntvcmd_preset::copyPreset},
+        {"paste_preset", &ntvcmd_preset::pastePreset},
+        {"insert_preset", &ntvcmd_preset::insertPreset},
+        {"clear_preset", &ntvcmd_preset::clearPreset},
+        {"store_preset", &ntvcmd_preset::storePreset},
+        {"recall_preset", &ntvcmd_preset::recallPreset},
+        {"get_preset_gpi", &ntvcmd_preset::getPresetGpi},
+        {"set_preset_gpi", &ntvcmd_preset::setPresetGpi},
+        {"get_preset_player", &ntvcmd_preset::getPresetPlayer},
+        {"set_preset_player", &ntvcmd_preset::setPresetPlayer},
+        {"enum_recall_filters", &ntvcmd_preset::enumRecallFilters},
+        {"set_recall_filter", &ntvcmd_preset::setRecallFilter},
+        {"copy_recall_filter", &ntvcmd_preset::copyRecallFilter},
+        {"has_preset_buffer", &ntvcmd_preset::hasPresetBuffer},
+        {"has_filter_buffer", &ntvcmd_preset::hasFilterBuffer},
     };
     for (const auto &[name, run] : commands) {
-        if (cmd != QLatin1String(name))
-            continue;
-        if (!run)
-            return false;
-        return (this->*run)(request.firstChild().toElement(), htmlType);
+        if (cmd == QLatin1String(name))
+            return (this->*run)(request.firstChild().toElement(), htmlType);
     }
     return true;
 }
 
 bool ntvcmd_preset::notify(const QString &name, const QVariantMap &data)
 {
-    if (name == QLatin1String("ntf_CurScene") || name == ntfInfo) {
-        const resultState state = stateOf(data);
-        if (state == resultState::inProgress)
-            return true;
-        if (name == ntfInfo)
-            replySetPreset(data, state == resultState::success);
-        else if (state == resultState::success)
-            replyCurPreset(data);
-        return true;
-    }
-    if (name == QLatin1String("ntf_ScnClear"))
-        return true;
-    if (name == cmdInfo || name == QLatin1String("ntf_OnlineEdit")) {
-        // Only the device's failure is answered; an abort and everything else
-        // are not the page's to hear.
-        if (data.contains(QStringLiteral("result"))
-            && quint32(data.value(QStringLiteral("result")).toLongLong()) == reportFailed)
-            replySetPreset(data, false);
-        return true;
-    }
-    return false;
+    // A null entry is taken and ignored.
+    static const QHash<QString, report> reports = {
+        {QStringLiteral("ntf_CurScene"), &ntvcmd_preset::onCurScene},
+        {ntfInfo, &ntvcmd_preset::onScnInfo},
+        {cmdInfo, &ntvcmd_preset::onEditReport},
+        {QStringLiteral("ntf_OnlineEdit"), &ntvcmd_preset::onEditReport},
+        {QStringLiteral("ntf_ScnClear"), nullptr},
+        {QStringLiteral("ntf_ScnStore"), &ntvcmd_preset::onScnStore},
+        {QStringLiteral("cmd_ScnStore"), &ntvcmd_preset::onStoreReport},
+        {QStringLiteral("ntf_OnlineStore"), &ntvcmd_preset::onStoreReport},
+        {QStringLiteral("ntf_ScnRecall"), &ntvcmd_preset::onScnRecall},
+        {QStringLiteral("cmd_ScnRecall"), &ntvcmd_preset::onRecallReport},
+        {QStringLiteral("ntf_OnlineRecall"), &ntvcmd_preset::onRecallReport},
+        {QStringLiteral("cmd_ScnGpiOut"), &ntvcmd_preset::replyGpiFailure},
+        {QStringLiteral("ntf_SetPartial"), &ntvcmd_preset::onSetPartial},
+        {QStringLiteral("cmd_ScnPanelPartial"), &ntvcmd_preset::onPartialReport},
+        {QStringLiteral("cmd_ScnPartial"), &ntvcmd_preset::onPartialReport},
+    };
+    const auto found = reports.constFind(name);
+    if (found == reports.cend())
+        return false;
+    if (found.value())
+        (this->*found.value())(data);
+    return true;
+}
+
+void ntvcmd_preset::onCurScene(const QVariantMap &data)
+{
+    if (stateOf(data) == resultState::success)
+        replyCurPreset(data);
+}
+
+void ntvcmd_preset::onScnInfo(const QVariantMap &data)
+{
+    const resultState state = stateOf(data);
+    if (state != resultState::inProgress)
+        replySetPreset(data, state == resultState::success);
+}
+
+void ntvcmd_preset::onEditReport(const QVariantMap &data)
+{
+    // Only the device's failure is answered; an abort and everything else
+    // are not the page's to hear.
+    if (isDeviceFailure(data))
+        replySetPreset(data, false);
 }
 
 ntvcmd_preset::resultState ntvcmd_preset::stateOf(const QVariantMap &data)
@@ -217,6 +232,19 @@ void ntvcmd_preset::setScpLib(const QString &slot, QVariantMap &record)
 QString ntvcmd_preset::messageText(const char *key)
 {
     return QObject::tr(key);
+}
+
+bool ntvcmd_preset::isDecimal(const QString &text)
+{
+    bool ok = false;
+    text.toUInt(&ok, 10);
+    return ok && !text.startsWith(QLatin1Char('+'));
+}
+
+bool ntvcmd_preset::isDeviceFailure(const QVariantMap &data)
+{
+    return data.contains(QStringLiteral("result"))
+        && quint32(data.value(QStringLiteral("result")).toLongLong()) == reportFailed;
 }
 
 bool ntvcmd_preset::readPresetPrm(const QString &id, const QString &initial, QString &value)

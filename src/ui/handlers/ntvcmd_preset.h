@@ -6,8 +6,11 @@ class recallFilter;
 
 // The preset list, store, recall, copy and recall-filter commands and the
 // preset reports. The model owns the presets; the handler turns page commands
-// into requests of the host's IData and answers with JSON texts. Commands not
-// built yet answer nothing and fail, their reports are ignored.
+// into requests of the host's IData and answers with JSON texts. The commands
+// live in four files: the list and edits (ntvcmd_preset.cpp), store, recall,
+// clear and the copy buffer (ntvcmd_presetStore.cpp), the power-on, emergency,
+// GPI and player settings (ntvcmd_presetSettings.cpp) and the recall filter
+// (ntvcmd_presetFilter.cpp).
 class ntvcmd_preset : public ntvcmd
 {
     Q_OBJECT
@@ -46,6 +49,10 @@ public:
 protected:
     // The failure text of a ":/Message" key.
     static QString messageText(const char *key);
+    // An unsigned decimal number without sign, as the pages send slot numbers.
+    static bool isDecimal(const QString &text);
+    // A report of the device's failure; aborts and other results are not.
+    static bool isDeviceFailure(const QVariantMap &data);
     bool readPresetNo(const QString &id, const QString &initial, QString &text);
     bool readPresetVal(const QString &id, QString &text);
 
@@ -53,9 +60,45 @@ protected:
 
 private:
     using command = bool (ntvcmd_preset::*)(const QDomElement &args, const QString &htmlType);
+    using report = void (ntvcmd_preset::*)(const QVariantMap &data);
+
     bool enumPresets(const QDomElement &args, const QString &htmlType);
     bool getCurPreset(const QDomElement &args, const QString &htmlType);
     bool setPreset(const QDomElement &args, const QString &htmlType);
+    void onCurScene(const QVariantMap &data);
+    void onScnInfo(const QVariantMap &data);
+    void onEditReport(const QVariantMap &data);
+
+    // --- Store, recall, clear and the copy buffer ---------------------------
+    bool storePreset(const QDomElement &args, const QString &htmlType);
+    bool recallPreset(const QDomElement &args, const QString &htmlType);
+    bool clearPreset(const QDomElement &args, const QString &htmlType);
+    bool cutPreset(const QDomElement &args, const QString &htmlType);
+    bool copyPreset(const QDomElement &args, const QString &htmlType);
+    bool pastePreset(const QDomElement &args, const QString &htmlType);
+    bool insertPreset(const QDomElement &args, const QString &htmlType);
+    bool hasPresetBuffer(const QDomElement &args, const QString &htmlType);
+    void onScnStore(const QVariantMap &data);
+    void onStoreReport(const QVariantMap &data);
+    void onScnRecall(const QVariantMap &data);
+    void onRecallReport(const QVariantMap &data);
+
+    // --- Power-on, emergency, GPI and player settings -----------------------
+    bool setPowerOnPreset(const QDomElement &args, const QString &htmlType);
+    bool setEmergencyPreset(const QDomElement &args, const QString &htmlType);
+    bool getPresetGpi(const QDomElement &args, const QString &htmlType);
+    bool setPresetGpi(const QDomElement &args, const QString &htmlType);
+    bool getPresetPlayer(const QDomElement &args, const QString &htmlType);
+    bool setPresetPlayer(const QDomElement &args, const QString &htmlType);
+    void replyGpiFailure(const QVariantMap &data);
+
+    // --- Recall filter -------------------------------------------------------
+    bool enumRecallFilters(const QDomElement &args, const QString &htmlType);
+    bool setRecallFilter(const QDomElement &args, const QString &htmlType);
+    bool copyRecallFilter(const QDomElement &args, const QString &htmlType);
+    bool hasFilterBuffer(const QDomElement &args, const QString &htmlType);
+    void onSetPartial(const QVariantMap &data);
+    void onPartialReport(const QVariantMap &data);
 
     bool readPresetPrm(const QString &id, const QString &initial, QString &value);
     void replyCurPreset(const QVariantMap &data);
