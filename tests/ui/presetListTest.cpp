@@ -220,8 +220,9 @@ TEST_F(PresetList, aRecordChangedThroughTheHubIsReportedToPresetAndTheList)
     EXPECT_TRUE(list->expectNoFrameWithin(quietMs));
 }
 
-// Reports of the device's failure reach the waiting page; others are quiet.
-TEST_F(PresetList, reportsAndUnbuiltCommandsOfTheHandler)
+// Reports of the device's failure reach the waiting page; others, and
+// another handler's command, are quiet.
+TEST_F(PresetList, reportsAndOtherHandlersCommands)
 {
     ntvcmd *handler = view->commandHandler("set_preset");
     ASSERT_NE(handler, nullptr);
@@ -240,10 +241,6 @@ TEST_F(PresetList, reportsAndUnbuiltCommandsOfTheHandler)
     EXPECT_EQ(failed.value("message"), "device said no");
     EXPECT_TRUE(panel->expectNoFrameWithin(quietMs));
 
-    for (const char *cmd : {"store_preset", "set_recall_filter", "has_filter_buffer"}) {
-        SCOPED_TRACE(cmd);
-        EXPECT_FALSE(handler->exec(cmd, QDomDocument(), "list"));
-    }
     EXPECT_TRUE(handler->exec("get_gpi", QDomDocument(), "list"));
     EXPECT_TRUE(list->expectNoFrameWithin(quietMs));
 }

@@ -193,7 +193,7 @@ TEST_F(viewServerTest, everyCommandNameReachesItsHandlerAndNoOtherName)
 
     // A handler not built yet takes its command silently and fails it.
     messageLog log;
-    for (const char *name : {"get_gpi", "store_preset", "get_pnl_lib", "get_scheduler"}) {
+    for (const char *name : {"get_gpi", "get_pnl_lib", "get_scheduler"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(view->responseWebSocket(commandText(name), "page1"));
     }
