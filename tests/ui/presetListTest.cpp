@@ -69,6 +69,7 @@ TEST_F(PresetList, aDescriptorWithoutTheSettingIdsAnswersNgToTheAskingPageOnly)
     open(folder.path());
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(store(2, "Two"));
+    ASSERT_TRUE(panel->waitForFrames(2)); // the store's copy and current preset
     const int panelBefore = int(panel->frames().size());
     const QJsonObject reply = parsed(enumPresets());
     EXPECT_EQ(reply.value("result"), "ng");
@@ -77,7 +78,7 @@ TEST_F(PresetList, aDescriptorWithoutTheSettingIdsAnswersNgToTheAskingPageOnly)
     EXPECT_EQ(reply.value("poweron").toObject(), QJsonObject({{"no", "0"}, {"val", "0"}}));
     EXPECT_EQ(reply.value("emergency").toObject(), QJsonObject({{"no", "0"}, {"val", "0"}}));
     EXPECT_TRUE(panel->expectNoFrameWithin(quietMs));
-    EXPECT_EQ(int(panel->frames().size()), panelBefore + 1); // the store's current preset
+    EXPECT_EQ(int(panel->frames().size()), panelBefore);
 }
 
 TEST_F(PresetList, theCurrentPresetOnRequestAndWhenItChanges)
@@ -87,10 +88,11 @@ TEST_F(PresetList, theCurrentPresetOnRequestAndWhenItChanges)
                          R"("message":""})");
     EXPECT_EQ(ask(R"(<cmd cmd="get_cur_preset"/>)"), reply.arg(""));
 
-    // A store makes its preset current: the list page hears, nobody else.
+    // A store makes its preset current: the list page hears, after the
+    // store's own copy, nobody else.
     ASSERT_TRUE(store(4, "Four"));
-    ASSERT_TRUE(panel->waitForFrames(1));
-    EXPECT_EQ(panel->frames(), QStringList{reply.arg("4")});
+    ASSERT_TRUE(panel->waitForFrames(2));
+    EXPECT_EQ(panel->frames().last(), reply.arg("4"));
     EXPECT_TRUE(list->expectNoFrameWithin(quietMs));
     EXPECT_TRUE(other->frames().isEmpty());
     EXPECT_EQ(ask(R"(<cmd cmd="get_cur_preset" no="9"/>)"), reply.arg("4"));
@@ -120,7 +122,7 @@ TEST_P(SetPreset, theRecordIsWrittenAndTheChangeReportedToTheAskerAndTheList)
 {
     const setRow &row = GetParam();
     ASSERT_TRUE(store(6, "Six"));
-    ASSERT_TRUE(panel->waitForFrames(1)); // the store's current preset
+    ASSERT_TRUE(panel->waitForFrames(2)); // the store's copy and current preset
     const int panelBefore = int(panel->frames().size());
     const QVariantMap before = stored(6);
 
@@ -207,12 +209,12 @@ TEST_F(PresetList, storedTextsComeOutAsValidJson)
 TEST_F(PresetList, aRecordChangedThroughTheHubIsReportedToPresetAndTheList)
 {
     ASSERT_TRUE(store(1, "One"));
-    ASSERT_TRUE(panel->waitForFrames(1));
+    ASSERT_TRUE(panel->waitForFrames(2)); // the store's copy and current preset
     QVariantMap record = stored(1);
     record.insert("scnLabel", "Renamed");
     ASSERT_TRUE(hub->set("cmd_ScnInfo", record));
     ASSERT_TRUE(other->waitForFrames(1));
-    ASSERT_TRUE(panel->waitForFrames(2));
+    ASSERT_TRUE(panel->waitForFrames(3));
     const QJsonObject reply = parsed(other->frames().first());
     EXPECT_EQ(reply.value("result"), "ok");
     EXPECT_EQ(reply.value("label"), "Renamed");

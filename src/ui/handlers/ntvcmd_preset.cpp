@@ -328,9 +328,7 @@ bool ntvcmd_preset::enumPresets(const QDomElement &, const QString &htmlType)
                              .raw(powerOn)
                              .raw(emergency)
                              .toString();
-    emit signalNotify(json, htmlType);
-    if (success)
-        emit signalNotify(json, presetPanel);
+    emitPresetReply(json, success, htmlType);
     return true;
 }
 
@@ -414,7 +412,13 @@ void ntvcmd_preset::emitSetPresetReply(
                              .text(message)
                              .raw(members)
                              .toString();
-    emit signalNotify(json, htmlType);
+    emitPresetReply(json, success, htmlType);
+}
+
+void ntvcmd_preset::emitPresetReply(const QString &json, bool success, const QString &htmlType)
+{
+    if (!htmlType.isEmpty())
+        emit signalNotify(json, htmlType);
     if (success)
         emit signalNotify(json, presetPanel);
 }

@@ -82,6 +82,18 @@ private:
     void onStoreReport(const QVariantMap &data);
     void onScnRecall(const QVariantMap &data);
     void onRecallReport(const QVariantMap &data);
+    void replyStore(const QVariantMap &data, bool success);
+    void replyRecall(const QVariantMap &data, bool success);
+    // The members of the slot as a paste left it.
+    QString pastedMembers(const QString &no);
+    bool deviceOnline();
+    bool bufferCommand(const QString &cmd, const QString &replyTemplate, const char *errorKey,
+        bool toPanel, const QDomElement &args, const QString &htmlType);
+    bool pasteCommand(const QString &cmd, const QString &replyTemplate, const QDomElement &args,
+        const QString &htmlType);
+    // The page that waits for `awaited` gets the reply; without one only the
+    // preset list hears of a success.
+    void emitCompletion(const QString &json, bool success, const QString &awaited);
 
     // --- Power-on, emergency, GPI and player settings -----------------------
     bool setPowerOnPreset(const QDomElement &args, const QString &htmlType);
@@ -105,4 +117,7 @@ private:
     void replySetPreset(const QVariantMap &data, bool success);
     void emitSetPresetReply(
         const QString &members, bool success, const QString &message, const QString &htmlType);
+    // The reply to the page (none for an empty key) and, when it succeeded,
+    // the same text to the preset list.
+    void emitPresetReply(const QString &json, bool success, const QString &htmlType);
 };
