@@ -247,14 +247,21 @@ bool ntvcmd_preset::isDeviceFailure(const QVariantMap &data)
         && quint32(data.value(QStringLiteral("result")).toLongLong()) == reportFailed;
 }
 
-bool ntvcmd_preset::readPresetPrm(const QString &id, const QString &initial, QString &value)
+bool ntvcmd_preset::settingAddress(const QString &id, QVariantMap &uiPrm, QVariantMap &prm)
 {
-    QVariantMap uiPrm;
-    QVariantMap prm;
     // Without the parameter in the page descriptor there is nothing to ask.
     if (!iData || !getUiPrm(devUID, devModel, id, uiPrm) || !addressToPrm(uiPrm, prm))
         return false;
     prm.insert(QStringLiteral("type"), 5);
+    return true;
+}
+
+bool ntvcmd_preset::readPresetPrm(const QString &id, const QString &initial, QString &value)
+{
+    QVariantMap uiPrm;
+    QVariantMap prm;
+    if (!settingAddress(id, uiPrm, prm))
+        return false;
     prm.insert(QStringLiteral("val"), quint16(initial.toUInt()));
     prm.insert(QStringLiteral("flags"), 16);
     if (!iData->get(QStringLiteral("cmd_Prm"), prm))

@@ -103,6 +103,15 @@ private:
     bool getPresetPlayer(const QDomElement &args, const QString &htmlType);
     bool setPresetPlayer(const QDomElement &args, const QString &htmlType);
     void replyGpiFailure(const QVariantMap &data);
+    // Makes every write ready before the first is sent, so one value the
+    // page descriptor refuses leaves all of the parameters as they were.
+    bool writeSettings(const QList<QPair<QString, quint64>> &values);
+    // One setting parameter's write; false without the id in the page
+    // descriptor or for a value outside its range (the model would clamp it).
+    bool settingWrite(const QString &id, quint64 value, QVariantMap &prm);
+    void replySetting(const QString &templateText, const QDomElement &args, bool success,
+        const char *error, const QString &htmlType);
+    bool setPlayer(const QString &no, const QString &player);
 
     // --- Recall filter -------------------------------------------------------
     bool enumRecallFilters(const QDomElement &args, const QString &htmlType);
@@ -111,7 +120,26 @@ private:
     bool hasFilterBuffer(const QDomElement &args, const QString &htmlType);
     void onSetPartial(const QVariantMap &data);
     void onPartialReport(const QVariantMap &data);
+    // A preset's filter as the pages show it.
+    struct filterTexts
+    {
+        QString enable, filters, modes, ios;
+    };
+    bool changeFilter(const QDomElement &args, const QString &htmlType);
+    bool pasteFilter(const QDomElement &args, const QString &htmlType);
+    // The page's flags: the device's groups, then one per wall panel and
+    // smartphone panel; the player's flag is always "0". False, lists
+    // untouched, without the panel counts, with fewer items than panels or a
+    // flag other than "0"/"1".
+    bool splitFilters(const QString &text, QStringList &groups, QStringList &pnl, QStringList &scp,
+        QStringList &mp3);
+    bool readFilterTexts(const QString &key, const QString &no, filterTexts &texts);
+    void replyFilter(const QVariantMap &data, bool success);
+    void emitFilterReply(const QString &no, bool success, const QString &message,
+        const filterTexts &texts, const QString &htmlType);
 
+    // The address of a power-on or emergency setting parameter, type 5.
+    bool settingAddress(const QString &id, QVariantMap &uiPrm, QVariantMap &prm);
     bool readPresetPrm(const QString &id, const QString &initial, QString &value);
     void replyCurPreset(const QVariantMap &data);
     void replySetPreset(const QVariantMap &data, bool success);

@@ -1,21 +1,235 @@
+// A preset's recall filter for the pages: read, changed, pasted from the
+// filter copy buffer and copied into it. A change or paste is answered when
+// the model tells "ntf_SetPartial" (while online, once the device has it),
+// or at once with "ng" when the device refuses a step.
+
 #include "ntvcmd_preset.h"
 
-// Not built yet: the commands fail, the reports are ignored.
-bool ntvcmd_preset::enumRecallFilters(const QDomElement &, const QString &)
+#include "interfaces.h"
+#include "jsonText.h"
+#include "logging.h"
+#include "recallFilter.h"
+
+#include <QDomElement>
+
+#include <algorithm>
+
+namespace {
+
+const QString keyScene = QStringLiteral("scnNo");
+const QString ntfSetPartial = QStringLiteral("ntf_SetPartial");
+constexpr quint32 reportFailed = 0x80000000;
+constexpr quint32 reportAborted = 0x80000001;
+
+const char *const getFilterError = "Preset:GetFilterError";
+const char *const setFilterError = "Preset:SetFilterError";
+
+// The enumeration has no blank before "ios", the set reply has one.
+const QString enumReply = QStringLiteral(
+    R"({"cmd":"enum_recall_filters_reply", "result":"%1", "message":"%2", "guid":"%3", )"
+    R"("no":"%4", "enable":"%5","filters":"%6","modes":"%7","ios":[%8]})");
+const QString setReply = QStringLiteral(
+    R"({"cmd":"set_recall_filter_reply", "result":"%1", "message":"%2", "guid":"%3", )"
+    R"("no":"%4", "enable":"%5","filters":"%6","modes":"%7", "ios":[%8]})");
+const QString copyReply
+    = QStringLiteral(R"({"cmd":"copy_recall_filter_reply","guid":"%1", "no":"%2", "result":"%3", )"
+                     R"("message":"%4"})");
+const QString bufferReply = QStringLiteral(
+    R"({"cmd":"has_filter_buffer_reply", "guid":"%1", "result":"%2", "message":"%3"})");
+
+bool isFlag(const QString &flag)
 {
-    return false;
+    return flag == QLatin1String("0") || flag == QLatin1String("1");
 }
-bool ntvcmd_preset::setRecallFilter(const QDomElement &, const QString &)
+
+// A partial operation that failed or was cut off never ends in
+// "ntf_SetPartial".
+bool isPartialFailure(const QVariantMap &data)
 {
-    return false;
+    bool ok = false;
+    const quint32 result = quint32(data.value(QStringLiteral("result")).toLongLong(&ok));
+    return ok && (result == reportFailed || result == reportAborted);
 }
-bool ntvcmd_preset::copyRecallFilter(const QDomElement &, const QString &)
+
+} // namespace
+
+bool ntvcmd_preset::enumRecallFilters(const QDomElement &args, const QString &htmlType)
 {
-    return false;
+    const QString no = args.attribute(QStringLiteral("no"));
+    filterTexts texts;
+    const bool success
+        = isDecimal(no) && readFilterTexts(args.attribute(QStringLiteral("guid")), no, texts);
+    emit signalNotify(jsonReply(enumReply)
+                          .text(resultText(success))
+                          .text(success ? QString() : messageText(getFilterError))
+                          .text(devUID)
+                          .text(no)
+                          .text(texts.enable)
+                          .text(texts.filters)
+                          .text(texts.modes)
+                          .raw(texts.ios)
+                          .toString(),
+        htmlType);
+    return true;
 }
-bool ntvcmd_preset::hasFilterBuffer(const QDomElement &, const QString &)
+
+bool ntvcmd_preset::readFilterTexts(const QString &key, const QString &no, filterTexts &texts)
 {
-    return false;
+    QList<QVariantMap> pairs;
+    allBlockChannels(pairs); // a block without pairs links no groups
+    QList<QVariantMap> pairIds;
+    if (!recallFilter::expandModePairs(pairs, pairIds))
+        return true;
+    return filter->readSceneFilter(
+        key, devModel, no, pairIds, texts.enable, texts.filters, texts.modes, texts.ios);
 }
-void ntvcmd_preset::onSetPartial(const QVariantMap &) { }
-void ntvcmd_preset::onPartialReport(const QVariantMap &) { }
+
+bool ntvcmd_preset::setRecallFilter(const QDomElement &args, const QString &htmlType)
+{
+    const QString type = args.attribute(QStringLiteral("type"));
+    if (type == QLatin1String("set"))
+        return changeFilter(args, htmlType);
+    if (type == QLatin1String("paste"))
+        return pasteFilter(args, htmlType);
+    emitFilterReply(
+        args.attribute(QStringLiteral("no")), false, messageText(setFilterError), {}, htmlType);
+    return true;
+}
+
+bool ntvcmd_preset::changeFilter(const QDomElement &args, const QString &htmlType)
+{
+    const QString no = args.attribute(QStringLiteral("no"));
+    QStringList groups, pnl, scp, mp3;
+    QList<QVariantMap> partial;
+    // Everything the page sent is checked before the panel texts are
+    // written: a bad flag must not leave half a filter behind.
+    bool success = isDecimal(no) && iData
+        && splitFilters(args.attribute(QStringLiteral("filters")), groups, pnl, scp, mp3);
+    if (success) {
+        filter->componentsToPartial(devUID, devModel, groups, partial);
+        success = filter->ioDevicesToPartial(args.elementsByTagName(QStringLiteral("io")), partial)
+            && filter->writePanelPartial(no, pnl, scp, mp3);
+    }
+    if (success) {
+        addPending(ntfSetPartial, htmlType);
+        QVariantMap keys{{keyScene, no}};
+        success = iData->setList(QStringLiteral("cmd_ScnPartial"), keys, partial);
+        if (!success)
+            removePending(ntfSetPartial);
+    }
+    if (!success) {
+        qCDebug(lcUi).noquote() << "ntvcmd_preset::changeFilter() filter refused";
+        emitFilterReply(no, false, messageText(setFilterError), {}, htmlType);
+    }
+    return true;
+}
+
+bool ntvcmd_preset::splitFilters(
+    const QString &text, QStringList &groups, QStringList &pnl, QStringList &scp, QStringList &mp3)
+{
+    QStringList items = text.split(QLatin1Char(','));
+    if (items.last().isEmpty())
+        items.removeLast();
+    unsigned panels = 0;
+    unsigned phones = 0;
+    const bool valid = pnlCount(devUID, devModel, extFileDir, panels)
+        && scpCount(devUID, devModel, extFileDir, phones)
+        && quint64(items.size()) >= quint64(panels) + phones
+        && std::all_of(items.cbegin(), items.cend(), isFlag);
+    if (!valid)
+        return false;
+    const qsizetype groupCount = items.size() - qsizetype(panels) - qsizetype(phones);
+    groups = items.mid(0, groupCount);
+    pnl = items.mid(groupCount, qsizetype(panels));
+    scp = items.mid(groupCount + qsizetype(panels));
+    mp3 = QStringList{QStringLiteral("0")};
+    return true;
+}
+
+bool ntvcmd_preset::pasteFilter(const QDomElement &args, const QString &htmlType)
+{
+    const QString no = args.attribute(QStringLiteral("no"));
+    if (!isDecimal(no) || !iData) {
+        emitFilterReply(no, false, messageText(setFilterError), {}, htmlType);
+        return true;
+    }
+    addPending(ntfSetPartial, htmlType);
+    QVariantMap keys{{keyScene, no}};
+    if (!iData->set(QStringLiteral("cmd_RftPaste"), keys)) {
+        emitFilterReply(no, false, messageText(setFilterError), {}, htmlType);
+        removePending(ntfSetPartial);
+    }
+    return true;
+}
+
+void ntvcmd_preset::onSetPartial(const QVariantMap &data)
+{
+    const resultState state = stateOf(data);
+    if (state != resultState::inProgress)
+        replyFilter(data, state == resultState::success);
+}
+
+void ntvcmd_preset::onPartialReport(const QVariantMap &data)
+{
+    if (isPartialFailure(data))
+        replyFilter(data, false);
+}
+
+void ntvcmd_preset::replyFilter(const QVariantMap &data, bool success)
+{
+    QString page;
+    if (!takePending(ntfSetPartial, page, true))
+        return; // another editor's change
+    const bool numbered = data.contains(keyScene);
+    const QString no = data.value(keyScene).toString();
+    filterTexts texts;
+    const bool read = numbered && readFilterTexts(devUID, no, texts);
+    success = success && read;
+    emitFilterReply(no, success,
+        success ? QString() : data.value(QStringLiteral("message")).toString(), texts, page);
+}
+
+void ntvcmd_preset::emitFilterReply(const QString &no, bool success, const QString &message,
+    const filterTexts &texts, const QString &htmlType)
+{
+    emit signalNotify(jsonReply(setReply)
+                          .text(resultText(success))
+                          .text(message)
+                          .text(devUID)
+                          .text(no)
+                          .text(texts.enable)
+                          .text(texts.filters)
+                          .text(texts.modes)
+                          .raw(texts.ios)
+                          .toString(),
+        htmlType);
+}
+
+bool ntvcmd_preset::copyRecallFilter(const QDomElement &args, const QString &htmlType)
+{
+    const QString no = args.attribute(QStringLiteral("no"));
+    QVariantMap keys{{keyScene, no}};
+    const bool success = isDecimal(no) && iData && iData->set(QStringLiteral("cmd_RftCopy"), keys);
+    emit signalNotify(jsonReply(copyReply)
+                          .text(devUID)
+                          .text(no)
+                          .text(resultText(success))
+                          .text(success ? QString() : messageText(getFilterError))
+                          .toString(),
+        htmlType);
+    return true;
+}
+
+bool ntvcmd_preset::hasFilterBuffer(const QDomElement &, const QString &htmlType)
+{
+    QVariantMap buffer;
+    const bool asked = iData && iData->get(QStringLiteral("cmd_IsRftCopy"), buffer);
+    const bool success = asked && buffer.value(QStringLiteral("isCopyBuf")).toBool();
+    emit signalNotify(jsonReply(bufferReply)
+                          .text(devUID)
+                          .text(resultText(success))
+                          .text(asked ? QString() : messageText(getFilterError))
+                          .toString(),
+        htmlType);
+    return true;
+}
