@@ -16,10 +16,6 @@
         <translation>Synchronizing to or from a device has failed.</translation>
     </message>
     <message>
-        <source>Preset:StorePresetError</source>
-        <translation>The preset could not be stored.</translation>
-    </message>
-    <message>
         <source>Scene:StoreError</source>
         <translation>Failed to store the Preset due to a communication error. Confirm that the device is connected properly and store again.</translation>
     </message>

@@ -16,10 +16,6 @@
         <translation>機器との同期に失敗しました。</translation>
     </message>
     <message>
-        <source>Preset:StorePresetError</source>
-        <translation>プリセットを保存できませんでした。</translation>
-    </message>
-    <message>
         <source>Scene:StoreError</source>
         <translation>シーンを保存できませんでした。</translation>
     </message>

@@ -1,0 +1,60 @@
+// Storing and recalling presets through the real process while online: the
+// device's own scene-memory table has no internal memory, so the store the
+// device carried out cannot be taken into the project and the page hears
+// that once.
+
+#include "pagesOnlineFixture.h"
+
+namespace {
+
+const QString storeFailure
+    = QStringLiteral("Failed to store the Preset due to a communication error. Confirm that the "
+                     "device is connected properly and store again.");
+
+class PresetStoreProcess : public PagesOnline
+{
+protected:
+    pageclient::pageConnection panel;
+
+    void TearDown() override
+    {
+        panel.close();
+        PagesOnline::TearDown();
+    }
+    void openPanel()
+    {
+        ASSERT_TRUE(panel.connectTo(page.port()));
+        ASSERT_TRUE(panel.open(pageclient::pageOpening::random("/ws/preset_panel")));
+    }
+};
+
+TEST_F(PresetStoreProcess, anOnlineStoreIsAnsweredOnceWithTheStoreFailure)
+{
+    goOnline(41390);
+    openPanel();
+    ASSERT_FALSE(HasFatalFailure());
+    const int stores = received(0, 10);
+    const int before = int(page.frames().size());
+    const QList<QJsonObject> frames
+        = exchange(R"(<cmd cmd="store_preset" no="3" option="0" scheduler="1" label="Hall"/>)",
+            QStringLiteral("store_preset_reply"));
+    EXPECT_TRUE(page.expectNoFrameWithin(quietMs));
+    ASSERT_EQ(frames.size(), 1);
+    EXPECT_EQ(int(page.frames().size()), before + 1);
+    EXPECT_EQ(frames.first().value("result").toString(), "ng");
+    EXPECT_EQ(frames.first().value("message").toString(), storeFailure);
+    EXPECT_EQ(received(0, 10), stores + 1);
+    EXPECT_TRUE(panel.expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(panel.frames().isEmpty());
+
+    // A recall in the editor alone would never be completed while online.
+    const QList<QJsonObject> recall = exchange(
+        R"(<cmd cmd="recall_preset" no="3" dev="0"/>)", QStringLiteral("recall_preset_reply"));
+    EXPECT_EQ(recall,
+        (QList<QJsonObject>{{{"cmd", "recall_preset_reply"}, {"guid", processId}, {"no", "3"},
+            {"result", "ng"}, {"message", "Failed to recall the Preset."}}}));
+    EXPECT_TRUE(page.expectNoFrameWithin(quietMs));
+    closeAndWait();
+}
+
+} // namespace

@@ -1,0 +1,142 @@
+// Storing and recalling presets from pages while the device is online: the
+// view server on the real hub, communication manager and device link, the
+// simulated device on 127.0.0.1.
+
+#include "../comm/onlineHubFixture.h"
+#include "englishTranslation.h"
+#include "files/sceneTableManager.h"
+#include "pageConnection.h"
+#include "sequencers/comseq_scene.h"
+#include "viewServer.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtEndian>
+
+#include <cstring>
+
+namespace {
+
+constexpr int quietMs = 200;
+const QString internalFolder = QStringLiteral("h:\\SCN0\\");
+
+// A scene-memory table whose internal memory has a device folder: the
+// device's own table has none, so no store could get through it.
+sceneMemories storableMemories()
+{
+    return sceneMemories{"0", {"512"}, {{"0", internalFolder}, {"512", "h:\\SCN512\\"}}};
+}
+
+// The device's scene item of a store: the number and the internal preset
+// file's name at 44.
+QByteArray sceneItem(quint16 number, const QByteArray &internalName)
+{
+    QByteArray item(sceneTableManager::recordSize, '\0');
+    qToLittleEndian<quint16>(number, item.data());
+    std::memcpy(item.data() + 44, internalName.constData(), size_t(internalName.size()));
+    return item;
+}
+
+QJsonObject parsed(const QString &json)
+{
+    return QJsonDocument::fromJson(json.toUtf8()).object();
+}
+
+class PresetStoreOnline : public onlineHubTest
+{
+protected:
+    englishTranslation messages{":/Message"};
+    std::unique_ptr<viewServer> view;
+    std::unique_ptr<pageclient::pageConnection> list, panel;
+
+    void SetUp() override
+    {
+        onlineHubTest::SetUp();
+        ASSERT_TRUE(messages.loaded());
+        view = std::make_unique<viewServer>("A", "QAD2470", QAD_EDITOR_DIR, hub.get());
+        list = connectPage("list");
+        panel = connectPage("preset_panel");
+        goOnline();
+        manager().sequencerFactory().setOperation(
+            requestKind::set, "ntf_OnlineStore", [](comManager *m) {
+                return std::make_unique<comseq_sceneStore>(m, storableMemories());
+            });
+        sim.state().files.write(internalFolder + "HALL.PST", "internal bytes");
+        sim.state().matrixSceneItems.insert(5, sceneItem(5, "HALL.PST"));
+    }
+    void TearDown() override
+    {
+        list->close();
+        panel->close();
+        view.reset();
+        onlineHubTest::TearDown();
+    }
+    std::unique_ptr<pageclient::pageConnection> connectPage(const QByteArray &key)
+    {
+        auto page = std::make_unique<pageclient::pageConnection>();
+        EXPECT_TRUE(page->connectTo(view->serverPort()));
+        EXPECT_TRUE(page->open(pageclient::pageOpening::random("/ws/" + key)));
+        return page;
+    }
+    // The one frame the page gets for the command, however long the device
+    // takes; nothing follows it.
+    QString ask(const QString &command)
+    {
+        const int before = int(list->frames().size());
+        EXPECT_TRUE(list->sendFrame(command));
+        EXPECT_TRUE(list->waitForFrames(before + 1, 10000));
+        EXPECT_TRUE(list->expectNoFrameWithin(quietMs));
+        EXPECT_EQ(int(list->frames().size()), before + 1);
+        return list->frames().value(before);
+    }
+    int storeRequests()
+    {
+        int count = 0;
+        for (const auto &request : requestsFrom(0))
+            count += request == qMakePair(0, 10);
+        return count;
+    }
+};
+
+TEST_F(PresetStoreOnline, aStoreAndARecallReachTheDeviceAndAreAnsweredAfterTheModel)
+{
+    const QJsonObject stored
+        = parsed(ask(R"(<cmd cmd="store_preset" no="5" option="0" scheduler="1" label="Hall"/>)"));
+    EXPECT_EQ(stored.value("result"), "ok") << stored.value("message").toString().toStdString();
+    EXPECT_EQ(stored.value("no"), "5");
+    EXPECT_EQ(storeRequests(), 1);
+    // Answered once the model holds the preset and its settings.
+    QVariantMap scene{{"scnNo", 5}};
+    EXPECT_TRUE(hub->get("cmd_ScnInfo", scene));
+    QVariantMap preset{{"mem", "0"}, {"name", "HALL"}};
+    ASSERT_TRUE(hub->get("cmd_ScnPreset", preset));
+    EXPECT_EQ(preset.value("PstData").toByteArray(), "internal bytes");
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return panel->frames().contains(list->frames().first()); }, 10000));
+
+    const QString recalled = ask(R"(<cmd cmd="recall_preset" no="5" dev="1"/>)");
+    EXPECT_EQ(recalled,
+        R"({"cmd":"recall_preset_reply", "guid":"A", "no":"5", "result":"ok", "message":""})");
+    EXPECT_EQ(storeRequests(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->frames().contains(recalled); }, 10000));
+}
+
+// The device's refusal reaches the page with the operation's text, once.
+TEST_F(PresetStoreOnline, aStoreTheDeviceRefusesAnswersNgWithItsText)
+{
+    devsim::Fault refusal;
+    refusal.kind = devsim::Fault::NegativeResult;
+    refusal.code = 0x80000001;
+    sim.faults().set(0, 10, refusal);
+    const QJsonObject reply
+        = parsed(ask(R"(<cmd cmd="store_preset" no="5" option="0" scheduler="1" label="Hall"/>)"));
+    EXPECT_EQ(reply.value("result"), "ng");
+    EXPECT_EQ(reply.value("message"),
+        "Failed to store the Preset due to a communication error. Confirm that the device is "
+        "connected properly and store again.");
+    QVariantMap scene{{"scnNo", 5}};
+    EXPECT_FALSE(hub->get("cmd_ScnInfo", scene));
+    EXPECT_TRUE(panel->expectNoFrameWithin(quietMs));
+}
+
+} // namespace

@@ -1,0 +1,537 @@
+// Storing, recalling, clearing and moving presets from pages over 127.0.0.1,
+// offline on the real hub and parameter memories of the sample device; the
+// device online as far as the hub can tell (the recording communication
+// manager takes the device's requests and nothing completes them).
+
+#include "presetPagesFixture.h"
+
+#include <QTest>
+
+namespace {
+
+const QString storeError = QStringLiteral("Failed to store the Preset.");
+const QString recallError = QStringLiteral("Failed to recall the Preset.");
+const QString eightOnes = QStringLiteral("1/1/1/1/1/1/1/1");
+
+QString storeReply(const QString &members, const QString &result, const QString &message)
+{
+    return QStringLiteral(
+        R"({"cmd":"store_preset_reply", "guid":"A", %1, "result":"%2", "message":"%3"})")
+        .arg(members, result, message);
+}
+
+QString recallReply(const QString &no, const QString &result, const QString &message)
+{
+    return QStringLiteral(
+        R"({"cmd":"recall_preset_reply", "guid":"A", "no":"%1", "result":"%2", "message":"%3"})")
+        .arg(no, result, message);
+}
+
+// The members of a preset as the model holds it after a store from a page.
+QString members(const QString &no, const QString &label, const QString &option = "0",
+    const QString &scheduler = "0")
+{
+    return QStringLiteral(R"("iphone":"","label":"%1","no":"%2","option":"%3","pnl":"",)"
+                          R"("scheduler":"%4","status":"0")")
+        .arg(label, no, option, scheduler);
+}
+
+class PresetStore : public presetPagesFixture
+{
+protected:
+    // A page that asks beside "list".
+    std::unique_ptr<pageclient::pageConnection> second;
+
+    void SetUp() override
+    {
+        presetPagesFixture::SetUp();
+        second = connectPage("second");
+    }
+    void TearDown() override
+    {
+        if (second)
+            second->close();
+        presetPagesFixture::TearDown();
+    }
+
+    ntvcmd *handler() { return view->commandHandler("store_preset"); }
+
+    // A preset stored through the hub, once the preset list heard of it
+    // (its copy and the new current preset).
+    void storeQuietly(int number, const QString &label)
+    {
+        const int before = int(panel->frames().size());
+        ASSERT_TRUE(store(number, label));
+        ASSERT_TRUE(panel->waitForFrames(before + 2));
+    }
+    void protect(int number)
+    {
+        QVariantMap record = stored(number);
+        record.insert("scnOption", 1u);
+        const int before = int(other->frames().size());
+        ASSERT_TRUE(hub->set("cmd_ScnInfo", record));
+        ASSERT_TRUE(other->waitForFrames(before + 1));
+    }
+    // The preset list's frame count once nothing more comes.
+    int settledPanel()
+    {
+        while (!panel->expectNoFrameWithin(quietMs)) { }
+        return int(panel->frames().size());
+    }
+    // Labels of the stored presets by slot.
+    QMap<QString, QString> presetLabels()
+    {
+        QVariantMap keys;
+        QList<QVariantMap> records;
+        EXPECT_TRUE(hub->getList("cmd_ScnInfo", keys, records));
+        QMap<QString, QString> labels;
+        for (const QVariantMap &record : records)
+            labels.insert(record.value("scnNo").toString(), record.value("scnLabel").toString());
+        return labels;
+    }
+    bool bufferFilled()
+    {
+        QVariantMap buffer;
+        EXPECT_TRUE(hub->get("cmd_IsPstCopy", buffer));
+        return buffer.value("isCopyBuf").toBool();
+    }
+    // Sends from a page and returns the one frame it gets in answer.
+    QString askFrom(pageclient::pageConnection &page, const QString &command)
+    {
+        const int before = int(page.frames().size());
+        EXPECT_TRUE(page.sendFrame(command));
+        EXPECT_TRUE(page.waitForFrames(before + 1));
+        EXPECT_TRUE(page.expectNoFrameWithin(quietMs));
+        return page.frames().value(before);
+    }
+    // Whether the preset list receives the text (among the current preset's
+    // changes), once.
+    bool panelReceives(const QString &json)
+    {
+        if (!QTest::qWaitFor([&] { return panel->frames().contains(json); }, 10000))
+            return false;
+        settledPanel();
+        return panel->frames().count(json) == 1;
+    }
+    // The preset list hears nothing more than it has.
+    void expectPanelQuiet(int frames)
+    {
+        EXPECT_TRUE(panel->expectNoFrameWithin(quietMs));
+        EXPECT_EQ(int(panel->frames().size()), frames);
+    }
+    void goOnline() { modules.com->status = deviceStatus::online; }
+};
+
+TEST_F(PresetStore, aStoreIntoAnEmptySlotTakesTheDefaultFlagsAndAnswersThePageAndTheList)
+{
+    const QString reply = ask(
+        R"(<cmd cmd="store_preset" no="3" option="0" scheduler="1" label="Hall &amp;quot;A&amp;quot;"/>)");
+    const QString expected = storeReply(members("3", "Hall &quot;A&quot;", "0", "1"), "ok", "");
+    EXPECT_EQ(reply, expected);
+    ASSERT_TRUE(panel->waitForFrames(2));
+    EXPECT_EQ(panel->frames().first(), expected);
+    EXPECT_TRUE(other->expectNoFrameWithin(quietMs));
+
+    const QVariantMap record = stored(3);
+    EXPECT_EQ(record.value("scnLabel").toString(), "Hall \"A\"");
+    EXPECT_EQ(record.value("scnPNLPartial").toString(), eightOnes);
+    EXPECT_EQ(record.value("scnSCPPartial").toString(), eightOnes);
+    EXPECT_EQ(record.value("scnGPI").toString(), "2/2/2/2/2/2/2/2");
+    EXPECT_EQ(record.value("scnMP3Partial").toString(), "1");
+    EXPECT_TRUE(record.value("scnEnableScd").toBool());
+}
+
+// Over a stored preset the model keeps its record and takes only the
+// settings anew.
+TEST_F(PresetStore, aStoreOverAPresetKeepsItsRecordAndAProtectedOneIsRefused)
+{
+    storeQuietly(2, "Two");
+    QVariantMap flags{{"scnNo", 2}, {"scnGPI", "0/0/0/0/0/0/0/1"}};
+    ASSERT_TRUE(hub->set("cmd_ScnGpiOut", flags));
+    ASSERT_TRUE(other->waitForFrames(1));
+    ASSERT_TRUE(panel->waitForFrames(3));
+
+    EXPECT_EQ(ask(R"(<cmd cmd="store_preset" no="2" option="0" scheduler="1" label="New"/>)"),
+        storeReply(members("2", "Two"), "ok", ""));
+    EXPECT_EQ(stored(2).value("scnGPI").toString(), "0/0/0/0/0/0/0/1");
+
+    protect(2);
+    const int panelBefore = settledPanel();
+    const QJsonObject refused
+        = parsed(ask(R"(<cmd cmd="store_preset" no="2" option="0" scheduler="0" label="x"/>)"));
+    EXPECT_EQ(refused.value("result"), "ng");
+    EXPECT_EQ(refused.value("message"), storeError);
+    EXPECT_EQ(refused.value("no"), "2");
+    expectPanelQuiet(panelBefore);
+    EXPECT_EQ(stored(2).value("scnLabel").toString(), "Two");
+}
+
+TEST_F(PresetStore, twoPagesStoringInTurnEachGetTheirOwnReply)
+{
+    ASSERT_TRUE(list->sendFrame(R"(<cmd cmd="store_preset" no="1" option="0" label="L"/>)"));
+    ASSERT_TRUE(second->sendFrame(R"(<cmd cmd="store_preset" no="4" option="0" label="S"/>)"));
+    ASSERT_TRUE(list->waitForFrames(1));
+    ASSERT_TRUE(second->waitForFrames(1));
+    EXPECT_TRUE(list->expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(second->expectNoFrameWithin(quietMs));
+    EXPECT_EQ(list->frames(), QStringList{storeReply(members("1", "L"), "ok", "")});
+    EXPECT_EQ(second->frames(), QStringList{storeReply(members("4", "S"), "ok", "")});
+}
+
+TEST_F(PresetStore, aStoreNobodyWaitsForReachesThePresetListOnly)
+{
+    ASSERT_TRUE(store(5, "Five"));
+    ASSERT_TRUE(panel->waitForFrames(2));
+    const QJsonObject copy = parsed(panel->frames().first());
+    EXPECT_EQ(copy.value("cmd"), "store_preset_reply");
+    EXPECT_EQ(copy.value("result"), "ok");
+    EXPECT_EQ(copy.value("label"), "Five");
+    EXPECT_TRUE(list->expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(other->frames().isEmpty());
+    EXPECT_TRUE(second->frames().isEmpty());
+}
+
+TEST_F(PresetStore, aRecallAnswersThePageAndTheList)
+{
+    storeQuietly(2, "Two");
+    storeQuietly(3, "Three");
+    const QString expected = recallReply("2", "ok", "");
+    EXPECT_EQ(ask(R"(<cmd cmd="recall_preset" no="2" dev="1"/>)"), expected);
+    EXPECT_TRUE(panelReceives(expected));
+    QVariantMap current;
+    ASSERT_TRUE(hub->get("cmd_CurScene", current));
+    EXPECT_EQ(current.value("scnNo").toUInt(), 2u);
+}
+
+TEST_F(PresetStore, aRecallThatCannotBeDoneIsRefusedAtOnce)
+{
+    storeQuietly(2, "Two");
+    const int panelBefore = settledPanel();
+    const struct
+    {
+        const char *title, *attributes, *no;
+    } rows[] = {
+        {"emptySlot", R"(no="7" dev="1")", "7"},
+        {"outOfRange", R"(no="100000" dev="1")", "100000"},
+        {"devInLetters", R"(no="2" dev="x")", "2"},
+        {"devMissing", R"(no="2")", "2"},
+        {"numberInLetters", R"(no="two" dev="1")", "two"},
+        {"numberSigned", R"(no="+2" dev="1")", "+2"},
+        {"noAttributes", "", ""},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.title);
+        EXPECT_EQ(ask(QStringLiteral(R"(<cmd cmd="recall_preset" %1/>)").arg(row.attributes)),
+            recallReply(row.no, "ng", recallError));
+    }
+    expectPanelQuiet(panelBefore);
+    QVariantMap current;
+    ASSERT_TRUE(hub->get("cmd_CurScene", current));
+    EXPECT_EQ(current.value("scnNo").toUInt(), 2u); // from the store
+}
+
+// Online, the hub leaves a recall in the editor alone: nothing would ever
+// complete it, and its entry would take the next recall's completion.
+TEST_F(PresetStore, anOnlineRecallInTheEditorAloneIsRefusedAndTheNextRecallIsAnsweredToItsPage)
+{
+    storeQuietly(2, "Two");
+    goOnline();
+    log().clear();
+    EXPECT_EQ(
+        ask(R"(<cmd cmd="recall_preset" no="2" dev="0"/>)"), recallReply("2", "ng", recallError));
+    EXPECT_FALSE(log().contains("com set cmd_ScnRecall"));
+
+    ASSERT_TRUE(second->sendFrame(R"(<cmd cmd="recall_preset" no="2" dev="1"/>)"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log().contains("com set cmd_ScnRecall"); }, 10000));
+    EXPECT_EQ(modules.com->maps.last().value("enabled").toUInt(), 1u);
+    EXPECT_EQ(modules.com->maps.last().value("scnStoreRecall").toUInt(), 0u);
+    EXPECT_TRUE(second->expectNoFrameWithin(quietMs)); // waits for the device
+
+    EXPECT_TRUE(handler()->notify("ntf_ScnRecall", {{"scnNo", 2u}, {"scnStoreRecall", 0u}}));
+    ASSERT_TRUE(second->waitForFrames(1));
+    EXPECT_EQ(second->frames(), QStringList{recallReply("2", "ok", "")});
+    EXPECT_TRUE(list->expectNoFrameWithin(quietMs));
+}
+
+// The recall that follows an online store is the model's own: the page that
+// waits for its recall is still answered afterwards.
+TEST_F(PresetStore, aStoresOwnRecallLeavesAWaitingPageItsEntry)
+{
+    storeQuietly(2, "Two");
+    goOnline();
+    ASSERT_TRUE(list->sendFrame(R"(<cmd cmd="recall_preset" no="2" dev="1"/>)"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log().contains("com set cmd_ScnRecall"); }, 10000));
+
+    modules.com->status = deviceStatus::offline;
+    QVariantMap storeRecall{{"scnNo", 2u}, {"scnStoreRecall", true}};
+    ASSERT_TRUE(hub->set("cmd_ScnRecall", storeRecall));
+    EXPECT_TRUE(list->expectNoFrameWithin(quietMs));
+
+    QVariantMap recall = stored(2);
+    recall.insert("scnStoreRecall", 0u);
+    ASSERT_TRUE(hub->set("cmd_ScnRecall", recall));
+    ASSERT_TRUE(list->waitForFrames(1));
+    EXPECT_EQ(list->frames(), QStringList{recallReply("2", "ok", "")});
+    EXPECT_TRUE(list->expectNoFrameWithin(quietMs));
+}
+
+// Online the device carries the store and recall out; its failure reaches
+// the waiting page, other reports and results still under way do not.
+TEST_F(PresetStore, reportsOfTheDeviceAnswerTheWaitingPage)
+{
+    storeQuietly(2, "Two");
+    goOnline();
+    const struct
+    {
+        const char *command, *completion, *report;
+        QString answer;
+    } rows[] = {
+        {R"(<cmd cmd="store_preset" no="2" option="0" label="x"/>)", "ntf_ScnStore", "cmd_ScnStore",
+            storeReply(members("2", "", "0", "1"), "ng", "device said no")},
+        {R"(<cmd cmd="store_preset" no="2" option="0" label="x"/>)", "ntf_ScnStore",
+            "ntf_OnlineStore", storeReply(members("2", "", "0", "1"), "ng", "device said no")},
+        {R"(<cmd cmd="recall_preset" no="2" dev="1"/>)", "ntf_ScnRecall", "cmd_ScnRecall",
+            recallReply("2", "ng", "device said no")},
+        {R"(<cmd cmd="recall_preset" no="2" dev="1"/>)", "ntf_ScnRecall", "ntf_OnlineRecall",
+            recallReply("2", "ng", "device said no")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.report);
+        const int panelBefore = settledPanel();
+        const int before = int(list->frames().size());
+        const int requests = int(modules.com->maps.size());
+        ASSERT_TRUE(list->sendFrame(row.command));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return int(modules.com->maps.size()) > requests; }, 10000));
+
+        const QVariantMap quiet[] = {
+            {{"scnNo", 2u}, {"result", 0x80000001u}, {"message", "aborted"}},
+            {{"scnNo", 2u}, {"result", 0u}},
+        };
+        for (const QVariantMap &report : quiet)
+            EXPECT_TRUE(handler()->notify(row.report, report));
+        EXPECT_TRUE(handler()->notify(
+            row.completion, {{"scnNo", 2u}, {"scnStoreRecall", 0u}, {"result", 1u}}));
+        EXPECT_TRUE(list->expectNoFrameWithin(quietMs));
+
+        EXPECT_TRUE(handler()->notify(
+            row.report, {{"scnNo", 2u}, {"result", 0x80000000u}, {"message", "device said no"}}));
+        ASSERT_TRUE(list->waitForFrames(before + 1));
+        EXPECT_EQ(list->frames().last(), row.answer);
+        EXPECT_TRUE(list->expectNoFrameWithin(quietMs));
+        EXPECT_EQ(int(panel->frames().size()), panelBefore);
+    }
+}
+
+// A request refused at once must not take the entry of a page that still
+// waits for the same completion.
+TEST_F(PresetStore, aRefusedRequestLeavesAnotherPagesEntryAlone)
+{
+    storeQuietly(2, "Two");
+    goOnline();
+    ASSERT_TRUE(list->sendFrame(R"(<cmd cmd="store_preset" no="2" option="0" label="x"/>)"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log().contains("com set cmd_ScnStore"); }, 10000));
+    EXPECT_EQ(
+        parsed(askFrom(*second, R"(<cmd cmd="store_preset" no="x" option="0"/>)")).value("result"),
+        "ng");
+    ASSERT_TRUE(list->sendFrame(R"(<cmd cmd="recall_preset" no="2" dev="1"/>)"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log().contains("com set cmd_ScnRecall"); }, 10000));
+    EXPECT_EQ(
+        parsed(askFrom(*second, R"(<cmd cmd="recall_preset" no="2" dev="0"/>)")).value("result"),
+        "ng");
+
+    QVariantMap record = stored(2);
+    EXPECT_TRUE(handler()->notify("ntf_ScnStore", record));
+    record.insert("scnStoreRecall", 0u);
+    EXPECT_TRUE(handler()->notify("ntf_ScnRecall", record));
+    ASSERT_TRUE(list->waitForFrames(2));
+    EXPECT_EQ(list->frames(),
+        QStringList({storeReply(members("2", "Two"), "ok", ""), recallReply("2", "ok", "")}));
+    EXPECT_TRUE(second->expectNoFrameWithin(quietMs));
+    EXPECT_EQ(second->frames().size(), 2);
+}
+
+TEST_F(PresetStore, clearAnswersAtOnce)
+{
+    storeQuietly(2, "Two");
+    storeQuietly(3, "Three");
+    protect(3);
+    const QString reply = QStringLiteral(
+        R"({"cmd":"clear_preset_reply", "guid":"A", "no":"%1", "result":"%2", "message":"%3"})");
+
+    int panelBefore = settledPanel();
+    EXPECT_EQ(ask(R"(<cmd cmd="clear_preset" no="3"/>)"), reply.arg("3", "ng", setError));
+    expectPanelQuiet(panelBefore);
+    EXPECT_EQ(stored(3).value("scnLabel").toString(), "Three");
+
+    for (const char *no : {"2", "9"}) { // stored, empty
+        SCOPED_TRACE(no);
+        const QString expected = reply.arg(no, "ok", "");
+        EXPECT_EQ(ask(QStringLiteral(R"(<cmd cmd="clear_preset" no="%1"/>)").arg(no)), expected);
+        ASSERT_TRUE(panel->waitForFrames(panelBefore + 1));
+        EXPECT_EQ(panel->frames().last(), expected);
+        expectPanelQuiet(++panelBefore);
+    }
+    EXPECT_EQ(presetLabels(), (QMap<QString, QString>{{"3", "Three"}}));
+}
+
+const QString cutReply = QStringLiteral(
+    R"({"cmd":"cut_preset_reply","guid":"A", "no":"%1", "result":"%2", "message":"%3"})");
+const QString copyReply = QStringLiteral(
+    R"({"cmd":"copy_preset_reply", "guid":"A", "no":"%1", "result":"%2", "message":"%3"})");
+const QString pasteReply = QStringLiteral(
+    R"({"cmd":"paste_preset_reply", "guid":"A", "result":"%1", "message":"%2", %3})");
+const QString insertReply = QStringLiteral(
+    R"({"cmd":"insert_preset_reply", "guid":"A", "result":"%1", "message":"%2", %3})");
+const QString bufferReply = QStringLiteral(
+    R"({"cmd":"has_preset_buffer_reply", "guid":"A", "result":"%1", "message":"%2"})");
+const QString noData = QStringLiteral(
+    R"("iphone":"","label":"[No Data]","no":"%1","option":"0","pnl":"","scheduler":"1","status":"0")");
+
+TEST_F(PresetStore, cutGoesToThePageAndTheListCopyToThePageOnly)
+{
+    storeQuietly(1, "One");
+    storeQuietly(2, "Two");
+    int panelBefore = settledPanel();
+
+    EXPECT_EQ(ask(R"(<cmd cmd="copy_preset" no="2"/>)"), copyReply.arg("2", "ok", ""));
+    expectPanelQuiet(panelBefore);
+    EXPECT_EQ(ask(R"(<cmd cmd="has_preset_buffer"/>)"), bufferReply.arg("ok", ""));
+
+    const QString cut = cutReply.arg("1", "ok", "");
+    EXPECT_EQ(ask(R"(<cmd cmd="cut_preset" no="1"/>)"), cut);
+    EXPECT_TRUE(panelReceives(cut));
+    // The later preset moved down into the cut one's slot.
+    EXPECT_EQ(presetLabels(), (QMap<QString, QString>{{"1", "Two"}}));
+}
+
+TEST_F(PresetStore, copyOfAnEmptySlotEmptiesTheBuffer)
+{
+    storeQuietly(1, "One");
+    ASSERT_EQ(ask(R"(<cmd cmd="copy_preset" no="1"/>)"), copyReply.arg("1", "ok", ""));
+    EXPECT_EQ(ask(R"(<cmd cmd="copy_preset" no="6"/>)"), copyReply.arg("6", "ok", ""));
+    EXPECT_EQ(ask(R"(<cmd cmd="has_preset_buffer"/>)"), bufferReply.arg("ng", ""));
+}
+
+TEST_F(PresetStore, pasteWritesTheBufferIntoTheSlot)
+{
+    storeQuietly(1, "One");
+    storeQuietly(4, "Four");
+
+    // An empty buffer clears the slot.
+    const QString cleared = pasteReply.arg("ok", "", noData.arg("4"));
+    EXPECT_EQ(ask(R"(<cmd cmd="paste_preset" no="4"/>)"), cleared);
+    EXPECT_TRUE(panelReceives(cleared));
+    EXPECT_EQ(presetLabels(), (QMap<QString, QString>{{"1", "One"}}));
+
+    ASSERT_EQ(ask(R"(<cmd cmd="copy_preset" no="1"/>)"), copyReply.arg("1", "ok", ""));
+    EXPECT_EQ(
+        ask(R"(<cmd cmd="paste_preset" no="5"/>)"), pasteReply.arg("ok", "", members("5", "One")));
+    EXPECT_EQ(presetLabels(), (QMap<QString, QString>{{"1", "One"}, {"5", "One"}}));
+}
+
+TEST_F(PresetStore, pasteOntoAProtectedPresetIsRefusedAndShowsItUnchanged)
+{
+    storeQuietly(1, "One");
+    storeQuietly(2, "Two");
+    protect(2);
+    ASSERT_EQ(ask(R"(<cmd cmd="copy_preset" no="1"/>)"), copyReply.arg("1", "ok", ""));
+    const int panelBefore = settledPanel();
+    EXPECT_EQ(ask(R"(<cmd cmd="paste_preset" no="2"/>)"),
+        pasteReply.arg("ng", setError, members("2", "Two", "1")));
+    expectPanelQuiet(panelBefore);
+    EXPECT_EQ(stored(2).value("scnLabel").toString(), "Two");
+}
+
+TEST_F(PresetStore, insertMovesThePresetsUpAndNeedsTheLastSlotFree)
+{
+    storeQuietly(1, "One");
+    storeQuietly(2, "Two");
+    ASSERT_EQ(ask(R"(<cmd cmd="copy_preset" no="2"/>)"), copyReply.arg("2", "ok", ""));
+    const QString inserted = insertReply.arg("ok", "", members("1", "Two"));
+    EXPECT_EQ(ask(R"(<cmd cmd="insert_preset" no="1"/>)"), inserted);
+    EXPECT_TRUE(panelReceives(inserted));
+    EXPECT_EQ(presetLabels(), (QMap<QString, QString>{{"1", "Two"}, {"2", "One"}, {"3", "Two"}}));
+
+    storeQuietly(99, "Last");
+    const QMap<QString, QString> before = presetLabels();
+    EXPECT_EQ(parsed(ask(R"(<cmd cmd="insert_preset" no="1"/>)")).value("result"), "ng");
+    EXPECT_EQ(presetLabels(), before);
+}
+
+struct malformedRow
+{
+    const char *title; // the command
+    const char *command; // %1 stands for the "no" attribute
+    const char *message;
+};
+
+void PrintTo(const malformedRow &row, std::ostream *out)
+{
+    *out << row.title;
+}
+
+class MalformedPresetCommand : public PresetStore, public testing::WithParamInterface<malformedRow>
+{
+};
+
+// Without a number, with letters, with a sign or with a number far too long
+// for any slot, nothing is written and the page hears "ng".
+TEST_P(MalformedPresetCommand, isRefusedAndWritesNothing)
+{
+    const malformedRow &row = GetParam();
+    storeQuietly(0, "Zero");
+    storeQuietly(1, "One");
+    ASSERT_EQ(ask(R"(<cmd cmd="copy_preset" no="1"/>)"), copyReply.arg("1", "ok", ""));
+    const QMap<QString, QString> before = presetLabels();
+    const QVariantMap zero = stored(0);
+    const int panelBefore = settledPanel();
+    const QString hugeNumber(600 * 1024, QLatin1Char('7'));
+    for (const QString &no : {QString(), QStringLiteral("one"), QStringLiteral("+1"),
+             QStringLiteral("-0"), hugeNumber}) {
+        SCOPED_TRACE(no.left(8).toStdString());
+        const QString attributes = no.isNull() ? QString() : QStringLiteral(R"(no="%1")").arg(no);
+        const QString reply = ask(QString::fromLatin1(row.command).arg(attributes));
+        const QJsonObject object = parsed(reply);
+        EXPECT_EQ(object.value("result"), "ng");
+        EXPECT_EQ(object.value("message").toString(), QString::fromLatin1(row.message));
+        EXPECT_EQ(object.value("cmd").toString(), QString::fromLatin1(row.title) + "_reply");
+        EXPECT_TRUE(bufferFilled());
+    }
+    expectPanelQuiet(panelBefore);
+    EXPECT_EQ(presetLabels(), before);
+    EXPECT_EQ(stored(0), zero);
+    QVariantMap current;
+    ASSERT_TRUE(hub->get("cmd_CurScene", current));
+    EXPECT_EQ(current.value("scnNo").toUInt(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, MalformedPresetCommand,
+    testing::Values(malformedRow{"store_preset",
+                        R"(<cmd cmd="store_preset" %1 option="0" scheduler="1" label="x"/>)",
+                        "Failed to store the Preset."},
+        malformedRow{"recall_preset", R"(<cmd cmd="recall_preset" %1 dev="1"/>)",
+            "Failed to recall the Preset."},
+        malformedRow{
+            "clear_preset", R"(<cmd cmd="clear_preset" %1/>)", "Failed to set Preset information."},
+        malformedRow{
+            "cut_preset", R"(<cmd cmd="cut_preset" %1/>)", "Failed to get Preset information."},
+        malformedRow{
+            "copy_preset", R"(<cmd cmd="copy_preset" %1/>)", "Failed to get Preset information."},
+        malformedRow{
+            "paste_preset", R"(<cmd cmd="paste_preset" %1/>)", "Failed to set Preset information."},
+        malformedRow{"insert_preset", R"(<cmd cmd="insert_preset" %1/>)",
+            "Failed to set Preset information."}),
+    [](const testing::TestParamInfo<malformedRow> &info) { return std::string(info.param.title); });
+
+// The option must read as a number too: letters would store an unprotected
+// preset the page never asked for.
+TEST_F(PresetStore, aStoreWithAnOptionInLettersIsRefused)
+{
+    EXPECT_EQ(
+        parsed(ask(R"(<cmd cmd="store_preset" no="1" option="one" label="x"/>)")).value("message"),
+        storeError);
+    EXPECT_TRUE(presetLabels().isEmpty());
+}
+
+} // namespace
