@@ -290,6 +290,27 @@ TEST_F(FilterCommands, aCompletionNobodyWaitsForSendsNothing)
         EXPECT_TRUE(page->expectNoFrameWithin(quietMs));
 }
 
+// A request refused at once must not take the entry of a page that still
+// waits for its change.
+TEST_F(FilterCommands, aRefusedRequestLeavesAnotherPagesEntryAlone)
+{
+    storeWithDefaults(5);
+    modules.com->status = deviceStatus::online;
+    ASSERT_TRUE(list->sendFrame(QStringLiteral(R"(<cmd cmd="set_recall_filter" type="set" )"
+                                               R"(no="5" filters="%1"/>)")
+                                    .arg(tenGroups + allPanels + allPanels)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log().contains("com set cmd_ScnPartial"); }, 10000));
+    const int before = int(other->frames().size());
+    ASSERT_TRUE(other->sendFrame(R"(<cmd cmd="set_recall_filter" type="paste" no="8"/>)"));
+    ASSERT_TRUE(other->waitForFrames(before + 1));
+    EXPECT_EQ(other->frames().last(), refused("8"));
+
+    hub->notify("ntf_SetPartial", {{{"scnNo", 5u}}});
+    ASSERT_TRUE(list->waitForFrames(1));
+    EXPECT_EQ(parsed(list->frames().last()).value("result"), "ok");
+    EXPECT_TRUE(other->expectNoFrameWithin(quietMs));
+}
+
 // While online the hub queues the change for the device; the device's
 // outcome comes as a report, and only a failure or abort answers the page
 // early, once.

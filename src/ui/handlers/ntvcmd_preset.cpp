@@ -1,4 +1,5 @@
 #include "ntvcmd_preset.h"
+#include "presetKeys.h"
 
 #include "interfaces.h"
 #include "jsonText.h"
@@ -14,14 +15,14 @@
 
 namespace {
 
-const QString keyScene = QStringLiteral("scnNo");
+using presetKeys::getPresetError;
+using presetKeys::keyScene;
+using presetKeys::reportFailed;
+using presetKeys::setPresetError;
+
 const QString cmdInfo = QStringLiteral("cmd_ScnInfo");
 const QString ntfInfo = QStringLiteral("ntf_ScnInfo");
 const QString presetPanel = QStringLiteral("preset_panel");
-constexpr quint32 reportFailed = 0x80000000;
-
-const char *const getPresetError = "Preset:GetPresetError";
-const char *const setPresetError = "Preset:SetPresetError";
 
 const QString curPresetReply = QStringLiteral(
     R"({"cmd":"get_cur_preset_reply", "guid":"%1", "result":"%2", "no":"%3", "message":"%4"})");
@@ -394,11 +395,12 @@ bool ntvcmd_preset::setPreset(const QDomElement &args, const QString &htmlType)
     setPnlLib(pnl, record);
     setScpLib(iphone, record);
 
-    addPending(ntfInfo, htmlType);
-    if (!iData->set(cmdInfo, record)) {
+    // The completion is posted, so waiting from the model's acceptance on
+    // misses nothing, and a refusal leaves the other pages' entries alone.
+    if (iData->set(cmdInfo, record))
+        addPending(ntfInfo, htmlType);
+    else
         emitSetPresetReply(presetMembers(record), false, messageText(setPresetError), htmlType);
-        removePending(ntfInfo);
-    }
     return true;
 }
 

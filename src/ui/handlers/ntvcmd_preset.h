@@ -135,8 +135,11 @@ private:
         QStringList &mp3);
     bool readFilterTexts(const QString &key, const QString &no, filterTexts &texts);
     void replyFilter(const QVariantMap &data, bool success);
-    void emitFilterReply(const QString &no, bool success, const QString &message,
-        const filterTexts &texts, const QString &htmlType);
+    // The enumeration's or the change's reply (their templates differ).
+    void emitFilterReply(const QString &replyTemplate, const QString &no, bool success,
+        const QString &message, const filterTexts &texts, const QString &htmlType);
+    // A change refused before it reached the model: "ng" and empty texts.
+    void refuseFilterChange(const QString &no, const QString &htmlType);
 
     // The address of a power-on or emergency setting parameter, type 5.
     bool settingAddress(const QString &id, QVariantMap &uiPrm, QVariantMap &prm);

@@ -1,9 +1,13 @@
 // A preset's recall filter for the pages: read, changed, pasted from the
 // filter copy buffer and copied into it. A change or paste is answered when
 // the model tells "ntf_SetPartial" (while online, once the device has it),
-// or at once with "ng" when the device refuses a step.
+// or at once with "ng" when the device refuses a step. The page waits only
+// once the model took the request: its completion is posted, so it cannot
+// come first, and a refusal never has to drop an entry, which could be
+// another page's older one.
 
 #include "ntvcmd_preset.h"
+#include "presetKeys.h"
 
 #include "interfaces.h"
 #include "jsonText.h"
@@ -16,9 +20,10 @@
 
 namespace {
 
-const QString keyScene = QStringLiteral("scnNo");
+using presetKeys::keyScene;
+using presetKeys::reportFailed;
+
 const QString ntfSetPartial = QStringLiteral("ntf_SetPartial");
-constexpr quint32 reportFailed = 0x80000000;
 constexpr quint32 reportAborted = 0x80000001;
 
 const char *const getFilterError = "Preset:GetFilterError";
@@ -59,17 +64,8 @@ bool ntvcmd_preset::enumRecallFilters(const QDomElement &args, const QString &ht
     filterTexts texts;
     const bool success
         = isDecimal(no) && readFilterTexts(args.attribute(QStringLiteral("guid")), no, texts);
-    emit signalNotify(jsonReply(enumReply)
-                          .text(resultText(success))
-                          .text(success ? QString() : messageText(getFilterError))
-                          .text(devUID)
-                          .text(no)
-                          .text(texts.enable)
-                          .text(texts.filters)
-                          .text(texts.modes)
-                          .raw(texts.ios)
-                          .toString(),
-        htmlType);
+    emitFilterReply(
+        enumReply, no, success, success ? QString() : messageText(getFilterError), texts, htmlType);
     return true;
 }
 
@@ -91,8 +87,7 @@ bool ntvcmd_preset::setRecallFilter(const QDomElement &args, const QString &html
         return changeFilter(args, htmlType);
     if (type == QLatin1String("paste"))
         return pasteFilter(args, htmlType);
-    emitFilterReply(
-        args.attribute(QStringLiteral("no")), false, messageText(setFilterError), {}, htmlType);
+    refuseFilterChange(args.attribute(QStringLiteral("no")), htmlType);
     return true;
 }
 
@@ -111,15 +106,14 @@ bool ntvcmd_preset::changeFilter(const QDomElement &args, const QString &htmlTyp
             && filter->writePanelPartial(no, pnl, scp, mp3);
     }
     if (success) {
-        addPending(ntfSetPartial, htmlType);
         QVariantMap keys{{keyScene, no}};
         success = iData->setList(QStringLiteral("cmd_ScnPartial"), keys, partial);
-        if (!success)
-            removePending(ntfSetPartial);
     }
+    if (success)
+        addPending(ntfSetPartial, htmlType);
     if (!success) {
         qCDebug(lcUi).noquote() << "ntvcmd_preset::changeFilter() filter refused";
-        emitFilterReply(no, false, messageText(setFilterError), {}, htmlType);
+        refuseFilterChange(no, htmlType);
     }
     return true;
 }
@@ -150,15 +144,14 @@ bool ntvcmd_preset::pasteFilter(const QDomElement &args, const QString &htmlType
 {
     const QString no = args.attribute(QStringLiteral("no"));
     if (!isDecimal(no) || !iData) {
-        emitFilterReply(no, false, messageText(setFilterError), {}, htmlType);
+        refuseFilterChange(no, htmlType);
         return true;
     }
-    addPending(ntfSetPartial, htmlType);
     QVariantMap keys{{keyScene, no}};
-    if (!iData->set(QStringLiteral("cmd_RftPaste"), keys)) {
-        emitFilterReply(no, false, messageText(setFilterError), {}, htmlType);
-        removePending(ntfSetPartial);
-    }
+    if (iData->set(QStringLiteral("cmd_RftPaste"), keys))
+        addPending(ntfSetPartial, htmlType);
+    else
+        refuseFilterChange(no, htmlType);
     return true;
 }
 
@@ -185,14 +178,14 @@ void ntvcmd_preset::replyFilter(const QVariantMap &data, bool success)
     filterTexts texts;
     const bool read = numbered && readFilterTexts(devUID, no, texts);
     success = success && read;
-    emitFilterReply(no, success,
+    emitFilterReply(setReply, no, success,
         success ? QString() : data.value(QStringLiteral("message")).toString(), texts, page);
 }
 
-void ntvcmd_preset::emitFilterReply(const QString &no, bool success, const QString &message,
-    const filterTexts &texts, const QString &htmlType)
+void ntvcmd_preset::emitFilterReply(const QString &replyTemplate, const QString &no, bool success,
+    const QString &message, const filterTexts &texts, const QString &htmlType)
 {
-    emit signalNotify(jsonReply(setReply)
+    emit signalNotify(jsonReply(replyTemplate)
                           .text(resultText(success))
                           .text(message)
                           .text(devUID)
@@ -203,6 +196,11 @@ void ntvcmd_preset::emitFilterReply(const QString &no, bool success, const QStri
                           .raw(texts.ios)
                           .toString(),
         htmlType);
+}
+
+void ntvcmd_preset::refuseFilterChange(const QString &no, const QString &htmlType)
+{
+    emitFilterReply(setReply, no, false, messageText(setFilterError), {}, htmlType);
 }
 
 bool ntvcmd_preset::copyRecallFilter(const QDomElement &args, const QString &htmlType)

@@ -4,6 +4,7 @@
 // "set_preset_gpi".
 
 #include "ntvcmd_preset.h"
+#include "presetKeys.h"
 
 #include "interfaces.h"
 #include "jsonText.h"
@@ -13,13 +14,13 @@
 
 namespace {
 
-const QString keyScene = QStringLiteral("scnNo");
+using presetKeys::getPresetError;
+using presetKeys::keyScene;
+using presetKeys::setPresetError;
+
 const QString cmdPrm = QStringLiteral("cmd_Prm");
 const QString cmdGpiOut = QStringLiteral("cmd_ScnGpiOut");
 const QString cmdWave = QStringLiteral("cmd_ScnWave");
-
-const char *const getPresetError = "Preset:GetPresetError";
-const char *const setPresetError = "Preset:SetPresetError";
 
 const QString powerOnReply
     = QStringLiteral(R"({"cmd":"set_poweron_preset_reply", "guid":"%1", "no":"%2", "val":"%3", )"

@@ -1,4 +1,5 @@
 #include "ntvcmd_preset.h"
+#include "presetKeys.h"
 
 #include "interfaces.h"
 #include "jsonText.h"
@@ -16,14 +17,15 @@
 
 namespace {
 
-const QString keyScene = QStringLiteral("scnNo");
+using presetKeys::getPresetError;
+using presetKeys::keyScene;
+using presetKeys::setPresetError;
+
 const QString ntfStore = QStringLiteral("ntf_ScnStore");
 const QString ntfRecall = QStringLiteral("ntf_ScnRecall");
 
 const char *const storeError = "Preset:StorePresetError";
 const char *const recallError = "Preset:RecallPresetError";
-const char *const getPresetError = "Preset:GetPresetError";
-const char *const setPresetError = "Preset:SetPresetError";
 
 const QString storeReply = QStringLiteral(
     R"({"cmd":"store_preset_reply", "guid":"%1", %2, "result":"%3", "message":"%4"})");
