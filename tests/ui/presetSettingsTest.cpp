@@ -202,18 +202,24 @@ TEST_F(PresetSettings, writtenOutputsAreMirroredInTheModelAndReported)
     EXPECT_EQ(panel->frames().last(), other->frames().last());
 }
 
-struct gpiRow
+// A refused request: its name and the command's attributes.
+struct refusedRow
 {
     const char *title;
     const char *attributes;
 };
 
-void PrintTo(const gpiRow &row, std::ostream *out)
+void PrintTo(const refusedRow &row, std::ostream *out)
 {
     *out << row.title;
 }
 
-class RefusedGpi : public PresetSettings, public testing::WithParamInterface<gpiRow>
+std::string rowTitle(const testing::TestParamInfo<refusedRow> &info)
+{
+    return info.param.title;
+}
+
+class RefusedGpi : public PresetSettings, public testing::WithParamInterface<refusedRow>
 {
 };
 
@@ -235,16 +241,17 @@ TEST_P(RefusedGpi, answersNgAndWritesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RefusedGpi,
-    testing::Values(gpiRow{"codeThree", R"(no="2" gpi="0,1,2,3,1,2,0,1")"},
-        gpiRow{"sevenCodes", R"(no="2" gpi="0,1,2,0,1,2,0")"},
-        gpiRow{"nineCodes", R"(no="2" gpi="0,1,2,0,1,2,0,1,1")"},
-        gpiRow{"letters", R"(no="2" gpi="a,b,c,d,e,f,g,h")"},
-        gpiRow{"emptyCode", R"(no="2" gpi="0,1,2,0,,2,0,1")"},
-        gpiRow{"trailingComma", R"(no="2" gpi="0,1,2,0,1,2,0,1,")"},
-        gpiRow{"negativeCode", R"(no="2" gpi="0,1,2,0,-1,2,0,1")"},
-        gpiRow{"noCodes", R"(no="2" gpi="")"}, gpiRow{"numberInLetters", R"(no="two" gpi="")"},
-        gpiRow{"emptySlot", R"(no="3" gpi="0,0,0,0,0,0,0,0")"}, gpiRow{"noAttributes", ""}),
-    [](const testing::TestParamInfo<gpiRow> &info) { return std::string(info.param.title); });
+    testing::Values(refusedRow{"codeThree", R"(no="2" gpi="0,1,2,3,1,2,0,1")"},
+        refusedRow{"sevenCodes", R"(no="2" gpi="0,1,2,0,1,2,0")"},
+        refusedRow{"nineCodes", R"(no="2" gpi="0,1,2,0,1,2,0,1,1")"},
+        refusedRow{"letters", R"(no="2" gpi="a,b,c,d,e,f,g,h")"},
+        refusedRow{"emptyCode", R"(no="2" gpi="0,1,2,0,,2,0,1")"},
+        refusedRow{"trailingComma", R"(no="2" gpi="0,1,2,0,1,2,0,1,")"},
+        refusedRow{"negativeCode", R"(no="2" gpi="0,1,2,0,-1,2,0,1")"},
+        refusedRow{"noCodes", R"(no="2" gpi="")"},
+        refusedRow{"numberInLetters", R"(no="two" gpi="")"},
+        refusedRow{"emptySlot", R"(no="3" gpi="0,0,0,0,0,0,0,0")"}, refusedRow{"noAttributes", ""}),
+    rowTitle);
 
 // While online the device may refuse the write the page was told was taken:
 // the default outputs go to the GPI page with the device's message.
@@ -299,18 +306,7 @@ TEST_F(PresetSettings, aSongIsSetReadAndCleared)
     EXPECT_EQ(player(2), "");
 }
 
-struct playerRow
-{
-    const char *title;
-    const char *attributes;
-};
-
-void PrintTo(const playerRow &row, std::ostream *out)
-{
-    *out << row.title;
-}
-
-class RefusedPlayer : public PresetSettings, public testing::WithParamInterface<playerRow>
+class RefusedPlayer : public PresetSettings, public testing::WithParamInterface<refusedRow>
 {
 };
 
@@ -329,13 +325,13 @@ TEST_P(RefusedPlayer, answersNgAndKeepsTheSong)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RefusedPlayer,
-    testing::Values(playerRow{"twoFields", R"(no="2" player="a|b")"},
-        playerRow{"playOutOfRange", R"(no="2" player="b.mp3|3|0")"},
-        playerRow{"startInLetters", R"(no="2" player="b.mp3|1|x")"},
-        playerRow{"fourFields", R"(no="2" player="b.mp3|1|0|0")"},
-        playerRow{"numberInLetters", R"(no="two" player="b.mp3|1|0")"},
-        playerRow{"emptySlot", R"(no="3" player="b.mp3|1|0")"}, playerRow{"noAttributes", ""}),
-    [](const testing::TestParamInfo<playerRow> &info) { return std::string(info.param.title); });
+    testing::Values(refusedRow{"twoFields", R"(no="2" player="a|b")"},
+        refusedRow{"playOutOfRange", R"(no="2" player="b.mp3|3|0")"},
+        refusedRow{"startInLetters", R"(no="2" player="b.mp3|1|x")"},
+        refusedRow{"fourFields", R"(no="2" player="b.mp3|1|0|0")"},
+        refusedRow{"numberInLetters", R"(no="two" player="b.mp3|1|0")"},
+        refusedRow{"emptySlot", R"(no="3" player="b.mp3|1|0")"}, refusedRow{"noAttributes", ""}),
+    rowTitle);
 
 // --- Reads of bad numbers ----------------------------------------------------------
 
