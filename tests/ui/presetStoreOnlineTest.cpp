@@ -3,39 +3,18 @@
 // simulated device on 127.0.0.1.
 
 #include "../comm/onlineHubFixture.h"
+#include "../comm/sceneRecords.h"
 #include "englishTranslation.h"
-#include "files/sceneTableManager.h"
 #include "pageConnection.h"
 #include "sequencers/comseq_scene.h"
 #include "viewServer.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QtEndian>
-
-#include <cstring>
 
 namespace {
 
 constexpr int quietMs = 200;
-const QString internalFolder = QStringLiteral("h:\\SCN0\\");
-
-// A scene-memory table whose internal memory has a device folder: the
-// device's own table has none, so no store could get through it.
-sceneMemories storableMemories()
-{
-    return sceneMemories{"0", {"512"}, {{"0", internalFolder}, {"512", "h:\\SCN512\\"}}};
-}
-
-// The device's scene item of a store: the number and the internal preset
-// file's name at 44.
-QByteArray sceneItem(quint16 number, const QByteArray &internalName)
-{
-    QByteArray item(sceneTableManager::recordSize, '\0');
-    qToLittleEndian<quint16>(number, item.data());
-    std::memcpy(item.data() + 44, internalName.constData(), size_t(internalName.size()));
-    return item;
-}
 
 QJsonObject parsed(const QString &json)
 {
@@ -57,12 +36,10 @@ protected:
         list = connectPage("list");
         panel = connectPage("preset_panel");
         goOnline();
-        manager().sequencerFactory().setOperation(
-            requestKind::set, "ntf_OnlineStore", [](comManager *m) {
-                return std::make_unique<comseq_sceneStore>(m, storableMemories());
-            });
+        manager().sequencerFactory().setOperation(requestKind::set, "ntf_OnlineStore",
+            [](comManager *m) { return std::make_unique<comseq_sceneStore>(m, testMemories()); });
         sim.state().files.write(internalFolder + "HALL.PST", "internal bytes");
-        sim.state().matrixSceneItems.insert(5, sceneItem(5, "HALL.PST"));
+        sim.state().matrixSceneItems.insert(5, sceneItem(5, "", "HALL.PST"));
     }
     void TearDown() override
     {
