@@ -14,8 +14,8 @@ void wakeTimer::wake()
 {
     if (QThread::currentThread() == thread())
         startHere();
-    else
-        QMetaObject::invokeMethod(this, &wakeTimer::startHere, Qt::QueuedConnection);
+    else // by name: nothing is built here that the owner's thread frees later
+        QMetaObject::invokeMethod(this, "startHere", Qt::QueuedConnection);
 }
 
 void wakeTimer::sleep()

@@ -29,7 +29,7 @@ signals:
     void timeout();
 
 private:
-    void startHere();
+    Q_INVOKABLE void startHere();
 
     QTimer m_timer;
     std::atomic<bool> m_active{false};
