@@ -1,9 +1,9 @@
-#include "../e2e/syncFixture.h"
 #include "../support/alertListBuilder.h"
 #include "../support/messageLog.h"
 #include "files/cvtFile_alertLog.h"
 #include "files/cvtFile_security.h"
 #include "files/cvtFile_venueCfg.h"
+#include "operationFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,20 +63,9 @@ QByteArray contentOf(const QString &path)
 
 // The device-file operations through the hub, the device offline, so that
 // every run opens and closes its own connection.
-class DeviceFileOperations : public HubFixture
+class DeviceFileOperations : public OperationFixture
 {
 protected:
-    void SetUp() override
-    {
-        HubFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        buildHub(shortTiming());
-        if (HasFatalFailure())
-            return;
-        setNetInfo();
-    }
-
     void seed(const QString &path, const QByteArray &bytes)
     {
         ASSERT_TRUE(sim.state().files.write(path, bytes));

@@ -16,12 +16,6 @@ const QString kAlertList = QStringLiteral("LOG:\\ALRT.LST");
 
 using devsim::notifications::AlertRecord;
 
-void expectFailure(const QVariantMap &report, quint32 devErrCode)
-{
-    EXPECT_EQ(report.value("result").toUInt(), code(resultCode::failed));
-    EXPECT_EQ(report.value("devErrCode").toUInt(), devErrCode);
-}
-
 AlertRecord alert(quint32 logId, const QByteArray &text = "Fan stopped")
 {
     AlertRecord record;

@@ -31,20 +31,8 @@ const ParameterDatas &oneByte()
     return block.parameters();
 }
 
-struct SessionTest : ::testing::Test
+struct SessionTest : SessionFixture
 {
-    Timing timing = manualTicks();
-    RawDevice device;
-    TcpClient client{timing};
-    RecordingRx received;
-    deviceInterface session{&client, &received, timing};
-
-    void open()
-    {
-        const QHostAddress local(QHostAddress::LocalHost);
-        ASSERT_TRUE(session.open(local, QString(), local, QString(), device.port()));
-        ASSERT_TRUE(device.accept());
-    }
     void ticks(int n)
     {
         for (int i = 0; i < n; ++i)

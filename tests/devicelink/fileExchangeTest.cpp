@@ -30,18 +30,6 @@ QByteArray fileOf(int size)
     return data;
 }
 
-void expectFailure(const QVariantMap &report, quint32 devErrCode)
-{
-    EXPECT_EQ(report.value("result").toUInt(), code(resultCode::failed));
-    EXPECT_EQ(report.value("devErrCode").toUInt(), devErrCode);
-}
-
-void expectSuccess(const QVariantMap &report)
-{
-    EXPECT_EQ(report.value("result").toUInt(), code(resultCode::ok));
-    EXPECT_EQ(report.value("devErrCode").toUInt(), 0u);
-}
-
 // A command of the family, as the front end queues it.
 struct Command
 {

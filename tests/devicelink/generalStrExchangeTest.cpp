@@ -17,33 +17,8 @@ QString onWire(const QByteArray &bytes)
     return devsim::Param::bytes(bytes).describe();
 }
 
-void expectFailure(const QVariantMap &report, quint32 devErrCode)
-{
-    EXPECT_EQ(report.value("result").toUInt(), code(resultCode::failed));
-    EXPECT_EQ(report.value("devErrCode").toUInt(), devErrCode);
-}
-
-void expectSuccess(const QVariantMap &report)
-{
-    EXPECT_EQ(report.value("result").toUInt(), code(resultCode::ok));
-    EXPECT_EQ(report.value("devErrCode").toUInt(), 0u);
-}
-
-QVariantMap withoutResult(QVariantMap report)
-{
-    report.remove("result");
-    report.remove("devErrCode");
-    return report;
-}
-
 class GeneralStrExchangeTest : public SimulatorTest
 {
-protected:
-    QVariantMap run(const QString &name, requestType type, const QVariantMap &map)
-    {
-        queue(name, type, map);
-        return nextReport(name);
-    }
 };
 
 } // namespace
@@ -93,7 +68,7 @@ TEST_F(GeneralStrExchangeTest, KeyedValuesWrittenAndReadOnTheWire)
         EXPECT_EQ(report.value(c.resultKey), QVariant::fromValue(c.reported));
         QVariantMap expected = c.map;
         expected.insert(c.resultKey, c.reported);
-        EXPECT_EQ(withoutResult(report), expected);
+        EXPECT_EQ(withoutOutcome(report), expected);
         ASSERT_TRUE(waitReceived(0xF1, 0, ++sent));
         const devsim::LogEntry entry = received(0xF1, 0).last();
         EXPECT_EQ(entry.addressCode, c.addressCode);
@@ -148,7 +123,7 @@ TEST_F(GeneralStrExchangeTest, ARequestThatCannotBeCarriedFailsBeforeAnythingIsS
         SCOPED_TRACE(c.what);
         const QVariantMap report = run(c.name, c.type, c.map);
         expectFailure(report, 0);
-        EXPECT_EQ(withoutResult(report), c.map);
+        EXPECT_EQ(withoutOutcome(report), c.map);
     }
     expectNoReportBefore("cmd_Marker");
     EXPECT_TRUE(received(0xF1, 0).isEmpty());
@@ -177,7 +152,7 @@ TEST_F(GeneralStrExchangeTest, TheDevicesRefusalAndASilentDeviceFailTheRead)
         const QVariantMap report
             = run("cmd_GeneralCurScnNo", requestType::getGeneralCurScnNo, {{"ampExecNo", 4}});
         expectFailure(report, c.devErrCode);
-        EXPECT_EQ(withoutResult(report), (QVariantMap{{"ampExecNo", 4}}));
+        EXPECT_EQ(withoutOutcome(report), (QVariantMap{{"ampExecNo", 4}}));
     }
 }
 

@@ -17,26 +17,6 @@ QString bytesOnWire(const char *hex)
         .arg(QString::fromLatin1(bytes.toHex().toUpper()));
 }
 
-// The report without its outcome: what the request map became.
-QVariantMap withoutOutcome(QVariantMap report)
-{
-    report.remove("result");
-    report.remove("devErrCode");
-    return report;
-}
-
-void expectFailure(const QVariantMap &report, quint32 devErrCode)
-{
-    EXPECT_EQ(report.value("result").toUInt(), code(resultCode::failed));
-    EXPECT_EQ(report.value("devErrCode").toUInt(), devErrCode);
-}
-
-void expectSuccess(const QVariantMap &report)
-{
-    EXPECT_EQ(report.value("result").toUInt(), code(resultCode::ok));
-    EXPECT_EQ(report.value("devErrCode").toUInt(), 0u);
-}
-
 // The PC's clock fixed for as long as it lives.
 class FixedPcTime
 {
@@ -79,12 +59,6 @@ QVariantMap changed(QVariantMap map, const QVariantMap &changes, const char *rem
 class IdentityExchangeTest : public SimulatorTest
 {
 protected:
-    QVariantMap run(const QString &name, requestType type, const QVariantMap &map = {})
-    {
-        queue(name, type, map);
-        return nextReport(name);
-    }
-
     devsim::Fault fault(devsim::Fault::Kind kind)
     {
         devsim::Fault made;

@@ -78,20 +78,8 @@ TEST(UdpWorkerTick, RunsOnlyWhileARequestWaitsOrTheSocketIsBound)
 }
 
 // The session tick is driven by hand here; only whether it would run counts.
-struct SessionTick : ::testing::Test
+struct SessionTick : SessionFixture
 {
-    Timing timing = manualTicks();
-    RawDevice device;
-    TcpClient client{timing};
-    RecordingRx received;
-    deviceInterface session{&client, &received, timing};
-
-    void open()
-    {
-        const QHostAddress local(QHostAddress::LocalHost);
-        ASSERT_TRUE(session.open(local, QString(), local, QString(), device.port()));
-        ASSERT_TRUE(device.accept());
-    }
 };
 
 TEST_F(SessionTick, RunsWhileTheLinkIsUpOrAReplyIsAwaited)

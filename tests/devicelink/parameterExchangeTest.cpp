@@ -18,14 +18,6 @@ QStringList wireBlock(const devsim::ParamAddress &a, quint16 typeCode, const QSt
     return block;
 }
 
-void expectFailure(const QVariantMap &report, quint32 devErrCode)
-{
-    EXPECT_EQ(report.value("result").toUInt(), code(resultCode::failed));
-    // The hub's guard reads the result as a signed 32-bit number.
-    EXPECT_LT(report.value("result").toInt(), 0);
-    EXPECT_EQ(report.value("devErrCode").toUInt(), devErrCode);
-}
-
 class ParameterExchangeTest : public SimulatorTest
 {
 protected:

@@ -50,29 +50,11 @@ quint32 u32At(const QByteArray &record, int offset)
     return qFromLittleEndian<quint32>(record.constData() + offset);
 }
 
-void expectFailure(const QVariantMap &report, quint32 devErrCode)
-{
-    EXPECT_EQ(report.value("result").toUInt(), code(resultCode::failed));
-    EXPECT_EQ(report.value("devErrCode").toUInt(), devErrCode);
-}
-
-void expectSuccess(const QVariantMap &report)
-{
-    EXPECT_EQ(report.value("result").toUInt(), code(resultCode::ok));
-    EXPECT_EQ(report.value("devErrCode").toUInt(), 0u);
-}
-
 class SceneExchangeTest : public SimulatorTest
 {
 protected:
     void SetUp() override { QCoreApplication::installTranslator(&translator); }
     void TearDown() override { QCoreApplication::removeTranslator(&translator); }
-
-    QVariantMap run(const QString &name, requestType type, const QVariantMap &map)
-    {
-        queue(name, type, map);
-        return nextReport(name);
-    }
 
     static QVariantMap scene(quint16 number)
     {

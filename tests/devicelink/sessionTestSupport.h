@@ -126,23 +126,30 @@ inline Timing manualTicks()
     return timing;
 }
 
-// A session to a hand-driven device, for exchanges fed crafted replies
-// directly: what the exchange sends is in `received`, what it reports in
-// `notify`.
-class HandDrivenSessionTest : public ::testing::Test
+// A session on its own TCP client to a hand-driven device on the loopback.
+struct SessionFixture : ::testing::Test
 {
-protected:
-    void SetUp() override
-    {
-        const QHostAddress local(QHostAddress::LocalHost);
-        ASSERT_TRUE(session.open(local, QString(), local, QString(), device.port()));
-        ASSERT_TRUE(device.accept());
-    }
-
     Timing timing = manualTicks();
     RawDevice device;
     TcpClient client{timing};
     RecordingRx received;
     deviceInterface session{&client, &received, timing};
+
+    void open()
+    {
+        const QHostAddress local(QHostAddress::LocalHost);
+        ASSERT_TRUE(session.open(local, QString(), local, QString(), device.port()));
+        ASSERT_TRUE(device.accept());
+    }
+};
+
+// The session open from the start, for exchanges fed crafted replies
+// directly: what the exchange sends is in `received`, what it reports in
+// `notify`.
+class HandDrivenSessionTest : public SessionFixture
+{
+protected:
+    void SetUp() override { open(); }
+
     RecordingNotify notify;
 };

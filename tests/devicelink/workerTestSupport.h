@@ -27,6 +27,12 @@ struct WorkerTest : ::testing::Test
     static QVariantMap openSocketMap(quint16 port);
     // Waits for the next report and checks its name; its one map.
     QVariantMap nextReport(const QString &name);
+    // Queues the request and returns its report.
+    QVariantMap run(const QString &name, requestType type, const QVariantMap &map = {})
+    {
+        queue(name, type, map);
+        return nextReport(name);
+    }
 
     int m_taken = 0;
 };

@@ -34,16 +34,11 @@ protected:
         ASSERT_TRUE(waitForEvent(QStringLiteral("command=status_changed,state=1"))) << stderrText();
     }
 
+    // Online, and the editor told so.
     void takeOnline()
     {
-        openPage();
+        PagesOnline::takeOnline();
         ASSERT_FALSE(HasFatalFailure());
-        const QList<QJsonObject> online
-            = exchange(QStringLiteral(R"(<cmd cmd="online" direction="to dev" structure="%1"/>)")
-                           .arg(venueStructure()),
-                QStringLiteral("online_reply"));
-        ASSERT_FALSE(online.isEmpty());
-        ASSERT_EQ(online.last().value("result").toString(), "ok") << stderrText();
         ASSERT_TRUE(waitForEvent(QStringLiteral("command=status_changed,state=2")));
     }
 

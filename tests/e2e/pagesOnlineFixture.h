@@ -118,6 +118,12 @@ protected:
     {
         startProcess(linkPort);
         setNetworkInfo();
+        takeOnline();
+    }
+
+    // The page opened and the device taken online from it.
+    void takeOnline()
+    {
         openPage();
         ASSERT_FALSE(HasFatalFailure());
         const QList<QJsonObject> online

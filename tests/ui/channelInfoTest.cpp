@@ -3,6 +3,7 @@
 // hub's IData, the page descriptor from the sample folder or a fixture.
 
 #include "fileHelpers.h"
+#include "frameAtCap.h"
 #include "ntvcmd.h"
 #include "pageConnection.h"
 #include "recordingHub.h"
@@ -222,15 +223,8 @@ TEST_F(ChannelInfo, otherCommandsStaySilentAndExtrasAreIgnored)
         paired);
 
     // A frame at the size cap, full of device elements.
-    const QString head = QStringLiteral(R"(<cmd cmd="get_ch_info">)");
-    const QString tail = QStringLiteral("</cmd>");
-    const QString element = QStringLiteral(R"(<d guid="G" model="QAD2470"/>)");
-    constexpr int cap = 1024 * 1024;
-    QString big = head;
-    while (big.size() + element.size() + tail.size() <= cap)
-        big += element;
-    big += QString(cap - big.size() - tail.size(), QLatin1Char(' ')) + tail;
-    ASSERT_EQ(big.toUtf8().size(), cap);
+    const QString big = frameAtCap("get_ch_info", R"(<d guid="G" model="QAD2470"/>)");
+    ASSERT_EQ(big.toUtf8().size(), 1024 * 1024);
     EXPECT_EQ(summary(ask(big)), paired);
     EXPECT_FALSE(page().isClosed());
 }

@@ -1,4 +1,5 @@
 #include "englishTranslation.h"
+#include "handlerTestSupport.h"
 #include "ntvcmd_restore.h"
 #include "ntvcmd_security.h"
 #include "recordingHub.h"
@@ -24,13 +25,6 @@ const quint32 running = quint32(resultCode::running);
 const quint32 ok = quint32(resultCode::ok);
 const quint32 failed = quint32(resultCode::failed);
 const quint32 aborted = quint32(resultCode::aborted);
-
-struct report
-{
-    QString name;
-    QVariantMap map;
-    bool handled = true; // what notify returns
-};
 
 QVariantMap result(quint32 code, QVariantMap more = {})
 {
@@ -95,7 +89,7 @@ frame securityReply(const QString &page, const QString &guid, const QString &ena
             {"password_set", passwordSet}, {"result", result}}};
 }
 
-class DeviceReads : public hubTest
+class DeviceReads : public handlerTest
 {
 protected:
     englishTranslation messages{QStringLiteral(":/Message")};
@@ -125,27 +119,6 @@ protected:
                 frames.push_back(parsedFrame(page, json));
             });
         return made;
-    }
-
-    static QDomDocument command(const QString &xml)
-    {
-        QDomDocument document;
-        EXPECT_TRUE(document.setContent(xml)) << xml.toStdString();
-        return document;
-    }
-
-    static QString waiting(ntvcmd &handler, const QString &name)
-    {
-        QString page;
-        return handler.takePending(name, page, false) ? page : QString();
-    }
-
-    void deliver(ntvcmd &handler, const std::vector<report> &reports)
-    {
-        for (size_t i = 0; i < reports.size(); ++i) {
-            SCOPED_TRACE(i);
-            EXPECT_EQ(handler.notify(reports[i].name, reports[i].map), reports[i].handled);
-        }
     }
 };
 

@@ -1,5 +1,6 @@
 // The preset list from pages over 127.0.0.1.
 
+#include "frameAtCap.h"
 #include "presetPagesFixture.h"
 
 namespace {
@@ -250,15 +251,9 @@ TEST_F(PresetList, reportsAndOtherHandlersCommands)
 // A frame at the size cap full of "io" elements is read like any other.
 TEST_F(PresetList, aFrameAtTheCapIsAnsweredLikeAnyOther)
 {
-    const QString head = QStringLiteral(R"(<cmd cmd="enum_presets">)");
-    const QString tail = QStringLiteral("</cmd>");
-    const QString element = QStringLiteral(R"(<io guid="G" model="../RV3P" filters="1,0"/>)");
-    constexpr int cap = 1024 * 1024;
-    QString big = head;
-    while (big.size() + element.size() + tail.size() <= cap)
-        big += element;
-    big += QString(cap - big.size() - tail.size(), QLatin1Char(' ')) + tail;
-    ASSERT_EQ(big.toUtf8().size(), cap);
+    const QString big
+        = frameAtCap("enum_presets", R"(<io guid="G" model="../RV3P" filters="1,0"/>)");
+    ASSERT_EQ(big.toUtf8().size(), 1024 * 1024);
     EXPECT_EQ(parsed(ask(big)).value("result"), "ok");
     EXPECT_FALSE(list->isClosed());
 }

@@ -1,4 +1,5 @@
 #include "englishTranslation.h"
+#include "handlerTestSupport.h"
 #include "ntvcmd_edit_mark.h"
 #include "ntvcmd_identify.h"
 #include "ntvcmd_log.h"
@@ -65,14 +66,7 @@ QString abortReply(const QString &page, const QString &message)
             .toJson());
 }
 
-struct report
-{
-    QString name;
-    QVariantMap map;
-    bool handled = true; // what notify returns
-};
-
-class Handlers : public hubTest
+class Handlers : public handlerTest
 {
 protected:
     englishTranslation messages{QStringLiteral(":/Message")};
@@ -98,28 +92,6 @@ protected:
         QObject::connect(made.get(), &ntvcmd::signalNotify,
             [this](const QString &json, const QString &page) { frames << summary(page, json); });
         return made;
-    }
-
-    static QDomDocument command(const QString &xml)
-    {
-        QDomDocument document;
-        EXPECT_TRUE(document.setContent(xml)) << xml.toStdString();
-        return document;
-    }
-
-    // The page whose entry of the name is the oldest, "" when none waits.
-    static QString waiting(ntvcmd &handler, const QString &name)
-    {
-        QString page;
-        return handler.takePending(name, page, false) ? page : QString();
-    }
-
-    void deliver(ntvcmd &handler, const std::vector<report> &reports)
-    {
-        for (size_t i = 0; i < reports.size(); ++i) {
-            SCOPED_TRACE(i);
-            EXPECT_EQ(handler.notify(reports[i].name, reports[i].map), reports[i].handled);
-        }
     }
 };
 
