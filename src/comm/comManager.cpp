@@ -2,6 +2,7 @@
 
 #include "comSequencer.h"
 #include "logging.h"
+#include "parameterCodes.h"
 #include "translator.h"
 
 #include <QHash>
@@ -10,8 +11,6 @@
 #include <utility>
 
 namespace {
-
-constexpr quint32 textType = 11;
 
 // Scene and preset messages of the device that become local operations
 // while online, when they carry a map.
@@ -254,10 +253,10 @@ bool comManager::runAtOnce(const QString &name, const QVariantMap &map)
 
 void comManager::prepareTextPrm(QVariantMap &map)
 {
-    if (map.value(QStringLiteral("type")).toUInt() != textType)
+    if (map.value(QStringLiteral("type")).toUInt() != quint32(prmType::text))
         return;
     QVariantMap query = map;
-    query.insert(QStringLiteral("flags"), 2);
+    query.insert(QStringLiteral("flags"), prmRead::valueForWrite);
     QList<QVariantMap> records;
     if (!readModelList(requestKind::get, QStringLiteral("cmd_Prm"), query, records)
         || records.isEmpty())

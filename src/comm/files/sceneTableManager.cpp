@@ -7,6 +7,7 @@
 #include "fileTag.h"
 #include "md5.h"
 #include "requestCodes.h"
+#include "sceneItemRecord.h"
 #include "stringHelpers.h"
 
 #include <QtEndian>
@@ -16,29 +17,9 @@
 
 namespace {
 
-constexpr int offNo = 0;
-constexpr int offOption = 2;
-constexpr int offLabel = 4;
-constexpr int labelSize = 40;
-constexpr int offInternalName = 44;
-constexpr int offInternalDigest = 88;
-constexpr int offSlots = 104;
-constexpr int slotSize = 60;
-constexpr int maxExternal = 19;
-constexpr int nameSize = 44;
-constexpr int offPnlName = 1244;
-constexpr int offPnlDigest = 1288;
-constexpr int offScpName = 1304;
-constexpr int offScpDigest = 1348;
-constexpr int offMask = 1364;
-constexpr int offGpi = 1368;
-constexpr int gpiSize = 8;
-constexpr int offMp3 = 1376;
-constexpr int offScheduler = 1378;
-constexpr int pnlBit = 16;
-constexpr int pnlParts = 16;
-constexpr int scpBit = 8;
-constexpr int scpParts = 8;
+namespace item = sceneItemRecord;
+namespace partial = scenePartialMask;
+
 constexpr int itemCountWord = 50;
 constexpr int mp3Component = 50003;
 
@@ -56,7 +37,7 @@ quint16 get16(const QByteArray &record, int offset)
 bool putName(char *record, int offset, const QString &name)
 {
     const QByteArray bytes = name.toUtf8();
-    if (bytes.size() >= nameSize)
+    if (bytes.size() >= item::nameSize)
         return false;
     std::memcpy(record + offset, bytes.constData(), size_t(bytes.size()));
     return true;
@@ -88,7 +69,7 @@ QString fieldText(const QByteArray &record, int offset, int size)
 // The name part of a file name field: up to its first ".".
 QString fieldName(const QByteArray &record, int offset)
 {
-    const QString text = fieldText(record, offset, nameSize);
+    const QString text = fieldText(record, offset, item::nameSize);
     return text.left(text.indexOf(QLatin1Char('.')));
 }
 
@@ -210,19 +191,19 @@ bool sceneTableManager::buildScene(const QVariantMap &scene)
     if (!ok || scnNo >= m_sceneCount)
         return false;
     char *record = m_records.data() + qsizetype(scnNo) * recordSize;
-    put16(record, offNo, quint16(scnNo));
+    put16(record, item::sceneNo, quint16(scnNo));
     const QByteArray label
-        = utf8Truncate(scene.value(QStringLiteral("scnLabel")).toString(), labelSize);
-    std::memcpy(record + offLabel, label.constData(), size_t(label.size()));
-    put16(record, offOption, quint16(scene.value(QStringLiteral("scnOption")).toUInt()));
+        = utf8Truncate(scene.value(QStringLiteral("scnLabel")).toString(), item::labelSize);
+    std::memcpy(record + item::label, label.constData(), size_t(label.size()));
+    put16(record, item::option, quint16(scene.value(QStringLiteral("scnOption")).toUInt()));
     const QVariant scheduler = scene.value(QStringLiteral("scnEnableScd"));
-    put16(record, offScheduler, !scheduler.isValid() || scheduler.toBool() ? 1 : 0);
+    put16(record, item::scheduler, !scheduler.isValid() || scheduler.toBool() ? 1 : 0);
     return fillPresets(scene, record);
 }
 
 bool sceneTableManager::fillPresets(const QVariantMap &scene, char *record)
 {
-    if (m_memories.internal.isEmpty() || m_memories.external.size() > maxExternal)
+    if (m_memories.internal.isEmpty() || m_memories.external.size() > item::slotCount)
         return false;
     QStringList visited{m_memories.internal};
     visited += m_memories.external;
@@ -240,14 +221,15 @@ bool sceneTableManager::fillPresets(const QVariantMap &scene, char *record)
             continue;
         }
         const QString fileName = name + QStringLiteral(".PST");
-        if (fileName.toUtf8().size() >= nameSize)
+        if (fileName.toUtf8().size() >= item::nameSize)
             return false;
         QByteArray digest;
         if (!readDigest(QStringLiteral("cmd_ScnPreset"), request, digest))
             return false;
-        const int nameOffset = internal ? offInternalName : offSlots + slotSize * slot;
+        const int nameOffset
+            = internal ? item::internalName : item::externalSlots + item::slotSize * slot;
         putName(record, nameOffset, fileName);
-        putDigest(record, internal ? offInternalDigest : nameOffset + nameSize, digest);
+        putDigest(record, internal ? item::internalDigest : nameOffset + item::nameSize, digest);
         if (internal) {
             if (!fillInternalExtras(scene, record))
                 return false;
@@ -288,7 +270,7 @@ void sceneTableManager::fillMp3(const QVariantMap &scene, char *record)
         return;
     const QString text = answer.value(QStringLiteral("scnMP3")).toString();
     if (!text.isEmpty())
-        put16(record, offMp3, text.toUShort());
+        put16(record, item::mp3, text.toUShort());
 }
 
 bool sceneTableManager::fillGpi(const QVariantMap &scene, char *record)
@@ -301,10 +283,10 @@ bool sceneTableManager::fillGpi(const QVariantMap &scene, char *record)
     if (text.isEmpty())
         return true;
     const QStringList parts = text.split(QLatin1Char('/'));
-    if (parts.size() > gpiSize)
+    if (parts.size() > item::gpiSize)
         return false;
     for (int i = 0; i < parts.size(); ++i)
-        record[offGpi + i] = char(parts.at(i).toUInt() & 0xFF);
+        record[item::gpi + i] = char(parts.at(i).toUInt() & 0xFF);
     return true;
 }
 
@@ -323,16 +305,16 @@ bool sceneTableManager::fillLibrary(const QVariantMap &scene, const QString &key
     if (readDigest(request, {{QStringLiteral("libID"), id}}, digest))
         putDigest(record, digestOffset, digest);
     else
-        std::memset(record + nameOffset, 0, size_t(nameSize));
+        std::memset(record + nameOffset, 0, size_t(item::nameSize));
     return true;
 }
 
 bool sceneTableManager::fillPanels(const QVariantMap &scene, char *record)
 {
-    if (!fillLibrary(scene, QStringLiteral("scnPNL"), QStringLiteral("cmd_PnlData"), offPnlName,
-            offPnlDigest, record)
-        || !fillLibrary(scene, QStringLiteral("scnSCP"), QStringLiteral("cmd_ScpData"), offScpName,
-            offScpDigest, record))
+    if (!fillLibrary(scene, QStringLiteral("scnPNL"), QStringLiteral("cmd_PnlData"), item::pnlName,
+            item::pnlDigest, record)
+        || !fillLibrary(scene, QStringLiteral("scnSCP"), QStringLiteral("cmd_ScpData"),
+            item::scpName, item::scpDigest, record))
         return false;
     QVariantMap answer{{QStringLiteral("scnNo"), scene.value(QStringLiteral("scnNo"))}};
     if (!m_manager->readModel(requestKind::get, QStringLiteral("cmd_ScnPanelPartial"), answer))
@@ -343,11 +325,11 @@ bool sceneTableManager::fillPanels(const QVariantMap &scene, char *record)
     if (!answer.contains(pnl) || !answer.contains(scp) || !answer.contains(mp3))
         return false;
     quint32 mask = 0xFFFFFFFFu;
-    clearPartialBits(mask, answer.value(pnl).toString(), pnlBit, pnlParts);
-    clearPartialBits(mask, answer.value(scp).toString(), scpBit, scpParts);
+    clearPartialBits(mask, answer.value(pnl).toString(), partial::pnlFirstBit, partial::pnlCount);
+    clearPartialBits(mask, answer.value(scp).toString(), partial::scpFirstBit, partial::scpCount);
     if (answer.value(mp3).toString() == QLatin1String("0"))
-        mask &= ~quint32(1);
-    qToLittleEndian<quint32>(mask, record + offMask);
+        mask &= ~(quint32(1) << partial::mp3Bit);
+    qToLittleEndian<quint32>(mask, record + item::partialMask);
     return true;
 }
 
@@ -356,38 +338,40 @@ bool readSceneItem(const QByteArray &record, const sceneMemories &memories, int 
 {
     if (record.size() != sceneTableManager::recordSize || memories.internal.isEmpty())
         return false;
-    const QString id = fieldName(record, offInternalName);
-    const QString pnl = fieldName(record, offPnlName);
-    const QString scp = fieldName(record, offScpName);
+    const QString id = fieldName(record, item::internalName);
+    const QString pnl = fieldName(record, item::pnlName);
+    const QString scp = fieldName(record, item::scpName);
     // These become file names; an empty one means "none".
     for (const QString &name : {id, pnl, scp}) {
         if (!name.isEmpty() && !isSafeFileName(name))
             return false;
     }
-    const quint32 mask = qFromLittleEndian<quint32>(record.constData() + offMask);
+    const quint32 mask = qFromLittleEndian<quint32>(record.constData() + item::partialMask);
     QVariantMap result;
-    result.insert(QStringLiteral("scnNo"), get16(record, offNo));
-    result.insert(QStringLiteral("scnLabel"), fieldText(record, offLabel, labelSize));
-    result.insert(QStringLiteral("scnOption"), get16(record, offOption));
+    result.insert(QStringLiteral("scnNo"), get16(record, item::sceneNo));
+    result.insert(QStringLiteral("scnLabel"), fieldText(record, item::label, item::labelSize));
+    result.insert(QStringLiteral("scnOption"), get16(record, item::option));
     result.insert(QStringLiteral("scnID"), id);
     result.insert(QStringLiteral("scnPNL"), pnl);
     result.insert(QStringLiteral("scnSCP"), scp);
-    result.insert(QStringLiteral("scnEnableScd"), get16(record, offScheduler) != 0);
-    const QString pnlPartial = partialText(mask, pnlBit, qBound(0, pnlCount, pnlParts));
-    const QString scpPartial = partialText(mask, scpBit, qBound(0, scpCount, scpParts));
-    const QString mp3Partial = partialText(mask, 0, 1);
+    result.insert(QStringLiteral("scnEnableScd"), get16(record, item::scheduler) != 0);
+    const QString pnlPartial
+        = partialText(mask, partial::pnlFirstBit, qBound(0, pnlCount, partial::pnlCount));
+    const QString scpPartial
+        = partialText(mask, partial::scpFirstBit, qBound(0, scpCount, partial::scpCount));
+    const QString mp3Partial = partialText(mask, partial::mp3Bit, 1);
     result.insert(QStringLiteral("scnPNLPartial"), pnlPartial);
     result.insert(QStringLiteral("scnSCPPartial"), scpPartial);
     result.insert(QStringLiteral("scnMP3Partial"), mp3Partial);
     if ((pnlPartial + scpPartial + mp3Partial).contains(QLatin1Char('0')))
         result.insert(QStringLiteral("partial"), true);
     QStringList gpi;
-    for (int i = 0; i < qMin(gpiCount, gpiSize); ++i)
-        gpi.append(QString::number(quint8(record.at(offGpi + i))));
+    for (int i = 0; i < qMin(gpiCount, item::gpiSize); ++i)
+        gpi.append(QString::number(quint8(record.at(item::gpi + i))));
     result.insert(QStringLiteral("scnGPI"), gpi.join(QLatin1Char('/')));
     result.insert(QStringLiteral("mem"), memories.internal);
     result.insert(QStringLiteral("cpt"), mp3Component);
-    result.insert(QStringLiteral("scnMP3"), QString::number(get16(record, offMp3)));
+    result.insert(QStringLiteral("scnMP3"), QString::number(get16(record, item::mp3)));
     scene = result;
     return true;
 }

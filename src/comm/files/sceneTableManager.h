@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sceneItemRecord.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -32,7 +34,7 @@ struct sceneMemories
 class sceneTableManager
 {
 public:
-    static constexpr int recordSize = 1384;
+    static constexpr int recordSize = sceneItemRecord::size;
 
     explicit sceneTableManager(
         comManager *manager, const sceneMemories &memories = sceneMemories::product());

@@ -2,6 +2,7 @@
 
 #include "comManager.h"
 #include "mapGetters.h"
+#include "parameterCodes.h"
 
 namespace {
 
@@ -13,27 +14,27 @@ const QString flagsKey = QStringLiteral("flags");
 // The value 0 or 1 as a parameter of the type number holds it.
 bool typedValue(quint32 type, int value, QVariant &out)
 {
-    switch (type) {
-    case 1:
-    case 2:
-    case 3:
-    case 7:
-    case 8:
-    case 9:
+    switch (prmType(type)) {
+    case prmType::int8:
+    case prmType::int16:
+    case prmType::int32:
+    case prmType::class2Int8:
+    case prmType::class2Int16:
+    case prmType::class2Int32:
         out = QVariant::fromValue(qint32(value));
         return true;
-    case 4:
-    case 5:
-    case 6:
+    case prmType::uint8:
+    case prmType::uint16:
+    case prmType::uint32:
         out = QVariant::fromValue(quint32(value));
         return true;
-    case 10:
+    case prmType::float32:
         out = QVariant::fromValue(float(value));
         return true;
-    case 11:
+    case prmType::text:
         out = QString::number(value);
         return true;
-    case 12:
+    case prmType::float64:
         out = QVariant::fromValue(double(value));
         return true;
     default:

@@ -2,6 +2,7 @@
 
 #include "comManager.h"
 #include "mapGetters.h"
+#include "parameterCodes.h"
 
 #include <QStringList>
 
@@ -13,7 +14,6 @@ constexpr quint16 dhcpPrm = 3;
 constexpr quint16 addressPrm = 1;
 constexpr quint16 netmaskPrm = 4;
 constexpr quint16 gatewayPrm = 5;
-constexpr quint32 fullRecordFlags = 511;
 // How the device tells its addressing mode: 0 automatic, 1 fixed.
 constexpr quint8 automaticMode = 0;
 constexpr quint8 fixedMode = 1;
@@ -107,7 +107,7 @@ bool comseq_ip::appendParameter(
         {QStringLiteral("prmNo"), QString::number(prmNo)},
         {QStringLiteral("index"), QString::number(index)}};
     if (fullRecord)
-        parameter.insert(QStringLiteral("flags"), fullRecordFlags);
+        parameter.insert(QStringLiteral("flags"), prmRead::wholeRecord);
     if (!m_manager->readModel(requestKind::get, QStringLiteral("cmd_Prm"), parameter))
         return false;
     parameter.insert(QStringLiteral("val"), value);

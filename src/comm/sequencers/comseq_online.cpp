@@ -10,7 +10,6 @@
 namespace {
 
 constexpr char compoundError[] = "Sync:CompoundError";
-constexpr quint32 noResultKey = 0x80000404;
 constexpr int keepProgress = -1;
 
 struct phaseRow
@@ -147,7 +146,7 @@ bool comseq_online::resultIs(const QVariantMap &reply, quint32 expected)
     if (comSequencer::resultIs(reply, expected))
         return true;
     if (!reply.contains(QStringLiteral("result"))) {
-        recordError(noResultKey);
+        recordError(code(devErrCode::noResult));
     } else if (reply.value(QStringLiteral("result")).toUInt() == code(resultCode::failed)) {
         const quint32 error = reply.value(QStringLiteral("devErrCode")).toUInt();
         if (error != 0)
@@ -160,7 +159,7 @@ bool comseq_online::isOk(const QVariantMap &reply)
 {
     quint32 result = 0;
     if (!getMapUInt(result, reply, "result")) {
-        recordError(noResultKey);
+        recordError(code(devErrCode::noResult));
         return false;
     }
     if (qint32(result) >= 0)

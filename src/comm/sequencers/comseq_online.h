@@ -2,6 +2,7 @@
 
 #include "comContainer.h"
 #include "comSequencer.h"
+#include "parameterCodes.h"
 
 #include <QByteArray>
 #include <QList>
@@ -71,7 +72,7 @@ public:
     };
     enum ampMode : quint32 { normalMode = 0, syncMode = 1, resyncMode = 2 };
     // The whole parameter record when a setting is read from the model.
-    static constexpr int modelReadFlags = 511;
+    static constexpr int modelReadFlags = int(prmRead::wholeRecord);
 
     ~comseq_online() override;
 

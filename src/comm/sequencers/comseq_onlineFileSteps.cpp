@@ -11,9 +11,10 @@
 #include "files/deviceSettings.h"
 #include "files/sceneTableManager.h"
 #include "mapGetters.h"
+#include "parameterCodes.h"
 #include "xmlHelpers.h"
 
-#include <QSet>
+#include <QList>
 
 #include <limits>
 
@@ -135,13 +136,13 @@ bool readLibraries(const QByteArray &document, QList<QVariantMap> &libraries)
 // A value of one of the types named, whole and within its width (a number
 // cut to 16 bits would reach the model as another value); any other type
 // passes untested.
-bool valueReadsAs(const QVariantMap &map, const QSet<int> &checkedTypes, QVariant &value)
+bool valueReadsAs(const QVariantMap &map, const QList<prmType> &checkedTypes, QVariant &value)
 {
-    const int type = map.value(QStringLiteral("type")).toInt();
+    const prmType type = prmType(map.value(QStringLiteral("type")).toInt());
     if (!checkedTypes.contains(type))
         return true;
     switch (type) {
-    case 2: {
+    case prmType::int16: {
         qint32 number = 0;
         if (!getMapInt(number, map, "val") || number < std::numeric_limits<qint16>::min()
             || number > std::numeric_limits<qint16>::max())
@@ -149,22 +150,22 @@ bool valueReadsAs(const QVariantMap &map, const QSet<int> &checkedTypes, QVarian
         value = QVariant::fromValue(qint16(number));
         return true;
     }
-    case 5: {
+    case prmType::uint16: {
         quint32 number = 0;
         if (!getMapUInt(number, map, "val") || number > std::numeric_limits<quint16>::max())
             return false;
         value = QVariant::fromValue(quint16(number));
         return true;
     }
-    case 4:
-    case 7: {
+    case prmType::uint8:
+    case prmType::class2Int8: {
         bool flag = false;
         if (!getMapBool(flag, map, "val"))
             return false;
         value = flag;
         return true;
     }
-    case 11: {
+    case prmType::text: {
         QString text;
         if (!getMapString(text, map, "val"))
             return false;
@@ -405,7 +406,7 @@ bool comseq_online::compareLibraries(
 bool comseq_online::storeParameter(const QVariantMap &reply)
 {
     QVariant value;
-    if (!valueReadsAs(reply, {5, 11}, value))
+    if (!valueReadsAs(reply, {prmType::uint16, prmType::text}, value))
         return false;
     QVariantMap parameter = reply;
     if (!m_manager->writeModel(requestKind::set, QStringLiteral("cmd_Prm"), parameter))
@@ -429,7 +430,8 @@ bool comseq_online::storeParameter(const QVariantMap &reply)
 bool comseq_online::writeParameter(const QVariantMap &reply)
 {
     QVariant value;
-    if (!valueReadsAs(reply, {2, 5, 7, 11}, value))
+    if (!valueReadsAs(
+            reply, {prmType::int16, prmType::uint16, prmType::class2Int8, prmType::text}, value))
         return false;
     QVariantMap parameter = reply;
     return m_manager->writeModel(requestKind::set, QStringLiteral("cmd_Prm"), parameter);
@@ -444,7 +446,10 @@ bool comseq_online::loadParameter(QVariantMap &map)
     quint32 type = 0;
     QVariant value;
     if (!getMapUInt(type, read, "type") || !read.contains(valKey)
-        || !valueReadsAs(read, {2, 4, 5, 7, 11}, value) || !value.isValid())
+        || !valueReadsAs(read,
+            {prmType::int16, prmType::uint8, prmType::uint16, prmType::class2Int8, prmType::text},
+            value)
+        || !value.isValid())
         return false;
     map.insert(QStringLiteral("type"), type);
     map.insert(valKey, value);

@@ -6,17 +6,11 @@
 #include "fileHelpers.h"
 #include "logging.h"
 #include "mapGetters.h"
+#include "sceneItemRecord.h"
 
 #include <QtEndian>
 
 namespace {
-
-constexpr int offSceneNo = 0;
-constexpr int offInternalName = 44;
-constexpr int offSlots = 104;
-constexpr int slotSize = 60;
-constexpr int slotCount = 19;
-constexpr int nameSize = 44;
 
 const QString fileRead = QStringLiteral("cmd_DevFileRead");
 
@@ -28,7 +22,7 @@ enum storeState { finished = 0, readingMore = 1, readingLast = 2 };
 // anything is read.
 bool presetFileName(const QByteArray &record, int offset, QString &name)
 {
-    const QByteArray field = record.mid(offset, nameSize);
+    const QByteArray field = record.mid(offset, sceneItemRecord::nameSize);
     const int end = field.indexOf('\0');
     if (end < 0)
         return false;
@@ -131,19 +125,18 @@ void comseq_scene::keepRequest(const comContainer &request)
 bool comseq_scene::takeSceneItem()
 {
     QByteArray item;
-    if (!getMapByteArray(item, m_request, "scnItem")
-        || item.size() != sceneTableManager::recordSize)
+    if (!getMapByteArray(item, m_request, "scnItem") || item.size() != sceneItemRecord::size)
         return false;
     m_record = item;
     quint32 sceneNo = 0;
     if (getMapUInt(sceneNo, m_request, "scnNo") && quint16(sceneNo) != recordSceneNo())
-        qToLittleEndian<quint16>(quint16(sceneNo), m_record.data() + offSceneNo);
+        qToLittleEndian<quint16>(quint16(sceneNo), m_record.data() + sceneItemRecord::sceneNo);
     return true;
 }
 
 quint16 comseq_scene::recordSceneNo() const
 {
-    return qFromLittleEndian<quint16>(m_record.constData() + offSceneNo);
+    return qFromLittleEndian<quint16>(m_record.constData() + sceneItemRecord::sceneNo);
 }
 
 bool comseq_scene::readCounts()
@@ -254,13 +247,14 @@ const char *comseq_sceneStore::failureKey() const
 bool comseq_sceneStore::collectFiles()
 {
     QString internalName;
-    if (m_memories.internal.isEmpty() || !presetFileName(m_record, offInternalName, internalName)
-        || internalName.isEmpty() || !addFile(m_memories.internal, offInternalName))
+    if (m_memories.internal.isEmpty()
+        || !presetFileName(m_record, sceneItemRecord::internalName, internalName)
+        || internalName.isEmpty() || !addFile(m_memories.internal, sceneItemRecord::internalName))
         return false;
     if (m_memories.external.isEmpty())
         return false;
-    for (int slot = 0; slot < slotCount; ++slot) {
-        const int offset = offSlots + slotSize * slot;
+    for (int slot = 0; slot < sceneItemRecord::slotCount; ++slot) {
+        const int offset = sceneItemRecord::externalSlots + sceneItemRecord::slotSize * slot;
         QString name;
         if (!presetFileName(m_record, offset, name))
             return false;

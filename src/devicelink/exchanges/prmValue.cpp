@@ -2,6 +2,7 @@
 
 #include "exchanges/requestBlock.h"
 #include "mapGetters.h"
+#include "parameterCodes.h"
 #include "protocol/parameterData.h"
 #include "stringHelpers.h"
 
@@ -25,16 +26,16 @@ enum class Kind { Signed, Unsigned, Float, Double, Text };
 
 Kind kindOf(quint32 type)
 {
-    switch (type) {
-    case 4:
-    case 5:
-    case 6:
+    switch (prmType(type)) {
+    case prmType::uint8:
+    case prmType::uint16:
+    case prmType::uint32:
         return Kind::Unsigned;
-    case 10:
+    case prmType::float32:
         return Kind::Float;
-    case 11:
+    case prmType::text:
         return Kind::Text;
-    case 12:
+    case prmType::float64:
         return Kind::Double;
     default:
         return Kind::Signed;
@@ -158,7 +159,7 @@ bool decodePrmValue(QVariantMap &map, int type, const QByteArray &bytes)
     const quint16 code = type > 0 ? prmTypeCode(quint32(type)) : 0;
     if (code == 0)
         return false;
-    if (quint32(type) == kTextType) {
+    if (prmType(type) == prmType::text) {
         map.insert(QStringLiteral("val"), fromUtf8Bytes(bytes));
         return true;
     }

@@ -12,8 +12,6 @@ class requestBlock;
 // bytes, all big-endian; 11 is UTF-8 text with a terminating zero.
 namespace prmValue {
 
-constexpr quint32 kTextType = 11;
-
 // 0 for a type number outside 1 to 12.
 quint16 prmTypeCode(quint32 type);
 // 0 for a code outside the table.

@@ -3,6 +3,7 @@
 #include "exchanges/requestBlock.h"
 #include "fileHelpers.h"
 #include "mapGetters.h"
+#include "sceneItemRecord.h"
 #include "session/deviceInterface.h"
 #include "session/rcvMessageContainer.h"
 
@@ -20,8 +21,6 @@ constexpr int kAmpItemParams = 10;
 constexpr int kInfoRecordSize = 152;
 constexpr int kLabelSize = 40;
 constexpr int kFileNameSize = 44;
-constexpr int kPanelFields = 16;
-constexpr int kScpFields = 8;
 constexpr int kGpiFields = 8;
 
 // Offsets of the scene information record.
@@ -33,16 +32,6 @@ constexpr int kInfoPartial = 132;
 constexpr int kInfoGpi = 136;
 constexpr int kInfoMp3 = 144;
 constexpr int kInfoScheduler = 146;
-
-// Offsets of the scene item record that an amplifier's texts fill.
-constexpr int kItemSize = 1384;
-constexpr int kItemOption = 2;
-constexpr int kItemLabel = 4;
-constexpr int kItemInternalFile = 44;
-constexpr int kItemInternalDigest = 88;
-constexpr int kItemSlotFile = 104;
-constexpr int kItemSlotDigest = 148;
-constexpr int kDigestSize = 16;
 
 const QString kOn = QStringLiteral("ON");
 
@@ -181,17 +170,18 @@ digestRead readDigest(const ParameterData *parameter, QByteArray &item)
     {
         QByteArray prefix;
         int offset;
-    } digests[] = {{QByteArrayLiteral("SGPRSIG="), kItemInternalDigest},
-        {QByteArrayLiteral("CTRLSIG="), kItemSlotDigest}};
+    } digests[] = {{QByteArrayLiteral("SGPRSIG="), sceneItemRecord::internalDigest},
+        {QByteArrayLiteral("CTRLSIG="), sceneItemRecord::slotDigest}};
     for (const auto &digest : digests) {
         if (!bytes.startsWith(digest.prefix))
             continue;
         const QByteArray value = bytes.mid(digest.prefix.size());
         if (value.isEmpty())
             return digestRead::taken;
-        if (value.size() < kDigestSize)
+        if (value.size() < sceneItemRecord::digestSize)
             return digestRead::invalid;
-        item.replace(digest.offset, kDigestSize, value.left(kDigestSize));
+        item.replace(
+            digest.offset, sceneItemRecord::digestSize, value.left(sceneItemRecord::digestSize));
         return digestRead::taken;
     }
     return digestRead::absent;
@@ -201,7 +191,7 @@ digestRead readDigest(const ParameterData *parameter, QByteArray &item)
 // parameters; false when one of them cannot be carried.
 bool buildAmpItem(const ParameterDatas &params, QByteArray &item)
 {
-    item = QByteArray(kItemSize, '\0');
+    item = QByteArray(sceneItemRecord::size, '\0');
     for (int i = kAmpNotifyParams; i < params.size(); ++i) {
         const digestRead digest = readDigest(params.at(i), item);
         if (digest == digestRead::invalid)
@@ -210,19 +200,20 @@ bool buildAmpItem(const ParameterDatas &params, QByteArray &item)
         if (digest == digestRead::taken || !keyValue(params.at(i), key, value))
             continue;
         if (key == QLatin1String("PROTECT")) {
-            putU16(item, kItemOption, value == kOn ? 1 : 0);
+            putU16(item, sceneItemRecord::option, value == kOn ? 1 : 0);
             continue;
         }
         if (value.isEmpty())
             continue;
         if (key == QLatin1String("NAME")) {
-            const QByteArray label = fieldText(value, kLabelSize);
-            item.replace(kItemLabel, label.size(), label);
+            const QByteArray label = fieldText(value, sceneItemRecord::labelSize);
+            item.replace(sceneItemRecord::label, label.size(), label);
         } else if (key == QLatin1String("SGPRPST") || key == QLatin1String("CTRLPST")) {
             const QByteArray file = value.toUtf8();
-            if (file.size() >= kFileNameSize)
+            if (file.size() >= sceneItemRecord::nameSize)
                 return false;
-            item.replace(key == QLatin1String("SGPRPST") ? kItemInternalFile : kItemSlotFile,
+            item.replace(key == QLatin1String("SGPRPST") ? sceneItemRecord::internalName
+                                                         : sceneItemRecord::externalSlots,
                 file.size(), file);
         }
     }
@@ -247,11 +238,13 @@ bool buildSceneInfoRecord(const QVariantMap &scene, QByteArray &record)
         || !putSceneFile(scene, "scnSCP", record, kInfoScpFile))
         return false;
     quint32 mask = 0xFFFFFFFF;
-    clearPartialBits(scene, "scnPNLPartial", 16, kPanelFields, mask);
-    clearPartialBits(scene, "scnSCPPartial", 8, kScpFields, mask);
+    clearPartialBits(
+        scene, "scnPNLPartial", scenePartialMask::pnlFirstBit, scenePartialMask::pnlCount, mask);
+    clearPartialBits(
+        scene, "scnSCPPartial", scenePartialMask::scpFirstBit, scenePartialMask::scpCount, mask);
     QString mp3Partial;
     if (getMapString(mp3Partial, scene, "scnMP3Partial") && mp3Partial == QLatin1String("0"))
-        mask &= ~quint32(1);
+        mask &= ~(quint32(1) << scenePartialMask::mp3Bit);
     putU32(record, kInfoPartial, mask);
     if (!putGpi(scene, record))
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AbstractorTables.h"
+#include "requestCodes.h"
 
 #include <QList>
 #include <QMap>
@@ -269,7 +270,7 @@ private:
     ComponentNameTable m_componentNames;
     // "mem/cpt" -> registrations by the editor; a missing key counts as 0.
     QMap<QString, int> m_registCounts;
-    // The device status last reported: 0 none, 1 connected offline, 2 online.
-    int m_devStatus = 0;
+    // The device status last reported.
+    deviceStatus m_devStatus = deviceStatus::none;
     QString m_devModel;
 };

@@ -5,6 +5,7 @@
 #include "Abstractor.h"
 
 #include "mapGetters.h"
+#include "parameterCodes.h"
 #include "valueCurves.h"
 
 #include <cmath>
@@ -13,7 +14,6 @@ namespace {
 
 const QString qFragment = QStringLiteral("PEQ_Q");
 const QString bandwidthFragment = QStringLiteral("PEQ_BW");
-constexpr quint32 wholePrmMask = 511;
 
 QString itemName(const QVariantMap &item)
 {
@@ -95,7 +95,7 @@ bool Abstractor::bandwidthItem(
     QVariantMap qItem;
     if (!bandwidthItemToQItem(qItem, bwItem))
         return false;
-    QVariantMap prm = readPrm(qItem, wholePrmMask);
+    QVariantMap prm = readPrm(qItem, prmRead::wholeRecord);
     float value = 0;
     if (!prmToViewItem(value, qItem, prm))
         return false;

@@ -1,6 +1,8 @@
 #include "Abstractor.h"
 
+#include "abstractionTypes.h"
 #include "mapGetters.h"
+#include "parameterCodes.h"
 #include "valueCurves.h"
 
 #include <cmath>
@@ -8,15 +10,11 @@
 
 namespace {
 
-constexpr int levelAbstraction = 1;
-constexpr int frequencyAbstraction = 2;
-constexpr int textPrmType = 11;
-
-int abstractionType(const QVariantMap &item)
+abstractionType abstractionOf(const QVariantMap &item)
 {
     qint32 type = 0;
     getMapInt(type, item, "abstType");
-    return type;
+    return abstractionType(type);
 }
 
 bool isReversed(const QVariantMap &item)
@@ -135,7 +133,7 @@ QString Abstractor::positionText(float position)
 bool Abstractor::readPrmStep(float &step, const QVariantMap &item)
 {
     step = 0;
-    getMapFloat(step, readPrm(item, 8), "step");
+    getMapFloat(step, readPrm(item, prmRead::step), "step");
     return true;
 }
 
@@ -143,15 +141,15 @@ bool Abstractor::toEditorValue(
     QStringList &valueTexts, QList<QVariantMap> &items, float value, const QVariantMap &item)
 {
     qint32 type = 0;
-    if (getMapInt(type, item, "type") && type == textPrmType) {
+    if (getMapInt(type, item, "type") && prmType(type) == prmType::text) {
         valueTexts = QStringList{QStringLiteral("0")};
         items = QList<QVariantMap>{item};
         return true;
     }
-    switch (abstractionType(item)) {
-    case levelAbstraction:
+    switch (abstractionOf(item)) {
+    case abstractionType::level:
         return levelToPosition(valueTexts, items, value, item);
-    case frequencyAbstraction:
+    case abstractionType::frequency:
         return frequencyToPosition(valueTexts, items, value, item);
     default:
         return linearToPosition(valueTexts, items, value, item);
@@ -211,13 +209,13 @@ bool Abstractor::frequencyToPosition(
 bool Abstractor::fromEditorValue(QList<QVariantMap> &values, QList<QVariantMap> &addresses,
     const QString &text, const QVariantMap &item)
 {
-    switch (abstractionType(item)) {
-    case levelAbstraction:
+    switch (abstractionOf(item)) {
+    case abstractionType::level:
         return positionToLevel(values, addresses, text, item);
-    case frequencyAbstraction:
+    case abstractionType::frequency:
         return positionToFrequency(values, addresses, text, item);
-    case 102:
-    case 109:
+    case abstractionType::peqControlPoints:
+    case abstractionType::spkProcPeqControlPoints:
         return false; // equaliser control points are not written by position yet
     default:
         return positionToLinear(values, addresses, text, item);
@@ -282,13 +280,13 @@ bool Abstractor::positionToFrequency(QList<QVariantMap> &values, QList<QVariantM
 bool Abstractor::stepEditorValue(QList<QVariantMap> &values, QList<QVariantMap> &addresses,
     const QString &text, const QVariantMap &item)
 {
-    switch (abstractionType(item)) {
-    case levelAbstraction:
+    switch (abstractionOf(item)) {
+    case abstractionType::level:
         return stepLevel(values, addresses, text, item);
-    case frequencyAbstraction:
+    case abstractionType::frequency:
         return stepFrequency(values, addresses, text, item);
-    case 3:
-    case 112:
+    case abstractionType::delay:
+    case abstractionType::subDelayTime:
         return stepDelay(values, addresses, text, item);
     default:
         return stepLinear(values, addresses, text, item);
@@ -303,7 +301,7 @@ bool Abstractor::stepLinear(QList<QVariantMap> &values, QList<QVariantMap> &addr
     float max = 0;
     if (!readSteps(s, text, item) || !readLimits(min, max, item))
         return false;
-    const QVariantMap prm = readPrm(item, 24);
+    const QVariantMap prm = readPrm(item, prmRead::valueAndStep);
     float current = 0;
     float step = 0;
     getMapFloat(step, prm, "step");
@@ -326,7 +324,7 @@ bool Abstractor::stepLevel(QList<QVariantMap> &values, QList<QVariantMap> &addre
     if (!readSteps(s, text, item) || !readLevelLimits(min, max, item))
         return false;
     int current = 0;
-    if (!getMapInt(current, readPrm(item, 16), "val"))
+    if (!getMapInt(current, readPrm(item, prmRead::valueAndType), "val"))
         return false;
     int i = 0;
     int top = 0;
@@ -350,7 +348,8 @@ bool Abstractor::stepFrequency(QList<QVariantMap> &values, QList<QVariantMap> &a
     if (!readSteps(s, text, item) || !readLimits(min, max, item) || !curveRange(lo, hi, min, max))
         return false;
     float current = 0;
-    if (!getMapFloat(current, readPrm(item, 16), "val") || !std::isfinite(current))
+    if (!getMapFloat(current, readPrm(item, prmRead::valueAndType), "val")
+        || !std::isfinite(current))
         return false;
     // A current value below the curve starts from point 0.
     int point = 0;

@@ -6,6 +6,7 @@
 
 #include "delayUnits.h"
 #include "mapGetters.h"
+#include "parameterCodes.h"
 #include "valueCurves.h"
 
 #include <limits>
@@ -14,8 +15,6 @@ namespace {
 
 constexpr int delayTimePrmNo = 1;
 constexpr int delayUnitPrmNo = 2;
-constexpr quint32 valueAndTypeMask = 16;
-constexpr quint32 valueAndLimitsMask = 19;
 constexpr int delayTextSize = 100;
 
 QVariantMap withPrmNo(const QVariantMap &item, int prmNo)
@@ -86,12 +85,13 @@ bool Abstractor::readDelayUnit(qint16 &unit, const QVariantMap &item, bool force
         unit = 0;
         return true;
     }
-    return getMapShort(unit, readPrm(withPrmNo(item, delayUnitPrmNo), valueAndTypeMask), "val");
+    return getMapShort(
+        unit, readPrm(withPrmNo(item, delayUnitPrmNo), prmRead::valueAndType), "val");
 }
 
 bool Abstractor::readDelayTime(int &time, int &max, int &min, const QVariantMap &item)
 {
-    const QVariantMap reply = readPrm(withPrmNo(item, delayTimePrmNo), valueAndLimitsMask);
+    const QVariantMap reply = readPrm(withPrmNo(item, delayTimePrmNo), prmRead::valueAndLimits);
     int t = 0;
     int hi = 0;
     int lo = 0;

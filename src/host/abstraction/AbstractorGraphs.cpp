@@ -8,6 +8,7 @@
 
 #include "Abstractor.h"
 
+#include "abstractionTypes.h"
 #include "mapGetters.h"
 
 namespace {
@@ -17,13 +18,6 @@ namespace {
 const char *const relatedFunctionTokens[] = {"PeqGraph", "HpfGraph", "PeqBw", "CompressorGraph",
     "GateGraph", "SpkProcPeqLevelGraph", "SpkProcPeqPhaseGraph", "SpkProcXOverLevelGraph",
     "SpkProcXOverPhaseGraph", "SpkProcDelayPhaseGraph", "DelaySubPrm"};
-
-// Abstraction types of the composite items that have a renderer; 100 and
-// those above the last have none, so reading them always fails.
-constexpr int firstRenderedType = 101;
-constexpr int lastRenderedType = 112;
-constexpr int bandwidthType = 103;
-constexpr int subDelayTimeType = 112;
 
 // Components whose graphs are made at registration.
 const char *const graphFamilies[]
@@ -57,13 +51,13 @@ bool Abstractor::getCompositeItem(
     getMapInt(abstType, record, "abstType");
     QStringList texts;
     QList<QVariantMap> items;
-    if (abstType == bandwidthType) {
+    if (abstractionType(abstType) == abstractionType::peqBandwidth) {
         if (!bandwidthItem(texts, items, record))
             return false;
-    } else if (abstType == subDelayTimeType) {
+    } else if (abstractionType(abstType) == abstractionType::subDelayTime) {
         if (!delaySubPrmItem(texts, items, record))
             return false;
-    } else if (abstType >= firstRenderedType && abstType <= lastRenderedType) {
+    } else if (hasRenderer(abstractionType(abstType))) {
         return false;
     }
     return makeReplyItems(ids, valueTexts, texts, items);

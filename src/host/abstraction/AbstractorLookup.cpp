@@ -3,14 +3,13 @@
 
 #include "Abstractor.h"
 
+#include "abstractionTypes.h"
 #include "keyValueText.h"
 #include "mapGetters.h"
+#include "parameterCodes.h"
 
 namespace {
 
-constexpr int textPrmType = 11;
-constexpr int firstCompositeType = 100;
-constexpr quint32 wholePrmMask = 511;
 constexpr quint32 hiddenFlag = 0x1000000;
 constexpr qint32 lockLevel2Bit = 0x2000;
 constexpr qint32 lockLevel1Bit = 0x1000;
@@ -65,10 +64,10 @@ bool Abstractor::getPrm(QStringList &ids, QStringList &values, const QString &id
         return false;
     qint32 abstType = 0;
     getMapInt(abstType, item, "abstType");
-    if (abstType >= firstCompositeType)
+    if (isComposite(abstractionType(abstType)))
         return getCompositeItem(ids, values, item);
     QVariantMap prm;
-    makePrmRequest(prm, item, wholePrmMask);
+    makePrmRequest(prm, item, prmRead::wholeRecord);
     emit signalGetMemApiPrmData(prm);
     return prmChanged(ids, values, prm, false, false);
 }
@@ -86,7 +85,7 @@ bool Abstractor::prmToViewItem(float &value, QVariantMap &item, const QVariantMa
     QString str;
     toDisplayText(str, prm.value(QStringLiteral("str")).toString(), isSet(row.at(GetSpaceErase)),
         prm.value(QStringLiteral("unit")).toString(), isSet(row.at(GetAddUnit)));
-    if (prm.value(QStringLiteral("type")).toInt() == textPrmType)
+    if (prmType(prm.value(QStringLiteral("type")).toInt()) == prmType::text)
         str = prm.value(QStringLiteral("val")).toString();
     short enable = 0;
     short visible = 0;

@@ -9,14 +9,13 @@
 
 namespace {
 
-constexpr int onlineStatus = 2;
 const QChar idSeparator = QLatin1Char('/');
 
 } // namespace
 
 bool Abstractor::meterChanged(QString &id, QString &value, const QVariantMap &meter)
 {
-    if (m_devStatus != onlineStatus)
+    if (m_devStatus != deviceStatus::online)
         return false;
     bool unregistered = true;
     if (!isUnregistered(unregistered, meter) || unregistered)
@@ -90,10 +89,10 @@ bool Abstractor::makeMeterReplyItem(
 
 bool Abstractor::statusChanged(QStringList &ids, QStringList &values, int status)
 {
-    m_devStatus = status;
+    m_devStatus = deviceStatus(status);
     ids.clear();
     values.clear();
-    if (status == onlineStatus)
+    if (m_devStatus == deviceStatus::online)
         return true;
     for (auto count = m_registCounts.cbegin(); count != m_registCounts.cend(); ++count) {
         if (count.value() == 0)

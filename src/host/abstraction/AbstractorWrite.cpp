@@ -3,19 +3,15 @@
 
 #include "Abstractor.h"
 
+#include "abstractionTypes.h"
 #include "keyValueText.h"
 #include "mapGetters.h"
+#include "parameterCodes.h"
 #include "valueCurves.h"
 
 namespace {
 
-constexpr quint32 limitsMask = 3;
-constexpr quint32 defaultMask = 4;
 constexpr quint32 frequencyTextFlag = 0x200000;
-constexpr int bandwidthAbstraction = 103;
-constexpr int delayAbstraction = 3;
-constexpr int delayTimeAbstraction = 112;
-constexpr int textPrmType = 11;
 constexpr int defaultFromMemory = 1;
 
 enum setType : qint16 {
@@ -93,7 +89,7 @@ bool Abstractor::setFromText(QList<QVariantMap> &values, QList<QVariantMap> &add
         text, valueText, itemInt(item, "capitalLetter") != 0, itemInt(item, "smallLetter") != 0);
     quint32 flags = 0;
     getMapUInt(flags, item, "flags");
-    const int abstType = itemInt(item, "abstType");
+    const abstractionType abstType = abstractionType(itemInt(item, "abstType"));
 
     bool converted = false;
     float number = 0;
@@ -102,12 +98,12 @@ bool Abstractor::setFromText(QList<QVariantMap> &values, QList<QVariantMap> &add
             return false;
         converted = true;
     }
-    if (abstType == bandwidthAbstraction) {
+    if (abstType == abstractionType::peqBandwidth) {
         if (!bandwidthTextToQIndex(number, address, text))
             return false;
         converted = true;
     }
-    if (abstType == delayAbstraction || abstType == delayTimeAbstraction) {
+    if (abstType == abstractionType::delay || abstType == abstractionType::subDelayTime) {
         if (!delayTextToMicroseconds(number, address, text))
             return false;
         converted = true;
@@ -116,7 +112,7 @@ bool Abstractor::setFromText(QList<QVariantMap> &values, QList<QVariantMap> &add
     if (converted) {
         values.append({{QStringLiteral("value"), QVariant(number)}});
     } else {
-        address.insert(QStringLiteral("type"), textPrmType);
+        address.insert(QStringLiteral("type"), int(prmType::text));
         values.append({{QStringLiteral("value"), text}});
     }
     addresses.append(address);
@@ -130,7 +126,7 @@ bool Abstractor::setDefault(
 {
     if (itemInt(item, "defaultValSetType") != defaultFromMemory)
         return false;
-    const QVariantMap reply = readPrm(item, defaultMask);
+    const QVariantMap reply = readPrm(item, prmRead::defaultValue);
     const QVariant def = reply.value(QStringLiteral("def"));
     if (!def.isValid())
         return false;
@@ -160,7 +156,7 @@ bool Abstractor::makePrmWrites(QList<QVariantMap> &writes, const QList<QVariantM
 // range is unknown is not written.
 bool Abstractor::readPrmLimits(float &max, float &min, int &flags, const QVariantMap &item)
 {
-    const QVariantMap reply = readPrm(item, limitsMask);
+    const QVariantMap reply = readPrm(item, prmRead::limits);
     float newMax = 0;
     float newMin = 0;
     quint32 newFlags = 0;

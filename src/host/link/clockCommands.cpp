@@ -158,7 +158,7 @@ bool hostWrapper::setDst(hostMessage, nativeValue value)
         }
         }
     }
-    if (m_devStatus != quint32(code(deviceStatus::online))) {
+    if (m_devStatus != deviceStatus::online) {
         qCDebug(lcHost).noquote() << "hostWrapper::setDst() device not online";
         return false;
     }

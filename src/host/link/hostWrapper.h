@@ -4,6 +4,7 @@
 #include "hostDocument.h"
 #include "interfaces.h"
 #include "moduleRegistry.h"
+#include "requestCodes.h"
 #include "timing.h"
 
 #include <QByteArray>
@@ -239,5 +240,5 @@ private:
     QString m_extFileDir;
     moduleRegistry m_modules;
     // The last "ntf_DevStatus" heard; no connection until one comes.
-    quint32 m_devStatus = 0;
+    deviceStatus m_devStatus = deviceStatus::none;
 };

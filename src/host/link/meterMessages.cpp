@@ -27,9 +27,9 @@ bool hostWrapper::notifyStatusChanged(QVariantMap map)
     if (!map.contains(QStringLiteral("devStatus")))
         return false;
     const quint32 status = readDeviceStatus(map);
-    if (status > 2)
+    if (status > quint32(code(deviceStatus::online)))
         return false;
-    m_devStatus = status;
+    m_devStatus = deviceStatus(status);
     const QString event
         = stringMapToKeyValueText({{QStringLiteral("command"), QStringLiteral("status_changed")},
             {QStringLiteral("state"), QString::number(status)}});

@@ -13,9 +13,6 @@ const QString idKey = QStringLiteral("id");
 const QString flagsKey = QStringLiteral("flags");
 const QString meterInfo = QStringLiteral("cmd_MeterInfo");
 
-// The device asks for an acknowledgement of a write that carries this bit.
-constexpr quint32 acknowledgedBit = 0x80000000u;
-
 // The editor's device identifier in front of the item is dropped without
 // being compared: replies carry ours. Empty when "id" holds no "/".
 QString itemIdOf(const QString &id)
@@ -67,7 +64,8 @@ bool hostWrapper::writeParameter(QVariantMap write, bool acknowledged)
 {
     quint32 flags = 0;
     getMapUInt(flags, write, "flags");
-    const quint32 wanted = acknowledged ? flags | acknowledgedBit : flags & ~acknowledgedBit;
+    const quint32 wanted
+        = acknowledged ? flags | prmFlags::acknowledged : flags & ~prmFlags::acknowledged;
     if (wanted != flags)
         write.insert(flagsKey, wanted);
     return set(QStringLiteral("cmd_Prm"), write);

@@ -5,6 +5,7 @@
 
 #include "interfaces.h"
 #include "mapGetters.h"
+#include "parameterCodes.h"
 
 #include <QStringList>
 
@@ -228,7 +229,7 @@ bool ntvcmd::addressToPrmQuery(const QString &address, QVariantMap &prm)
 {
     if (!addressKeysOf(address, prm))
         return false;
-    prm.insert(QStringLiteral("flags"), quint32(16)); // the model's own value
+    prm.insert(QStringLiteral("flags"), prmRead::valueAndType); // the model's own value
     return true;
 }
 

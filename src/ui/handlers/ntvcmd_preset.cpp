@@ -5,7 +5,9 @@
 #include "jsonText.h"
 #include "libSlots.h"
 #include "logging.h"
+#include "parameterCodes.h"
 #include "recallFilter.h"
+#include "requestCodes.h"
 #include "viewServer.h"
 
 #include <QDomElement>
@@ -17,7 +19,6 @@ namespace {
 
 using presetKeys::getPresetError;
 using presetKeys::keyScene;
-using presetKeys::reportFailed;
 using presetKeys::setPresetError;
 
 const QString cmdInfo = QStringLiteral("cmd_ScnInfo");
@@ -245,7 +246,7 @@ bool ntvcmd_preset::isDecimal(const QString &text)
 bool ntvcmd_preset::isDeviceFailure(const QVariantMap &data)
 {
     return data.contains(QStringLiteral("result"))
-        && quint32(data.value(QStringLiteral("result")).toLongLong()) == reportFailed;
+        && quint32(data.value(QStringLiteral("result")).toLongLong()) == code(resultCode::failed);
 }
 
 bool ntvcmd_preset::settingAddress(const QString &id, QVariantMap &uiPrm, QVariantMap &prm)
@@ -264,7 +265,7 @@ bool ntvcmd_preset::readPresetPrm(const QString &id, const QString &initial, QSt
     if (!settingAddress(id, uiPrm, prm))
         return false;
     prm.insert(QStringLiteral("val"), quint16(initial.toUInt()));
-    prm.insert(QStringLiteral("flags"), 16);
+    prm.insert(QStringLiteral("flags"), prmRead::valueAndType);
     if (!iData->get(QStringLiteral("cmd_Prm"), prm))
         return false;
     value = prm.value(QStringLiteral("val")).toString();

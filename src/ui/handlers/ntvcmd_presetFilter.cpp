@@ -13,6 +13,7 @@
 #include "jsonText.h"
 #include "logging.h"
 #include "recallFilter.h"
+#include "requestCodes.h"
 
 #include <QDomElement>
 
@@ -21,10 +22,8 @@
 namespace {
 
 using presetKeys::keyScene;
-using presetKeys::reportFailed;
 
 const QString ntfSetPartial = QStringLiteral("ntf_SetPartial");
-constexpr quint32 reportAborted = 0x80000001;
 
 const char *const getFilterError = "Preset:GetFilterError";
 const char *const setFilterError = "Preset:SetFilterError";
@@ -53,7 +52,7 @@ bool isPartialFailure(const QVariantMap &data)
 {
     bool ok = false;
     const quint32 result = quint32(data.value(QStringLiteral("result")).toLongLong(&ok));
-    return ok && (result == reportFailed || result == reportAborted);
+    return ok && (result == code(resultCode::failed) || result == code(resultCode::aborted));
 }
 
 } // namespace

@@ -6,8 +6,6 @@
 namespace presetKeys {
 
 inline const QString keyScene = QStringLiteral("scnNo");
-// The "result" of a report whose operation the device refused.
-inline constexpr quint32 reportFailed = 0x80000000;
 inline constexpr const char *getPresetError = "Preset:GetPresetError";
 inline constexpr const char *setPresetError = "Preset:SetPresetError";
 
