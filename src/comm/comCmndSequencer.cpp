@@ -121,25 +121,18 @@ void comCmndSequencer::trackLink(const QString &name, const QList<QVariantMap> &
 {
     if (name == QLatin1String("ntf_CloseSocket"))
         m_linkUp = false;
-    else if (isReply(name, list, "cmd_OpenSocket") && comSequencer::isOk(list.first()))
+    else if (isReply(name, list, "cmd_OpenSocket") && isOk(list.first()))
         m_linkUp = true;
 }
 
-bool comCmndSequencer::isOk(const QVariantMap &reply)
+void comCmndSequencer::onRefused(bool hasResult, quint32 error)
 {
-    if (!reply.contains(QStringLiteral("result"))) {
+    if (!hasResult) {
         qCDebug(lcComm).noquote() << "comCmndSequencer::isOk() ERROR : No result key";
-        return false;
+        return;
     }
-    const qint32 result = qint32(reply.value(QStringLiteral("result")).toUInt());
-    if (result >= 0)
-        return true;
-    quint32 error = reply.value(QStringLiteral("devErrCode")).toUInt();
-    if (error == 0)
-        error = quint32(result);
     qCDebug(lcComm).noquote() << QStringLiteral("comCmndSequencer::isOk() ERROR : %1")
                                      .arg(error, 8, 16, QLatin1Char('0'));
-    return false;
 }
 
 // A synchronisation's "data" is the venue document, which holds the
@@ -154,15 +147,13 @@ QVariantMap comCmndSequencer::reportMap() const
 
 bool comCmndSequencer::send(const QString &name, const QVariantMap &extra)
 {
-    QVariantMap map = extra;
-    map.insert(QStringLiteral("comMngSeq_Key"), m_key);
-    return m_manager->sendToDevice(requestKind::set, name, map, {});
+    return sendToDevice(requestKind::set, name, extra);
 }
 
 bool comCmndSequencer::isReply(
     const QString &name, const QList<QVariantMap> &list, const char *expected) const
 {
-    return name == QLatin1String(expected) && !list.isEmpty() && isMine(list.first());
+    return !list.isEmpty() && isReplyTo(name, list.first(), expected);
 }
 
 void comCmndSequencer::fail(const char *key)

@@ -27,7 +27,6 @@ public:
     int abort() override;
     int receive(const QString &name, const QList<QVariantMap> &list) override;
     int expire() override;
-    bool isOk(const QVariantMap &reply) override;
 
 protected:
     // The request inside the frame: run answers the state it leaves (0 when
@@ -40,6 +39,7 @@ protected:
     virtual bool skipsDisconnect() const = 0;
 
     const comContainer &request() const { return m_request; }
+    void onRefused(bool hasResult, quint32 error) override;
 
 private:
     void begin(const comContainer &request);

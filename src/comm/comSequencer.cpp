@@ -1,6 +1,7 @@
 #include "comSequencer.h"
 
 #include "comManager.h"
+#include "mapGetters.h"
 
 #include <QCoreApplication>
 #include <QUuid>
@@ -37,19 +38,50 @@ bool comSequencer::isMine(const QVariantMap &reply) const
 
 bool comSequencer::resultIs(const QVariantMap &reply, quint32 expected)
 {
-    if (!reply.contains(QStringLiteral("result")))
+    if (!reply.contains(QStringLiteral("result"))) {
+        onRefused(false, 0);
         return false;
+    }
     const quint32 result = reply.value(QStringLiteral("result")).toUInt();
     if (result != code(resultCode::failed))
         return result == expected;
-    return reply.contains(QStringLiteral("devErrCode"))
-        && reply.value(QStringLiteral("devErrCode")).toUInt() == expected;
+    const quint32 error = reply.value(QStringLiteral("devErrCode")).toUInt();
+    if (reply.contains(QStringLiteral("devErrCode")) && error == expected)
+        return true;
+    if (error != 0)
+        onRefused(true, error);
+    return false;
 }
 
+// A result that does not read as a number counts as none.
 bool comSequencer::isOk(const QVariantMap &reply)
 {
-    return reply.contains(QStringLiteral("result"))
-        && qint32(reply.value(QStringLiteral("result")).toUInt()) >= 0;
+    quint32 result = 0;
+    if (!getMapUInt(result, reply, "result")) {
+        onRefused(false, 0);
+        return false;
+    }
+    if (qint32(result) >= 0)
+        return true;
+    quint32 error = 0;
+    getMapUInt(error, reply, "devErrCode");
+    onRefused(true, error != 0 ? error : result);
+    return false;
+}
+
+void comSequencer::onRefused(bool, quint32) { }
+
+bool comSequencer::sendToDevice(
+    requestKind kind, const QString &name, QVariantMap map, const QList<QVariantMap> &list)
+{
+    map.insert(QStringLiteral("comMngSeq_Key"), m_key);
+    return m_manager && m_manager->sendToDevice(kind, name, map, list);
+}
+
+bool comSequencer::isReplyTo(
+    const QString &name, const QVariantMap &reply, const char *command) const
+{
+    return name == QLatin1String(command) && isMine(reply);
 }
 
 QString comSequencer::translate(const char *key)

@@ -31,8 +31,12 @@ public:
     virtual bool report(
         resultCode result, const QVariantMap &map, int progress, const QString &message);
     virtual bool isMine(const QVariantMap &reply) const;
-    virtual bool resultIs(const QVariantMap &reply, quint32 expected);
-    virtual bool isOk(const QVariantMap &reply);
+    // The one judge of device replies. A reply is ok when it carries a
+    // "result" that is not negative; every other reply is told to
+    // onRefused. resultIs: the result, or the "devErrCode" of a failure, is
+    // the expected code; a failure with another code is told to onRefused.
+    bool isOk(const QVariantMap &reply);
+    bool resultIs(const QVariantMap &reply, quint32 expected);
 
     static QString translate(const char *key);
 
@@ -40,6 +44,17 @@ public:
     int state() const { return m_state; }
 
 protected:
+    // The one way a long operation speaks to the device: under the
+    // operation's key, which brings the reply back to it. False when the
+    // communication manager refuses the request.
+    bool sendToDevice(requestKind kind, const QString &name, QVariantMap map = {},
+        const QList<QVariantMap> &list = {});
+    // The reply is the answer to this operation's request of that name.
+    bool isReplyTo(const QString &name, const QVariantMap &reply, const char *command) const;
+    // A reply the judge refused: without any "result" (hasResult false), or
+    // with the failure's "devErrCode", its result when it has none.
+    virtual void onRefused(bool hasResult, quint32 error);
+
     const QString m_key;
     int m_state = 0;
     comManager *const m_manager;

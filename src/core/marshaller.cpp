@@ -154,15 +154,15 @@ const QHash<QString, statuses> &deviceSets()
 
 // Scene requests that go to the device while it is online, and into the
 // model when the device does not take them.
-const QSet<QString> setDeviceFirst{"cmd_ScnStore", "cmd_ScnClear", "cmd_ScnInfo",
-    "cmd_ScnPanelPartial", "cmd_ScnGpiOut"};
+const QSet<QString> setDeviceFirst{
+    "cmd_ScnStore", "cmd_ScnClear", "cmd_ScnInfo", "cmd_ScnPanelPartial", "cmd_ScnGpiOut"};
 
 // What the communication manager may write into the model.
 const QSet<QString> rxAccepted{"cmd_ScnRecall", "cmd_ScnClear", "cmd_ScnEdit", "cmd_ScnInfo",
     "cmd_ScnGpiOut", "cmd_ScnPanelPartial", "cmd_CurScene", "cmd_ScnPreset", "cmd_ScnFilter",
-    "cmd_Prm", "cmd_Preset", "cmd_CptPreset", "cmd_GpiInConfigData", "cmd_GpiOutConfigData",
-    "cmd_ScdData", "cmd_PnlConfigData", "cmd_PnlData", "cmd_PnlListData", "cmd_ScpData",
-    "cmd_ScpListData", "cmd_Mp3LibDat", "cmd_SpecifidPrms"};
+    "cmd_ScnPstName", "cmd_Prm", "cmd_Preset", "cmd_CptPreset", "cmd_GpiInConfigData",
+    "cmd_GpiOutConfigData", "cmd_ScdData", "cmd_PnlConfigData", "cmd_PnlData", "cmd_PnlListData",
+    "cmd_ScpData", "cmd_ScpListData", "cmd_Mp3LibDat", "cmd_SpecifidPrms"};
 
 // A device report of a failed or aborted exchange carries a negative result;
 // its values were never confirmed by the device.
@@ -332,7 +332,7 @@ bool marshaller::componentLibrary(const QString &cmd, QVariantMap &map)
 {
     QVariantMap preset;
     const bool done = cmd == QLatin1String("cmd_CLibStore") ? m_cptLibPreset.store(preset, map)
-                                                           : m_cptLibPreset.recall(preset, map);
+                                                            : m_cptLibPreset.recall(preset, map);
     if (!done)
         return false;
     const QString cptPreset = QStringLiteral("cmd_CptPreset");

@@ -315,19 +315,24 @@ bool scenes::store(QVariantMap &request)
     if (!sceneNumber(request, number))
         return false;
     QVariantMap map = request;
-    if (idAt(number).isEmpty()) {
+    const bool fresh = idAt(number).isEmpty();
+    if (fresh) {
         map.insert(keyId, newSceneId());
         map.insert(keyPartial, 0u);
         map.remove(QStringLiteral("PstData"));
-        if (!addRecord(number, map))
-            return false;
     } else {
         map.insert(keyId, idAt(number));
         if (!recordOf(idAt(number))->get(cmdInfo, map) || !isUnprotected(map))
             return false;
     }
-    if (!m_memories->set(QStringLiteral("cmd_ScnStore"), map))
+    // A new scene joins the table only once every memory holds its preset;
+    // the presets of a memory that went first must not outlive a refusal.
+    if (!m_memories->set(QStringLiteral("cmd_ScnStore"), map)
+        || (fresh && !addRecord(number, map))) {
+        if (fresh)
+            m_memories->set(cmdClear, map);
         return false;
+    }
     notify(QStringLiteral("ntf_ScnStore"), {map});
     notify(ntfModify);
     return setCurrentScene(QStringLiteral("cmd_ScnStore"), map);

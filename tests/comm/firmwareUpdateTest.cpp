@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QSignalSpy>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 namespace {
@@ -549,6 +551,59 @@ TEST_F(FirmwareUpdate, anAbortWhileDigestingReportsAbortedAtOnce)
     EXPECT_EQ(reports(firmupdate), (QList<Report>{checking, {aborted, 0, "Aborted"}}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return logOffs(requestsFrom(first)) == 1; }, waitMs));
     EXPECT_EQ(count(requestsFrom(first), 0, 3), 0);
+}
+
+// A page receiver that runs a step of the test when a report reaches it.
+class steppingReceiver : public recordingReceiver
+{
+public:
+    std::function<void(const QString &, const QList<QVariantMap> &)> onReport;
+    void notify(const QString &name, const QList<QVariantMap> &list) override
+    {
+        recordingReceiver::notify(name, list);
+        if (onReport)
+            onReport(name, list);
+    }
+};
+
+// The main thread stays free while a large image is digested: an event posted
+// when "File checking..." goes out is served before the digests come back,
+// so a model read it makes is answered and an abort it sends finds the
+// device not yet asked for a single digest.
+TEST_F(FirmwareUpdate, theMainThreadServesRequestsWhileALargeImageIsDigested)
+{
+    const QList<ListEntry> large{threeFiles[0]};
+    writeList(large);
+    ASSERT_TRUE(writeLocal(large[0].src + "/" + large[0].name, imageOf(large[0], 16 << 20)));
+    seedOldImages(large);
+    steppingReceiver page;
+    ASSERT_TRUE(hub->addModule("type_TCP", &page));
+    QStringList order;
+    page.onReport = [&](const QString &name, const QList<QVariantMap> &list) {
+        if (name != firmupdate || list.value(0).value("message") != checking.message)
+            return;
+        QMetaObject::invokeMethod(
+            &page,
+            [&] {
+                QVariantMap read = settingAddress(0, 2);
+                read.insert("flags", prmFlags::readBack);
+                if (hub->get("cmd_Prm", read))
+                    order << "get answered";
+                QVariantMap abort;
+                if (hub->set("cmd_Abort", abort))
+                    order << "abort taken";
+            },
+            Qt::QueuedConnection);
+    };
+    const int first = logIndex();
+    ASSERT_TRUE(run());
+    ASSERT_TRUE(hub->removeModule("type_TCP", &page));
+
+    EXPECT_EQ(order, (QStringList{"get answered", "abort taken"}));
+    EXPECT_EQ(reports(firmupdate), (QList<Report>{checking, {aborted, 0, "Aborted"}}));
+    // The log-off follows on the same link whatever was asked before it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logOffs(requestsFrom(first)) == 1; }, waitMs));
+    EXPECT_EQ(count(requestsFrom(first), fileCategory, fileHash), 0);
 }
 
 TEST_F(FirmwareUpdate, anAbortWhileWritingReturnsToNormalModeThenReportsAborted)

@@ -4,6 +4,9 @@
 #include "sceneRecords.h"
 #include "sequencers/comseq_scene.h"
 
+#include <QDir>
+#include <QFile>
+
 namespace {
 
 constexpr quint32 failed = code(resultCode::failed);
@@ -256,6 +259,75 @@ TEST_F(OnlineScene, aFailedReadLeavesTheModelAsItWas)
     EXPECT_TRUE(modelScene(3).value("scnLabel").toString().isEmpty());
     EXPECT_TRUE(reports("ntf_ScnStore").isEmpty());
 }
+
+struct SecondMemoryRefusesRow
+{
+    const char *label;
+    bool firstHeldOne; // the first memory held a preset of its own at the number
+};
+
+void PrintTo(const SecondMemoryRefusesRow &row, std::ostream *out)
+{
+    *out << row.label;
+}
+
+class OnlineSceneSecondMemoryRefuses : public OnlineScene,
+                                       public ::testing::WithParamInterface<SecondMemoryRefusesRow>
+{
+public:
+    QString presetName(const QString &memory, quint16 number)
+    {
+        QVariantMap map{{"mem", memory}, {"scnNo", number}};
+        return hub->get("cmd_ScnPstName", map) ? map.value("name").toString() : "failed";
+    }
+};
+
+// The external memory of the attached input unit cannot write its files:
+// their folder is a plain file. The internal preset is written, the external
+// one refused, and the internal memory gets back what it held.
+TEST_P(OnlineSceneSecondMemoryRefuses, putsBackThePresetsWrittenAndAddsNoScene)
+{
+    const QString unitId = "{AAAAAAAA-2222-3333-4444-555555555555}";
+    QVariantMap unit{{"ioDevVenue", "Hall"}, {"ioDevDevice", unitId}, {"ioDevModel", "RV3P"},
+        {"ioDevAddr", "512"}, {"extFileFolder", QAD_EDITOR_DIR}};
+    ASSERT_TRUE(hub->add("cmd_IODev", unit));
+    const QString unitFolder = temp.filePath("work/" + unitId);
+    ASSERT_TRUE(QDir(unitFolder).removeRecursively());
+    QFile blocker(unitFolder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    seedPresets();
+    useTestMemories();
+    if (GetParam().firstHeldOne) {
+        QVariantMap old{{"mem", "0"}, {"scnNo", 3}, {"name", "OLD"}, {"PstData", "old bytes"}};
+        ASSERT_TRUE(manager().writeModel(requestKind::set, "cmd_ScnPreset", old));
+        QVariantMap filter{{"mem", "0"}, {"scnNo", 3}, {"name", "OLD"}, {"PstData", "old filter"}};
+        ASSERT_TRUE(manager().writeModel(requestKind::set, "cmd_ScnFilter", filter));
+    }
+    QVariantMap request = storeRequest(sceneItem(3, "Hall", "HALL.PST", {"IOA.PST"}));
+    ASSERT_TRUE(manager().set("ntf_OnlineStore", request));
+
+    const QVariantMap report = waitReport("ntf_OnlineStore");
+    EXPECT_EQ(report.value("result").toUInt(), failed);
+    EXPECT_EQ(report.value("message").toString(), QString::fromLatin1(storeError));
+    EXPECT_TRUE(modelScene(3).value("scnLabel").toString().isEmpty());
+    EXPECT_TRUE(reports("ntf_ScnStore").isEmpty());
+    if (GetParam().firstHeldOne) {
+        EXPECT_EQ(presetName("0", 3), "OLD");
+        EXPECT_EQ(modelPreset("0", "OLD"), "old bytes");
+        QVariantMap filter{{"mem", "0"}, {"name", "OLD"}};
+        ASSERT_TRUE(hub->get("cmd_ScnFilter", filter));
+        EXPECT_EQ(filter.value("PstData").toByteArray(), "old filter");
+        EXPECT_TRUE(modelPreset("0", "HALL").isEmpty());
+    } else {
+        EXPECT_EQ(presetName("0", 3), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OnlineSceneSecondMemoryRefuses,
+    ::testing::Values(SecondMemoryRefusesRow{"overAnEmptyNumber", false},
+        SecondMemoryRefusesRow{"overAPresetOfTheFirstMemory", true}),
+    [](const auto &info) { return std::string(info.param.label); });
 
 TEST_F(OnlineScene, anAbortEndsAWaitingStore)
 {

@@ -1,6 +1,8 @@
 #include "messageLog.h"
 #include "sceneSupport.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -116,12 +118,66 @@ TEST_F(SceneTable, aProtectedSceneRefusesAStoreAndAClearButNotARecall)
     EXPECT_EQ(memoryLog, QStringList({"mems set cmd_ScnRecall"}));
 }
 
-TEST_F(SceneTable, aStoreTheMemoriesRefuseIsNotAnnouncedButKeepsItsRecord)
+TEST_F(SceneTable, aStoreTheMemoriesRefuseIsNotAnnouncedAndLeavesNoRecord)
 {
     recording->refused.insert("cmd_ScnStore");
     EXPECT_FALSE(store(0, "Zero"));
     EXPECT_TRUE(top.names.isEmpty());
-    EXPECT_EQ(label(0), "Zero");
+    EXPECT_TRUE(info(0).isEmpty());
+    EXPECT_EQ(current(), scenes::noScene);
+    // What a memory stored before the refusal goes with the scene.
+    EXPECT_EQ(memoryLog, QStringList({"mems set cmd_ScnStore", "mems set cmd_ScnClear"}));
+    EXPECT_EQ(recording->maps.value(1).value("scnNo").toInt(), 0);
+
+    recording->refused.clear();
+    ASSERT_TRUE(store(0, "Again"));
+    EXPECT_EQ(label(0), "Again");
+}
+
+TEST_F(SceneTable, aRefusedStoreOntoAStoredSceneKeepsItsRecordAndPresets)
+{
+    ASSERT_TRUE(store(1, "Kept"));
+    const QString id = idAt(1);
+    top.clear();
+    memoryLog.clear();
+    recording->refused.insert("cmd_ScnStore");
+    EXPECT_FALSE(store(1, "Other"));
+    EXPECT_TRUE(top.names.isEmpty());
+    EXPECT_EQ(idAt(1), id);
+    EXPECT_EQ(label(1), "Kept");
+    EXPECT_EQ(memoryLog, QStringList({"mems set cmd_ScnStore"}));
+}
+
+// On the engine, with the second of three memories unable to write its
+// preset file: its folder is a plain file.
+class SceneStoreOnMemories : public sceneTable
+{
+protected:
+    void SetUp() override { make(4, true); }
+
+    QString memoryFolder(const QString &key) const { return dir.filePath("DEV/" + key); }
+    void breakMemory(const QString &key)
+    {
+        ASSERT_TRUE(QDir(memoryFolder(key)).removeRecursively());
+        ASSERT_TRUE(writeFile(memoryFolder(key), "not a folder"));
+    }
+    QStringList presetFiles(const QString &key) const
+    {
+        return QDir(memoryFolder(key)).entryList({"*.pst"}, QDir::Files);
+    }
+};
+
+TEST_F(SceneStoreOnMemories, aStoreRefusedByTheSecondMemoryLeavesNoSceneAndNoPreset)
+{
+    const QStringList before = presetFiles("0");
+    breakMemory("1");
+    EXPECT_FALSE(store(2, "Two"));
+    EXPECT_TRUE(info(2).isEmpty());
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_EQ(presetOf("0", 2), "");
+    EXPECT_EQ(presetOf("1", 2), "");
+    EXPECT_EQ(presetFiles("0"), before);
+    EXPECT_FALSE(top.names.contains("ntf_ScnStore"));
     EXPECT_EQ(current(), scenes::noScene);
 }
 

@@ -104,11 +104,10 @@ bool comseq_debugPrmTimeCheck::sendWrite()
     if (!getMapUInt(type, m_params, "type") || !typedValue(type, m_count % 2, value))
         return false;
     QVariantMap write = m_params;
-    write.insert(QStringLiteral("comMngSeq_Key"), m_key);
     write.insert(QStringLiteral("val"), value);
     // Acknowledged, so that every write is answered and the next one follows.
     write.insert(flagsKey, flagsOf(m_params) | prmFlags::acknowledged);
-    if (!m_manager->sendToDevice(requestKind::set, prmCommand, write, {}))
+    if (!sendToDevice(requestKind::set, prmCommand, write))
         return false;
     ++m_count;
     return true;
@@ -123,9 +122,8 @@ bool comseq_debugPrmTimeCheck::writeBack()
     write.remove(QStringLiteral("val"));
     if (!m_manager->readModel(requestKind::get, prmCommand, write) || !write.contains("val"))
         return false;
-    write.insert(QStringLiteral("comMngSeq_Key"), m_key);
     write.insert(flagsKey, flagsOf(m_params) & ~prmFlags::acknowledged);
-    return m_manager->sendToDevice(requestKind::set, prmCommand, write, {});
+    return sendToDevice(requestKind::set, prmCommand, write);
 }
 
 void comseq_debugPrmTimeCheck::fail()

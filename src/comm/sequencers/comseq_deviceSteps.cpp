@@ -1,7 +1,10 @@
 #include "comseq_deviceSteps.h"
 
 #include "comManager.h"
+#include "logging.h"
 #include "mapGetters.h"
+
+#include <limits>
 
 namespace {
 
@@ -22,10 +25,12 @@ int comseq_deviceSteps::start(const comContainer &request)
     m_commandName = request.name;
     m_params = request.map;
     m_state = 0;
+    m_starting = true;
     if (request.kind == m_accepted)
         begin();
     else
-        fail();
+        fail("comseq_deviceSteps::start() request of another kind");
+    m_starting = false;
     return m_state;
 }
 
@@ -48,17 +53,11 @@ int comseq_deviceSteps::receive(const QString &name, const QList<QVariantMap> &l
 bool comseq_deviceSteps::sendStep(
     requestKind kind, const QString &command, QVariantMap map, const char *runningText)
 {
-    map.insert(QStringLiteral("comMngSeq_Key"), m_key);
-    if (!m_manager->sendToDevice(kind, command, map, {})) {
-        fail();
+    if (!send(kind, command, map))
         return false;
-    }
     m_state += 1;
-    m_awaited = command;
-    if (m_style == reporting::stepped && runningText) {
-        const int progress = int(m_state * 100.0 / (m_steps + 1));
-        report(resultCode::running, reportMap(), progress, QString::fromLatin1(runningText));
-    }
+    if (m_style != reporting::plain && runningText)
+        report(resultCode::running, reportMap(), progress(), QString::fromLatin1(runningText));
     return true;
 }
 
@@ -68,6 +67,28 @@ bool comseq_deviceSteps::readStep(const QString &devicePath, const char *running
         {{QStringLiteral("fileDevPath"), devicePath}}, runningText);
 }
 
+void comseq_deviceSteps::enterStep(int step, const char *runningText)
+{
+    m_state = step;
+    report(resultCode::running, reportMap(), progress(), QString::fromLatin1(runningText));
+}
+
+bool comseq_deviceSteps::send(requestKind kind, const QString &command, const QVariantMap &map)
+{
+    m_awaited = command;
+    if (sendToDevice(kind, command, map))
+        return true;
+    fail("comseq_deviceSteps::send() device request refused");
+    return false;
+}
+
+// The steps share the way to 100 with the ending: the last step stops a
+// share short of it.
+int comseq_deviceSteps::progress() const
+{
+    return m_state * 100 / (m_steps + 1);
+}
+
 void comseq_deviceSteps::complete()
 {
     complete(reportMap());
@@ -75,18 +96,40 @@ void comseq_deviceSteps::complete()
 
 void comseq_deviceSteps::complete(const QVariantMap &map)
 {
-    if (m_style == reporting::stepped)
-        report(resultCode::ok, map, 100, QStringLiteral("Complete"));
-    else
+    if (m_style == reporting::plain)
         report(resultCode::ok, map, 0, QString());
+    else
+        report(resultCode::ok, map, 100, QStringLiteral("Complete"));
     m_state = 0;
+}
+
+QString comseq_deviceSteps::failureText() const
+{
+    return m_style == reporting::plain ? QString() : QStringLiteral("Failed");
 }
 
 void comseq_deviceSteps::fail()
 {
-    report(resultCode::failed, reportMap(), 0,
-        m_style == reporting::stepped ? QStringLiteral("Failed") : QString());
+    const int reached = m_style == reporting::phased && !m_starting ? progress() : 0;
+    report(resultCode::failed, reportMap(), reached, failureText());
     m_state = 0;
+}
+
+void comseq_deviceSteps::fail(const char *what)
+{
+    qCDebug(lcComm).noquote() << what;
+    fail();
+}
+
+bool comseq_deviceSteps::takeSceneNumber()
+{
+    quint32 scnNo = 0;
+    if (!getMapUInt(scnNo, m_params, "scnNo") || scnNo > std::numeric_limits<quint16>::max()) {
+        fail("comseq_deviceSteps::takeSceneNumber() no scene number");
+        return false;
+    }
+    m_scnNo = quint16(scnNo);
+    return true;
 }
 
 bool comseq_deviceSteps::fileReply(const QVariantMap &reply, QByteArray &data)

@@ -7,7 +7,6 @@
 #include "deviceDescriptor.h"
 #include "fileHelpers.h"
 #include "logging.h"
-#include "md5.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -64,6 +63,7 @@ QString updateMessage(const QString &name)
 
 comseq_firmupdate::comseq_firmupdate(comManager *manager)
     : comSequencer(manager)
+    , m_work(manager, key())
 { }
 
 comseq_firmupdate::~comseq_firmupdate() = default;
@@ -81,11 +81,11 @@ int comseq_firmupdate::start(const comContainer &request)
         return m_state;
     }
     report(resultCode::running, m_params, 0, QStringLiteral("File checking..."));
-    if (!sendDigestRequests()) {
-        fail();
-        return m_state;
-    }
-    m_state = stateDigests;
+    QStringList paths;
+    for (const auto &entry : m_files)
+        paths.append(entry.second->localPath);
+    m_work.digest(paths, maxFileBytes);
+    m_state = stateHashing;
     return m_state;
 }
 
@@ -152,9 +152,7 @@ bool comseq_firmupdate::addFiles(const descItem &list, const QString &folder)
         file->localPath = src.isEmpty()
             ? folder + QLatin1Char('/') + file->name
             : folder + QLatin1Char('/') + src + QLatin1Char('/') + file->name;
-        if (!isUsableFile(file->localPath, m_canonicalFolder, maxFileBytes)
-            || !fileMd5Hex(file->localPath, file->localDigest, false)
-            || file->localDigest.isEmpty()) {
+        if (!isUsableFile(file->localPath, m_canonicalFolder, maxFileBytes)) {
             qCDebug(lcComm).noquote()
                 << "comseq_firmupdate::addFiles() local file unusable:" << file->localPath;
             return false;
@@ -165,11 +163,29 @@ bool comseq_firmupdate::addFiles(const descItem &list, const QString &folder)
     return true;
 }
 
+void comseq_firmupdate::onLocalDigests(const QVariantMap &reply)
+{
+    const QStringList digests = reply.value(QStringLiteral("digests")).toStringList();
+    if (!isOk(reply) || digests.size() != qsizetype(m_files.size())) {
+        qCDebug(lcComm).noquote() << "comseq_firmupdate::onLocalDigests() local file unreadable";
+        fail();
+        return;
+    }
+    auto digest = digests.cbegin();
+    for (auto &entry : m_files)
+        entry.second->localDigest = *digest++;
+    if (!sendDigestRequests()) {
+        fail();
+        return;
+    }
+    m_state = stateDigests;
+}
+
 // Queued all at once: the device link answers them one after another.
 bool comseq_firmupdate::sendDigestRequests()
 {
     for (const auto &[devicePath, file] : m_files) {
-        if (!send(requestKind::get, QStringLiteral("cmd_DevFileHash"),
+        if (!sendToDevice(requestKind::get, QStringLiteral("cmd_DevFileHash"),
                 {{fileDevPathKey, devicePath}}))
             return false;
     }
@@ -181,7 +197,11 @@ int comseq_firmupdate::receive(const QString &name, const QList<QVariantMap> &li
     if (list.isEmpty() || !isMine(list.first()))
         return m_state;
     const QVariantMap &reply = list.first();
-    if (m_state == stateDigests && name == QLatin1String("cmd_DevFileHash"))
+    if (m_state == stateHashing && name == firmFileWork::digestsMessage)
+        onLocalDigests(reply);
+    else if (m_state == stateReading && name == firmFileWork::readMessage)
+        onRead(reply);
+    else if (m_state == stateDigests && name == QLatin1String("cmd_DevFileHash"))
         onDigest(reply);
     else if (m_state == stateEnteringUpdate && name == QLatin1String("cmd_DevMode"))
         onUpdateMode(reply);
@@ -230,11 +250,7 @@ void comseq_firmupdate::onUpdateMode(const QVariantMap &reply)
         return;
     }
     m_total = quint32(m_files.size());
-    if (!writeFirst()) {
-        failLeavingUpdateMode();
-        return;
-    }
-    m_state = stateWriting;
+    readFirst();
 }
 
 void comseq_firmupdate::onWritten(const QVariantMap &reply)
@@ -246,11 +262,10 @@ void comseq_firmupdate::onWritten(const QVariantMap &reply)
     }
     m_files.erase(written);
     if (!m_files.empty()) {
-        if (!writeFirst())
-            failLeavingUpdateMode();
+        readFirst();
         return;
     }
-    if (!send(requestKind::set, QStringLiteral("cmd_Reboot"), {})) {
+    if (!sendToDevice(requestKind::set, QStringLiteral("cmd_Reboot"), {})) {
         failLeavingUpdateMode();
         return;
     }
@@ -269,31 +284,49 @@ void comseq_firmupdate::onLeftUpdateMode(const QVariantMap &reply)
     m_state = stateFinished;
 }
 
-// Reports the file about to go, reads it whole and sends it.
-bool comseq_firmupdate::writeFirst()
+// Reports the file about to go and has it read; onRead sends it.
+void comseq_firmupdate::readFirst()
 {
     const firmUpdateFile &file = *m_files.begin()->second;
     report(resultCode::running, m_params, progress(), updateMessage(file.name));
-    QByteArray data;
     // The file may have changed since its digest was taken.
-    if (!isUsableFile(file.localPath, m_canonicalFolder, maxFileBytes)
-        || !readFile(data, file.localPath) || data.isEmpty()) {
-        qCDebug(lcComm).noquote() << "comseq_firmupdate::writeFirst() cannot read"
-                                  << file.localPath;
-        return false;
+    if (!isUsableFile(file.localPath, m_canonicalFolder, maxFileBytes)) {
+        qCDebug(lcComm).noquote() << "comseq_firmupdate::readFirst() cannot read" << file.localPath;
+        failLeavingUpdateMode();
+        return;
     }
-    return send(requestKind::set, QStringLiteral("cmd_DevFileWrite"),
-        {{fileDevPathKey, file.devicePath}, {QStringLiteral("filedata"), data}});
+    m_work.read(file.localPath, file.devicePath, maxFileBytes);
+    m_state = stateReading;
+}
+
+void comseq_firmupdate::onRead(const QVariantMap &reply)
+{
+    const firmUpdateFile &file = *m_files.begin()->second;
+    const QByteArray data = reply.value(QStringLiteral("filedata")).toByteArray();
+    if (!isOk(reply) || reply.value(fileDevPathKey).toString() != file.devicePath
+        || data.isEmpty()) {
+        qCDebug(lcComm).noquote() << "comseq_firmupdate::onRead() cannot read" << file.localPath;
+        failLeavingUpdateMode();
+        return;
+    }
+    if (!sendToDevice(requestKind::set, QStringLiteral("cmd_DevFileWrite"),
+            {{fileDevPathKey, file.devicePath}, {QStringLiteral("filedata"), data}})) {
+        failLeavingUpdateMode();
+        return;
+    }
+    m_state = stateWriting;
 }
 
 int comseq_firmupdate::abort()
 {
     switch (m_state) {
+    case stateHashing:
     case stateDigests:
         report(resultCode::aborted, m_params, 0, QStringLiteral("Aborted"));
         m_state = stateFinished;
         break;
     case stateEnteringUpdate:
+    case stateReading:
     case stateWriting:
         if (sendMode(0))
             m_state = stateLeavingUpdate;
@@ -311,13 +344,7 @@ bool comseq_firmupdate::hasSent(const QString &name) const
 
 bool comseq_firmupdate::sendMode(int mode)
 {
-    return send(requestKind::set, QStringLiteral("cmd_DevMode"), {{devExecModeKey, mode}});
-}
-
-bool comseq_firmupdate::send(requestKind kind, const QString &name, QVariantMap map)
-{
-    map.insert(QStringLiteral("comMngSeq_Key"), m_key);
-    return m_manager->sendToDevice(kind, name, map, {});
+    return sendToDevice(requestKind::set, QStringLiteral("cmd_DevMode"), {{devExecModeKey, mode}});
 }
 
 void comseq_firmupdate::complete()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comSequencer.h"
+#include "firmFileWork.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -30,9 +31,10 @@ struct firmUpdateFile
 // The list and the files are outside input: every entry must name a plain
 // file inside the update folder and a plain device path, and every local file
 // must be readable, not empty and not too large, before anything is asked of
-// the device. Once update mode has been asked for, a failure asks the device
-// back to normal mode first: a mode reply lost to a time-out may hide a
-// change the device made.
+// the device. The files are digested and read off the main thread (see
+// firmFileWork); a file that changed meanwhile fails the update. Once update mode has been asked
+// for, a failure asks the device back to normal mode first: a mode reply lost to a time-out may
+// hide a change the device made.
 class comseq_firmupdate : public comSequencer
 {
 public:
@@ -44,7 +46,7 @@ public:
     int receive(const QString &name, const QList<QVariantMap> &list) override;
     bool hasSent(const QString &name) const override;
 
-    // The largest local file an update takes: each is read whole, twice.
+    // The largest local file an update takes: each is read whole to be sent.
     static constexpr qint64 maxFileBytes = 64ll * 1024 * 1024;
 
 private:
@@ -53,20 +55,23 @@ private:
         stateDigests = 1,
         stateEnteringUpdate = 2,
         stateWriting = 3,
-        stateLeavingUpdate = 4
+        stateLeavingUpdate = 4,
+        stateHashing = 5,
+        stateReading = 6
     };
 
     bool collectFiles();
     bool readModelName(QString &model);
     bool addFiles(const descItem &list, const QString &folder);
     bool sendDigestRequests();
+    void onLocalDigests(const QVariantMap &reply);
     void onDigest(const QVariantMap &reply);
     void onUpdateMode(const QVariantMap &reply);
+    void onRead(const QVariantMap &reply);
     void onWritten(const QVariantMap &reply);
     void onLeftUpdateMode(const QVariantMap &reply);
-    bool writeFirst();
+    void readFirst();
     bool sendMode(int mode);
-    bool send(requestKind kind, const QString &name, QVariantMap map);
 
     void complete();
     void fail();
@@ -79,4 +84,5 @@ private:
     quint32 m_total = 0;
     bool m_rebootSent = false;
     bool m_updateModeAsked = false;
+    firmFileWork m_work;
 };

@@ -79,9 +79,7 @@ void comseq_ip::begin()
         fail();
         return;
     }
-    QVariantMap keys = m_params;
-    keys.insert(QStringLiteral("comMngSeq_Key"), m_key);
-    if (!m_manager->sendToDevice(requestKind::setList, QStringLiteral("cmd_Prm"), keys, list)) {
+    if (!sendToDevice(requestKind::setList, QStringLiteral("cmd_Prm"), m_params, list)) {
         fail();
         return;
     }

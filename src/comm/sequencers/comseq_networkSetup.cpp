@@ -24,8 +24,7 @@ int comseq_networkSetup::start(const comContainer &request)
         report(store() ? resultCode::ok : resultCode::failed, m_params, 0, QString());
     } else if (request.kind == requestKind::remove) {
         if (m_manager->getDevStatus() == deviceStatus::online
-            && m_manager->sendToDevice(requestKind::set, QStringLiteral("cmd_CloseSocket"),
-                {{QStringLiteral("comMngSeq_Key"), m_key}}, {}))
+            && sendToDevice(requestKind::set, QStringLiteral("cmd_CloseSocket")))
             m_state = stateClosing;
         else
             clearAndReport();

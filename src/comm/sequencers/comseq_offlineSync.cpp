@@ -41,8 +41,7 @@ bool comseq_offlineSync::begin(const comContainer &request)
 
 bool comseq_offlineSync::sendOfflineParameters(const QList<QVariantMap> &list)
 {
-    if (!m_manager->sendToDevice(requestKind::setList, QStringLiteral("cmd_Prm"),
-            {{QStringLiteral("comMngSeq_Key"), m_key}}, list))
+    if (!sendToDevice(requestKind::setList, QStringLiteral("cmd_Prm"), {}, list))
         return false;
     // The model and the editor take the values as if the device had reported them.
     return m_manager->sendReport(QStringLiteral("cmd_Prm"), list);
@@ -53,9 +52,6 @@ bool comseq_offlineSync::sendOfflineParameters(const QList<QVariantMap> &list)
 // open link before it, or the device would stream on.
 void comseq_offlineSync::cancelMeters()
 {
-    for (QVariantMap cancellation : m_manager->meterCancellations()) {
-        cancellation.insert(QStringLiteral("comMngSeq_Key"), m_key);
-        m_manager->sendToDevice(
-            requestKind::set, QStringLiteral("cmd_MeterInfo"), cancellation, {});
-    }
+    for (const QVariantMap &cancellation : m_manager->meterCancellations())
+        sendToDevice(requestKind::set, QStringLiteral("cmd_MeterInfo"), cancellation);
 }

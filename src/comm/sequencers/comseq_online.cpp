@@ -7,96 +7,114 @@
 #include "files/sceneTableManager.h"
 #include "mapGetters.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 constexpr char compoundError[] = "Sync:CompoundError";
 constexpr int keepProgress = -1;
 
+using online = comseq_online;
+
 struct phaseRow
 {
+    int phase;
     const char *text;
     int progress; // keepProgress: by sub-step, or the last value stays
 };
 
-// Indexed by phase; phase 0's text depends on how the operation ended.
+// Phase 0's text depends on how the operation ended.
 const phaseRow phaseTable[] = {
-    {"", keepProgress},
-    {"Changing sync mode", 1},
-    {"Changing resync mode", 1},
-    {"Changing sync mode", 1},
-    {"Checking editor's file", 2},
-    {"Checking editor's file", 2},
-    {"Checking venue config", 3},
-    {"Updating venue config", 3},
-    {"Updating scene table", keepProgress},
-    {"Updating current parameter", keepProgress},
-    {"Updating current scene number", 91},
-    {"File synchronizing", 92},
-    {"Updating editor's file", 96},
-    {"Updating editor's file", 97},
-    {"Changing normal mode", 98},
-    {"Changing normal mode", 98},
-    {"Changing udp port number", 99},
+    {online::phaseSyncMode, "Changing sync mode", 1},
+    {online::phaseResyncMode, "Changing resync mode", 1},
+    {online::phaseSyncModeSpare, "Changing sync mode", 1},
+    {online::phaseEditorFileDeleted, "Checking editor's file", 2},
+    {online::phaseEditorFileCheck, "Checking editor's file", 2},
+    {online::phaseVenueCheck, "Checking venue config", 3},
+    {online::phaseVenueUpdate, "Updating venue config", 3},
+    {online::phaseSceneTable, "Updating scene table", keepProgress},
+    {online::phaseCurrentParameter, "Updating current parameter", keepProgress},
+    {online::phaseCurrentScene, "Updating current scene number", 91},
+    {online::phaseFileSync, "File synchronizing", 92},
+    {online::phaseSecurityFile, "Updating editor's file", 96},
+    {online::phaseEditorFile, "Updating editor's file", 97},
+    {online::phaseNormalModeSpare, "Changing normal mode", 98},
+    {online::phaseNormalMode, "Changing normal mode", 98},
+    {online::phaseUdpPort, "Changing udp port number", 99},
 };
-constexpr int phaseCount = int(sizeof(phaseTable) / sizeof(phaseTable[0]));
 
-// The scene-table and library sub-steps, from 256 on. A counted row adds
-// its span times the share of items done.
+const phaseRow *phaseRowOf(int phase)
+{
+    const auto row = std::find_if(std::cbegin(phaseTable), std::cend(phaseTable),
+        [phase](const phaseRow &r) { return r.phase == phase; });
+    return row == std::cend(phaseTable) ? nullptr : row;
+}
+
+// The scene-table and library sub-steps, each row for the sub-steps from
+// first to last. A counted row adds its span times the share of items done.
 struct sceneTableRow
 {
+    int first;
+    int last;
     int progress;
     int span;
     const char *suffix; // the counted rows have one
 };
 const sceneTableRow sceneTableSteps[] = {
-    {4, 0, nullptr},
-    {5, 0, nullptr},
-    {36, 0, nullptr},
-    {6, 10, "Delete preset file"},
-    {16, 20, "Update preset file"},
-    {57, 0, nullptr},
-    {37, 5, "check recall filter"},
-    {42, 5, "Delete recall filter"},
-    {47, 5, "Update recall filter"},
-    {58, 0, nullptr},
-    {58, 0, nullptr},
-    {59, 0, nullptr},
-    {59, 0, nullptr},
-    {60, 0, nullptr},
-    {60, 0, nullptr},
-    {60, 0, nullptr},
-    {61, 0, nullptr},
-    {61, 0, nullptr},
-    {61, 0, nullptr},
-    {62, 5, "Delete PNL preset file"},
-    {67, 5, "Update PNL preset file"},
-    {72, 0, nullptr},
-    {72, 0, nullptr},
-    {72, 0, nullptr},
-    {73, 5, "Delete SCP preset file"},
-    {78, 5, "Update SCP preset file"},
-    {83, 0, nullptr},
-    {83, 0, nullptr},
-    {83, 0, nullptr},
-    {83, 0, nullptr},
-    {83, 0, nullptr},
-    {84, 0, nullptr},
-    {84, 0, nullptr},
-    {84, 0, nullptr},
+    {online::stepSceneListHash, online::stepSceneListHash, 4, 0, nullptr},
+    {online::stepSceneListRead, online::stepSceneListRead, 5, 0, nullptr},
+    {online::stepSceneListWrite, online::stepSceneListWrite, 36, 0, nullptr},
+    {online::stepPresetDelete, online::stepPresetDelete, 6, 10, "Delete preset file"},
+    {online::stepPresetUpdate, online::stepPresetUpdate, 16, 20, "Update preset file"},
+    {online::stepPresetUpdate + 1, online::stepPresetUpdate + 1, 57, 0, nullptr},
+    {online::stepFilterCheck, online::stepFilterCheck, 37, 5, "check recall filter"},
+    {online::stepFilterDelete, online::stepFilterDelete, 42, 5, "Delete recall filter"},
+    {online::stepFilterUpdate, online::stepFilterUpdate, 47, 5, "Update recall filter"},
+    {online::stepFilterUpdate + 1, online::stepFilterUpdate + 2, 58, 0, nullptr},
+    {online::stepFilterUpdate + 3, online::stepPnlConfigHash - 1, 59, 0, nullptr},
+    {online::stepPnlConfigHash, online::stepPnlConfigWrite, 60, 0, nullptr},
+    {online::stepPnlLibListHash, online::stepPnlLibListWrite, 61, 0, nullptr},
+    {online::stepPnlPresetDelete, online::stepPnlPresetDelete, 62, 5, "Delete PNL preset file"},
+    {online::stepPnlPresetUpdate, online::stepPnlPresetUpdate, 67, 5, "Update PNL preset file"},
+    {online::stepScpLibListHash, online::stepScpLibListWrite, 72, 0, nullptr},
+    {online::stepScpPresetDelete, online::stepScpPresetDelete, 73, 5, "Delete SCP preset file"},
+    {online::stepScpPresetUpdate, online::stepScpPresetUpdate, 78, 5, "Update SCP preset file"},
+    {online::stepMp3LibraryHash, online::stepMp3AppFileWrite, 83, 0, nullptr},
+    {online::stepSchedulerHash, online::stepSchedulerRead, 84, 0, nullptr},
 };
-constexpr int sceneTableStepCount = int(sizeof(sceneTableSteps) / sizeof(sceneTableSteps[0]));
-static_assert(sceneTableStepCount == 289 - 256 + 1, "one row per sub-step 256 to 289");
 
 const sceneTableRow *sceneTableStep(int subStep)
 {
-    const int index = subStep - comseq_online::stepSceneListHash;
-    return index >= 0 && index < sceneTableStepCount ? &sceneTableSteps[index] : nullptr;
+    const auto row = std::find_if(std::cbegin(sceneTableSteps), std::cend(sceneTableSteps),
+        [subStep](const sceneTableRow &r) { return r.first <= subStep && subStep <= r.last; });
+    return row == std::cend(sceneTableSteps) ? nullptr : row;
 }
 
-// The current-parameter sub-steps, from 512 on.
-const int currentParameterProgress[] = {85, 85, 85, 86, 87, 88, 88, 89, 90};
-constexpr int currentParameterSteps
-    = int(sizeof(currentParameterProgress) / sizeof(currentParameterProgress[0]));
+// The current-parameter sub-steps, each row for the sub-steps from first
+// to last; those past the current preset have a progress value and no step.
+struct parameterRow
+{
+    int first;
+    int last;
+    int progress;
+};
+const parameterRow currentParameterSteps[] = {
+    {online::stepParametersStarted, online::stepCurrentPreset, 85},
+    {online::stepCurrentPreset + 1, online::stepCurrentPreset + 1, 86},
+    {online::stepCurrentPreset + 2, online::stepCurrentPreset + 2, 87},
+    {online::stepCurrentPreset + 3, online::stepCurrentPreset + 4, 88},
+    {online::stepCurrentPreset + 5, online::stepCurrentPreset + 5, 89},
+    {online::stepCurrentPreset + 6, online::stepCurrentPreset + 6, 90},
+};
+
+const parameterRow *currentParameterStep(int subStep)
+{
+    const auto row
+        = std::find_if(std::cbegin(currentParameterSteps), std::cend(currentParameterSteps),
+            [subStep](const parameterRow &r) { return r.first <= subStep && subStep <= r.last; });
+    return row == std::cend(currentParameterSteps) ? nullptr : row;
+}
 
 // The device settings the venue configuration gives rather than the model.
 bool venueSetting(const QVariantMap &map, const QString &label, quint16 qlixMode, quint16 qlixPos,
@@ -141,35 +159,6 @@ int comseq_online::receive(const QString &name, const QList<QVariantMap> &list)
     return m_state;
 }
 
-bool comseq_online::resultIs(const QVariantMap &reply, quint32 expected)
-{
-    if (comSequencer::resultIs(reply, expected))
-        return true;
-    if (!reply.contains(QStringLiteral("result"))) {
-        recordError(code(devErrCode::noResult));
-    } else if (reply.value(QStringLiteral("result")).toUInt() == code(resultCode::failed)) {
-        const quint32 error = reply.value(QStringLiteral("devErrCode")).toUInt();
-        if (error != 0)
-            recordError(error);
-    }
-    return false;
-}
-
-bool comseq_online::isOk(const QVariantMap &reply)
-{
-    quint32 result = 0;
-    if (!getMapUInt(result, reply, "result")) {
-        recordError(code(devErrCode::noResult));
-        return false;
-    }
-    if (qint32(result) >= 0)
-        return true;
-    quint32 error = 0;
-    getMapUInt(error, reply, "devErrCode");
-    recordError(error != 0 ? error : result);
-    return false;
-}
-
 bool comseq_online::isReplyOk(const QVariantMap &reply)
 {
     quint32 result = 0;
@@ -182,9 +171,9 @@ bool comseq_online::isNormalModeReply(const QVariantMap &reply)
         && reply.value(QStringLiteral("ampExecMode")).toUInt() == quint32(normalMode);
 }
 
-void comseq_online::recordError(quint32 error)
+void comseq_online::onRefused(bool hasResult, quint32 error)
 {
-    m_params.insert(QStringLiteral("devErrCode"), error);
+    m_params.insert(QStringLiteral("devErrCode"), hasResult ? error : code(devErrCode::noResult));
 }
 
 bool comseq_online::begin(const comContainer &request)
@@ -332,13 +321,13 @@ bool comseq_online::completeParameter(QVariantMap &map)
 
 int comseq_online::progress()
 {
-    if (m_state <= phaseFinished || m_state >= phaseCount)
+    const phaseRow *phase = m_state > phaseFinished ? phaseRowOf(m_state) : nullptr;
+    if (!phase)
         return m_progress;
-    int value = phaseTable[m_state].progress;
+    int value = phase->progress;
     if (m_state == phaseCurrentParameter) {
-        const int index = m_subStep - stepParametersStarted;
-        if (index >= 0 && index < currentParameterSteps)
-            value = currentParameterProgress[index];
+        if (const parameterRow *row = currentParameterStep(m_subStep))
+            value = row->progress;
     } else if (m_state == phaseSceneTable) {
         if (const sceneTableRow *row = sceneTableStep(m_subStep)) {
             value = row->progress;
@@ -353,8 +342,8 @@ int comseq_online::progress()
 
 QString comseq_online::progressText() const
 {
-    if (m_state > phaseFinished && m_state < phaseCount) {
-        QString text = QLatin1String(phaseTable[m_state].text);
+    if (const phaseRow *phase = m_state > phaseFinished ? phaseRowOf(m_state) : nullptr) {
+        QString text = QLatin1String(phase->text);
         const sceneTableRow *row = m_state == phaseSceneTable ? sceneTableStep(m_subStep) : nullptr;
         if (row && row->suffix) {
             text += QStringLiteral(" - \n") + QLatin1String(row->suffix);
@@ -377,17 +366,9 @@ int comseq_online::modePhase(quint32 mode)
     return mode == resyncMode ? phaseResyncMode : phaseNormalMode;
 }
 
-bool comseq_online::sendRequest(requestKind kind, const QString &command, QVariantMap map)
-{
-    if (!m_manager)
-        return false;
-    map.insert(QStringLiteral("comMngSeq_Key"), m_key);
-    return m_manager->sendToDevice(kind, command, map, {});
-}
-
 bool comseq_online::sendAmpMode(quint32 mode)
 {
-    return sendRequest(requestKind::set, QStringLiteral("cmd_AmpMode"),
+    return sendToDevice(requestKind::set, QStringLiteral("cmd_AmpMode"),
         {{QStringLiteral("ampExecNo"), QVariant::fromValue(quint8(0))},
             {QStringLiteral("ampExecMode"), mode}});
 }
@@ -399,7 +380,7 @@ bool comseq_online::sendUdpPortNo()
     const int port = m_manager ? m_manager->getUdpPort() : 0;
     if (port <= 0)
         return false;
-    return sendRequest(
+    return sendToDevice(
         requestKind::set, QStringLiteral("cmd_UdpPortNo"), {{"udpPortNo", quint32(port)}});
 }
 
@@ -407,30 +388,31 @@ bool comseq_online::sendParameter(const QVariantMap &map)
 {
     QVariantMap request = map;
     request.insert(QStringLiteral("flags"), prmFlags::acknowledged);
-    return sendRequest(requestKind::set, QStringLiteral("cmd_Prm"), request);
+    return sendToDevice(requestKind::set, QStringLiteral("cmd_Prm"), request);
 }
 
 bool comseq_online::requestFileHash(const QString &path)
 {
-    return sendRequest(
+    return sendToDevice(
         requestKind::get, QStringLiteral("cmd_DevFileHash"), {{"fileDevPath", path}});
 }
 
 bool comseq_online::requestFileRead(const QString &path)
 {
-    return sendRequest(
+    return sendToDevice(
         requestKind::get, QStringLiteral("cmd_DevFileRead"), {{"fileDevPath", path}});
 }
 
 bool comseq_online::requestFileWrite(const QString &path, const QByteArray &bytes)
 {
-    return sendRequest(requestKind::set, QStringLiteral("cmd_DevFileWrite"),
+    return sendToDevice(requestKind::set, QStringLiteral("cmd_DevFileWrite"),
         {{"fileDevPath", path}, {"filedata", bytes}});
 }
 
 bool comseq_online::requestFileDelete(const QString &path)
 {
-    return sendRequest(requestKind::set, QStringLiteral("cmd_DevFileDel"), {{"fileDevPath", path}});
+    return sendToDevice(
+        requestKind::set, QStringLiteral("cmd_DevFileDel"), {{"fileDevPath", path}});
 }
 
 bool comseq_online::writeCurrentPreset(const QVariantMap &current, const QByteArray &bytes)
@@ -467,11 +449,6 @@ void comseq_online::setPhase(int phase, int subStep)
 bool comseq_online::reportRunning()
 {
     return report(resultCode::running, m_params, progress(), progressText());
-}
-
-bool comseq_online::isReplyTo(const QString &name, const QVariantMap &map, const char *command)
-{
-    return name == QLatin1String(command) && isMine(map);
 }
 
 bool comseq_online::reportThenChangeMode(quint32 mode)

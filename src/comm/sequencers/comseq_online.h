@@ -28,6 +28,8 @@ public:
         phaseFinished = 0,
         phaseSyncMode = 1,
         phaseResyncMode = 2,
+        // The spare phases have a text and a progress value; no step enters them.
+        phaseSyncModeSpare = 3,
         phaseEditorFileDeleted = 4,
         phaseEditorFileCheck = 5,
         phaseVenueCheck = 6,
@@ -38,6 +40,7 @@ public:
         phaseFileSync = 11,
         phaseSecurityFile = 12,
         phaseEditorFile = 13,
+        phaseNormalModeSpare = 14,
         phaseNormalMode = 15,
         phaseUdpPort = 16,
     };
@@ -47,15 +50,23 @@ public:
         stepSceneListRead = 257,
         stepSceneListWrite = 258,
         stepPresetDelete = 259,
+        stepPresetUpdate = 260,
+        stepFilterCheck = 262,
+        stepFilterDelete = 263,
+        stepFilterUpdate = 264,
         stepPnlConfigHash = 269,
         stepPnlConfigRead = 270,
         stepPnlConfigWrite = 271,
         stepPnlLibListHash = 272,
         stepPnlLibListRead = 273,
         stepPnlLibListWrite = 274,
+        stepPnlPresetDelete = 275,
+        stepPnlPresetUpdate = 276,
         stepScpLibListHash = 277,
         stepScpLibListRead = 278,
         stepScpLibListWrite = 279,
+        stepScpPresetDelete = 280,
+        stepScpPresetUpdate = 281,
         stepMp3LibraryHash = 282,
         stepMp3AppFileRead = 283,
         stepMp3LibraryWrite = 284,
@@ -71,6 +82,8 @@ public:
         stepAborted = 0x8001,
     };
     enum ampMode : quint32 { normalMode = 0, syncMode = 1, resyncMode = 2 };
+    // The device-file steps, each one row of the file-step table.
+    enum class fileStep;
     // The whole parameter record when a setting is read from the model.
     static constexpr int modelReadFlags = int(prmRead::wholeRecord);
 
@@ -79,10 +92,6 @@ public:
     int start(const comContainer &request) override;
     int abort() override;
     int receive(const QString &name, const QList<QVariantMap> &list) override;
-    bool resultIs(const QVariantMap &reply, quint32 expected) override;
-    // A failed or result-less reply leaves its code in "devErrCode" of every
-    // later report.
-    bool isOk(const QVariantMap &reply) override;
 
     int currentSubStep() const { return m_subStep; }
 
@@ -143,6 +152,9 @@ protected:
     virtual int progress();
     virtual QString progressText() const;
     virtual bool isReplyOk(const QVariantMap &reply);
+    // A failed or result-less reply leaves its code in "devErrCode" of every
+    // later report.
+    void onRefused(bool hasResult, quint32 error) override;
 
     // Device requests; false when the communication manager refuses them.
     bool sendAmpMode(quint32 mode);
@@ -160,7 +172,6 @@ protected:
     // Steps the entry operations share.
     void setPhase(int phase, int subStep);
     bool reportRunning();
-    bool isReplyTo(const QString &name, const QVariantMap &map, const char *command);
     // Enters the mode phase and reports before the request goes out.
     bool reportThenChangeMode(quint32 mode);
     bool readCurrentPreset();
@@ -188,7 +199,6 @@ protected:
     quint32 m_done = 0;
 
 private:
-    enum class fileStep;
     // Enters the step's phase and sub-step, reports and sends its request.
     bool runFileStep(
         fileStep step, const QString &path = QString(), const QByteArray &bytes = QByteArray());
@@ -196,6 +206,4 @@ private:
         const QList<QVariantMap> &first, const QList<QVariantMap> &second, bool direction);
     static int modePhase(quint32 mode);
     bool isNormalModeReply(const QVariantMap &reply);
-    bool sendRequest(requestKind kind, const QString &command, QVariantMap map);
-    void recordError(quint32 error);
 };

@@ -16,6 +16,8 @@
 
 #include <QList>
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 
 enum class comseq_online::fileStep {
@@ -57,6 +59,7 @@ using devicePath = bool (*)(QString &path, quint16 venueNo);
 
 struct fileStepRow
 {
+    comseq_online::fileStep step;
     int phase; // keep: the phase stays
     int subStep; // keep: the sub-step stays
     fileRequest request;
@@ -91,34 +94,42 @@ bool mp3AppPath(QString &path, quint16)
 
 using online = comseq_online;
 
-// Indexed by fileStep.
+using step = comseq_online::fileStep;
+
 const fileStepRow fileSteps[] = {
-    {online::phaseSecurityFile, online::stepNone, fileRequest::write, securityPath},
-    {online::phaseEditorFileCheck, keep, fileRequest::read, syncAppPath},
-    {online::phaseEditorFile, keep, fileRequest::write, syncAppPath},
-    {online::phaseEditorFileDeleted, keep, fileRequest::remove, syncAppPath},
-    {online::phaseVenueCheck, keep, fileRequest::read, devPathDevNet},
-    {online::phaseVenueUpdate, keep, fileRequest::write, devPathDevNet},
-    {online::phaseSceneTable, online::stepSceneListHash, fileRequest::hash, devPathScnList},
-    {keep, online::stepSceneListRead, fileRequest::read, devPathScnList},
-    {keep, online::stepSceneListWrite, fileRequest::write, devPathScnList},
-    {online::phaseSceneTable, online::stepPnlConfigHash, fileRequest::hash, pnlConfigPath},
-    {keep, online::stepPnlConfigRead, fileRequest::read, pnlConfigPath},
-    {keep, online::stepPnlConfigWrite, fileRequest::write, pnlConfigPath},
-    {online::phaseSceneTable, online::stepPnlLibListHash, fileRequest::hash, pnlLibListPath},
-    {keep, online::stepPnlLibListRead, fileRequest::read, pnlLibListPath},
-    {keep, online::stepPnlLibListWrite, fileRequest::write, pnlLibListPath},
-    {online::phaseSceneTable, online::stepScpLibListHash, fileRequest::hash, scpLibListPath},
-    {keep, online::stepScpLibListRead, fileRequest::read, scpLibListPath},
-    {keep, online::stepScpLibListWrite, fileRequest::write, scpLibListPath},
-    {online::phaseSceneTable, online::stepMp3LibraryHash, fileRequest::hash, devPathMp3Lib},
-    {keep, online::stepMp3LibraryRead, fileRequest::read, devPathMp3Lib},
-    {keep, online::stepMp3LibraryWrite, fileRequest::write, devPathMp3Lib},
-    {keep, online::stepMp3AppFileRead, fileRequest::read, mp3AppPath},
-    {keep, online::stepMp3AppFileWrite, fileRequest::write, mp3AppPath},
-    {online::phaseSceneTable, online::stepSchedulerHash, fileRequest::hash, devPathScheduler},
-    {keep, online::stepSchedulerRead, fileRequest::read, devPathScheduler},
-    {keep, online::stepSchedulerWrite, fileRequest::write, devPathScheduler},
+    {step::securityWrite, online::phaseSecurityFile, online::stepNone, fileRequest::write,
+        securityPath},
+    {step::syncAppRead, online::phaseEditorFileCheck, keep, fileRequest::read, syncAppPath},
+    {step::syncAppWrite, online::phaseEditorFile, keep, fileRequest::write, syncAppPath},
+    {step::syncAppDelete, online::phaseEditorFileDeleted, keep, fileRequest::remove, syncAppPath},
+    {step::devNetRead, online::phaseVenueCheck, keep, fileRequest::read, devPathDevNet},
+    {step::venueWrite, online::phaseVenueUpdate, keep, fileRequest::write, devPathDevNet},
+    {step::sceneListHash, online::phaseSceneTable, online::stepSceneListHash, fileRequest::hash,
+        devPathScnList},
+    {step::sceneListRead, keep, online::stepSceneListRead, fileRequest::read, devPathScnList},
+    {step::sceneListWrite, keep, online::stepSceneListWrite, fileRequest::write, devPathScnList},
+    {step::pnlConfigHash, online::phaseSceneTable, online::stepPnlConfigHash, fileRequest::hash,
+        pnlConfigPath},
+    {step::pnlConfigRead, keep, online::stepPnlConfigRead, fileRequest::read, pnlConfigPath},
+    {step::pnlConfigWrite, keep, online::stepPnlConfigWrite, fileRequest::write, pnlConfigPath},
+    {step::pnlLibListHash, online::phaseSceneTable, online::stepPnlLibListHash, fileRequest::hash,
+        pnlLibListPath},
+    {step::pnlLibListRead, keep, online::stepPnlLibListRead, fileRequest::read, pnlLibListPath},
+    {step::pnlLibListWrite, keep, online::stepPnlLibListWrite, fileRequest::write, pnlLibListPath},
+    {step::scpLibListHash, online::phaseSceneTable, online::stepScpLibListHash, fileRequest::hash,
+        scpLibListPath},
+    {step::scpLibListRead, keep, online::stepScpLibListRead, fileRequest::read, scpLibListPath},
+    {step::scpLibListWrite, keep, online::stepScpLibListWrite, fileRequest::write, scpLibListPath},
+    {step::mp3LibraryHash, online::phaseSceneTable, online::stepMp3LibraryHash, fileRequest::hash,
+        devPathMp3Lib},
+    {step::mp3LibraryRead, keep, online::stepMp3LibraryRead, fileRequest::read, devPathMp3Lib},
+    {step::mp3LibraryWrite, keep, online::stepMp3LibraryWrite, fileRequest::write, devPathMp3Lib},
+    {step::mp3AppFileRead, keep, online::stepMp3AppFileRead, fileRequest::read, mp3AppPath},
+    {step::mp3AppFileWrite, keep, online::stepMp3AppFileWrite, fileRequest::write, mp3AppPath},
+    {step::schedulerHash, online::phaseSceneTable, online::stepSchedulerHash, fileRequest::hash,
+        devPathScheduler},
+    {step::schedulerRead, keep, online::stepSchedulerRead, fileRequest::read, devPathScheduler},
+    {step::schedulerWrite, keep, online::stepSchedulerWrite, fileRequest::write, devPathScheduler},
 };
 
 // A list that is not a document at all is no empty list: taken as one, every
@@ -183,9 +194,11 @@ const QString valKey = QStringLiteral("val");
 
 bool comseq_online::runFileStep(fileStep step, const QString &path, const QByteArray &bytes)
 {
-    static_assert(sizeof(fileSteps) / sizeof(fileSteps[0]) == size_t(fileStep::schedulerWrite) + 1,
-        "one row per file step");
-    const fileStepRow &row = fileSteps[int(step)];
+    const auto found = std::find_if(std::cbegin(fileSteps), std::cend(fileSteps),
+        [step](const fileStepRow &r) { return r.step == step; });
+    if (found == std::cend(fileSteps))
+        return false;
+    const fileStepRow &row = *found;
     QString devicePath = path;
     if (devicePath.isEmpty() && !row.path(devicePath, m_venueNo))
         return false;

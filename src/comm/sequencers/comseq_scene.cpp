@@ -286,9 +286,7 @@ bool comseq_sceneStore::requestNextFile()
     QString path;
     if (!getMapString(path, m_currentFile, "fileDevPath"))
         return false;
-    const QVariantMap read{
-        {QStringLiteral("fileDevPath"), path}, {QStringLiteral("comMngSeq_Key"), key()}};
-    if (!m_manager->sendToDevice(requestKind::get, fileRead, read, {}))
+    if (!sendToDevice(requestKind::get, fileRead, {{QStringLiteral("fileDevPath"), path}}))
         return false;
     m_state = m_pending.isEmpty() ? readingLast : readingMore;
     return true;
@@ -296,7 +294,7 @@ bool comseq_sceneStore::requestNextFile()
 
 bool comseq_sceneStore::onReply(const QString &name, const QVariantMap &reply)
 {
-    if (m_state == finished || name != fileRead || !isMine(reply))
+    if (m_state == finished || !isReplyTo(name, reply, "cmd_DevFileRead"))
         return false;
     QByteArray bytes;
     if (!isOk(reply) || !getMapByteArray(bytes, reply, "filedata")) {
@@ -312,16 +310,28 @@ bool comseq_sceneStore::onReply(const QString &name, const QVariantMap &reply)
     return done;
 }
 
+// The model is written only once every file was read; a memory that refuses
+// its preset midway has every preset written so far put back, so that no
+// memory keeps a preset of a scene that was never added.
 bool comseq_sceneStore::finish()
 {
-    for (QVariantMap preset : std::as_const(m_readFiles)) {
+    QList<QVariantMap> held;
+    for (const QVariantMap &preset : std::as_const(m_readFiles))
+        held.append(heldPreset(preset));
+    for (qsizetype written = 0; written < m_readFiles.size(); ++written) {
+        QVariantMap preset = m_readFiles.at(written);
         preset.remove(QStringLiteral("fileDevPath"));
-        if (!m_manager->writeModel(requestKind::set, QStringLiteral("cmd_ScnPreset"), preset))
+        if (!m_manager->writeModel(requestKind::set, QStringLiteral("cmd_ScnPreset"), preset)) {
+            // The refused write may have dropped what its memory held.
+            putBack(held.mid(0, written + 1));
             return false;
+        }
     }
     QVariantMap added = m_scene;
-    if (!m_manager->writeModel(requestKind::add, QStringLiteral("cmd_ScnInfo"), added))
+    if (!m_manager->writeModel(requestKind::add, QStringLiteral("cmd_ScnInfo"), added)) {
+        putBack(held);
         return false;
+    }
     QVariantMap stored = m_scene;
     if (!m_manager->readModel(requestKind::get, QStringLiteral("cmd_ScnInfo"), stored))
         return false;
@@ -334,4 +344,45 @@ bool comseq_sceneStore::finish()
     m_state = finished;
     report(resultCode::ok, m_reportMap, 0, QString());
     return true;
+}
+
+// The preset, its recall filter and their name that the memory of a read
+// file holds at the scene's number now; an empty name when it holds none.
+QVariantMap comseq_sceneStore::heldPreset(const QVariantMap &file) const
+{
+    QVariantMap held{{QStringLiteral("mem"), file.value(QStringLiteral("mem"))},
+        {QStringLiteral("scnNo"), file.value(QStringLiteral("scnNo"))}};
+    QVariantMap name = held;
+    if (!m_manager->readModel(requestKind::get, QStringLiteral("cmd_ScnPstName"), name))
+        return held;
+    held.insert(QStringLiteral("name"), name.value(QStringLiteral("name")).toString());
+    if (held.value(QStringLiteral("name")).toString().isEmpty())
+        return held;
+    for (const char *command : {"cmd_ScnPreset", "cmd_ScnFilter"}) {
+        QVariantMap bytes = held;
+        if (m_manager->readModel(requestKind::get, QLatin1String(command), bytes))
+            held.insert(QLatin1String(command), bytes.value(QStringLiteral("PstData")));
+    }
+    return held;
+}
+
+// The preset goes back before its filter: a preset of another name drops the
+// filter of the one it replaces.
+void comseq_sceneStore::putBack(const QList<QVariantMap> &held)
+{
+    for (const QVariantMap &entry : held) {
+        QVariantMap base = entry;
+        base.remove(QStringLiteral("cmd_ScnPreset"));
+        base.remove(QStringLiteral("cmd_ScnFilter"));
+        for (const char *command : {"cmd_ScnPreset", "cmd_ScnFilter"}) {
+            QVariantMap bytes = base;
+            bytes.insert(QStringLiteral("PstData"), entry.value(QLatin1String(command)));
+            m_manager->writeModel(requestKind::set, QLatin1String(command), bytes);
+        }
+        QVariantMap name = base;
+        if (!name.contains(QStringLiteral("name")))
+            continue;
+        if (!m_manager->writeModel(requestKind::set, QStringLiteral("cmd_ScnPstName"), name))
+            qCDebug(lcComm).noquote() << "comseq_sceneStore::putBack() preset name refused";
+    }
 }

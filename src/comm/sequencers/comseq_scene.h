@@ -87,7 +87,8 @@ protected:
 // Reads the scene's preset files from the device one by one (state 1 while
 // more follow, 2 for the last) and only when every read succeeded writes the
 // presets, adds the scene and recalls it in the model, so a failed read leaves
-// the project as it was.
+// the project as it was; a preset the model refuses midway puts back the
+// presets written before it.
 class comseq_sceneStore : public comseq_scene
 {
 public:
@@ -104,6 +105,8 @@ private:
     bool addFile(const QString &memory, int nameOffset);
     bool requestNextFile();
     bool finish();
+    QVariantMap heldPreset(const QVariantMap &file) const;
+    void putBack(const QList<QVariantMap> &held);
 
     QVariantMap m_scene;
     QList<QVariantMap> m_pending;

@@ -7,12 +7,6 @@
 
 namespace {
 
-const char *const phaseTexts[] = {
-    "Delete scene partial file",
-    "Get scene partial MD5",
-    "Update scene partial file",
-};
-
 const QString cmdWkPartial = QStringLiteral("cmd_WkPartial");
 const QString keyPath = QStringLiteral("fileDevPath");
 const QString keyData = QStringLiteral("PstData");
@@ -20,8 +14,20 @@ const QString keyData = QStringLiteral("PstData");
 } // namespace
 
 comseq_setScenePartial::comseq_setScenePartial(comManager *manager)
-    : comseq_sceneFiles(manager, "comseq_setScenePartial", phaseTexts, 3)
+    : comseq_deviceSteps(manager, requestKind::set, stateWrite, reporting::phased)
 { }
+
+const char *comseq_setScenePartial::phaseText(int state)
+{
+    switch (state) {
+    case stateDelete:
+        return "Delete scene partial file";
+    case stateDigest:
+        return "Get scene partial MD5";
+    default:
+        return "Update scene partial file";
+    }
+}
 
 QString comseq_setScenePartial::failureText() const
 {
@@ -30,7 +36,7 @@ QString comseq_setScenePartial::failureText() const
 
 void comseq_setScenePartial::begin()
 {
-    if (!readFiles())
+    if (!takeSceneNumber() || !readFiles())
         return;
     if (m_deletes.isEmpty() && m_digests.isEmpty())
         return; // nothing on the device concerns this scene
@@ -45,7 +51,7 @@ bool comseq_setScenePartial::readFiles()
     QVariantMap keys{{QStringLiteral("scnNo"), m_scnNo}};
     QList<QVariantMap> files;
     if (!m_manager->readModelList(requestKind::getList, cmdWkPartial, keys, files)) {
-        fail("readFiles() recall filters unreadable");
+        fail("comseq_setScenePartial::readFiles() recall filters unreadable");
         return false;
     }
     for (QVariantMap file : std::as_const(files)) {
@@ -55,11 +61,11 @@ bool comseq_setScenePartial::readFiles()
         QString path;
         if (!getMapString(mem, file, "mem") || !getMapString(name, file, "name")
             || !getMapByteArray(data, file, "PstData")) {
-            fail("readFiles() recall filter incomplete");
+            fail("comseq_setScenePartial::readFiles() recall filter incomplete");
             return false;
         }
         if (!sceneMemoryRftPath(mem, name, path, 0)) {
-            fail("readFiles() no device path for the recall filter");
+            fail("comseq_setScenePartial::readFiles() no device path for the recall filter");
             return false;
         }
         file.insert(keyPath, path);
@@ -83,7 +89,7 @@ void comseq_setScenePartial::continueWithNext()
 void comseq_setScenePartial::handleNext(int state, QList<QVariantMap> &files)
 {
     if (m_state != state)
-        enterPhase(state);
+        enterStep(state, phaseText(state));
     m_current = files.takeFirst();
     QVariantMap request{{keyPath, m_current.value(keyPath)}};
     switch (state) {
@@ -108,11 +114,11 @@ void comseq_setScenePartial::onReply(const QVariantMap &reply)
     }
     // The device reports the deletion of a file it does not have as done.
     if (!isOk(reply)) {
-        fail("onReply() device refused the file");
+        fail("comseq_setScenePartial::onReply() device refused the file");
         return;
     }
     if (!reply.contains(keyPath)) {
-        fail("onReply() reply without fileDevPath");
+        fail("comseq_setScenePartial::onReply() reply without fileDevPath");
         return;
     }
     continueWithNext();
@@ -125,11 +131,11 @@ void comseq_setScenePartial::onDigestReply(const QVariantMap &reply)
         QString ownHash;
         const QByteArray data = m_current.value(keyData).toByteArray();
         if (!reply.contains(keyPath) || !getMapString(deviceHash, reply, "fileHash")) {
-            fail("onDigestReply() reply without fileDevPath or fileHash");
+            fail("comseq_setScenePartial::onDigestReply() reply without fileDevPath or fileHash");
             return;
         }
         if (data.isEmpty() || !md5Hex(data.constData(), data.size(), ownHash)) {
-            fail("onDigestReply() no digest of the recall filter");
+            fail("comseq_setScenePartial::onDigestReply() no digest of the recall filter");
             return;
         }
         if (ownHash != deviceHash)
@@ -137,7 +143,7 @@ void comseq_setScenePartial::onDigestReply(const QVariantMap &reply)
     } else if (resultIs(reply, code(devErrCode::noSuchFile))) {
         m_writes.append(m_current);
     } else {
-        fail("onDigestReply() device refused the digest");
+        fail("comseq_setScenePartial::onDigestReply() device refused the digest");
         return;
     }
     m_current.clear();
@@ -151,7 +157,7 @@ void comseq_setScenePartial::finish()
     QVariantMap keys{{QStringLiteral("scnNo"), m_scnNo}};
     QList<QVariantMap> none;
     if (!m_manager->writeModelList(requestKind::setList, cmdWkPartial, keys, none)) {
-        fail("finish() recall filters not committed");
+        fail("comseq_setScenePartial::finish() recall filters not committed");
         return;
     }
     complete();

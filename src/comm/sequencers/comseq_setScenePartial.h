@@ -1,6 +1,6 @@
 #pragma once
 
-#include "comseq_sceneFiles.h"
+#include "comseq_deviceSteps.h"
 
 #include <QList>
 #include <QVariantMap>
@@ -9,7 +9,7 @@
 // model ("cmd_ScnPartial"): deletes those of memories without a filter,
 // compares the others by digest and writes those that differ or are
 // missing, then makes the model's working filters the scene's own.
-class comseq_setScenePartial : public comseq_sceneFiles
+class comseq_setScenePartial : public comseq_deviceSteps
 {
 public:
     enum state : int { stateDelete = 1, stateDigest = 2, stateWrite = 3 };
@@ -29,6 +29,7 @@ private:
     // Whatever is left to do after the current file: deletions, then
     // digests, then writes, then the model.
     void continueWithNext();
+    static const char *phaseText(int state);
     void onDigestReply(const QVariantMap &reply);
     void finish();
 

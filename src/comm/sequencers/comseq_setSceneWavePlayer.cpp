@@ -8,14 +8,6 @@
 
 namespace {
 
-const char *const phaseTexts[] = {
-    "Get scene wave player library",
-    "Update scene wave player library",
-    "Update scene wave player support",
-    "File synchronizing",
-    "Edit scene info",
-};
-
 const QString cmdFileWrite = QStringLiteral("cmd_DevFileWrite");
 const QString cmdSceneInfo = QStringLiteral("cmd_ScnInfo");
 const QString keyPath = QStringLiteral("fileDevPath");
@@ -29,8 +21,29 @@ constexpr quint16 fileSyncMode = 6;
 } // namespace
 
 comseq_setSceneWavePlayer::comseq_setSceneWavePlayer(comManager *manager)
-    : comseq_sceneFiles(manager, "comseq_setSceneWavePlayer", phaseTexts, 5)
+    : comseq_deviceSteps(manager, requestKind::set, stateSceneInfo, reporting::phased)
 { }
+
+const char *comseq_setSceneWavePlayer::phaseText(int state)
+{
+    switch (state) {
+    case stateLibraryDigest:
+        return "Get scene wave player library";
+    case stateLibraryWrite:
+        return "Update scene wave player library";
+    case stateListWrite:
+        return "Update scene wave player support";
+    case stateFileSync:
+        return "File synchronizing";
+    default:
+        return "Edit scene info";
+    }
+}
+
+void comseq_setSceneWavePlayer::enterPhase(int state)
+{
+    enterStep(state, phaseText(state));
+}
 
 QString comseq_setSceneWavePlayer::failureText() const
 {
@@ -39,6 +52,8 @@ QString comseq_setSceneWavePlayer::failureText() const
 
 void comseq_setSceneWavePlayer::begin()
 {
+    if (!takeSceneNumber())
+        return;
     QString path;
     devPathMp3Lib(path, 0);
     enterPhase(stateLibraryDigest);
@@ -55,13 +70,13 @@ void comseq_setSceneWavePlayer::onReply(const QVariantMap &reply)
         if (isOk(reply))
             complete();
         else
-            fail("onReply() scene information refused");
+            fail("comseq_setSceneWavePlayer::onReply() scene information refused");
         return;
     default:
         break;
     }
     if (!isOk(reply)) {
-        fail("onReply() device refused the request");
+        fail("comseq_setSceneWavePlayer::onReply() device refused the request");
         return;
     }
     if (m_state == stateLibraryWrite)
@@ -83,7 +98,7 @@ void comseq_setSceneWavePlayer::onLibraryDigest(const QVariantMap &reply)
         getMapString(deviceHash, reply, "fileHash");
         if (!buildLibrary(libraryFile)
             || !md5Hex(libraryFile.constData(), libraryFile.size(), ownHash)) {
-            fail("onLibraryDigest() library not built");
+            fail("comseq_setSceneWavePlayer::onLibraryDigest() library not built");
             return;
         }
         if (ownHash == deviceHash) {
@@ -94,11 +109,11 @@ void comseq_setSceneWavePlayer::onLibraryDigest(const QVariantMap &reply)
     } else if (resultIs(reply, code(devErrCode::noSuchFile))) {
         getMapString(path, reply, "fileDevPath");
         if (!buildLibrary(libraryFile)) {
-            fail("onLibraryDigest() library not built");
+            fail("comseq_setSceneWavePlayer::onLibraryDigest() library not built");
             return;
         }
     } else {
-        fail("onLibraryDigest() device refused the digest");
+        fail("comseq_setSceneWavePlayer::onLibraryDigest() device refused the digest");
         return;
     }
     writeLibrary(path, libraryFile);
@@ -132,7 +147,7 @@ void comseq_setSceneWavePlayer::writeLibraryList()
     enterPhase(stateListWrite);
     QByteArray list;
     if (!getMapByteArray(list, m_libraryList, "supportData")) {
-        fail("writeLibraryList() no library list");
+        fail("comseq_setSceneWavePlayer::writeLibraryList() no library list");
         return;
     }
     QString path;
@@ -157,7 +172,7 @@ void comseq_setSceneWavePlayer::sendSceneInfo()
         enterPhase(stateSceneInfo);
     QVariantMap scene{{QStringLiteral("scnNo"), m_scnNo}};
     if (!m_manager->readModel(requestKind::get, cmdSceneInfo, scene)) {
-        fail("sendSceneInfo() scene unreadable");
+        fail("comseq_setSceneWavePlayer::sendSceneInfo() scene unreadable");
         return;
     }
     send(requestKind::set, cmdSceneInfo, scene);

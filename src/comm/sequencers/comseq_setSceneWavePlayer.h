@@ -1,6 +1,6 @@
 #pragma once
 
-#include "comseq_sceneFiles.h"
+#include "comseq_deviceSteps.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,7 +10,7 @@
 // device's player library differs from the model's, writes the library file
 // and its list and has the amplifier synchronise its files; then sends the
 // scene's information.
-class comseq_setSceneWavePlayer : public comseq_sceneFiles
+class comseq_setSceneWavePlayer : public comseq_deviceSteps
 {
 public:
     enum state : int {
@@ -29,6 +29,8 @@ protected:
     QString failureText() const override;
 
 private:
+    static const char *phaseText(int state);
+    void enterPhase(int state);
     void onLibraryDigest(const QVariantMap &reply);
     // The library file from the model's library; its list waits in the
     // library-list map until it is written.
