@@ -30,6 +30,7 @@ bool hostWrapper::notifyStatusChanged(QVariantMap map)
     if (status > 2)
         return false;
     m_devStatus = status;
+    m_getter.setOnline(status == quint32(code(deviceStatus::online)));
     const QString event
         = stringMapToKeyValueText({{QStringLiteral("command"), QStringLiteral("status_changed")},
             {QStringLiteral("state"), QString::number(status)}});
