@@ -32,6 +32,8 @@ template <class Handler> std::unique_ptr<cmndSequencer> handler(IModuleNotify *n
 }
 
 constexpr handlerMaker dropped = nullptr;
+// The socket requests open and close the link and send nothing on it.
+constexpr deviceMessage linkOnly{0, 0};
 
 using K = requestKind;
 using T = requestType;
@@ -50,53 +52,59 @@ template <class Table> const Table &keptForLife(Table &&table)
 const std::vector<outgoing> &outgoingTable()
 {
     static const std::vector<outgoing> &table = keptForLife(std::vector<outgoing>{
-        {K::set, "cmd_OpenSocket", T::socketInitialize, exchange<seq_socketInitialize>},
-        {K::set, "cmd_CloseSocket", T::socketInitialize, exchange<seq_socketInitialize>},
-        {K::set, "cmd_Connect", T::connect, exchange<seq_connect>},
-        {K::set, "cmd_Disconnect", T::connect, exchange<seq_connect>},
-        {K::set, "cmd_Prm", T::setPrm, exchange<seq_setPrm>},
-        {K::setList, "cmd_Prm", T::setPrms, exchange<seq_setPrms>},
-        {K::get, "cmd_Prm", T::getPrm, exchange<seq_getPrm>},
-        {K::set, "cmd_SetIdentify", T::setIdentify, exchange<seq_setIdentify>},
-        {K::get, "cmd_GetIdentify", T::getIdentify, exchange<seq_getIdentify>},
-        {K::set, "cmd_SetPnlIdentify", T::setPnlIdentify, exchange<seq_setPnlIdentify>},
-        {K::get, "cmd_GetPnlIdentify", T::getPnlIdentify, exchange<seq_getPnlIdentify>},
-        {K::get, "cmd_DevFileRead", T::fileRead, exchange<seq_fileRead>},
-        {K::set, "cmd_DevFileWrite", T::fileWrite, exchange<seq_fileWrite>},
-        {K::set, "cmd_DevFileDel", T::fileDelete, exchange<seq_fileDelete>},
-        {K::get, "cmd_DevFileHash", T::getFileHash, exchange<seq_getFileHash>},
-        {K::get, "cmd_DevFileList", T::getFileList, exchange<seq_getFileList>},
-        {K::set, "cmd_DevMode", T::setMode, exchange<seq_setMode>},
-        {K::set, "cmd_AmpMode", T::setAmpMode, exchange<seq_setAmpMode>},
-        {K::set, "cmd_FileSync", T::fileSync, exchange<seq_fileSync>},
-        {K::set, "cmd_UdpPortNo", T::setUdpPortNo, exchange<seq_setUdpPortNo>},
-        {K::set, "cmd_Reboot", T::reboot, exchange<seq_reboot>},
-        {K::set, "cmd_CptPreset", T::cptRecall, exchange<seq_cptRecall>},
-        {K::set, "cmd_MeterInfo", T::setMeter, exchange<seq_setMeter>},
-        {K::set, "cmd_DelAlertLog", T::delAlertLog, exchange<seq_delAlertLog>},
-        {K::set, "cmd_ScnStore", T::sceneStore, exchange<seq_sceneZOR>},
-        {K::set, "cmd_ScnRecall", T::sceneRecall, exchange<seq_sceneZOR>},
-        {K::set, "cmd_ScnClear", T::sceneClear, exchange<seq_sceneZOR>},
-        {K::set, "cmd_ScnInfo", T::sceneInfo, exchange<seq_sceneZOR>},
-        {K::set, "cmd_ScnGpiOut", T::sceneInfo, exchange<seq_sceneZOR>},
-        {K::set, "cmd_ScnPanelPartial", T::sceneInfo, exchange<seq_sceneZOR>},
-        {K::get, "cmd_ExistCheck", T::existCheck, exchange<seq_existCheck>},
-        {K::set, "cmd_DstInfo", T::setDstInfo, exchange<seq_setDstInfo>},
-        {K::get, nullptr, T::getDstInfo, exchange<seq_getDstInfo>},
-        {K::set, "cmd_ClockCycle", T::setClockCycle, exchange<seq_setClockCycle>},
-        {K::get, nullptr, T::getClockCycle, exchange<seq_getClockCycle>},
-        {K::get, "cmd_NetSettingInfo", T::getNetSettingInfo, exchange<seq_getNetSettingInfo>},
-        {K::set, "cmd_AmpScnStore", T::ampSceneStore, exchange<seq_sceneAmp>},
-        {K::set, "cmd_AmpScnRecall", T::ampSceneRecall, exchange<seq_sceneAmp>},
-        {K::set, "cmd_AmpScnClear", T::ampSceneClear, exchange<seq_sceneAmp>},
-        {K::set, "cmd_AmpScnCopy", T::ampSceneCopy, exchange<seq_sceneAmp>},
-        {K::set, "cmd_GeneralCurScnNo", T::setGeneralCurScnNo, exchange<seq_setGeneralStr>},
-        {K::get, "cmd_GeneralCurScnNo", T::getGeneralCurScnNo, exchange<seq_getGeneralStr>},
-        {K::set, "cmd_GeneralEditFlg", T::setGeneralEditFlg, exchange<seq_setGeneralStr>},
-        {K::get, "cmd_GeneralEditFlg", T::getGeneralEditFlg, exchange<seq_getGeneralStr>},
-        {K::get, "cmd_GeneralGpiInVoltage", T::getGeneralGpiInVoltage, exchange<seq_getGeneralStr>},
-        {K::set, "cmd_GeneralSync", T::setGeneralSync, exchange<seq_setGeneralStr>},
-        {K::get, "cmd_GeneralSync", T::getGeneralSync, exchange<seq_getGeneralStr>},
+        {K::set, "cmd_OpenSocket", T::socketInitialize, linkOnly, exchange<seq_socketInitialize>},
+        {K::set, "cmd_CloseSocket", T::socketInitialize, linkOnly, exchange<seq_socketInitialize>},
+        {K::set, "cmd_Connect", T::connect, {0x00, 1}, exchange<seq_connect>},
+        {K::set, "cmd_Disconnect", T::connect, {0x00, 1}, exchange<seq_connect>},
+        {K::set, "cmd_Prm", T::setPrm, {0x01, 0}, exchange<seq_setPrm>},
+        {K::setList, "cmd_Prm", T::setPrms, {0x01, 0}, exchange<seq_setPrms>},
+        {K::get, "cmd_Prm", T::getPrm, {0x01, 0}, exchange<seq_getPrm>},
+        {K::set, "cmd_SetIdentify", T::setIdentify, {0xF0, 1}, exchange<seq_setIdentify>},
+        {K::get, "cmd_GetIdentify", T::getIdentify, {0xF0, 1}, exchange<seq_getIdentify>},
+        {K::set, "cmd_SetPnlIdentify", T::setPnlIdentify, {0xF0, 6}, exchange<seq_setPnlIdentify>},
+        {K::get, "cmd_GetPnlIdentify", T::getPnlIdentify, {0xF0, 6}, exchange<seq_getPnlIdentify>},
+        {K::get, "cmd_DevFileRead", T::fileRead, {0x02, 0}, exchange<seq_fileRead>},
+        {K::set, "cmd_DevFileWrite", T::fileWrite, {0x02, 1}, exchange<seq_fileWrite>},
+        {K::set, "cmd_DevFileDel", T::fileDelete, {0x02, 2}, exchange<seq_fileDelete>},
+        {K::get, "cmd_DevFileHash", T::getFileHash, {0x02, 4}, exchange<seq_getFileHash>},
+        {K::get, "cmd_DevFileList", T::getFileList, {0x02, 5}, exchange<seq_getFileList>},
+        {K::set, "cmd_DevMode", T::setMode, {0x00, 3}, exchange<seq_setMode>},
+        {K::set, "cmd_AmpMode", T::setAmpMode, {0x00, 4}, exchange<seq_setAmpMode>},
+        {K::set, "cmd_FileSync", T::fileSync, {0x00, 5}, exchange<seq_fileSync>},
+        {K::set, "cmd_UdpPortNo", T::setUdpPortNo, {0x00, 9}, exchange<seq_setUdpPortNo>},
+        {K::set, "cmd_Reboot", T::reboot, {0xF1, 0}, exchange<seq_reboot>},
+        {K::set, "cmd_CptPreset", T::cptRecall, {0x01, 32}, exchange<seq_cptRecall>},
+        {K::set, "cmd_MeterInfo", T::setMeter, {0x03, 0}, exchange<seq_setMeter>},
+        {K::set, "cmd_DelAlertLog", T::delAlertLog, {0xE0, 18}, exchange<seq_delAlertLog>},
+        {K::set, "cmd_ScnStore", T::sceneStore, {0x00, 10}, exchange<seq_sceneZOR>},
+        {K::set, "cmd_ScnRecall", T::sceneRecall, {0x00, 10}, exchange<seq_sceneZOR>},
+        {K::set, "cmd_ScnClear", T::sceneClear, {0x00, 10}, exchange<seq_sceneZOR>},
+        {K::set, "cmd_ScnInfo", T::sceneInfo, {0x00, 10}, exchange<seq_sceneZOR>},
+        {K::set, "cmd_ScnGpiOut", T::sceneInfo, {0x00, 10}, exchange<seq_sceneZOR>},
+        {K::set, "cmd_ScnPanelPartial", T::sceneInfo, {0x00, 10}, exchange<seq_sceneZOR>},
+        {K::get, "cmd_ExistCheck", T::existCheck, {0xF0, 2}, exchange<seq_existCheck>},
+        {K::set, "cmd_DstInfo", T::setDstInfo, {0xF0, 4}, exchange<seq_setDstInfo>},
+        {K::get, nullptr, T::getDstInfo, {0xF0, 4}, exchange<seq_getDstInfo>},
+        {K::set, "cmd_ClockCycle", T::setClockCycle, {0xF0, 5}, exchange<seq_setClockCycle>},
+        {K::get, nullptr, T::getClockCycle, {0xF0, 5}, exchange<seq_getClockCycle>},
+        {K::get, "cmd_NetSettingInfo", T::getNetSettingInfo, {0xF0, 7},
+            exchange<seq_getNetSettingInfo>},
+        {K::set, "cmd_AmpScnStore", T::ampSceneStore, {0x00, 6}, exchange<seq_sceneAmp>},
+        {K::set, "cmd_AmpScnRecall", T::ampSceneRecall, {0x00, 6}, exchange<seq_sceneAmp>},
+        {K::set, "cmd_AmpScnClear", T::ampSceneClear, {0x00, 6}, exchange<seq_sceneAmp>},
+        {K::set, "cmd_AmpScnCopy", T::ampSceneCopy, {0x00, 6}, exchange<seq_sceneAmp>},
+        {K::set, "cmd_GeneralCurScnNo", T::setGeneralCurScnNo, {0xF1, 0},
+            exchange<seq_setGeneralStr>},
+        {K::get, "cmd_GeneralCurScnNo", T::getGeneralCurScnNo, {0xF1, 0},
+            exchange<seq_getGeneralStr>},
+        {K::set, "cmd_GeneralEditFlg", T::setGeneralEditFlg, {0xF1, 0},
+            exchange<seq_setGeneralStr>},
+        {K::get, "cmd_GeneralEditFlg", T::getGeneralEditFlg, {0xF1, 0},
+            exchange<seq_getGeneralStr>},
+        {K::get, "cmd_GeneralGpiInVoltage", T::getGeneralGpiInVoltage, {0xF1, 0},
+            exchange<seq_getGeneralStr>},
+        {K::set, "cmd_GeneralSync", T::setGeneralSync, {0xF1, 0}, exchange<seq_setGeneralStr>},
+        {K::get, "cmd_GeneralSync", T::getGeneralSync, {0xF1, 0}, exchange<seq_getGeneralStr>},
     });
     return table;
 }
@@ -172,14 +180,13 @@ const QHash<commandKey, const outgoing *> &commandIndex()
     return index;
 }
 
-const QHash<int, exchangeMaker> &exchangeIndex()
+// The rows of one request type differ in their names only.
+const QHash<int, const outgoing *> &typeIndex()
 {
-    static const QHash<int, exchangeMaker> &index = keptForLife([] {
-        QHash<int, exchangeMaker> built;
-        for (const outgoing &row : outgoingTable()) {
-            if (row.make)
-                built.insert(int(row.type), row.make);
-        }
+    static const QHash<int, const outgoing *> &index = keptForLife([] {
+        QHash<int, const outgoing *> built;
+        for (const outgoing &row : outgoingTable())
+            built.insert(int(row.type), &row);
         return built;
     }());
     return index;
@@ -219,11 +226,16 @@ const outgoing *findCommand(requestKind kind, const QString &name)
     return commandIndex().value({code(kind), name}, nullptr);
 }
 
+const outgoing *findType(requestType type)
+{
+    return typeIndex().value(int(type), nullptr);
+}
+
 std::unique_ptr<cmndSequencer> createExchange(
     requestType type, IModuleNotify *notify, deviceInterface *device, const QString &name)
 {
-    const exchangeMaker make = exchangeIndex().value(int(type), nullptr);
-    return make ? make(notify, device, name) : nullptr;
+    const outgoing *row = findType(type);
+    return row && row->make ? row->make(notify, device, name) : nullptr;
 }
 
 receivedId replyId(quint16 category, quint16 command)

@@ -15,7 +15,8 @@ class deviceInterface;
 
 // Everything the device link knows of its commands and messages, one table
 // per direction. Outgoing: a command name with the IData operation that sends
-// it, its request type and the exchange class that carries it out. Incoming:
+// it, its request type, the device message its exchange sends and the
+// exchange class that carries it out. Incoming:
 // a device message's (category, command), its received id and, for a
 // notification, the handler class. A command or notification whose class is
 // not built yet stays in its table without one: the front end refuses the
@@ -31,6 +32,7 @@ struct outgoing
     requestKind kind;
     const char *name; // null: a request type no command produces
     requestType type;
+    deviceMessage message;
     exchangeMaker make; // null: not built yet
 };
 
@@ -50,6 +52,8 @@ const std::vector<incoming> &incomingTable();
 
 // The row of a command; null when no row names it for that operation.
 const outgoing *findCommand(requestKind kind, const QString &name);
+// A row of a request type; null when no row has it.
+const outgoing *findType(requestType type);
 // The exchange of a request type; null when it has none.
 std::unique_ptr<cmndSequencer> createExchange(
     requestType type, IModuleNotify *notify, deviceInterface *device, const QString &name);

@@ -126,13 +126,21 @@ bool translator::queueCatalogued(
 
 bool translator::socketRequest(const QString &name, const QVariantMap &map)
 {
+    bool closing = false;
     {
         QMutexLocker locker(&m_stateMutex);
-        if (name == QLatin1String("cmd_CloseSocket") && m_state == linkState::up)
+        if (name == QLatin1String("cmd_CloseSocket") && m_state == linkState::up) {
             m_state = linkState::closing;
+            closing = true;
+        }
     }
-    if (!queueCatalogued(requestKind::set, name, map))
+    if (!queueCatalogued(requestKind::set, name, map)) {
+        // A close the worker refused never runs: the link stays up.
+        QMutexLocker locker(&m_stateMutex);
+        if (closing && m_state == linkState::closing)
+            m_state = linkState::up;
         return false;
+    }
     return queueUdpRequest(name, map);
 }
 

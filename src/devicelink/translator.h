@@ -20,7 +20,8 @@ class udpAnalyzer;
 // The device link's face towards the communication manager: command names
 // become requests queued for the TCP worker, socket requests also go to the
 // UDP worker, and every result and device message of both workers is handed
-// up to the parent. Device requests are refused while the TCP link is not up.
+// up to the parent. Device requests are refused while the TCP link is not up
+// and when the TCP worker's queue is full.
 class translator : public QObject, public IData, public IModuleNotify
 {
     Q_OBJECT

@@ -107,3 +107,24 @@ TEST(DeviceCatalogue, MessagesAreToldApartByCategoryAndCommand)
     EXPECT_TRUE(deviceCatalogue::createNotification(receivedId::notifyPrm, nullptr));
     EXPECT_FALSE(deviceCatalogue::createNotification(receivedId::notifyF0Cmd2, nullptr));
 }
+
+// Every message a row sends is one whose reply the device link takes, and the
+// rows of one request type agree on it.
+TEST(DeviceCatalogue, EveryOutgoingMessageHasAReplyAndOneMessagePerRequestType)
+{
+    QHash<int, QPair<quint16, quint16>> byType;
+    for (const outgoing &row : deviceCatalogue::outgoingTable()) {
+        SCOPED_TRACE(describe(row).toStdString());
+        const QPair<quint16, quint16> message{row.message.category, row.message.command};
+        const auto seen = byType.constFind(int(row.type));
+        if (seen != byType.cend())
+            EXPECT_EQ(seen.value(), message);
+        byType.insert(int(row.type), message);
+        if (row.type == requestType::socketInitialize)
+            continue; // opens and closes the link, sends nothing on it
+        EXPECT_NE(
+            deviceCatalogue::replyId(row.message.category, row.message.command), receivedId::none);
+        EXPECT_EQ(deviceCatalogue::findType(row.type)->message.category, row.message.category);
+        EXPECT_EQ(deviceCatalogue::findType(row.type)->message.command, row.message.command);
+    }
+}

@@ -294,8 +294,8 @@ TEST(LinkBoundsTest, RepliesThatWouldCostMemoryAreBoundedAndTheLinkGoesOn)
         requestBlock block;
         block.u8(1);
         quint16 seq = 0;
-        ASSERT_TRUE(
-            link.session.sendMode(deviceInterface::AddressWrite, block.parameters(), true, &seq));
+        ASSERT_TRUE(link.session.send(messageOf(requestType::setMode),
+            deviceInterface::AddressWrite, block.parameters(), true, &seq));
         ASSERT_TRUE(link.device.waitForPackets(1));
         link.device.write(Link::modeReply(seq));
         // The reply follows the bytes on the stream: once it is in, every

@@ -43,11 +43,13 @@ struct SessionTest : SessionFixture
     {
         requestBlock block;
         block.bytes(QByteArray(length - 21, 'x'));
-        return session.sendFileWrite(deviceInterface::AddressWrite, block.parameters(), true, seq);
+        return session.send(messageOf(requestType::fileWrite), deviceInterface::AddressWrite,
+            block.parameters(), true, seq);
     }
     bool sendSilent()
     {
-        return session.sendPrm(deviceInterface::AddressSilentWrite, oneByte(), true);
+        return session.send(
+            messageOf(requestType::setPrm), deviceInterface::AddressSilentWrite, oneByte(), true);
     }
 };
 
@@ -192,27 +194,32 @@ TEST_F(SessionTest, AnUnansweredMessageGetsASubstituteReplyWhenItsWatchExpires)
     const Case cases[] = {
         {"amp mode",
             [](deviceInterface &s, quint16 *seq) {
-                return s.sendAmpMode(deviceInterface::AddressWrite, oneByte(), true, seq);
+                return s.send(messageOf(requestType::setAmpMode), deviceInterface::AddressWrite,
+                    oneByte(), true, seq);
             },
             receivedId::ampMode, 2},
         {"parameter read",
             [](deviceInterface &s, quint16 *seq) {
-                return s.sendPrm(deviceInterface::AddressRead, oneByte(), true, seq);
+                return s.send(messageOf(requestType::setPrm), deviceInterface::AddressRead,
+                    oneByte(), true, seq);
             },
             receivedId::prm, 2},
         {"log-on",
             [](deviceInterface &s, quint16 *seq) {
-                return s.sendLogon(deviceInterface::AddressRead, oneByte(), true, seq);
+                return s.send(messageOf(requestType::connect), deviceInterface::AddressWrite,
+                    oneByte(), true, seq);
             },
             receivedId::logOn, 2},
         {"file read",
             [](deviceInterface &s, quint16 *seq) {
-                return s.sendFileRead(deviceInterface::AddressRead, oneByte(), true, seq);
+                return s.send(messageOf(requestType::fileRead), deviceInterface::AddressRead,
+                    oneByte(), true, seq);
             },
             receivedId::fileRead, 24},
         {"file sync",
             [](deviceInterface &s, quint16 *seq) {
-                return s.sendFileSync(deviceInterface::AddressWrite, oneByte(), true, seq);
+                return s.send(messageOf(requestType::fileSync), deviceInterface::AddressWrite,
+                    oneByte(), true, seq);
             },
             receivedId::fileSync, 24},
     };
@@ -239,9 +246,12 @@ TEST_F(SessionTest, AnUnansweredMessageGetsASubstituteReplyWhenItsWatchExpires)
 
 TEST_F(SessionTest, MessagesThatAwaitNoReplyGetNoWatch)
 {
-    EXPECT_FALSE(session.sendPrm(deviceInterface::AddressSilentWrite, oneByte(), true));
-    EXPECT_FALSE(session.sendGeneralStr(deviceInterface::AddressWrite, oneByte(), false));
-    EXPECT_FALSE(session.sendPrms(deviceInterface::AddressSilentWrite, 1, &oneByte(), true));
+    EXPECT_FALSE(session.send(
+        messageOf(requestType::setPrm), deviceInterface::AddressSilentWrite, oneByte(), true));
+    EXPECT_FALSE(session.send(
+        messageOf(requestType::setGeneralSync), deviceInterface::AddressWrite, oneByte(), false));
+    EXPECT_FALSE(session.send(
+        messageOf(requestType::setPrms), deviceInterface::AddressSilentWrite, &oneByte(), 1, true));
     EXPECT_EQ(session.watchCount(), 0);
     ticks(30);
     EXPECT_TRUE(received.messages.empty());
@@ -257,7 +267,8 @@ TEST_F(SessionTest, ABlockWriteAwaitsOneReplyPerBlock)
     }
     // Unanswered: each expiry yields one substitute and restarts the watch.
     quint16 seq = 0;
-    EXPECT_FALSE(session.sendPrms(deviceInterface::AddressWrite, 3, parameters, true, &seq));
+    EXPECT_FALSE(session.send(
+        messageOf(requestType::setPrms), deviceInterface::AddressWrite, parameters, 3, true, &seq));
     for (int expired = 1; expired <= 3; ++expired) {
         ticks(2);
         ASSERT_EQ(received.messages.size(), size_t(expired));
@@ -268,7 +279,8 @@ TEST_F(SessionTest, ABlockWriteAwaitsOneReplyPerBlock)
     // Answered: each reply restarts the watch, the third releases it.
     received.messages.clear();
     open();
-    ASSERT_TRUE(session.sendPrms(deviceInterface::AddressWrite, 3, parameters, true, &seq));
+    ASSERT_TRUE(session.send(
+        messageOf(requestType::setPrms), deviceInterface::AddressWrite, parameters, 3, true, &seq));
     for (int replies = 1; replies <= 3; ++replies) {
         ticks(1);
         device.send(seq, kReply, 0x01, 0, resultBlock());
@@ -285,7 +297,8 @@ TEST_F(SessionTest, TheSeqWrapsAndRepliesStillFindTheirWatches)
     session.setSeqCounter(65535);
     quint16 seqs[2] = {1, 1};
     for (quint16 &seq : seqs)
-        ASSERT_TRUE(session.sendMode(deviceInterface::AddressWrite, oneByte(), true, &seq));
+        ASSERT_TRUE(session.send(
+            messageOf(requestType::setMode), deviceInterface::AddressWrite, oneByte(), true, &seq));
     EXPECT_EQ(seqs[0], 65535);
     EXPECT_EQ(seqs[1], 0);
     ASSERT_TRUE(device.waitForPackets(2));
@@ -397,7 +410,8 @@ TEST_F(SessionTest, ALinkTheDeviceDropsEndsEveryWatchAtOnce)
     open();
     quint16 blockSeq = 0;
     quint16 fileSeq = 0;
-    ASSERT_TRUE(session.sendPrms(deviceInterface::AddressWrite, 2, parameters, true, &blockSeq));
+    ASSERT_TRUE(session.send(messageOf(requestType::setPrms), deviceInterface::AddressWrite,
+        parameters, 2, true, &blockSeq));
     ASSERT_TRUE(sendFileWriteOf(9000, &fileSeq));
     ASSERT_TRUE(device.waitForPackets(2));
     EXPECT_EQ(session.watchCount(), 2);

@@ -262,12 +262,13 @@ protected:
     // Starts the exchange and hands it a reply of `count` parameters: the
     // result, the blob at `blobIndex`, unread words elsewhere. Its one report.
     template <class Exchange>
-    QVariantMap answer(receivedId id, int count, int blobIndex, const QByteArray &blob)
+    QVariantMap answer(
+        requestType type, receivedId id, int count, int blobIndex, const QByteArray &blob)
     {
         Exchange exchange(&notify, &session, QStringLiteral("cmd_Files"));
         cmndContainer request;
         request.parameters = {{"fileDevPath", kFolder}, {"comMngSeq_Key", "{crafted}"}};
-        EXPECT_TRUE(exchange.start(0, requestType::none, &request));
+        EXPECT_TRUE(exchange.start(0, type, &request));
         rcvMessageContainer reply;
         reply.id = id;
         for (int i = 0; i < count; ++i) {
@@ -330,7 +331,8 @@ TEST_F(CraftedReplyTest, TheDigestIsTwoUpperCaseHexDigitsAByte)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
-        const QVariantMap report = answer<seq_getFileHash>(receivedId::fileHash, 4, 3, c.digest);
+        const QVariantMap report = answer<seq_getFileHash>(
+            requestType::getFileHash, receivedId::fileHash, 4, 3, c.digest);
         expectSuccess(report);
         EXPECT_EQ(report.value("fileHash").toString(), c.text);
     }
@@ -366,7 +368,8 @@ TEST_F(CraftedReplyTest, AFileListIsReadEntryByEntryWithinItsBytes)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const QVariantMap report = answer<seq_getFileList>(receivedId::fileList, 3, 2, c.blob);
+        const QVariantMap report
+            = answer<seq_getFileList>(requestType::getFileList, receivedId::fileList, 3, 2, c.blob);
         if (c.succeeds)
             expectSuccess(report);
         else

@@ -98,7 +98,7 @@ TEST_F(SessionTick, RunsWhileTheLinkIsUpOrAReplyIsAwaited)
     // A watched send needs the tick to time out its reply, link state or not.
     requestBlock block;
     block.u8(1);
-    ASSERT_TRUE(session.sendIdentify(0, block.parameters(), true));
+    ASSERT_TRUE(session.send(messageOf(requestType::getIdentify), 0, block.parameters(), true));
     EXPECT_TRUE(session.isTicking());
     session.evtTimeout();
     EXPECT_TRUE(session.isTicking());

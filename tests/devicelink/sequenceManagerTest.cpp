@@ -118,3 +118,34 @@ TEST_F(WorkerTest, TheSixthWaitingRequestIsWarnedAboutAndStoppingDropsTheQueue)
     worker.reset();
     EXPECT_EQ(notify.count(), 1); // neither the running log-on nor the queue reported
 }
+
+// While the device keeps a reply to itself the queue fills; past its cap a
+// request is refused at once, and its refusal stays its only outcome.
+TEST_F(WorkerTest, aRequestPastTheQueueCapIsRefusedAndNeverReported)
+{
+    startWorker(fastTiming(60 * 60 * 1000));
+    RawDevice device;
+    queue("cmd_OpenSocket", requestType::socketInitialize, openSocketMap(device.port()));
+    nextReport("cmd_OpenSocket");
+    ASSERT_TRUE(device.accept());
+    ASSERT_TRUE(queue("cmd_Connect", requestType::connect));
+    ASSERT_TRUE(device.waitForPackets(1)); // the log-on runs and waits
+
+    for (int i = 0; i < sequenceManager::maxQueued; ++i)
+        ASSERT_TRUE(queue("cmd_Waiting", requestType::none)) << i;
+    {
+        DebugCapture capture(QStringLiteral("queueRequest()"));
+        EXPECT_FALSE(queue("cmd_Refused", requestType::none));
+        EXPECT_EQ(capture.lines(),
+            QStringList{"sequenceManager::queueRequest() queue full: cmd_Refused"});
+    }
+
+    // The dropped link ends the log-on; the queue drains, one report each.
+    device.drop();
+    EXPECT_EQ(nextReport("cmd_Connect").value("result").toUInt(), kFailure);
+    for (int i = 0; i < sequenceManager::maxQueued; ++i)
+        nextReport("cmd_Waiting");
+    ASSERT_TRUE(queue("cmd_Marker", requestType::none));
+    nextReport("cmd_Marker");
+    EXPECT_EQ(notify.count(), sequenceManager::maxQueued + 3);
+}

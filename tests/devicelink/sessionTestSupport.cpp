@@ -1,5 +1,6 @@
 #include "sessionTestSupport.h"
 
+#include "deviceCatalogue.h"
 #include "exchanges/requestBlock.h"
 #include "protocol/txCommandData.h"
 #include "protocol/txPacketData.h"
@@ -18,6 +19,13 @@ QByteArray blockBytes(const requestBlock &block)
     ProByteArray bytes;
     block.parameters().toBlock(bytes);
     return bytes.toByteArray();
+}
+
+deviceMessage messageOf(requestType type)
+{
+    const deviceCatalogue::outgoing *row = deviceCatalogue::findType(type);
+    EXPECT_NE(row, nullptr);
+    return row ? row->message : deviceMessage{};
 }
 
 RawDevice::RawDevice()

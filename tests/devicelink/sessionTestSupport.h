@@ -24,6 +24,9 @@ class requestBlock;
 // The wire bytes of one block (count, parameters, sum).
 QByteArray blockBytes(const requestBlock &block);
 
+// The device message of a request type, as the catalogue gives it.
+deviceMessage messageOf(requestType type);
+
 // A hand-driven device on 127.0.0.1, written with the codec's own builders:
 // records every packet and message the PC sends and answers only when told.
 // For the cases that need exact control over what the device writes and

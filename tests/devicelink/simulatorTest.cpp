@@ -94,7 +94,8 @@ struct SimulatorSessionTest : ::testing::Test
     {
         requestBlock block;
         block.bytes(QByteArray(length - 21, 'x'));
-        return session.sendFileWrite(deviceInterface::AddressWrite, block.parameters(), true, seq);
+        return session.send(messageOf(requestType::fileWrite), deviceInterface::AddressWrite,
+            block.parameters(), true, seq);
     }
 };
 
@@ -282,7 +283,8 @@ TEST_F(SimulatorSessionTest, RepliesFindTheirWatchesAcrossTheSeqWrap)
     QList<quint16> seqs;
     for (int i = 0; i < 3; ++i) {
         quint16 seq = 0;
-        ASSERT_TRUE(session.sendMode(deviceInterface::AddressWrite, mode.parameters(), true, &seq));
+        ASSERT_TRUE(session.send(messageOf(requestType::setMode), deviceInterface::AddressWrite,
+            mode.parameters(), true, &seq));
         seqs.append(seq);
         ASSERT_TRUE(received.waitFor(size_t(i + 1)));
     }

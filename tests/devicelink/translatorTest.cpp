@@ -1,5 +1,6 @@
-#include "deviceCatalogue.h"
 #include "translator.h"
+#include "deviceCatalogue.h"
+#include "session/sequenceManager.h"
 #include "sessionTestSupport.h"
 #include "workerTestSupport.h"
 
@@ -110,6 +111,25 @@ TEST_F(Translator, followsTheLinkUpAndDownInBothDirections)
     EXPECT_EQ(link->connectionState(), linkState::closing);
     ASSERT_TRUE(hasReport("ntf_CloseSocket", 2));
     EXPECT_EQ(link->connectionState(), linkState::down);
+}
+
+// A full worker queue refuses the front end's requests; a refused close
+// leaves the link up, as it never runs.
+TEST_F(Translator, refusesPastTheWorkerQueueCapAndARefusedCloseKeepsTheLinkUp)
+{
+    open(1);
+    QVariantMap read{{"chNo", 1}};
+    ASSERT_TRUE(link->get("cmd_GeneralGpiInVoltage", read)); // never answered
+    ASSERT_TRUE(accepted->waitForReadyRead(5000));
+    for (int i = 0; i < sequenceManager::maxQueued; ++i) {
+        QVariantMap map{{"chNo", 2}};
+        ASSERT_TRUE(link->get("cmd_GeneralGpiInVoltage", map)) << i;
+    }
+    QVariantMap map{{"chNo", 3}};
+    EXPECT_FALSE(link->get("cmd_GeneralGpiInVoltage", map));
+    QVariantMap close;
+    EXPECT_FALSE(link->set("cmd_CloseSocket", close));
+    EXPECT_EQ(link->connectionState(), linkState::up);
 }
 
 // Only commands whose exchange exists are queued; the others are refused by

@@ -12,14 +12,14 @@ Timing WorkerTest::fastTiming(int sessionTickMs, int replyWatchTicks)
     return timing;
 }
 
-void WorkerTest::queue(const QString &name, requestType type, const QVariantMap &map, int cancelled)
+bool WorkerTest::queue(const QString &name, requestType type, const QVariantMap &map, int cancelled)
 {
     auto *request = new cmndContainer;
     request->name = name;
     request->parameters = map;
     request->type = type;
     request->cancelled = cancelled;
-    worker->queueRequest(request);
+    return worker->queueRequest(request);
 }
 
 QVariantMap WorkerTest::openSocketMap(quint16 port)

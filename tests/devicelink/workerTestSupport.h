@@ -22,7 +22,8 @@ struct WorkerTest : ::testing::Test
     {
         worker = std::make_unique<sequenceManager>(&notify, timing);
     }
-    void queue(
+    // Whether the worker took the request.
+    bool queue(
         const QString &name, requestType type, const QVariantMap &map = {}, int cancelled = 0);
     static QVariantMap openSocketMap(quint16 port);
     // Waits for the next report and checks its name; its one map.

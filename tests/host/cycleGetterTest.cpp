@@ -47,6 +47,8 @@ cycleRequest voltage(int channel)
 class CycleGetter : public testing::Test
 {
 protected:
+    CycleGetter() { getter.setOnline(true); }
+
     pollHub hub;
     cycleGetter getter{&hub, periodMs};
 };
@@ -110,6 +112,50 @@ TEST_F(CycleGetter, holdsAtMostTheCapOfDistinctKeys)
     ASSERT_TRUE(hub.waitForGets(cycleGetter::maxKeys));
     EXPECT_EQ(hub.gets.mid(0, cycleGetter::maxKeys).filter(" 99 ").size(), 1);
     EXPECT_EQ(hub.gets.mid(0, cycleGetter::maxKeys).filter(QRegularExpression(" 1 $")).size(), 0);
+}
+
+// Offline nothing is read; the keys stay and are read again once online.
+TEST_F(CycleGetter, readsOnlyWhileTheDeviceIsOnline)
+{
+    getter.setOnline(false);
+    ASSERT_TRUE(getter.addRequest("K", voltage(1)));
+    EXPECT_FALSE(getter.isPolling());
+    getter.setOnline(true);
+    EXPECT_TRUE(getter.isPolling());
+    ASSERT_TRUE(hub.waitForGets(1));
+    getter.setOnline(false);
+    EXPECT_FALSE(getter.isPolling());
+    const int sent = int(hub.gets.size());
+    getter.cycle(); // a tick already due when the device left
+    EXPECT_EQ(hub.gets.size(), sent);
+    getter.setOnline(true);
+    ASSERT_TRUE(hub.waitForGets(sent + 1));
+    EXPECT_EQ(hub.gets.at(sent), QStringLiteral("cmd_GeneralGpiInVoltage 1 %1").arg(sent));
+}
+
+// Takes each read and reports it before the get returns, as a refusal
+// further down may be reported.
+class answeringHub : public pollHub
+{
+public:
+    cycleGetter *getter = nullptr;
+
+    bool get(const QString &cmd, QVariantMap &map) override
+    {
+        pollHub::get(cmd, map);
+        getter->answered("K");
+        return true;
+    }
+};
+
+TEST(CycleGetterReports, aReportFromInsideTheGetEndsTheReadInFlight)
+{
+    answeringHub hub;
+    cycleGetter getter{&hub, periodMs};
+    hub.getter = &getter;
+    getter.setOnline(true);
+    ASSERT_TRUE(getter.addRequest("K", voltage(1)));
+    ASSERT_TRUE(hub.waitForGets(3));
 }
 
 } // namespace

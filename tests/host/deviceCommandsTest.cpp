@@ -22,6 +22,9 @@ protected:
     {
         NativeRequests::SetUp();
         hub.reports = false;
+        setStatus(code(deviceStatus::online)); // the inputs are read only online
+        hub.events.clear();
+        hub.maps.clear();
     }
 
     cycleGetter *getter() const { return host->findChild<cycleGetter *>(); }
@@ -183,6 +186,10 @@ TEST_F(DeviceCommands, eachKeyIsPolledAsTheEditorWroteIt)
     for (const char *no : {"1", "01", "x"})
         sendNative(gpi("regist_gpiin_voltage", no));
     EXPECT_EQ(replyResults("regist_gpiin_voltage"), QStringList({"ok", "ok", "ok"}));
+    ASSERT_TRUE(waitForPolls(3));
+    // Each input is read again once its report, here a failure, came back.
+    for (const char *no : {"x", "1", "01"})
+        host->notify("cmd_GeneralGpiInVoltage", {{{"chNo", no}, {"result", 0x80000000u}}});
     ASSERT_TRUE(waitForPolls(6));
     // Key order: "cmd_GeneralGpiInVoltage/01" before ".../1" before ".../x".
     EXPECT_EQ(polledChannels().mid(0, 6), QStringList({"01", "1", "x", "01", "1", "x"}));

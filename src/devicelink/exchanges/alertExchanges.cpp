@@ -91,8 +91,7 @@ bool alertMap(const ProByteArray &record, const QLocale &locale, QVariantMap &ma
 
 seq_delAlertLog::seq_delAlertLog(
     IModuleNotify *notify, deviceInterface *device, const QString &name)
-    : singleStepSequencer(notify, device, name, &deviceInterface::sendDelAlertLog,
-        receivedId::delAlertLog, kReplyParams)
+    : singleStepSequencer(notify, device, name, receivedId::delAlertLog, kReplyParams)
 { }
 
 bool seq_delAlertLog::buildBlock(requestBlock &) const

@@ -22,8 +22,8 @@ void readRecall(const ParameterDatas &params, QVariantMap &map)
 } // namespace
 
 seq_cptRecall::seq_cptRecall(IModuleNotify *notify, deviceInterface *device, const QString &name)
-    : singleStepSequencer(notify, device, name, &deviceInterface::sendComponentRecall,
-        receivedId::cptRecall, kRecallParams, StartFailure::Silent)
+    : singleStepSequencer(
+        notify, device, name, receivedId::cptRecall, kRecallParams, StartFailure::Silent)
 { }
 
 bool seq_cptRecall::buildBlock(requestBlock &block) const

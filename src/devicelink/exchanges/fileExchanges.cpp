@@ -55,9 +55,9 @@ bool parseList(const QByteArray &blob, QStringList &names)
 } // namespace
 
 fileExchange::fileExchange(IModuleNotify *notify, deviceInterface *device, const QString &name,
-    SendOperation send, receivedId replyId, int replyParams, int addressIndex)
+    receivedId replyId, int replyParams, int addressIndex)
     : singleStepSequencer(
-        notify, device, name, send, replyId, replyParams, StartFailure::Reported, addressIndex)
+        notify, device, name, replyId, replyParams, StartFailure::Reported, addressIndex)
 { }
 
 bool fileExchange::buildBlock(requestBlock &block) const
@@ -78,8 +78,7 @@ QByteArray fileExchange::blobAt(const rcvMessageContainer &reply, int index)
 }
 
 seq_fileRead::seq_fileRead(IModuleNotify *notify, deviceInterface *device, const QString &name)
-    : fileExchange(notify, device, name, &deviceInterface::sendFileRead, receivedId::fileRead, 3,
-        deviceInterface::AddressRead)
+    : fileExchange(notify, device, name, receivedId::fileRead, 3, deviceInterface::AddressRead)
 { }
 
 void seq_fileRead::takeReply(const rcvMessageContainer &reply)
@@ -88,8 +87,7 @@ void seq_fileRead::takeReply(const rcvMessageContainer &reply)
 }
 
 seq_fileWrite::seq_fileWrite(IModuleNotify *notify, deviceInterface *device, const QString &name)
-    : fileExchange(notify, device, name, &deviceInterface::sendFileWrite, receivedId::fileWrite, 3,
-        deviceInterface::AddressWrite)
+    : fileExchange(notify, device, name, receivedId::fileWrite, 3, deviceInterface::AddressWrite)
 { }
 
 bool seq_fileWrite::buildBlock(requestBlock &block) const
@@ -104,8 +102,7 @@ bool seq_fileWrite::buildBlock(requestBlock &block) const
 }
 
 seq_fileDelete::seq_fileDelete(IModuleNotify *notify, deviceInterface *device, const QString &name)
-    : fileExchange(notify, device, name, &deviceInterface::sendFileDelete, receivedId::fileDelete,
-        2, deviceInterface::AddressWrite)
+    : fileExchange(notify, device, name, receivedId::fileDelete, 2, deviceInterface::AddressWrite)
 { }
 
 bool seq_fileDelete::judge(const rcvMessageContainer &reply, quint32 &error)
@@ -118,8 +115,7 @@ bool seq_fileDelete::judge(const rcvMessageContainer &reply, quint32 &error)
 
 seq_getFileHash::seq_getFileHash(
     IModuleNotify *notify, deviceInterface *device, const QString &name)
-    : fileExchange(notify, device, name, &deviceInterface::sendFileHash, receivedId::fileHash, 4,
-        deviceInterface::AddressRead)
+    : fileExchange(notify, device, name, receivedId::fileHash, 4, deviceInterface::AddressRead)
 { }
 
 void seq_getFileHash::presetReport(QVariantMap &map) const
@@ -134,8 +130,7 @@ void seq_getFileHash::takeReply(const rcvMessageContainer &reply)
 
 seq_getFileList::seq_getFileList(
     IModuleNotify *notify, deviceInterface *device, const QString &name)
-    : fileExchange(notify, device, name, &deviceInterface::sendFileList, receivedId::fileList, 3,
-        deviceInterface::AddressRead)
+    : fileExchange(notify, device, name, receivedId::fileList, 3, deviceInterface::AddressRead)
 { }
 
 void seq_getFileList::presetReport(QVariantMap &map) const

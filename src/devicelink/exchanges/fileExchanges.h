@@ -12,7 +12,7 @@ class fileExchange : public singleStepSequencer
 {
 protected:
     fileExchange(IModuleNotify *notify, deviceInterface *device, const QString &name,
-        SendOperation send, receivedId replyId, int replyParams, int addressIndex);
+        receivedId replyId, int replyParams, int addressIndex);
 
     bool buildBlock(requestBlock &block) const override;
     // The blob payload of a checked reply's parameter.

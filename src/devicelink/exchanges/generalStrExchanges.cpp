@@ -57,8 +57,8 @@ bool getByte(quint8 &out, const QVariantMap &map, const char *key)
 
 generalStrSequencer::generalStrSequencer(
     IModuleNotify *notify, deviceInterface *device, const QString &name, bool writes)
-    : singleStepSequencer(notify, device, name, &deviceInterface::sendGeneralStr,
-        receivedId::generalStr, kReplyParams, StartFailure::Reported,
+    : singleStepSequencer(notify, device, name, receivedId::generalStr, kReplyParams,
+        StartFailure::Reported,
         writes ? deviceInterface::AddressWrite : deviceInterface::AddressRead)
     , m_writes(writes)
 { }
@@ -113,14 +113,13 @@ seq_setGeneralStr::seq_setGeneralStr(
     : generalStrSequencer(notify, device, name, true)
 { }
 
-bool seq_reboot::start(int, requestType, cmndContainer *request)
+bool seq_reboot::start(int, requestType type, cmndContainer *request)
 {
     if (!request || !device())
         return false;
     requestBlock block;
     block.bytes(kReboot);
-    if (!block.isValid()
-        || !device()->sendGeneralStr(deviceInterface::AddressWrite, block.parameters(), false))
+    if (!block.isValid() || !send(type, deviceInterface::AddressWrite, block.parameters(), false))
         qCDebug(lcDeviceLink).noquote() << "seq_reboot::start() send failed";
     return false;
 }

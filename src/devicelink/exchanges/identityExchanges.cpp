@@ -181,8 +181,8 @@ seq_getIdentify::seq_getIdentify(
 
 seq_getIdentify::seq_getIdentify(IModuleNotify *notify, deviceInterface *device,
     const QString &name, int replyParams, int addressIndex)
-    : settingsSequencer(notify, device, name, &deviceInterface::sendIdentify, receivedId::identify,
-        replyParams, StartFailure::Reported, addressIndex)
+    : settingsSequencer(notify, device, name, receivedId::identify, replyParams,
+        StartFailure::Reported, addressIndex)
 { }
 
 bool seq_getIdentify::readReply(const ParameterDatas &params, QVariantMap &keys) const
@@ -216,8 +216,8 @@ seq_getPnlIdentify::seq_getPnlIdentify(
 
 seq_getPnlIdentify::seq_getPnlIdentify(IModuleNotify *notify, deviceInterface *device,
     const QString &name, int replyParams, int addressIndex)
-    : settingsSequencer(notify, device, name, &deviceInterface::sendPnlIdentify,
-        receivedId::pnlIdentify, replyParams, StartFailure::Reported, addressIndex)
+    : settingsSequencer(notify, device, name, receivedId::pnlIdentify, replyParams,
+        StartFailure::Reported, addressIndex)
 { }
 
 bool seq_getPnlIdentify::buildBlock(requestBlock &block) const
@@ -255,8 +255,8 @@ bool seq_setPnlIdentify::readReply(const ParameterDatas &params, QVariantMap &ke
 }
 
 deviceInfoSequencer::deviceInfoSequencer(IModuleNotify *notify, deviceInterface *device,
-    const QString &name, SendOperation send, receivedId replyId, table texts)
-    : settingsSequencer(notify, device, name, send, replyId, kDeviceInfoReplyParams,
+    const QString &name, receivedId replyId, table texts)
+    : settingsSequencer(notify, device, name, replyId, kDeviceInfoReplyParams,
         StartFailure::Reported, deviceInterface::AddressRead)
     , m_table(texts)
 { }
@@ -271,14 +271,12 @@ bool deviceInfoSequencer::readReply(const ParameterDatas &params, QVariantMap &k
 }
 
 seq_existCheck::seq_existCheck(IModuleNotify *notify, deviceInterface *device, const QString &name)
-    : deviceInfoSequencer(notify, device, name, &deviceInterface::sendExistCheck,
-        receivedId::existCheck, table::identity)
+    : deviceInfoSequencer(notify, device, name, receivedId::existCheck, table::identity)
 { }
 
 seq_getNetSettingInfo::seq_getNetSettingInfo(
     IModuleNotify *notify, deviceInterface *device, const QString &name)
-    : deviceInfoSequencer(notify, device, name, &deviceInterface::sendNetSettingInfo,
-        receivedId::netSettingInfo, table::network)
+    : deviceInfoSequencer(notify, device, name, receivedId::netSettingInfo, table::network)
 { }
 
 seq_getDstInfo::seq_getDstInfo(IModuleNotify *notify, deviceInterface *device, const QString &name)
@@ -287,8 +285,8 @@ seq_getDstInfo::seq_getDstInfo(IModuleNotify *notify, deviceInterface *device, c
 
 seq_getDstInfo::seq_getDstInfo(
     IModuleNotify *notify, deviceInterface *device, const QString &name, int addressIndex)
-    : settingsSequencer(notify, device, name, &deviceInterface::sendDstInfo, receivedId::dstInfo,
-        kDstReplyParams, StartFailure::Reported, addressIndex)
+    : settingsSequencer(notify, device, name, receivedId::dstInfo, kDstReplyParams,
+        StartFailure::Reported, addressIndex)
 { }
 
 bool seq_getDstInfo::readReply(const ParameterDatas &params, QVariantMap &keys) const
@@ -317,8 +315,8 @@ seq_getClockCycle::seq_getClockCycle(
 
 seq_getClockCycle::seq_getClockCycle(
     IModuleNotify *notify, deviceInterface *device, const QString &name, int addressIndex)
-    : settingsSequencer(notify, device, name, &deviceInterface::sendClockCycle,
-        receivedId::clockCycle, kClockReplyParams, StartFailure::Reported, addressIndex)
+    : settingsSequencer(notify, device, name, receivedId::clockCycle, kClockReplyParams,
+        StartFailure::Reported, addressIndex)
 { }
 
 bool seq_getClockCycle::readReply(const ParameterDatas &params, QVariantMap &keys) const

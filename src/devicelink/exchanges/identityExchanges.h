@@ -77,7 +77,7 @@ public:
 
 protected:
     deviceInfoSequencer(IModuleNotify *notify, deviceInterface *device, const QString &name,
-        SendOperation send, receivedId replyId, table texts);
+        receivedId replyId, table texts);
     bool readReply(const ParameterDatas &params, QVariantMap &keys) const override;
 
 private:

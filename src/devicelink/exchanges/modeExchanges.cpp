@@ -13,7 +13,7 @@ constexpr quint32 kLastAmpExecMode = 2;
 } // namespace
 
 seq_setMode::seq_setMode(IModuleNotify *notify, deviceInterface *device, const QString &name)
-    : singleStepSequencer(notify, device, name, &deviceInterface::sendMode, receivedId::mode, 2)
+    : singleStepSequencer(notify, device, name, receivedId::mode, 2)
 { }
 
 bool seq_setMode::buildBlock(requestBlock &block) const
@@ -26,8 +26,7 @@ bool seq_setMode::buildBlock(requestBlock &block) const
 }
 
 seq_setAmpMode::seq_setAmpMode(IModuleNotify *notify, deviceInterface *device, const QString &name)
-    : singleStepSequencer(
-        notify, device, name, &deviceInterface::sendAmpMode, receivedId::ampMode, 3)
+    : singleStepSequencer(notify, device, name, receivedId::ampMode, 3)
 { }
 
 bool seq_setAmpMode::buildBlock(requestBlock &block) const
@@ -50,8 +49,7 @@ void seq_setAmpMode::takeReply(const rcvMessageContainer &reply)
 }
 
 seq_fileSync::seq_fileSync(IModuleNotify *notify, deviceInterface *device, const QString &name)
-    : singleStepSequencer(
-        notify, device, name, &deviceInterface::sendFileSync, receivedId::fileSync, 3)
+    : singleStepSequencer(notify, device, name, receivedId::fileSync, 3)
 { }
 
 bool seq_fileSync::buildBlock(requestBlock &block) const
@@ -74,8 +72,7 @@ void seq_fileSync::takeReply(const rcvMessageContainer &reply)
 
 seq_setUdpPortNo::seq_setUdpPortNo(
     IModuleNotify *notify, deviceInterface *device, const QString &name)
-    : singleStepSequencer(
-        notify, device, name, &deviceInterface::sendUdpPortNo, receivedId::udpPortNo, 2)
+    : singleStepSequencer(notify, device, name, receivedId::udpPortNo, 2)
 { }
 
 bool seq_setUdpPortNo::buildBlock(requestBlock &block) const

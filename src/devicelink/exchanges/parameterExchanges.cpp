@@ -22,16 +22,16 @@ qint32 replyResult(const rcvMessageContainer &reply)
 
 } // namespace
 
-bool prmExchange::start(int, requestType, cmndContainer *request)
+bool prmExchange::start(int, requestType type, cmndContainer *request)
 {
     if (!request)
         return false;
     m_request = request->parameters;
     requestBlock block;
-    if (!prmValue::appendPrmBlock(block, m_request, withValue(), true) || !device())
+    if (!prmValue::appendPrmBlock(block, m_request, withValue(), true))
         return false;
     const int index = addressIndex();
-    if (!device()->sendPrm(index, block.parameters(), true, sentSeq()))
+    if (!send(type, index, block.parameters(), true))
         return false;
     if (index == deviceInterface::AddressSilentWrite)
         return false;
@@ -100,7 +100,7 @@ bool seq_getPrm::evaluate(const rcvMessageContainer &reply)
     return finishWith(QStringLiteral("cmd_GetPrm"), map);
 }
 
-bool seq_setPrms::start(int, requestType, cmndContainer *request)
+bool seq_setPrms::start(int, requestType type, cmndContainer *request)
 {
     if (!request || !device())
         return false;
@@ -112,8 +112,7 @@ bool seq_setPrms::start(int, requestType, cmndContainer *request)
             || !block.parameters().copyTo(blocks[size_t(i)]))
             return false;
     }
-    device()->sendPrms(
-        deviceInterface::AddressSilentWrite, int(blocks.size()), blocks.data(), true, sentSeq());
+    send(type, deviceInterface::AddressSilentWrite, blocks.data(), int(blocks.size()), true);
     return false;
 }
 

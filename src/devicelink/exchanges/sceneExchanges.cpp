@@ -263,8 +263,7 @@ bool sceneSequencer::start(int cancelled, requestType type, cmndContainer *reque
 }
 
 seq_sceneAmp::seq_sceneAmp(IModuleNotify *notify, deviceInterface *device, const QString &name)
-    : sceneSequencer(
-        notify, device, name, &deviceInterface::sendSceneAmp, receivedId::sceneAmp, kAmpReplyParams)
+    : sceneSequencer(notify, device, name, receivedId::sceneAmp, kAmpReplyParams)
 { }
 
 bool seq_sceneAmp::operationOf(requestType type, sceneOperation &operation) const
@@ -330,8 +329,7 @@ void seq_sceneAmp::takeReply(const rcvMessageContainer &reply)
 }
 
 seq_sceneZOR::seq_sceneZOR(IModuleNotify *notify, deviceInterface *device, const QString &name)
-    : sceneSequencer(
-        notify, device, name, &deviceInterface::sendSceneZOR, receivedId::sceneZOR, kZorReplyParams)
+    : sceneSequencer(notify, device, name, receivedId::sceneZOR, kZorReplyParams)
 { }
 
 bool seq_sceneZOR::operationOf(requestType type, sceneOperation &operation) const

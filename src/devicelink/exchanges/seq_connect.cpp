@@ -10,6 +10,8 @@ namespace {
 constexpr int kLogonReplyParams = 6;
 constexpr int kConfirmReplyParams = 2;
 constexpr int kReservedFieldLength = 16;
+// The log-on's own message is its request's; its confirmation follows it.
+constexpr deviceMessage kConfirm{0x00, 2};
 
 } // namespace
 
@@ -18,24 +20,23 @@ bool seq_connect::isConnect() const
     return name() == QLatin1String("cmd_Connect");
 }
 
-bool seq_connect::start(int, requestType, cmndContainer *request)
+bool seq_connect::start(int, requestType type, cmndContainer *request)
 {
     if (!request)
         return false;
     m_request = request->parameters;
-    if (!sendLogon())
+    if (!sendLogon(type))
         return finish(resultCode::failed, 0);
     m_state = 1;
     return true;
 }
 
-bool seq_connect::sendLogon()
+bool seq_connect::sendLogon(requestType type)
 {
     const QByteArray reserved(kReservedFieldLength, '\0');
     requestBlock block;
     block.u8(isConnect() ? 1 : 0).bytes(reserved).u32(0).bytes(reserved).u32(0);
-    return block.isValid() && device()
-        && device()->sendLogon(deviceInterface::AddressWrite, block.parameters(), true, sentSeq());
+    return block.isValid() && send(type, deviceInterface::AddressWrite, block.parameters(), true);
 }
 
 bool seq_connect::sendConfirm()
@@ -43,8 +44,8 @@ bool seq_connect::sendConfirm()
     requestBlock block;
     block.u8(1);
     return block.isValid() && device()
-        && device()->sendLogonConfirm(
-            deviceInterface::AddressWrite, block.parameters(), true, sentSeq());
+        && device()->send(
+            kConfirm, deviceInterface::AddressWrite, block.parameters(), true, sentSeq());
 }
 
 bool seq_connect::onReceive(int, receivedId id, rcvMessageContainer *message)

@@ -15,7 +15,7 @@ public:
 
 private:
     bool isConnect() const;
-    bool sendLogon();
+    bool sendLogon(requestType type);
     bool sendConfirm();
     bool onLogonReply(const rcvMessageContainer &reply);
     bool onConfirmReply(const rcvMessageContainer &reply);

@@ -6,25 +6,24 @@
 #include "session/rcvMessageContainer.h"
 
 singleStepSequencer::singleStepSequencer(IModuleNotify *notify, deviceInterface *device,
-    const QString &name, SendOperation send, receivedId replyId, int replyParams,
-    StartFailure startFailure, int addressIndex)
+    const QString &name, receivedId replyId, int replyParams, StartFailure startFailure,
+    int addressIndex)
     : cmndSequencer(notify, device, name)
-    , m_send(send)
     , m_replyId(replyId)
     , m_replyParams(replyParams)
     , m_startFailure(startFailure)
     , m_addressIndex(addressIndex)
 { }
 
-bool singleStepSequencer::start(int, requestType, cmndContainer *request)
+bool singleStepSequencer::start(int, requestType type, cmndContainer *request)
 {
     if (!request)
         return false;
     m_request = request->parameters;
     presetReport(m_request);
     requestBlock block;
-    if (!buildBlock(block) || !block.isValid() || !device()
-        || !(device()->*m_send)(m_addressIndex, block.parameters(), true, sentSeq()))
+    if (!buildBlock(block) || !block.isValid()
+        || !send(type, m_addressIndex, block.parameters(), true))
         return m_startFailure == StartFailure::Reported ? fail(0) : false;
     m_state = 1;
     return true;

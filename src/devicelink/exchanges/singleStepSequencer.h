@@ -8,15 +8,13 @@ class requestBlock;
 
 // An exchange of one request block and one reply whose first parameter is the
 // device's result: validates and builds the block, sends it (with 0x8000
-// unless told otherwise), waits for its reply and reports. Subclasses give the
-// block, the send operation, the reply they take and what they copy back from
-// it, and whether a start that fails is reported or ends silently.
+// unless told otherwise) as the message of its request type, waits for its
+// reply and reports. Subclasses give the block, the reply they take and what
+// they copy back from it, and whether a start that fails is reported or ends
+// silently.
 class singleStepSequencer : public cmndSequencer
 {
 public:
-    using SendOperation = bool (deviceInterface::*)(
-        int index, const ParameterDatas &block, bool watched, quint16 *seq);
-
     bool start(int cancelled, requestType type, cmndContainer *request) override;
     bool onReceive(int kind, receivedId id, rcvMessageContainer *message) override;
 
@@ -24,8 +22,7 @@ protected:
     enum class StartFailure { Reported, Silent };
 
     singleStepSequencer(IModuleNotify *notify, deviceInterface *device, const QString &name,
-        SendOperation send, receivedId replyId, int replyParams,
-        StartFailure startFailure = StartFailure::Reported,
+        receivedId replyId, int replyParams, StartFailure startFailure = StartFailure::Reported,
         int addressIndex = deviceInterface::AddressWrite);
 
     // Reads the request map; false when a key is missing or out of range.
@@ -45,7 +42,6 @@ protected:
 private:
     bool fail(quint32 devErrCode);
 
-    const SendOperation m_send;
     const receivedId m_replyId;
     const int m_replyParams;
     const StartFailure m_startFailure;

@@ -10,8 +10,8 @@ constexpr int kMeterReplyParams = 5;
 } // namespace
 
 seq_setMeter::seq_setMeter(IModuleNotify *notify, deviceInterface *device, const QString &name)
-    : singleStepSequencer(notify, device, name, &deviceInterface::sendMeter, receivedId::meter,
-        kMeterReplyParams, StartFailure::Silent, deviceInterface::AddressRead)
+    : singleStepSequencer(notify, device, name, receivedId::meter, kMeterReplyParams,
+        StartFailure::Silent, deviceInterface::AddressRead)
 { }
 
 bool seq_setMeter::buildBlock(requestBlock &block) const

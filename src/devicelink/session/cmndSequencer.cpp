@@ -1,6 +1,8 @@
 #include "session/cmndSequencer.h"
 
+#include "deviceCatalogue.h"
 #include "interfaces.h"
+#include "session/deviceInterface.h"
 #include "session/rcvMessageContainer.h"
 
 cmndSequencer::cmndSequencer(IModuleNotify *notify, deviceInterface *device, const QString &name)
@@ -58,4 +60,13 @@ bool cmndSequencer::finish(resultCode result, quint32 devErrCode)
     m_state = 0;
     reportResult(result, m_request, devErrCode);
     return false;
+}
+
+bool cmndSequencer::send(
+    requestType type, int index, const ParameterDatas *blocks, int count, bool watched)
+{
+    const deviceCatalogue::outgoing *row = deviceCatalogue::findType(type);
+    return m_device && row
+        && m_device->send(
+            row->message, index, blocks, count, watched, watched ? sentSeq() : nullptr);
 }

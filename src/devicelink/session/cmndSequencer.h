@@ -7,6 +7,7 @@
 #include <QVariantMap>
 
 class IModuleNotify;
+class ParameterDatas;
 class deviceInterface;
 struct cmndContainer;
 struct rcvMessageContainer;
@@ -52,6 +53,14 @@ protected:
         return &m_sentSeq;
     }
     deviceInterface *device() const { return m_device; }
+    // Sends `count` blocks as the message of the request type's catalogue
+    // row; a watched send's seq is the one replies are awaited for from then
+    // on. False when nothing went out (no session, no row, no link).
+    bool send(requestType type, int index, const ParameterDatas *blocks, int count, bool watched);
+    bool send(requestType type, int index, const ParameterDatas &block, bool watched)
+    {
+        return send(type, index, &block, 1, watched);
+    }
     // A handler whose report name depends on the message it handles.
     void setName(const QString &name) { m_name = name; }
     // Ends the exchange with one report of the stored request map.

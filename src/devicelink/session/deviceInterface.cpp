@@ -20,8 +20,7 @@ constexpr quint8 kMessageFormat = 1;
 constexpr quint16 kFileCategory = 0x02;
 constexpr quint16 kSessionCategory = 0x00;
 constexpr quint16 kFileSyncCommand = 5;
-constexpr quint16 kClockCategory = 0xF0;
-constexpr quint16 kClockCommand = 5;
+constexpr deviceMessage kKeepAlive{0xF0, 5};
 constexpr int kKeepAliveIdleTicks = 2;
 const QByteArray kAck = QByteArrayLiteral("\xC0\xC0");
 
@@ -148,8 +147,8 @@ int deviceInterface::queuedPackets() const
     return int(m_sendQueue.size());
 }
 
-bool deviceInterface::sendCommand(quint16 category, quint16 command, int index,
-    const ParameterDatas *blocks, int count, bool watched, quint16 *usedSeq)
+bool deviceInterface::send(deviceMessage message, int index, const ParameterDatas *blocks,
+    int count, bool watched, quint16 *usedSeq)
 {
     const quint16 seq = m_seqCounter;
     if (usedSeq)
@@ -164,14 +163,14 @@ bool deviceInterface::sendCommand(quint16 category, quint16 command, int index,
         ProByteArray block;
         built = blocks[i].toBlock(block) && block.appendTo(blockBytes);
     }
-    TxCommandData message;
+    TxCommandData bytes;
     built = built
-        && message.build(
-            seq, kMessageFormat, addressCode, category, command, quint16(count), blockBytes);
-    const bool sent = built && queueMessage(message.message(), seq) && sendNextChunk();
+        && bytes.build(seq, kMessageFormat, addressCode, message.category, message.command,
+            quint16(count), blockBytes);
+    const bool sent = built && queueMessage(bytes.message(), seq) && sendNextChunk();
     // A message that awaits no reply gets no watch: it would never be released.
     if (built && watched && addressCode != kSilentAddressCode)
-        watchReply(seq, category, command, count);
+        watchReply(seq, message.category, message.command, count);
     m_seqCounter = quint16(seq + 1);
     return sent;
 }
@@ -179,7 +178,7 @@ bool deviceInterface::sendCommand(quint16 category, quint16 command, int index,
 bool deviceInterface::sendKeepAlive()
 {
     const ParameterDatas empty;
-    return sendCommand(kClockCategory, kClockCommand, AddressRead, &empty, 1, false, nullptr);
+    return send(kKeepAlive, AddressRead, empty, false);
 }
 
 bool deviceInterface::queueMessage(const ProByteArray &message, quint16 seq)

@@ -75,121 +75,17 @@ public:
     void setConnected();
     void setDisconnected();
 
-    // One operation per device command: (address index, the parameters of its
-    // one block, watched). Each answers whether the first chunk went out and
-    // writes the seq it used to *seq when given. A watched message awaits a
-    // reply and gets a reply watch, unless its address code (0x0000) asks for
+    // Sends one message of `count` consecutive blocks with the address code
+    // of `index`; answers whether the first chunk went out and writes the seq
+    // it used to *seq when given. A watched message awaits one reply per
+    // block and gets a reply watch, unless its address code (0x0000) asks for
     // none; an unwatched one (the keep-alive, a reboot) gets no watch at all.
-    // Log-on and its confirmation always go with 0x8000, whatever the index.
-    bool sendLogon(int, const ParameterDatas &block, bool watched, quint16 *seq = nullptr)
+    bool send(deviceMessage message, int index, const ParameterDatas *blocks, int count,
+        bool watched, quint16 *seq = nullptr);
+    bool send(deviceMessage message, int index, const ParameterDatas &block, bool watched,
+        quint16 *seq = nullptr)
     {
-        return sendCommand(0x00, 1, AddressWrite, &block, 1, watched, seq);
-    }
-    bool sendLogonConfirm(int, const ParameterDatas &block, bool watched, quint16 *seq = nullptr)
-    {
-        return sendCommand(0x00, 2, AddressWrite, &block, 1, watched, seq);
-    }
-    bool sendMode(int index, const ParameterDatas &block, bool watched, quint16 *seq = nullptr)
-    {
-        return sendCommand(0x00, 3, index, &block, 1, watched, seq);
-    }
-    bool sendAmpMode(int index, const ParameterDatas &block, bool watched, quint16 *seq = nullptr)
-    {
-        return sendCommand(0x00, 4, index, &block, 1, watched, seq);
-    }
-    bool sendFileSync(int index, const ParameterDatas &block, bool watched, quint16 *seq = nullptr)
-    {
-        return sendCommand(0x00, 5, index, &block, 1, watched, seq);
-    }
-    bool sendSceneAmp(int index, const ParameterDatas &block, bool watched, quint16 *seq = nullptr)
-    {
-        return sendCommand(0x00, 6, index, &block, 1, watched, seq);
-    }
-    bool sendUdpPortNo(int index, const ParameterDatas &block, bool watched, quint16 *seq = nullptr)
-    {
-        return sendCommand(0x00, 9, index, &block, 1, watched, seq);
-    }
-    bool sendSceneZOR(int index, const ParameterDatas &block, bool watched, quint16 *seq = nullptr)
-    {
-        return sendCommand(0x00, 10, index, &block, 1, watched, seq);
-    }
-    bool sendPrm(int index, const ParameterDatas &block, bool watched, quint16 *seq = nullptr)
-    {
-        return sendCommand(0x01, 0, index, &block, 1, watched, seq);
-    }
-    // count consecutive blocks in one message; a watched one awaits count replies.
-    bool sendPrms(
-        int index, int count, const ParameterDatas *blocks, bool watched, quint16 *seq = nullptr)
-    {
-        return sendCommand(0x01, 0, index, blocks, count, watched, seq);
-    }
-    bool sendComponentRecall(
-        int index, const ParameterDatas &block, bool watched, quint16 *seq = nullptr)
-    {
-        return sendCommand(0x01, 32, index, &block, 1, watched, seq);
-    }
-    bool sendFileRead(int index, const ParameterDatas &block, bool watched, quint16 *seq = nullptr)
-    {
-        return sendCommand(0x02, 0, index, &block, 1, watched, seq);
-    }
-    bool sendFileWrite(int index, const ParameterDatas &block, bool watched, quint16 *seq = nullptr)
-    {
-        return sendCommand(0x02, 1, index, &block, 1, watched, seq);
-    }
-    bool sendFileDelete(
-        int index, const ParameterDatas &block, bool watched, quint16 *seq = nullptr)
-    {
-        return sendCommand(0x02, 2, index, &block, 1, watched, seq);
-    }
-    bool sendFileHash(int index, const ParameterDatas &block, bool watched, quint16 *seq = nullptr)
-    {
-        return sendCommand(0x02, 4, index, &block, 1, watched, seq);
-    }
-    bool sendFileList(int index, const ParameterDatas &block, bool watched, quint16 *seq = nullptr)
-    {
-        return sendCommand(0x02, 5, index, &block, 1, watched, seq);
-    }
-    bool sendMeter(int index, const ParameterDatas &block, bool watched, quint16 *seq = nullptr)
-    {
-        return sendCommand(0x03, 0, index, &block, 1, watched, seq);
-    }
-    bool sendDelAlertLog(
-        int index, const ParameterDatas &block, bool watched, quint16 *seq = nullptr)
-    {
-        return sendCommand(0xE0, 18, index, &block, 1, watched, seq);
-    }
-    bool sendIdentify(int index, const ParameterDatas &block, bool watched, quint16 *seq = nullptr)
-    {
-        return sendCommand(0xF0, 1, index, &block, 1, watched, seq);
-    }
-    bool sendExistCheck(
-        int index, const ParameterDatas &block, bool watched, quint16 *seq = nullptr)
-    {
-        return sendCommand(0xF0, 2, index, &block, 1, watched, seq);
-    }
-    bool sendDstInfo(int index, const ParameterDatas &block, bool watched, quint16 *seq = nullptr)
-    {
-        return sendCommand(0xF0, 4, index, &block, 1, watched, seq);
-    }
-    bool sendClockCycle(
-        int index, const ParameterDatas &block, bool watched, quint16 *seq = nullptr)
-    {
-        return sendCommand(0xF0, 5, index, &block, 1, watched, seq);
-    }
-    bool sendPnlIdentify(
-        int index, const ParameterDatas &block, bool watched, quint16 *seq = nullptr)
-    {
-        return sendCommand(0xF0, 6, index, &block, 1, watched, seq);
-    }
-    bool sendNetSettingInfo(
-        int index, const ParameterDatas &block, bool watched, quint16 *seq = nullptr)
-    {
-        return sendCommand(0xF0, 7, index, &block, 1, watched, seq);
-    }
-    bool sendGeneralStr(
-        int index, const ParameterDatas &block, bool watched, quint16 *seq = nullptr)
-    {
-        return sendCommand(0xF1, 0, index, &block, 1, watched, seq);
+        return send(message, index, &block, 1, watched, seq);
     }
 
     // The seq of the next message (tests start it near the wrap).
@@ -207,8 +103,6 @@ public slots:
 private:
     using Watches = std::map<quint16, std::unique_ptr<timeOutCheckInfo>>;
 
-    bool sendCommand(quint16 category, quint16 command, int index, const ParameterDatas *blocks,
-        int count, bool watched, quint16 *usedSeq);
     bool sendKeepAlive();
     bool queueMessage(const ProByteArray &message, quint16 seq);
     bool sendNextChunk();

@@ -1,5 +1,14 @@
 #pragma once
 
+#include <QtGlobal>
+
+// What a device message is on the wire: its category and its command.
+struct deviceMessage
+{
+    quint16 category;
+    quint16 command;
+};
+
 // The two numberings of the device link. A request type picks the exchange
 // that carries out a queued request; a received id tells what a device
 // message is: a reply (1 to 36) for the running exchange or a notification

@@ -43,9 +43,15 @@ bool sequenceManager::queueRequest(cmndContainer *request)
 {
     if (!request)
         return true;
+    std::unique_ptr<cmndContainer> taken(request);
     {
         QMutexLocker lock(&m_requestMutex);
-        m_requests.append(request);
+        if (m_requests.size() >= maxQueued) {
+            qCDebug(lcDeviceLink).noquote()
+                << "sequenceManager::queueRequest() queue full:" << taken->name;
+            return false;
+        }
+        m_requests.append(taken.release());
         const int waiting = int(m_requests.size());
         if (waiting > kWarnAbove)
             qCDebug(lcDeviceLink).noquote() << QStringLiteral(

@@ -33,7 +33,14 @@ public:
         IModuleNotify *notify, const Timing &timing = Timing(), QObject *parent = nullptr);
     ~sequenceManager() override;
 
-    // Takes ownership; called from the front end's thread. Always true.
+    // Requests waiting behind the running exchange, at most: a device that
+    // keeps a reply to itself holds the worker for the whole reply watch, and
+    // whoever queues meanwhile must learn at once rather than pile up.
+    static constexpr int maxQueued = 256;
+
+    // Takes ownership; called from the front end's thread. False when the
+    // queue is full: the request is dropped unreported, its refusal being
+    // its one outcome.
     bool queueRequest(cmndContainer *request);
     bool rx(rcvMessageContainer *message) override;
     // The tick runs only while a link is open, a request is queued or an

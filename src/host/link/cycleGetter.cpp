@@ -17,19 +17,17 @@ bool cycleGetter::addRequest(const QString &key, const cycleRequest &request)
     if (key.isEmpty())
         return false;
     QMutexLocker locker(&m_lock);
-    auto count = m_counts.find(key);
-    if (count == m_counts.end()) {
-        if (m_counts.size() >= maxKeys) {
+    auto found = m_polled.find(key);
+    if (found == m_polled.end()) {
+        if (m_polled.size() >= maxKeys) {
             qCDebug(lcHost).noquote() << "cycleGetter::addRequest() too many keys";
             return false;
         }
-        m_counts.insert(key, 1);
-        m_requests.insert(key, request);
+        m_polled.insert(key, polled{request});
     } else {
-        ++count.value();
+        ++found->count;
     }
-    if (!m_timer.isActive())
-        m_timer.start(m_periodMs);
+    updateTimer();
     return true;
 }
 
@@ -38,18 +36,30 @@ bool cycleGetter::removeRequest(const QString &key)
     if (key.isEmpty())
         return false;
     QMutexLocker locker(&m_lock);
-    auto count = m_counts.find(key);
-    if (count == m_counts.end())
+    auto found = m_polled.find(key);
+    if (found == m_polled.end())
         return false;
-    if (count.value() > 1) {
-        --count.value();
-    } else {
-        m_counts.erase(count);
-        m_requests.remove(key);
-    }
-    if (m_counts.isEmpty() && m_requests.isEmpty())
-        m_timer.stop();
+    if (found->count > 1)
+        --found->count;
+    else
+        m_polled.erase(found);
+    updateTimer();
     return true;
+}
+
+void cycleGetter::setOnline(bool online)
+{
+    QMutexLocker locker(&m_lock);
+    m_online = online;
+    updateTimer();
+}
+
+void cycleGetter::answered(const QString &key)
+{
+    QMutexLocker locker(&m_lock);
+    auto found = m_polled.find(key);
+    if (found != m_polled.end())
+        found->inFlight = false;
 }
 
 bool cycleGetter::isPolling() const
@@ -57,11 +67,55 @@ bool cycleGetter::isPolling() const
     return m_timer.isActive();
 }
 
+void cycleGetter::updateTimer()
+{
+    if (!m_online || m_polled.isEmpty())
+        m_timer.stop();
+    else if (!m_timer.isActive())
+        m_timer.start(m_periodMs);
+}
+
 void cycleGetter::cycle()
 {
-    QMutexLocker locker(&m_lock);
     if (!m_data)
         return;
-    for (cycleRequest &request : m_requests)
-        m_data->get(request.command, request.data);
+    for (const QString &key : takeDue())
+        poll(key);
+}
+
+QStringList cycleGetter::takeDue()
+{
+    QMutexLocker locker(&m_lock);
+    QStringList due;
+    if (!m_online)
+        return due;
+    for (auto it = m_polled.begin(); it != m_polled.end(); ++it) {
+        if (!it->inFlight) {
+            it->inFlight = true;
+            due << it.key();
+        }
+    }
+    return due;
+}
+
+// The mark is set before the get: its report may come before the get returns.
+void cycleGetter::poll(const QString &key)
+{
+    cycleRequest request;
+    {
+        QMutexLocker locker(&m_lock);
+        // Removed, or removed and added again, by an earlier get of this tick.
+        const auto found = m_polled.constFind(key);
+        if (found == m_polled.cend() || !found->inFlight)
+            return;
+        request = found->request;
+    }
+    const bool accepted = m_data->get(request.command, request.data);
+    QMutexLocker locker(&m_lock);
+    auto found = m_polled.find(key);
+    if (found == m_polled.end())
+        return;
+    found->request.data = request.data;
+    if (!accepted)
+        found->inFlight = false;
 }

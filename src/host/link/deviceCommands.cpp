@@ -112,9 +112,11 @@ bool hostWrapper::unregistGpiInVoltage(hostMessage, nativeValue value)
 }
 
 // Every successful poll is told, the voltage changed or not; a failed one
-// is not. A report without "result" is a successful one.
+// is not. A report without "result" is a successful one. Either ends the
+// input's read in flight.
 bool hostWrapper::notifyGpiInVoltage(QVariantMap report)
 {
+    m_getter.answered(pollingKey(reportText(report, QStringLiteral("chNo"))));
     quint32 result = 0;
     if (report.contains(QStringLiteral("result")) && !getMapUInt(result, report, "result"))
         return true;

@@ -30,6 +30,7 @@ bool hostWrapper::notifyStatusChanged(QVariantMap map)
     if (status > quint32(code(deviceStatus::online)))
         return false;
     m_devStatus = deviceStatus(status);
+    m_getter.setOnline(m_devStatus == deviceStatus::online);
     const QString event
         = stringMapToKeyValueText({{QStringLiteral("command"), QStringLiteral("status_changed")},
             {QStringLiteral("state"), QString::number(status)}});
