@@ -5,6 +5,8 @@
 
 #include <QTcpSocket>
 
+#include <algorithm>
+
 fileStream::fileStream(QTcpSocket *socket, const QString &path)
     : QObject(socket)
     , m_socket(socket)
