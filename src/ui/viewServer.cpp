@@ -187,6 +187,14 @@ bool viewServer::responseWebSocket(const QString &message, const QString &htmlTy
     return handler->exec(cmd, request, htmlType);
 }
 
+void viewServer::pageClosed(const QString &htmlType)
+{
+    for (const handlerMember member : handlerOrder) {
+        if (ntvcmd *handler = this->*member)
+            handler->orphanPendingOf(htmlType);
+    }
+}
+
 void viewServer::notify(const QString &name, const QList<QVariantMap> &list)
 {
     QCoreApplication::postEvent(this, new notifyEvents(name, list));

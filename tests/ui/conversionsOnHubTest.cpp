@@ -4,6 +4,7 @@
 
 #include "fileHelpers.h"
 #include "ntvcmd.h"
+#include "pageValues.h"
 #include "recordingHub.h"
 #include "uiDescContainer.h"
 
@@ -102,9 +103,9 @@ TEST(LoadUiDescs, onlyNamesOfTheDescriptorFolderAreLoaded)
     QVariantMap prm;
     ASSERT_TRUE(handler.getUiPrm("G1", "QAD2470", "sendLevel1", prm));
     EXPECT_EQ(prm.value("address"), "0/20011/0/Prm1/1/0/0");
-    ASSERT_TRUE(ntvcmd::fillPrmAddress(1, "2", prm));
+    ASSERT_TRUE(pageValues::fillPrmAddress(1, "2", prm));
     QVariantMap address;
-    ASSERT_TRUE(ntvcmd::addressToPrm(prm, address));
+    ASSERT_TRUE(pageValues::addressToPrm(prm, address));
     EXPECT_EQ(address.value("xPos"), "26");
     EXPECT_EQ(address.value("yPos"), "1");
 }

@@ -2,7 +2,7 @@
 // model's keys and values, as tables of inputs and expected outputs.
 
 #include "jsonText.h"
-#include "ntvcmd.h"
+#include "pageValues.h"
 
 #include <QTime>
 
@@ -45,8 +45,8 @@ TEST(NameToKey, writesTheKeyEvenForAnUnknownName)
     for (const nameToKeyRow &row : rows) {
         SCOPED_TRACE(std::string(row.name) + " " + row.channel);
         QString key = untouched;
-        const bool result = row.level ? ntvcmd::levelNameToKey(row.name, row.channel, key)
-                                      : ntvcmd::switchNameToKey(row.name, row.channel, key);
+        const bool result = row.level ? pageValues::levelNameToKey(row.name, row.channel, key)
+                                      : pageValues::switchNameToKey(row.name, row.channel, key);
         EXPECT_EQ(result, row.result);
         EXPECT_EQ(key, QString(row.key));
     }
@@ -87,8 +87,8 @@ TEST(KeyToName, theLongerPrefixWinsAndNothingIsWrittenOnFailure)
         SCOPED_TRACE(row.key);
         QString name = untouched;
         QString channel = untouched;
-        const bool result = row.level ? ntvcmd::keyToLevelName(row.key, name, channel)
-                                      : ntvcmd::keyToSwitchName(row.key, name, channel);
+        const bool result = row.level ? pageValues::keyToLevelName(row.key, name, channel)
+                                      : pageValues::keyToSwitchName(row.key, name, channel);
         EXPECT_EQ(result, row.result);
         EXPECT_EQ(name, QString(row.name));
         EXPECT_EQ(channel, QString(row.channel));
@@ -105,16 +105,16 @@ TEST(KeyToName, everyNameGoesToItsKeyAndBack)
     for (const char *name : switches) {
         SCOPED_TRACE(name);
         QString key, back, channel;
-        ASSERT_TRUE(ntvcmd::switchNameToKey(name, "6", key));
-        ASSERT_TRUE(ntvcmd::keyToSwitchName(key, back, channel));
+        ASSERT_TRUE(pageValues::switchNameToKey(name, "6", key));
+        ASSERT_TRUE(pageValues::keyToSwitchName(key, back, channel));
         EXPECT_EQ(back, QString(name));
         EXPECT_EQ(channel, "6");
     }
     for (const char *name : levels) {
         SCOPED_TRACE(name);
         QString key, back, channel;
-        ASSERT_TRUE(ntvcmd::levelNameToKey(name, "6", key));
-        ASSERT_TRUE(ntvcmd::keyToLevelName(key, back, channel));
+        ASSERT_TRUE(pageValues::levelNameToKey(name, "6", key));
+        ASSERT_TRUE(pageValues::keyToLevelName(key, back, channel));
         EXPECT_EQ(back, QString(name));
         EXPECT_EQ(channel, "6");
     }
@@ -149,8 +149,8 @@ TEST(SendKeys, theXPositionNamesTheSendingChannel)
             prm.insert("xPos", row.xPos);
         QString name = untouched, channel = untouched, sendNo = untouched;
         const bool result = row.level
-            ? ntvcmd::keyToSendLevelName(row.key, prm, name, channel, sendNo)
-            : ntvcmd::keyToSendSwitchName(row.key, prm, name, channel, sendNo);
+            ? pageValues::keyToSendLevelName(row.key, prm, name, channel, sendNo)
+            : pageValues::keyToSendSwitchName(row.key, prm, name, channel, sendNo);
         EXPECT_EQ(result, row.result);
         EXPECT_EQ(name, QString(row.name));
         EXPECT_EQ(channel, QString(row.channel));
@@ -177,7 +177,7 @@ TEST(SendKeys, theSendingChannelGoesIntoThePlaceholder)
     for (const auto &row : rows) {
         SCOPED_TRACE(std::string(row.channel) + " " + row.address);
         QVariantMap uiPrm{{"address", row.address}, {"unit", "dB"}};
-        EXPECT_EQ(ntvcmd::fillPrmAddress(row.kind, row.channel, uiPrm), row.result);
+        EXPECT_EQ(pageValues::fillPrmAddress(row.kind, row.channel, uiPrm), row.result);
         EXPECT_EQ(uiPrm, (QVariantMap{{"address", row.filled}, {"unit", "dB"}}));
     }
 }
@@ -202,8 +202,8 @@ TEST(Addresses, exactlySevenFieldsAndTheQueryAsksForTheModelsValue)
         SCOPED_TRACE(row.address);
         QVariantMap plain = before;
         QVariantMap query = before;
-        EXPECT_EQ(ntvcmd::addressToPrm({{"address", row.address}}, plain), row.result);
-        EXPECT_EQ(ntvcmd::addressToPrmQuery(row.address, query), row.result);
+        EXPECT_EQ(pageValues::addressToPrm({{"address", row.address}}, plain), row.result);
+        EXPECT_EQ(pageValues::addressToPrmQuery(row.address, query), row.result);
         if (!row.result) {
             EXPECT_EQ(plain, before);
             EXPECT_EQ(query, before);
@@ -251,7 +251,7 @@ TEST(Levels, displayTextToHundredthsClampedToTheRange)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.text);
         float value = 12345;
-        EXPECT_EQ(ntvcmd::textToValue(level, row.text, value), row.result);
+        EXPECT_EQ(pageValues::textToValue(level, row.text, value), row.result);
         EXPECT_FALSE(std::isnan(value));
         EXPECT_EQ(value, row.value);
     }
@@ -274,7 +274,7 @@ TEST(Levels, hundredthsToDisplayTextWithSixDigits)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.value);
         QString text = untouched;
-        EXPECT_TRUE(ntvcmd::valueToText(level, row.value, text));
+        EXPECT_TRUE(pageValues::valueToText(level, row.value, text));
         EXPECT_EQ(text, QString(row.text));
     }
 }
@@ -290,13 +290,14 @@ TEST(Levels, aDescriptionWithoutUnitOrRangeFails)
     for (const QVariantMap &uiPrm : rows) {
         float value = 7;
         QString text = untouched;
-        EXPECT_FALSE(ntvcmd::textToValue(uiPrm, "1", value));
-        EXPECT_FALSE(ntvcmd::valueToText(uiPrm, 100, text));
+        EXPECT_FALSE(pageValues::textToValue(uiPrm, "1", value));
+        EXPECT_FALSE(pageValues::valueToText(uiPrm, 100, text));
         EXPECT_EQ(value, 7);
         EXPECT_EQ(text, untouched);
     }
     float value = 0;
-    EXPECT_TRUE(ntvcmd::textToValue({{"unit", ""}, {"min", "0"}, {"max", "100"}}, "0.5", value));
+    EXPECT_TRUE(
+        pageValues::textToValue({{"unit", ""}, {"min", "0"}, {"max", "100"}}, "0.5", value));
     EXPECT_EQ(value, 50);
 }
 
@@ -311,9 +312,9 @@ TEST(SmallValues, onlyTheirOwnDigits)
         bool flag = false;
         quint32 play = 9, start = 9;
         const bool isBool = t == "0" || t == "1";
-        EXPECT_EQ(ntvcmd::textToBool(t, flag), isBool);
-        EXPECT_EQ(ntvcmd::textToStartMode(t, start), isBool);
-        EXPECT_EQ(ntvcmd::textToPlay(t, play), isBool || t == "2");
+        EXPECT_EQ(pageValues::textToBool(t, flag), isBool);
+        EXPECT_EQ(pageValues::textToStartMode(t, start), isBool);
+        EXPECT_EQ(pageValues::textToPlay(t, play), isBool || t == "2");
         if (isBool) {
             EXPECT_EQ(flag, t == "1");
             EXPECT_EQ(start, t.toUInt());
@@ -322,9 +323,9 @@ TEST(SmallValues, onlyTheirOwnDigits)
     for (quint32 n : {0u, 1u, 2u, 3u, 255u}) {
         SCOPED_TRACE(n);
         QString bit = untouched, play = untouched;
-        EXPECT_EQ(ntvcmd::boolToText(quint8(n), bit), n <= 1);
+        EXPECT_EQ(pageValues::boolToText(quint8(n), bit), n <= 1);
         EXPECT_EQ(bit, n <= 1 ? QString::number(n) : untouched);
-        EXPECT_EQ(ntvcmd::playToText(n, play), n <= 2);
+        EXPECT_EQ(pageValues::playToText(n, play), n <= 2);
         EXPECT_EQ(play, n <= 2 ? QString::number(n) : untouched);
     }
 }
@@ -345,7 +346,7 @@ TEST(SmallValues, sceneNumber255IsNoPreset)
     };
     for (const auto &row : rows) {
         QString text = untouched;
-        EXPECT_EQ(ntvcmd::sceneNoToText(row.map, text), row.result);
+        EXPECT_EQ(pageValues::sceneNoToText(row.map, text), row.result);
         EXPECT_EQ(text, QString(row.text));
     }
 }
@@ -384,7 +385,7 @@ TEST(Player, pageTextToSelectionKeys)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.text);
         QVariantMap item = before;
-        EXPECT_EQ(ntvcmd::textToMp3Keys(row.text, item), row.result);
+        EXPECT_EQ(pageValues::textToMp3Keys(row.text, item), row.result);
         EXPECT_EQ(item, row.after);
         for (auto it = row.after.cbegin(); it != row.after.cend(); ++it)
             EXPECT_EQ(item.value(it.key()).typeId(), it.value().typeId()) << it.key().toStdString();
@@ -419,7 +420,7 @@ TEST(Player, selectionKeysToPageText)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.text);
         QString text = untouched;
-        EXPECT_TRUE(ntvcmd::mp3KeysToText(row.item, text));
+        EXPECT_TRUE(pageValues::mp3KeysToText(row.item, text));
         EXPECT_EQ(text, QString(row.text));
     }
 }
@@ -427,16 +428,16 @@ TEST(Player, selectionKeysToPageText)
 TEST(Player, songAssignmentsAddressThePlayer)
 {
     QVariantMap play;
-    EXPECT_TRUE(ntvcmd::setSdPlayPrm({{"prm", "Music/a.mp3|1|0"}}, play));
+    EXPECT_TRUE(pageValues::setSdPlayPrm({{"prm", "Music/a.mp3|1|0"}}, play));
     EXPECT_EQ(play.value("mem"), QVariant(quint32(512)));
     EXPECT_EQ(play.value("cpt"), QVariant(quint32(50003)));
     EXPECT_EQ(play.value("mp3_name"), "a.mp3");
     QVariantMap bad;
-    EXPECT_FALSE(ntvcmd::setSdPlayPrm({{"prm", "a|b"}}, bad));
+    EXPECT_FALSE(pageValues::setSdPlayPrm({{"prm", "a|b"}}, bad));
     EXPECT_EQ(bad.value("cpt"), QVariant(quint32(50003)));
 
     QVariantMap pause;
-    EXPECT_TRUE(ntvcmd::setSdPausePrm({}, pause));
+    EXPECT_TRUE(pageValues::setSdPausePrm({}, pause));
     EXPECT_EQ(pause,
         (QVariantMap{{"mem", quint32(512)}, {"cpt", quint32(50003)}, {"elm", quint16(0)},
             {"xPos", quint16(0)}, {"yPos", quint16(0)}, {"prmNo", quint16(5)},
@@ -465,14 +466,14 @@ TEST(GpiOutputs, codesAreMirroredAndWrittenOnlyWhenAllAreValid)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.page);
         QString model = untouched;
-        EXPECT_EQ(ntvcmd::gpiOutsToModel(row.page, model), row.result);
+        EXPECT_EQ(pageValues::gpiOutsToModel(row.page, model), row.result);
         EXPECT_EQ(model, QString(row.model));
         if (!row.result)
             continue;
         QString page = untouched;
         QString modelList = QString(row.page);
         modelList.replace(',', '/');
-        ASSERT_TRUE(ntvcmd::gpiOutsToUi(modelList, page));
+        ASSERT_TRUE(pageValues::gpiOutsToUi(modelList, page));
         EXPECT_EQ(page, QString(row.model).replace('/', ','));
     }
 }
@@ -500,7 +501,7 @@ TEST(Labels, cutBelowTheByteLimitBetweenCharacters)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.label.toStdString() + " " + std::to_string(row.limit));
-        const QString cut = ntvcmd::truncateLabel(row.label, row.limit);
+        const QString cut = pageValues::truncateLabel(row.label, row.limit);
         EXPECT_EQ(cut, row.cut);
         EXPECT_FALSE(cut.contains(QChar(QChar::ReplacementCharacter)));
     }
@@ -522,13 +523,13 @@ TEST(Labels, quotesAndBackslashesEscapedOnce)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.text);
-        EXPECT_EQ(ntvcmd::escapeText(row.text), QString(row.escaped));
+        EXPECT_EQ(pageValues::escapeText(row.text), QString(row.escaped));
         EXPECT_EQ(jsonLabel(row.text), QString(row.json));
     }
-    EXPECT_EQ(ntvcmd::escapeQuot(R"(a"b\c)"), QString(R"(a&quot;b\c)"));
-    EXPECT_EQ(ntvcmd::escapeBackslash(R"(a"b\c)"), QString(R"(a"b\\c)"));
-    EXPECT_EQ(ntvcmd::unescapeQuot("a&quot;b&quot;"), QString(R"(a"b")"));
-    EXPECT_EQ(ntvcmd::unescapeQuot(ntvcmd::escapeQuot(R"("x\")")), QString(R"("x\")"));
+    EXPECT_EQ(pageValues::escapeQuot(R"(a"b\c)"), QString(R"(a&quot;b\c)"));
+    EXPECT_EQ(pageValues::escapeBackslash(R"(a"b\c)"), QString(R"(a"b\\c)"));
+    EXPECT_EQ(pageValues::unescapeQuot("a&quot;b&quot;"), QString(R"(a"b")"));
+    EXPECT_EQ(pageValues::unescapeQuot(pageValues::escapeQuot(R"("x\")")), QString(R"("x\")"));
 }
 
 // --- Comparing values ------------------------------------------------------
@@ -566,12 +567,12 @@ TEST(Differs, comparedUnderTheModelsType)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.title);
-        EXPECT_EQ(ntvcmd::differs({{"x", row.a}}, {{"x", row.b}}), row.differs);
+        EXPECT_EQ(pageValues::differs({{"x", row.a}}, {{"x", row.b}}), row.differs);
     }
     // Keys missing from b are no change; the first differing key decides.
-    EXPECT_FALSE(ntvcmd::differs({{"x", 1}, {"y", 2}}, {{"y", 2}}));
-    EXPECT_TRUE(ntvcmd::differs({{"x", 1}, {"y", 2}}, {{"x", 1}, {"y", 3}}));
-    EXPECT_FALSE(ntvcmd::differs({}, {{"y", 3}}));
+    EXPECT_FALSE(pageValues::differs({{"x", 1}, {"y", 2}}, {{"y", 2}}));
+    EXPECT_TRUE(pageValues::differs({{"x", 1}, {"y", 2}}, {{"x", 1}, {"y", 3}}));
+    EXPECT_FALSE(pageValues::differs({}, {{"y", 3}}));
 }
 
 } // namespace

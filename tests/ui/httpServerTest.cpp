@@ -73,6 +73,77 @@ TEST_F(httpServerTest, servesFilesAsTheyWereAtStart)
         okReply("application/x-javascript; charset=utf-8", "var page = 1;"));
 }
 
+// A server on a folder of its own with small cache limits; every file is
+// rewritten on disk after the start, so a reply tells whether the file was
+// cached (its first bytes) or read from disk (the second).
+class limitedCacheTest : public pagesFixture
+{
+protected:
+    void start(const QList<QPair<QString, qint64>> &sizes, const pageCacheLimits &limits)
+    {
+        for (const auto &[name, size] : sizes)
+            ASSERT_TRUE(write("limited/" + name, content('a', size)));
+        server = std::make_unique<recordingServer>(nullptr, rootPath("limited"), limits);
+        ASSERT_NE(port(), 0);
+        for (const auto &[name, size] : sizes)
+            ASSERT_TRUE(write("limited/" + name, content('b', size)));
+    }
+    static QByteArray content(char first, qint64 size)
+    {
+        QByteArray bytes(size, first);
+        for (qint64 i = 1; i < size; i += 997)
+            bytes[i] = char('0' + i % 10); // not one byte repeated
+        return bytes;
+    }
+    // 'a' when the cached bytes came, 'b' when the file on disk did, '?'
+    // for any other reply.
+    char servedFrom(const QByteArray &name, qint64 size) const
+    {
+        const auto result = exchange(request("GET", "/" + name));
+        for (const char first : {'a', 'b'}) {
+            if (result.received == okReply("text/plain", content(first, size)))
+                return first;
+        }
+        return '?';
+    }
+};
+
+TEST_F(limitedCacheTest, aFileLargerThanItsLimitIsServedWholeFromDisk)
+{
+    constexpr qint64 large = 3 * 1024 * 1024; // many pieces and socket buffers
+    start({{"small.txt", 10}, {"atLimit.txt", 1000}, {"overLimit.txt", 1001}, {"large.txt", large}},
+        {1000, 64 * 1024 * 1024});
+    EXPECT_EQ(servedFrom("small.txt", 10), 'a');
+    EXPECT_EQ(servedFrom("atLimit.txt", 1000), 'a');
+    EXPECT_EQ(servedFrom("overLimit.txt", 1001), 'b');
+    EXPECT_EQ(servedFrom("large.txt", large), 'b');
+}
+
+TEST_F(limitedCacheTest, filesPastTheTotalLimitAreServedFromDisk)
+{
+    start({{"1.txt", 100}, {"2.txt", 100}, {"3.txt", 100}, {"4.txt", 100}}, {100, 250});
+    QString sources;
+    for (const QByteArray name : {"1.txt", "2.txt", "3.txt", "4.txt"})
+        sources += QLatin1Char(servedFrom(name, 100));
+    EXPECT_EQ(sources.count('a'), 2) << sources.toStdString();
+    EXPECT_EQ(sources.count('b'), 2) << sources.toStdString();
+}
+
+// What the cache left on disk is still only what was there at start and
+// stays inside the folder.
+TEST_F(limitedCacheTest, aFileLeftOnDiskIsNotFoundOnceGoneOrLeadingOut)
+{
+    start({{"gone.txt", 20}, {"linked.txt", 20}}, {10, 1000});
+    ASSERT_TRUE(write("limited/later.txt", content('b', 20)));
+    ASSERT_TRUE(QFile::remove(rootPath("limited/gone.txt")));
+    ASSERT_TRUE(QFile::remove(rootPath("limited/linked.txt")));
+    ASSERT_TRUE(QFile::link(rootPath("outside.txt"), rootPath("limited/linked.txt")));
+    for (const QByteArray target : {"/later.txt", "/gone.txt", "/linked.txt"}) {
+        SCOPED_TRACE(target.toStdString());
+        EXPECT_EQ(exchange(request("GET", target)).received, kNotFound);
+    }
+}
+
 TEST_F(httpServerTest, listsTheVisibleRegularFilesOfAFolderAsJson)
 {
     const struct

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -19,8 +20,8 @@ namespace {
 
 struct pendingStep
 {
-    enum kind { take, peek, remove, clear } op;
-    const char *name;
+    enum kind { take, peek, remove, clear, orphan } op;
+    const char *name; // the page for orphan
     bool result;
     const char *page; // htmlType after the step; the caller passes "caller"
 };
@@ -79,6 +80,9 @@ TEST_P(PendingList, answersTheOldestPageOfAName)
         case pendingStep::clear:
             handler.clearPending();
             break;
+        case pendingStep::orphan:
+            handler.orphanPendingOf(s.name);
+            break;
         }
         EXPECT_EQ(page, QString(s.page));
     }
@@ -104,19 +108,61 @@ INSTANTIATE_TEST_SUITE_P(Cases, PendingList,
         pendingCase{"removeOfAnAbsentNameChangesNothing", {{"B", "q"}},
             {{S::remove, "A", true, "caller"}}, "B:q"},
         pendingCase{"clearRemovesEveryEntry", {{"A", "page1"}, {"B", "q"}},
-            {{S::clear, "", true, "caller"}, {S::take, "A", false, "caller"}}, ""}));
+            {{S::clear, "", true, "caller"}, {S::take, "A", false, "caller"}}, ""},
+        // A closed page keeps its place in line; its turn answers nobody.
+        pendingCase{"anOrphanKeepsItsTurnAndAnswersNobody",
+            {{"A", "page1"}, {"A", "page2"}, {"B", "page1"}},
+            {{S::orphan, "page1", true, "caller"}, {S::peek, "A", true, ""},
+                {S::take, "A", true, ""}, {S::take, "A", true, "page2"}},
+            "B:"},
+        pendingCase{"orphansOfOtherPagesOnly", {{"A", "page1"}, {"A", "page2"}},
+            {{S::orphan, "page3", true, "caller"}}, "A:page1,page2"}));
 
-// The list is locked: entries added from several threads at once are all kept.
-TEST(PendingListThreads, concurrentAddsAreAllKept)
+// A page opening again under the key of the closed one gets only the answers
+// it asked for itself.
+TEST(PendingList, aReopenedPageIsAnsweredAfterTheOrphansOfItsKey)
+{
+    ntvcmd handler("D1", "QAD2470", "/ext", nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(handler.addPending("A", "page1"));
+    handler.orphanPendingOf("page1");
+    ASSERT_TRUE(handler.addPending("A", "page1"));
+    EXPECT_EQ(drain(handler), "A:,page1");
+}
+
+// Past the cap a name takes no entry until one of its entries is answered;
+// orphans count, other names do not.
+TEST(PendingList, aNameHoldsAtMostItsCap)
+{
+    ntvcmd handler("D1", "QAD2470", "/ext", nullptr, nullptr, nullptr, nullptr);
+    for (int i = 0; i < ntvcmd::pendingCapPerName; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(handler.addPending("A", i % 2 ? "page1" : "page2"));
+    }
+    handler.orphanPendingOf("page1");
+    EXPECT_FALSE(handler.addPending("A", "page3"));
+    EXPECT_TRUE(handler.addPending("B", "page3"));
+
+    QString page;
+    ASSERT_TRUE(handler.takePending("A", page, true));
+    EXPECT_TRUE(handler.addPending("A", "page3"));
+    EXPECT_FALSE(handler.addPending("A", "page3"));
+}
+
+// The list is locked: of entries added from several threads at once, exactly
+// those that were accepted are kept, up to the cap.
+TEST(PendingListThreads, concurrentAddsKeepExactlyTheAcceptedOnes)
 {
     ntvcmd handler("D1", "QAD2470", "/ext", nullptr, nullptr, nullptr, nullptr);
     constexpr int threads = 4;
     constexpr int perThread = 500;
+    std::atomic<int> accepted{0};
     std::vector<std::unique_ptr<QThread>> workers;
     for (int t = 0; t < threads; ++t) {
-        workers.emplace_back(QThread::create([&handler, t] {
-            for (int i = 0; i < perThread; ++i)
-                handler.addPending("A", QString::number(t));
+        workers.emplace_back(QThread::create([&handler, &accepted, t] {
+            for (int i = 0; i < perThread; ++i) {
+                if (handler.addPending("A", QString::number(t)))
+                    ++accepted;
+            }
         }));
         workers.back()->start();
     }
@@ -126,7 +172,8 @@ TEST(PendingListThreads, concurrentAddsAreAllKept)
     QString page;
     while (handler.takePending("A", page, true))
         ++taken;
-    EXPECT_EQ(taken, threads * perThread);
+    EXPECT_EQ(accepted.load(), ntvcmd::pendingCapPerName);
+    EXPECT_EQ(taken, ntvcmd::pendingCapPerName);
 }
 
 // --- The host's IData ------------------------------------------------------

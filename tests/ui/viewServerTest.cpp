@@ -473,6 +473,96 @@ TEST(viewServerLoopback, aPageSendsACommandAndGetsItsReplyAndThePushesOfItsKey)
     EXPECT_EQ(panel.frames().size(), 1);
 }
 
+// --- Pages that wait -------------------------------------------------------
+
+// The security read as pages wait for it: the host takes every read, and its
+// reports come back in the order of the reads, naming no page.
+class waitingPages : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_NE(view.serverPort(), 0); }
+
+    std::unique_ptr<pageConnection> openPage(const QByteArray &target)
+    {
+        auto page = std::make_unique<pageConnection>();
+        EXPECT_TRUE(page->connectTo(view.serverPort()));
+        EXPECT_TRUE(page->open(pageOpening::random(target)));
+        return page;
+    }
+    bool askSecurity(pageConnection &page)
+    {
+        return page.sendFrame(commandText("get_security", R"( guid="D1")"));
+    }
+    bool waitForReads(int count)
+    {
+        return QTest::qWaitFor(
+            [&] { return host.requests.count("get cmd_SecurityInfo") >= count; }, 10000);
+    }
+    void report(bool enabled)
+    {
+        host.modules.notifyTcp(
+            "cmd_SecurityInfo", {{{"enabled", enabled}, {"password", QString()}}});
+    }
+
+    recordingHost host;
+    viewServer view{"D1", "QAD2470", "/ext", &host};
+};
+
+// The first page goes away while it waits; the report of its read answers
+// nobody, and the next page gets the report of its own read, whether it opens
+// under the same key or another.
+TEST_F(waitingPages, aPageClosingWhileItWaitsLeavesTheNextPageItsOwnAnswer)
+{
+    const struct
+    {
+        const char *title;
+        QByteArray second;
+        bool firstStaysOpen; // the second takes its key while it is open
+    } cases[] = {
+        {"reopenedUnderTheSameKey", "/ws/security", false},
+        {"anotherKey", "/ws/settings", false},
+        {"takingTheKeyOfAnOpenPage", "/ws/security", true},
+    };
+    int reads = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        auto first = openPage("/ws/security");
+        ASSERT_TRUE(askSecurity(*first));
+        ASSERT_TRUE(waitForReads(++reads));
+        if (!c.firstStaysOpen)
+            first->close();
+        auto second = openPage(c.second);
+        ASSERT_TRUE(askSecurity(*second));
+        ASSERT_TRUE(waitForReads(++reads));
+
+        report(false);
+        report(true);
+        ASSERT_TRUE(second->waitForFrames(1));
+        EXPECT_EQ(memberOf(second->frames().value(0), "enable"), "1");
+        EXPECT_EQ(memberOf(second->frames().value(0), "result"), "ok");
+    }
+}
+
+// Past the cap a page is answered "ng" at once and its read never reaches the
+// host; an answered read makes room again.
+TEST_F(waitingPages, aReadPastTheCapIsRefusedAtOnce)
+{
+    auto page = openPage("/ws/security");
+    for (int i = 0; i < ntvcmd::pendingCapPerName; ++i)
+        ASSERT_TRUE(askSecurity(*page));
+    ASSERT_TRUE(waitForReads(ntvcmd::pendingCapPerName));
+    ASSERT_TRUE(askSecurity(*page));
+    ASSERT_TRUE(page->waitForFrames(1));
+    EXPECT_EQ(memberOf(page->frames().value(0), "result"), "ng");
+    EXPECT_EQ(host.requests.count("get cmd_SecurityInfo"), ntvcmd::pendingCapPerName);
+
+    report(true);
+    ASSERT_TRUE(page->waitForFrames(2));
+    EXPECT_EQ(memberOf(page->frames().value(1), "result"), "ok");
+    ASSERT_TRUE(askSecurity(*page));
+    ASSERT_TRUE(waitForReads(ntvcmd::pendingCapPerName + 1));
+}
+
 } // namespace
 
 #include "viewServerTest.moc"

@@ -29,8 +29,5 @@ QString deviceReadHandler::requestGuid(const QDomDocument &request)
 bool deviceReadHandler::startRead(const QString &name, const QString &guid, const QString &htmlType)
 {
     QVariantMap map{{QStringLiteral("devUID"), guid}};
-    if (!iData || !iData->get(name, map))
-        return false;
-    addPending(name, htmlType);
-    return true;
+    return iData && sendAndWait(name, htmlType, [&] { return iData->get(name, map); });
 }

@@ -1,12 +1,18 @@
 #include "ntvcmd.h"
 
 #include "descContainer.h"
+#include "fileHelpers.h"
 #include "interfaces.h"
+#include "logging.h"
 #include "mapGetters.h"
+#include "pageValues.h"
 #include "uiDescContainer.h"
 
+#include <QDomElement>
+#include <QDomNodeList>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -41,9 +47,19 @@ bool ntvcmd::notify(const QString &, const QVariantMap &)
     return true;
 }
 
+int ntvcmd::pendingCount(const QString &name) const
+{
+    return int(std::count_if(pendingList.cbegin(), pendingList.cend(),
+        [&](const pendingEntry &entry) { return entry.name == name; }));
+}
+
 bool ntvcmd::addPending(const QString &name, const QString &htmlType)
 {
     QMutexLocker locker(&pendingMutex);
+    if (pendingCount(name) >= pendingCapPerName) {
+        qCDebug(lcUi).noquote() << "ntvcmd::addPending() too many pages wait for" << name;
+        return false;
+    }
     pendingList.append({name, htmlType});
     return true;
 }
@@ -52,9 +68,9 @@ bool ntvcmd::takePending(const QString &name, QString &htmlType, bool remove)
 {
     QMutexLocker locker(&pendingMutex);
     for (auto it = pendingList.begin(); it != pendingList.end(); ++it) {
-        if (it->first != name)
+        if (it->name != name)
             continue;
-        htmlType = it->second;
+        htmlType = it->orphan ? QString() : it->page;
         if (remove)
             pendingList.erase(it);
         return true;
@@ -66,7 +82,7 @@ bool ntvcmd::removePending(const QString &name)
 {
     QMutexLocker locker(&pendingMutex);
     for (auto it = pendingList.begin(); it != pendingList.end(); ++it) {
-        if (it->first == name) {
+        if (it->name == name) {
             pendingList.erase(it);
             break;
         }
@@ -84,7 +100,36 @@ void ntvcmd::clearPendingOf(const QString &htmlType)
 {
     QMutexLocker locker(&pendingMutex);
     pendingList.removeIf(
-        [&](const QPair<QString, QString> &entry) { return entry.second == htmlType; });
+        [&](const pendingEntry &entry) { return !entry.orphan && entry.page == htmlType; });
+}
+
+void ntvcmd::orphanPendingOf(const QString &htmlType)
+{
+    QMutexLocker locker(&pendingMutex);
+    for (pendingEntry &entry : pendingList) {
+        if (entry.page == htmlType)
+            entry.orphan = true;
+    }
+}
+
+bool ntvcmd::sendAndWait(
+    const QString &name, const QString &htmlType, const std::function<bool()> &send)
+{
+    {
+        QMutexLocker locker(&pendingMutex);
+        if (pendingCount(name) >= pendingCapPerName) {
+            qCDebug(lcUi).noquote() << "ntvcmd::sendAndWait() too many pages wait for" << name;
+            return false;
+        }
+    }
+    // Unlocked: the hub may call back into a handler. Its reports are posted,
+    // so the entry added after the acceptance is in place before they come.
+    if (!send())
+        return false;
+    // Taken: its report will come, so its entry goes in whatever the count.
+    QMutexLocker locker(&pendingMutex);
+    pendingList.append({name, htmlType});
+    return true;
 }
 
 QString ntvcmd::resultText(bool success)
@@ -253,6 +298,36 @@ bool ntvcmd::findUiPrmId(const QVariantMap &prm, QString &id)
             id = it.key();
             break;
         }
+    }
+    return true;
+}
+
+bool ntvcmd::getPrmBool(const QString &address, bool &value)
+{
+    QVariantMap query;
+    if (!iData || !pageValues::addressToPrmQuery(address, query))
+        return false;
+    const bool read = iData->get(QStringLiteral("cmd_Prm"), query);
+    value = query.value(QStringLiteral("val")).toBool();
+    return read;
+}
+
+bool ntvcmd::loadUiDescs(const QDomDocument &request)
+{
+    if (!uiDescs)
+        return true;
+    const QDomNodeList devices = request.elementsByTagName(QStringLiteral("d"));
+    for (int i = 0; i < devices.size(); ++i) {
+        const QDomElement device = devices.at(i).toElement();
+        const QString guid = device.attribute(QStringLiteral("guid"));
+        const QString model = device.attribute(QStringLiteral("model"));
+        // The model names a file beside the others; the device id keys it.
+        if (!isSafeFileName(model) || !isSafeFileName(guid)) {
+            qCDebug(lcUi).noquote() << "ntvcmd::loadUiDescs() refused a device name";
+            continue;
+        }
+        uiDescriptor *descriptor = nullptr;
+        uiDescs->getDescriptor(&descriptor, model, guid);
     }
     return true;
 }

@@ -6,10 +6,11 @@
 #include <QMap>
 #include <QMutex>
 #include <QObject>
-#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+
+#include <functional>
 
 class IData;
 class descContainer;
@@ -38,16 +39,25 @@ public:
     virtual bool exec(const QString &cmd, const QDomDocument &request, const QString &htmlType);
     virtual bool notify(const QString &name, const QVariantMap &data);
 
+    // Most entries one name may hold at once, orphans included: a page past
+    // it is refused at once rather than queued.
+    static constexpr int pendingCapPerName = 64;
+
     // Pending replies, oldest first; one name may wait for several pages.
+    // False, nothing added, when the name holds pendingCapPerName entries.
     virtual bool addPending(const QString &name, const QString &htmlType);
-    // The page of the oldest entry of the name, removed when `remove`. False,
-    // `htmlType` unchanged, when no entry holds the name.
+    // The page of the oldest entry of the name ("" for an orphan), removed
+    // when `remove`. False, `htmlType` unchanged, when no entry holds the name.
     virtual bool takePending(const QString &name, QString &htmlType, bool remove);
     // Removes the oldest entry of the name, if any.
     virtual bool removePending(const QString &name);
     virtual void clearPending();
-    // Removes every entry that waits for the page, whatever its name.
+    // Removes every entry that waits for the page, whatever its name; the
+    // orphans of a page that went away under the same key stay.
     void clearPendingOf(const QString &htmlType);
+    // The page went away: its entries stay in line as orphans, so the reports
+    // still on their way answer nobody and the later entries keep their turn.
+    void orphanPendingOf(const QString &htmlType);
 
     // The numbers of the model's descriptor (0 where its element is missing),
     // cached per model. False, outputs untouched and nothing cached, when the
@@ -80,81 +90,8 @@ public:
     // for the device.
     bool findUiPrmId(const QVariantMap &prm, QString &id);
 
-    // --- Page names <-> model values --------------------------------------
-    // Assignment type names and channels to page keys ("inputOn3",
-    // "priorityLevel11"). The key is written also when the name is unknown
-    // (with no prefix), which is then the false result.
-    static bool switchNameToKey(const QString &name, const QString &channel, QString &key);
-    static bool levelNameToKey(const QString &name, const QString &channel, QString &key);
-    // Page keys back to type names and channels; nothing written on false. A
-    // send key gives only its send number as the channel (the send forms
-    // below name its type).
-    static bool keyToSwitchName(const QString &key, QString &name, QString &channel);
-    static bool keyToLevelName(const QString &key, QString &name, QString &channel);
-    // A send's type and sending channel come from the x position of `prm`;
-    // the sending channel is always written.
-    static bool keyToSendSwitchName(const QString &key, const QVariantMap &prm, QString &name,
-        QString &channel, QString &sendNo);
-    static bool keyToSendLevelName(const QString &key, const QVariantMap &prm, QString &name,
-        QString &channel, QString &sendNo);
-    // Mix channels 0..15: the first mix 0..7, the second 8..15 (as 0..7).
-    static bool priorityMixName(const QString &channel, QString &name, QString &mixChannel);
-    // Kind 0 an input channel (x = n), kind 1 an effect return (x = 2n + 22).
-    static void xPosToSendChannel(const QVariantMap &prm, int &kind, QString &channel);
-    // Puts the sending channel's x position where the UI parameter's address
-    // has "Prm1"; false, `uiPrm` unchanged, when the channel is no number.
-    static bool fillPrmAddress(int kind, const QString &channel, QVariantMap &uiPrm);
-
-    // A seven-field address ("mem/cpt/elm/x/y/prmNo/index") into the address
-    // keys as texts; false, map unchanged, for any other field count. The
-    // query form also asks for the model's own value ("flags" 16).
-    static bool addressToPrm(const QVariantMap &uiPrm, QVariantMap &prm);
-    static bool addressToPrmQuery(const QString &address, QVariantMap &prm);
     // The model's switch at the address; the result is that of the read.
     bool getPrmBool(const QString &address, bool &value);
-
-    // Levels in hundredths of the UI parameter's unit <-> display text
-    // ("-inf dB" at the minimum). False without "unit", "min" and "max"; a
-    // text that is no finite number fails, writing 0.
-    static bool textToValue(const QVariantMap &uiPrm, const QString &text, float &value);
-    static bool valueToText(const QVariantMap &uiPrm, float value, QString &text);
-
-    static bool textToBool(const QString &text, bool &value);
-    static bool boolToText(quint8 value, QString &text);
-    static bool playToText(quint32 play, QString &text);
-    static bool textToPlay(const QString &text, quint32 &play);
-    static bool textToStartMode(const QString &text, quint32 &startMode);
-    // "scnNo" as text; the empty text for 255 (no preset).
-    static bool sceneNoToText(const QVariantMap &map, QString &text);
-
-    // The audio player's song selection <-> "path|play|start" page text.
-    static bool mp3KeysToText(const QVariantMap &item, QString &text);
-    static bool mp3ValuesToText(
-        const QVariantMap &item, quint32 play, quint32 startMode, QString &text);
-    // The path keys are written before the modes are checked, so a bad mode
-    // leaves them written; the empty text clears the selection.
-    static bool textToMp3Keys(const QString &text, QVariantMap &item);
-    static bool setSdPlayPrm(const QVariantMap &attributes, QVariantMap &item);
-    static bool setSdPausePrm(const QVariantMap &attributes, QVariantMap &item);
-
-    // GPI output codes, page "0,1,2" <-> model "2/1/0" (each code mirrored);
-    // the output is written only when every code is 0, 1 or 2.
-    static bool gpiOutsToModel(const QString &codes, QString &model);
-    static bool gpiOutsToUi(const QString &codes, QString &page);
-
-    // The longest leading part whose UTF-8 is shorter than `limit` bytes.
-    static QString truncateLabel(const QString &label, int limit);
-    static QString escapeQuot(const QString &text);
-    static QString unescapeQuot(const QString &text);
-    static QString escapeBackslash(const QString &text);
-    // Quotes, then backslashes. Replies take labels through jsonLabel instead,
-    // which escapes for JSON once.
-    static QString escapeText(const QString &text);
-
-    // Equal under the type of `b`; types it does not know are never the same.
-    static bool sameValue(const QVariant &a, const QVariant &b);
-    // Whether a key of `a` that `b` also holds has another value there.
-    static bool differs(const QVariantMap &a, const QVariantMap &b);
     // Loads the page descriptor of every "d" element's "model" for its
     // "guid", so later lookups for that device succeed. Names that could
     // leave the descriptor folder are refused; always true.
@@ -166,6 +103,12 @@ signals:
 protected:
     // The "result" of a reply: "ok" or "ng".
     static QString resultText(bool success);
+
+    // Hands the request on through `send` and, when it was taken, lets the
+    // page wait under `name`. False, nothing sent, when the name's waiting
+    // line is full; false when `send` refuses.
+    bool sendAndWait(
+        const QString &name, const QString &htmlType, const std::function<bool()> &send);
 
     const QString devUID;
     const QString devModel;
@@ -184,6 +127,13 @@ private:
     QHash<QString, QList<unsigned>> gpiCountCache;
     QHash<QString, QList<unsigned>> pnlCountCache;
     QHash<QString, QList<unsigned>> scpCountCache;
-    QList<QPair<QString, QString>> pendingList; // awaited name, page key
+    struct pendingEntry
+    {
+        QString name;
+        QString page;
+        bool orphan = false;
+    };
+    int pendingCount(const QString &name) const; // with the mutex held
+    QList<pendingEntry> pendingList;
     QMutex pendingMutex;
 };

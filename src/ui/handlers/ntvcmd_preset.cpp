@@ -5,6 +5,7 @@
 #include "jsonText.h"
 #include "libSlots.h"
 #include "logging.h"
+#include "pageValues.h"
 #include "parameterCodes.h"
 #include "recallFilter.h"
 #include "requestCodes.h"
@@ -168,7 +169,7 @@ QString ntvcmd_preset::presetMembers(const QVariantMap &record)
     QMap<QString, QString> members;
     members.insert(QStringLiteral("no"), text("scnNo"));
     // The pages turn the entity back; the JSON escaping follows in the pairs.
-    members.insert(QStringLiteral("label"), escapeQuot(text("scnLabel")));
+    members.insert(QStringLiteral("label"), pageValues::escapeQuot(text("scnLabel")));
     members.insert(QStringLiteral("option"),
         QString::number(record.value(QStringLiteral("scnOption")).toUInt()));
     members.insert(QStringLiteral("status"),
@@ -252,7 +253,7 @@ bool ntvcmd_preset::isDeviceFailure(const QVariantMap &data)
 bool ntvcmd_preset::settingAddress(const QString &id, QVariantMap &uiPrm, QVariantMap &prm)
 {
     // Without the parameter in the page descriptor there is nothing to ask.
-    if (!iData || !getUiPrm(devUID, devModel, id, uiPrm) || !addressToPrm(uiPrm, prm))
+    if (!iData || !getUiPrm(devUID, devModel, id, uiPrm) || !pageValues::addressToPrm(uiPrm, prm))
         return false;
     prm.insert(QStringLiteral("type"), 5);
     return true;
@@ -346,7 +347,7 @@ bool ntvcmd_preset::getCurPreset(const QDomElement &, const QString &htmlType)
     QVariantMap current;
     QString no;
     const bool success = iData && iData->get(QStringLiteral("cmd_CurScene"), current)
-        && sceneNoToText(current, no);
+        && pageValues::sceneNoToText(current, no);
     emit signalNotify(jsonReply(curPresetReply)
                           .text(devUID)
                           .text(resultText(success))
@@ -362,7 +363,7 @@ void ntvcmd_preset::replyCurPreset(const QVariantMap &data)
     if (!data.contains(keyScene) || !data.contains(QStringLiteral("type")))
         return;
     QString no;
-    sceneNoToText(data, no);
+    pageValues::sceneNoToText(data, no);
     emit signalNotify(
         jsonReply(curPresetReply).text(devUID).text(resultText(true)).text(no).text({}).toString(),
         presetPanel);
@@ -386,7 +387,7 @@ bool ntvcmd_preset::setPreset(const QDomElement &args, const QString &htmlType)
             presetMembers({{keyScene, no}}), false, messageText(setPresetError), htmlType);
         return true;
     }
-    record.insert(QStringLiteral("scnLabel"), unescapeQuot(attribute("label")));
+    record.insert(QStringLiteral("scnLabel"), pageValues::unescapeQuot(attribute("label")));
     record.insert(QStringLiteral("scnOption"), option.toUInt());
     record.insert(QStringLiteral("scnPNL"), pnl);
     record.insert(QStringLiteral("scnSCP"), iphone);
@@ -398,9 +399,7 @@ bool ntvcmd_preset::setPreset(const QDomElement &args, const QString &htmlType)
 
     // The completion is posted, so waiting from the model's acceptance on
     // misses nothing, and a refusal leaves the other pages' entries alone.
-    if (iData->set(cmdInfo, record))
-        addPending(ntfInfo, htmlType);
-    else
+    if (!sendAndWait(ntfInfo, htmlType, [&] { return iData->set(cmdInfo, record); }))
         emitSetPresetReply(presetMembers(record), false, messageText(setPresetError), htmlType);
     return true;
 }

@@ -106,10 +106,9 @@ bool ntvcmd_preset::changeFilter(const QDomElement &args, const QString &htmlTyp
     }
     if (success) {
         QVariantMap keys{{keyScene, no}};
-        success = iData->setList(QStringLiteral("cmd_ScnPartial"), keys, partial);
+        success = sendAndWait(ntfSetPartial, htmlType,
+            [&] { return iData->setList(QStringLiteral("cmd_ScnPartial"), keys, partial); });
     }
-    if (success)
-        addPending(ntfSetPartial, htmlType);
     if (!success) {
         qCDebug(lcUi).noquote() << "ntvcmd_preset::changeFilter() filter refused";
         refuseFilterChange(no, htmlType);
@@ -147,9 +146,8 @@ bool ntvcmd_preset::pasteFilter(const QDomElement &args, const QString &htmlType
         return true;
     }
     QVariantMap keys{{keyScene, no}};
-    if (iData->set(QStringLiteral("cmd_RftPaste"), keys))
-        addPending(ntfSetPartial, htmlType);
-    else
+    if (!sendAndWait(ntfSetPartial, htmlType,
+            [&] { return iData->set(QStringLiteral("cmd_RftPaste"), keys); }))
         refuseFilterChange(no, htmlType);
     return true;
 }

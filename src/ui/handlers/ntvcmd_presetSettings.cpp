@@ -9,6 +9,7 @@
 #include "interfaces.h"
 #include "jsonText.h"
 #include "logging.h"
+#include "pageValues.h"
 
 #include <QDomElement>
 
@@ -66,7 +67,7 @@ bool ntvcmd_preset::setPowerOnPreset(const QDomElement &args, const QString &htm
     const QString no = attribute(args, "no");
     bool on = false;
     // The parameter holds the inverse of the page's switch.
-    const bool success = isDecimal(no) && textToBool(attribute(args, "val"), on)
+    const bool success = isDecimal(no) && pageValues::textToBool(attribute(args, "val"), on)
         && writeSettings({{QStringLiteral("powerOnNo"), no.toUInt()},
             {QStringLiteral("powerOnVal"), quint64(on ? 0 : 1)}});
     replySetting(powerOnReply, args, success, "Preset:SetPowerOnError", htmlType);
@@ -78,7 +79,7 @@ bool ntvcmd_preset::setEmergencyPreset(const QDomElement &args, const QString &h
     const QString no = attribute(args, "no");
     bool on = false;
     // The device keeps the emergency preset one above its number.
-    const bool success = isDecimal(no) && textToBool(attribute(args, "val"), on)
+    const bool success = isDecimal(no) && pageValues::textToBool(attribute(args, "val"), on)
         && writeSettings({{QStringLiteral("emergencyNo"), quint64(no.toUInt()) + 1},
             {QStringLiteral("emergencyVal"), quint64(on ? 1 : 0)}});
     replySetting(emergencyReply, args, success, "Preset:SetEmergencyRecallError", htmlType);
@@ -145,7 +146,7 @@ bool ntvcmd_preset::getPresetGpi(const QDomElement &args, const QString &htmlTyp
         } else {
             model = defaultGpiOuts(); // an empty slot
         }
-        success = success && gpiOutsToUi(model, page);
+        success = success && pageValues::gpiOutsToUi(model, page);
     }
     emit signalNotify(jsonReply(getGpiReply)
                           .text(devUID)
@@ -167,7 +168,7 @@ bool ntvcmd_preset::setPresetGpi(const QDomElement &args, const QString &htmlTyp
     QString model;
     // A code short or over would shift every later output on the device.
     bool success = isDecimal(no) && iData && gpiCount(devUID, devModel, extFileDir, inputs, outputs)
-        && isGpiText(gpi, outputs) && gpiOutsToModel(gpi, model);
+        && isGpiText(gpi, outputs) && pageValues::gpiOutsToModel(gpi, model);
     if (success) {
         QVariantMap record{{keyScene, no}};
         iData->get(QStringLiteral("cmd_ScnInfo"), record); // an empty slot refuses the set
@@ -190,7 +191,7 @@ void ntvcmd_preset::replyGpiFailure(const QVariantMap &data)
     if (!isDeviceFailure(data))
         return;
     QString page;
-    gpiOutsToUi(defaultGpiOuts(), page);
+    pageValues::gpiOutsToUi(defaultGpiOuts(), page);
     emit signalNotify(jsonReply(setGpiReply)
                           .text(devUID)
                           .text(data.value(keyScene).toString())
@@ -207,8 +208,8 @@ bool ntvcmd_preset::getPresetPlayer(const QDomElement &args, const QString &html
     QVariantMap record{{keyScene, no}};
     QString player;
     // An empty slot has no song: "ok" with none.
-    const bool success
-        = isDecimal(no) && iData && (!iData->get(cmdWave, record) || mp3KeysToText(record, player));
+    const bool success = isDecimal(no) && iData
+        && (!iData->get(cmdWave, record) || pageValues::mp3KeysToText(record, player));
     emit signalNotify(jsonReply(getPlayerReply)
                           .text(devUID)
                           .text(no)
@@ -242,7 +243,7 @@ bool ntvcmd_preset::setPlayer(const QString &no, const QString &player)
         return false;
     QVariantMap record{{keyScene, no.toUInt()}};
     // A text the player cannot read is the page's fault, not a song to clear.
-    if (!setSdPlayPrm({{QStringLiteral("prm"), player}}, record)) {
+    if (!pageValues::setSdPlayPrm({{QStringLiteral("prm"), player}}, record)) {
         qCDebug(lcUi).noquote() << "ntvcmd_preset::setPlayer() unreadable player text";
         return false;
     }

@@ -5,6 +5,7 @@
 #include "jsonText.h"
 #include "logging.h"
 #include "mapGetters.h"
+#include "pageValues.h"
 #include "requestCodes.h"
 
 #include <QDomElement>
@@ -66,17 +67,17 @@ bool ntvcmd_preset::storePreset(const QDomElement &args, const QString &htmlType
     if (accepted) {
         // A stored preset overwrites the defaults; an empty slot keeps them.
         iData->get(QStringLiteral("cmd_ScnInfo"), record);
-        record.insert(QStringLiteral("scnLabel"), unescapeQuot(attribute(args, "label")));
+        record.insert(
+            QStringLiteral("scnLabel"), pageValues::unescapeQuot(attribute(args, "label")));
         record.insert(QStringLiteral("scnOption"), option.toUInt());
         bool isNumber = false;
         const int scheduler = attribute(args, "scheduler").toInt(&isNumber);
         record.insert(QStringLiteral("scnEnableScd"), isNumber && scheduler == 1);
-        accepted = iData->set(QStringLiteral("cmd_ScnStore"), record);
+        accepted = sendAndWait(
+            ntfStore, htmlType, [&] { return iData->set(QStringLiteral("cmd_ScnStore"), record); });
     }
-    if (accepted) {
-        addPending(ntfStore, htmlType);
+    if (accepted)
         return true;
-    }
     qCDebug(lcUi).noquote() << "ntvcmd_preset::storePreset() store refused";
     emit signalNotify(jsonReply(storeReply)
                           .text(devUID)
@@ -95,17 +96,16 @@ bool ntvcmd_preset::recallPreset(const QDomElement &args, const QString &htmlTyp
     bool device = false;
     // While online the model passes on only a recall on the device; one in
     // the editor alone would never be completed.
-    bool accepted = iData && isDecimal(no) && textToBool(attribute(args, "dev"), device)
+    bool accepted = iData && isDecimal(no) && pageValues::textToBool(attribute(args, "dev"), device)
         && (device || !deviceOnline()) && iData->get(QStringLiteral("cmd_ScnInfo"), record);
     if (accepted) {
         record.insert(QStringLiteral("enabled"), quint32(device));
         record.insert(QStringLiteral("scnStoreRecall"), 0u);
-        accepted = iData->set(QStringLiteral("cmd_ScnRecall"), record);
+        accepted = sendAndWait(ntfRecall, htmlType,
+            [&] { return iData->set(QStringLiteral("cmd_ScnRecall"), record); });
     }
-    if (accepted) {
-        addPending(ntfRecall, htmlType);
+    if (accepted)
         return true;
-    }
     qCDebug(lcUi).noquote() << "ntvcmd_preset::recallPreset() recall refused";
     emit signalNotify(jsonReply(recallReply)
                           .text(devUID)

@@ -2,6 +2,7 @@
 
 #include "jsonText.h"
 #include "mapGetters.h"
+#include "pageValues.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ bool ntvcmd_security::securityInfoReport(const QVariantMap &data)
     const bool success = result == outcome::success && complete;
     QString enable = QStringLiteral("0");
     if (success)
-        boolToText(enabled ? 1 : 0, enable);
+        pageValues::boolToText(enabled ? 1 : 0, enable);
     QString htmlType;
     if (!takePending(securityInfo, htmlType, true))
         return success;

@@ -228,10 +228,7 @@ bool ntvcmd_synchro::abortReport(const QVariantMap &data)
 
 bool ntvcmd_synchro::request(const QString &name, QVariantMap &map, const QString &htmlType)
 {
-    if (!iData || !iData->set(name, map))
-        return false;
-    addPending(name, htmlType);
-    return true;
+    return iData && sendAndWait(name, htmlType, [&] { return iData->set(name, map); });
 }
 
 bool ntvcmd_synchro::set(const QString &name, QVariantMap map)

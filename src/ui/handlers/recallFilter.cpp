@@ -4,7 +4,7 @@
 #include "interfaces.h"
 #include "jsonText.h"
 #include "logging.h"
-#include "ntvcmd.h"
+#include "pageValues.h"
 #include "uiDescContainer.h"
 
 #include <QDomElement>
@@ -249,7 +249,7 @@ bool recallFilter::pairSwitch(
             continue;
         found = true;
         QVariantMap prm;
-        if (!ntvcmd::addressToPrmQuery(pair.value(group).toString(), prm))
+        if (!pageValues::addressToPrmQuery(pair.value(group).toString(), prm))
             return false;
         if (!iData || !iData->get(QStringLiteral("cmd_Prm"), prm))
             return false;

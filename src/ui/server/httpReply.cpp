@@ -27,8 +27,13 @@ QByteArray statusText(Status status)
 
 QByteArray ok(const QByteArray &contentType, const QByteArray &body)
 {
-    return "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size())
-        + "\r\nConnection: close\r\nContent-Type: " + contentType + "\r\n\r\n" + body;
+    return okHead(contentType, body.size()) + body;
+}
+
+QByteArray okHead(const QByteArray &contentType, qint64 length)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(length)
+        + "\r\nConnection: close\r\nContent-Type: " + contentType + "\r\n\r\n";
 }
 
 QByteArray status(Status status)

@@ -17,6 +17,8 @@ enum class Status {
 
 // "200 OK" with the body and its content type (e.g. "text/html").
 QByteArray ok(const QByteArray &contentType, const QByteArray &body);
+// The head of that reply alone, for a body of `length` bytes sent after it.
+QByteArray okHead(const QByteArray &contentType, qint64 length);
 
 // A reply without a body.
 QByteArray status(Status status);

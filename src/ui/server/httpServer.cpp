@@ -1,6 +1,7 @@
 #include "httpServer.h"
 
 #include "fileHelpers.h"
+#include "fileStream.h"
 #include "httpConnection.h"
 #include "httpReply.h"
 #include "logging.h"
@@ -35,11 +36,12 @@ QString httpServer::defaultPagesFolder()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/html");
 }
 
-httpServer::httpServer(QObject *parent, const QString &pagesPath)
+httpServer::httpServer(
+    QObject *parent, const QString &pagesPath, const pageCacheLimits &cacheLimits)
     : QObject(parent)
     , m_server(std::make_unique<QTcpServer>())
     , m_pagesFolder(pagesPath)
-    , m_pageCache(m_pagesFolder)
+    , m_pageCache(m_pagesFolder, cacheLimits)
 {
     m_server->setProxy(QNetworkProxy::NoProxy);
     connect(m_server.get(), &QTcpServer::newConnection, this, &httpServer::slotNewConnected);
@@ -138,13 +140,19 @@ void httpServer::slotDisconnected()
     if (!socket)
         return;
     socket->deleteLater();
-    QMutexLocker lock(&m_mutex);
-    for (auto entry = m_connectionTable.begin(); entry != m_connectionTable.end(); ++entry) {
-        if (entry.value() == socket) {
-            m_connectionTable.erase(entry);
-            break;
+    QString key;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (auto entry = m_connectionTable.begin(); entry != m_connectionTable.end(); ++entry) {
+            if (entry.value() == socket) {
+                key = entry.key();
+                m_connectionTable.erase(entry);
+                break;
+            }
         }
     }
+    if (!key.isEmpty())
+        pageClosed(key);
 }
 
 void httpServer::receiveRequest(
@@ -158,10 +166,29 @@ void httpServer::receiveRequest(
         return;
     }
     const httpRequest &request = connection.request.request();
-    if (status == httpRequestReader::Status::Complete && isOpening(request))
+    if (status == httpRequestReader::Status::Complete && isOpening(request)) {
         openWebSocket(socket, connection);
-    else
-        answer(socket, connection, handleRequest(request, status));
+        return;
+    }
+    const QString onDisk = fileOnDisk(request, status);
+    if (!onDisk.isEmpty()) {
+        connection.mode = httpConnection::Mode::Closed; // the stream ends the connection
+        if (fileStream::start(socket, onDisk, pageCache::contentType(onDisk)))
+            return;
+        qCDebug(lcUi).noquote() << "httpServer::receiveRequest() file not opened :" << onDisk;
+    }
+    answer(socket, connection, handleRequest(request, status));
+}
+
+QString httpServer::fileOnDisk(const httpRequest &request, httpRequestReader::Status status) const
+{
+    if (status != httpRequestReader::Status::Complete || request.method != "GET"
+        || !isOwnHost(request.header("Host")))
+        return {};
+    const QString key = m_pagesFolder.fileKey(request.target);
+    // Checked again now: a link put in its place since the start must not
+    // lead out of the folder.
+    return m_pageCache.isOnDisk(key) && m_pagesFolder.holds(key) ? key : QString();
 }
 
 // A refused opening gets no reply at all; the connection is closed.
@@ -176,12 +203,18 @@ void httpServer::openWebSocket(QTcpSocket *socket, httpConnection &connection)
         return;
     }
     QByteArray reply;
+    bool replaced = false;
     {
         QMutexLocker lock(&m_mutex);
         // A page opening again under its key takes the place of the earlier one.
+        replaced = m_connectionTable.contains(key);
         m_connectionTable.insert(key, socket);
         reply = webSocketHandshake::replyHandshake(request);
     }
+    // Before the new page's first frame, so that it waits behind nobody's
+    // answers but its own.
+    if (replaced)
+        pageClosed(key);
     connection.mode = httpConnection::Mode::WebSocket;
     if (socket->write(reply) != reply.size())
         qCDebug(lcUi).noquote() << "httpServer::openWebSocket() reply not written :"
@@ -216,6 +249,11 @@ bool httpServer::responseWebSocket(const QString &message, const QString &htmlTy
     Q_UNUSED(message)
     Q_UNUSED(htmlType)
     return false;
+}
+
+void httpServer::pageClosed(const QString &htmlType)
+{
+    Q_UNUSED(htmlType)
 }
 
 void httpServer::slotSendHost(const QString &message, const QString &htmlType)

@@ -35,7 +35,8 @@ public:
     // The program folder's "html".
     static QString defaultPagesFolder();
 
-    explicit httpServer(QObject *parent = nullptr, const QString &pagesPath = defaultPagesFolder());
+    explicit httpServer(QObject *parent = nullptr, const QString &pagesPath = defaultPagesFolder(),
+        const pageCacheLimits &cacheLimits = {});
     ~httpServer() override;
 
     // 0 when no port could be had.
@@ -49,6 +50,9 @@ public slots:
     // Every frame a page sends, with the key of its connection ("" when the
     // connection is not, or no longer, registered).
     virtual bool responseWebSocket(const QString &message, const QString &htmlType);
+    // The page registered under the key went away: its connection closed, or
+    // another opened under its key. Called with no lock held.
+    virtual void pageClosed(const QString &htmlType);
     void slotNewConnected();
     void slotConnected();
     void slotDisconnected();
@@ -64,6 +68,9 @@ private:
     void receiveFrame(const QString &message, QTcpSocket *socket);
     bool sendToKey(const QString &key, const QByteArray &frame);
     void answer(QTcpSocket *socket, httpConnection &connection, const QByteArray &reply);
+    // The file the cache left on disk that a GET asks for; empty for any other
+    // request, which handleRequest answers.
+    QString fileOnDisk(const httpRequest &request, httpRequestReader::Status status) const;
     void closeConnection(QTcpSocket *socket, httpConnection &connection);
 
     QByteArray handleRequest(const httpRequest &request, httpRequestReader::Status status) const;

@@ -1,17 +1,12 @@
 // The page's texts of levels, small settings, the audio player, GPI outputs
-// and labels, as the model keeps them; comparing values; the page
-// descriptors a request names.
+// and labels, as the model keeps them; comparing values.
 
-#include "ntvcmd.h"
+#include "pageValues.h"
 
 #include "fileHelpers.h"
-#include "logging.h"
 #include "mapGetters.h"
 #include "stringHelpers.h"
-#include "uiDescContainer.h"
 
-#include <QDomElement>
-#include <QDomNodeList>
 #include <QMetaType>
 #include <QTime>
 
@@ -67,7 +62,7 @@ bool mirrorCodes(const QString &codes, QChar from, QChar to, QString &out)
 
 } // namespace
 
-bool ntvcmd::textToValue(const QVariantMap &uiPrm, const QString &text, float &value)
+bool pageValues::textToValue(const QVariantMap &uiPrm, const QString &text, float &value)
 {
     QString unit;
     float min = 0;
@@ -93,7 +88,7 @@ bool ntvcmd::textToValue(const QVariantMap &uiPrm, const QString &text, float &v
     return true;
 }
 
-bool ntvcmd::valueToText(const QVariantMap &uiPrm, float value, QString &text)
+bool pageValues::valueToText(const QVariantMap &uiPrm, float value, QString &text)
 {
     QString unit;
     float min = 0;
@@ -109,7 +104,7 @@ bool ntvcmd::valueToText(const QVariantMap &uiPrm, float value, QString &text)
     return true;
 }
 
-bool ntvcmd::textToBool(const QString &text, bool &value)
+bool pageValues::textToBool(const QString &text, bool &value)
 {
     quint32 digit = 0;
     if (!digitOf(text, "01", digit))
@@ -118,7 +113,7 @@ bool ntvcmd::textToBool(const QString &text, bool &value)
     return true;
 }
 
-bool ntvcmd::boolToText(quint8 value, QString &text)
+bool pageValues::boolToText(quint8 value, QString &text)
 {
     if (value > 1)
         return false;
@@ -126,7 +121,7 @@ bool ntvcmd::boolToText(quint8 value, QString &text)
     return true;
 }
 
-bool ntvcmd::playToText(quint32 play, QString &text)
+bool pageValues::playToText(quint32 play, QString &text)
 {
     if (play > 2)
         return false;
@@ -134,17 +129,17 @@ bool ntvcmd::playToText(quint32 play, QString &text)
     return true;
 }
 
-bool ntvcmd::textToPlay(const QString &text, quint32 &play)
+bool pageValues::textToPlay(const QString &text, quint32 &play)
 {
     return digitOf(text, "012", play);
 }
 
-bool ntvcmd::textToStartMode(const QString &text, quint32 &startMode)
+bool pageValues::textToStartMode(const QString &text, quint32 &startMode)
 {
     return digitOf(text, "01", startMode);
 }
 
-bool ntvcmd::sceneNoToText(const QVariantMap &map, QString &text)
+bool pageValues::sceneNoToText(const QVariantMap &map, QString &text)
 {
     quint32 number = 0;
     if (!getMapUInt(number, map, "scnNo"))
@@ -153,7 +148,7 @@ bool ntvcmd::sceneNoToText(const QVariantMap &map, QString &text)
     return true;
 }
 
-bool ntvcmd::mp3KeysToText(const QVariantMap &item, QString &text)
+bool pageValues::mp3KeysToText(const QVariantMap &item, QString &text)
 {
     bool selected = false;
     getMapBool(selected, item, "mp3_startStop");
@@ -171,7 +166,7 @@ bool ntvcmd::mp3KeysToText(const QVariantMap &item, QString &text)
     return true;
 }
 
-bool ntvcmd::mp3ValuesToText(
+bool pageValues::mp3ValuesToText(
     const QVariantMap &item, quint32 play, quint32 startMode, QString &text)
 {
     QString folder = item.value(QStringLiteral("mp3_folder")).toString();
@@ -189,7 +184,7 @@ bool ntvcmd::mp3ValuesToText(
     return true;
 }
 
-bool ntvcmd::textToMp3Keys(const QString &text, QVariantMap &item)
+bool pageValues::textToMp3Keys(const QString &text, QVariantMap &item)
 {
     if (text.isEmpty()) {
         item.insert(QStringLiteral("mp3_name"), QString());
@@ -220,14 +215,14 @@ bool ntvcmd::textToMp3Keys(const QString &text, QVariantMap &item)
     return true;
 }
 
-bool ntvcmd::setSdPlayPrm(const QVariantMap &attributes, QVariantMap &item)
+bool pageValues::setSdPlayPrm(const QVariantMap &attributes, QVariantMap &item)
 {
     item.insert(QStringLiteral("mem"), playerMemory);
     item.insert(QStringLiteral("cpt"), playerComponent);
     return textToMp3Keys(attributes.value(QStringLiteral("prm")).toString(), item);
 }
 
-bool ntvcmd::setSdPausePrm(const QVariantMap &, QVariantMap &item)
+bool pageValues::setSdPausePrm(const QVariantMap &, QVariantMap &item)
 {
     item.insert(QStringLiteral("mem"), playerMemory);
     item.insert(QStringLiteral("cpt"), playerComponent);
@@ -240,44 +235,44 @@ bool ntvcmd::setSdPausePrm(const QVariantMap &, QVariantMap &item)
     return true;
 }
 
-bool ntvcmd::gpiOutsToModel(const QString &codes, QString &model)
+bool pageValues::gpiOutsToModel(const QString &codes, QString &model)
 {
     return mirrorCodes(codes, QLatin1Char(','), QLatin1Char('/'), model);
 }
 
-bool ntvcmd::gpiOutsToUi(const QString &codes, QString &page)
+bool pageValues::gpiOutsToUi(const QString &codes, QString &page)
 {
     return mirrorCodes(codes, QLatin1Char('/'), QLatin1Char(','), page);
 }
 
-QString ntvcmd::truncateLabel(const QString &label, int limit)
+QString pageValues::truncateLabel(const QString &label, int limit)
 {
     if (limit <= 0)
         return label;
     return fromUtf8Bytes(utf8Truncate(label, limit));
 }
 
-QString ntvcmd::escapeQuot(const QString &text)
+QString pageValues::escapeQuot(const QString &text)
 {
     return QString(text).replace(QLatin1Char('"'), quot);
 }
 
-QString ntvcmd::unescapeQuot(const QString &text)
+QString pageValues::unescapeQuot(const QString &text)
 {
     return QString(text).replace(quot, QStringLiteral("\""));
 }
 
-QString ntvcmd::escapeBackslash(const QString &text)
+QString pageValues::escapeBackslash(const QString &text)
 {
     return QString(text).replace(QLatin1Char('\\'), QLatin1String("\\\\"));
 }
 
-QString ntvcmd::escapeText(const QString &text)
+QString pageValues::escapeText(const QString &text)
 {
     return escapeBackslash(escapeQuot(text));
 }
 
-bool ntvcmd::sameValue(const QVariant &a, const QVariant &b)
+bool pageValues::sameValue(const QVariant &a, const QVariant &b)
 {
     switch (b.typeId()) {
     case QMetaType::UnknownType:
@@ -309,7 +304,7 @@ bool ntvcmd::sameValue(const QVariant &a, const QVariant &b)
     }
 }
 
-bool ntvcmd::differs(const QVariantMap &a, const QVariantMap &b)
+bool pageValues::differs(const QVariantMap &a, const QVariantMap &b)
 {
     for (auto it = a.cbegin(); it != a.cend(); ++it) {
         const auto other = b.constFind(it.key());
@@ -317,24 +312,4 @@ bool ntvcmd::differs(const QVariantMap &a, const QVariantMap &b)
             return true;
     }
     return false;
-}
-
-bool ntvcmd::loadUiDescs(const QDomDocument &request)
-{
-    if (!uiDescs)
-        return true;
-    const QDomNodeList devices = request.elementsByTagName(QStringLiteral("d"));
-    for (int i = 0; i < devices.size(); ++i) {
-        const QDomElement device = devices.at(i).toElement();
-        const QString guid = device.attribute(QStringLiteral("guid"));
-        const QString model = device.attribute(QStringLiteral("model"));
-        // The model names a file beside the others; the device id keys it.
-        if (!isSafeFileName(model) || !isSafeFileName(guid)) {
-            qCDebug(lcUi).noquote() << "ntvcmd::loadUiDescs() refused a device name";
-            continue;
-        }
-        uiDescriptor *descriptor = nullptr;
-        uiDescs->getDescriptor(&descriptor, model, guid);
-    }
-    return true;
 }

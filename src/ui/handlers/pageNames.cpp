@@ -1,9 +1,8 @@
 // The page's names of assignments, channels and sends, and parameter
 // addresses, as the model keeps them.
 
-#include "ntvcmd.h"
+#include "pageValues.h"
 
-#include "interfaces.h"
 #include "mapGetters.h"
 #include "parameterCodes.h"
 
@@ -112,7 +111,7 @@ bool keyToName(const std::array<assignment, N> &table, const QStringList &prefix
         return true;
     }
     if (prefix == QLatin1String("priority"))
-        return ntvcmd::priorityMixName(rest, name, channel);
+        return pageValues::priorityMixName(rest, name, channel);
     name = nameOfPrefix(table, prefix);
     channel = rest;
     return true;
@@ -122,7 +121,7 @@ bool keyToSendName(const QString &key, const QVariantMap &prm, const QString &ma
     const char *inputName, const char *returnName, QString &name, QString &channel, QString &sendNo)
 {
     int kind = 0;
-    ntvcmd::xPosToSendChannel(prm, kind, channel);
+    pageValues::xPosToSendChannel(prm, kind, channel);
     if (!key.contains(marker))
         return false;
     QString rest = key;
@@ -149,41 +148,41 @@ bool addressKeysOf(const QString &address, QVariantMap &prm)
 
 } // namespace
 
-bool ntvcmd::switchNameToKey(const QString &name, const QString &channel, QString &key)
+bool pageValues::switchNameToKey(const QString &name, const QString &channel, QString &key)
 {
     return nameToKey(switchTable, "On", name, channel, key);
 }
 
-bool ntvcmd::levelNameToKey(const QString &name, const QString &channel, QString &key)
+bool pageValues::levelNameToKey(const QString &name, const QString &channel, QString &key)
 {
     return nameToKey(levelTable, "Level", name, channel, key);
 }
 
-bool ntvcmd::keyToSwitchName(const QString &key, QString &name, QString &channel)
+bool pageValues::keyToSwitchName(const QString &key, QString &name, QString &channel)
 {
     return keyToName(switchTable, switchPrefixes, QStringLiteral("On"), key, name, channel);
 }
 
-bool ntvcmd::keyToLevelName(const QString &key, QString &name, QString &channel)
+bool pageValues::keyToLevelName(const QString &key, QString &name, QString &channel)
 {
     return keyToName(levelTable, levelPrefixes, QStringLiteral("Level"), key, name, channel);
 }
 
-bool ntvcmd::keyToSendSwitchName(
+bool pageValues::keyToSendSwitchName(
     const QString &key, const QVariantMap &prm, QString &name, QString &channel, QString &sendNo)
 {
     return keyToSendName(key, prm, QStringLiteral("On"), "Input Ch Send ON", "Fx RTN Send ON", name,
         channel, sendNo);
 }
 
-bool ntvcmd::keyToSendLevelName(
+bool pageValues::keyToSendLevelName(
     const QString &key, const QVariantMap &prm, QString &name, QString &channel, QString &sendNo)
 {
     return keyToSendName(key, prm, QStringLiteral("Level"), "Input Ch Send Level",
         "Fx RTN Send Level", name, channel, sendNo);
 }
 
-bool ntvcmd::priorityMixName(const QString &channel, QString &name, QString &mixChannel)
+bool pageValues::priorityMixName(const QString &channel, QString &name, QString &mixChannel)
 {
     bool number = false;
     const unsigned n = channel.toUInt(&number, 10);
@@ -199,7 +198,7 @@ bool ntvcmd::priorityMixName(const QString &channel, QString &name, QString &mix
     return true;
 }
 
-void ntvcmd::xPosToSendChannel(const QVariantMap &prm, int &kind, QString &channel)
+void pageValues::xPosToSendChannel(const QVariantMap &prm, int &kind, QString &channel)
 {
     quint32 x = 0;
     getMapUInt(x, prm, "xPos");
@@ -207,7 +206,7 @@ void ntvcmd::xPosToSendChannel(const QVariantMap &prm, int &kind, QString &chann
     channel = QString::number(kind == 1 ? (x - firstReturnX) / 2 : x);
 }
 
-bool ntvcmd::fillPrmAddress(int kind, const QString &channel, QVariantMap &uiPrm)
+bool pageValues::fillPrmAddress(int kind, const QString &channel, QVariantMap &uiPrm)
 {
     bool number = false;
     const quint64 n = channel.toUInt(&number, 10);
@@ -220,25 +219,15 @@ bool ntvcmd::fillPrmAddress(int kind, const QString &channel, QVariantMap &uiPrm
     return true;
 }
 
-bool ntvcmd::addressToPrm(const QVariantMap &uiPrm, QVariantMap &prm)
+bool pageValues::addressToPrm(const QVariantMap &uiPrm, QVariantMap &prm)
 {
     return addressKeysOf(uiPrm.value(QStringLiteral("address")).toString(), prm);
 }
 
-bool ntvcmd::addressToPrmQuery(const QString &address, QVariantMap &prm)
+bool pageValues::addressToPrmQuery(const QString &address, QVariantMap &prm)
 {
     if (!addressKeysOf(address, prm))
         return false;
     prm.insert(QStringLiteral("flags"), prmRead::valueAndType); // the model's own value
     return true;
-}
-
-bool ntvcmd::getPrmBool(const QString &address, bool &value)
-{
-    QVariantMap query;
-    if (!iData || !addressToPrmQuery(address, query))
-        return false;
-    const bool read = iData->get(QStringLiteral("cmd_Prm"), query);
-    value = query.value(QStringLiteral("val")).toBool();
-    return read;
 }
