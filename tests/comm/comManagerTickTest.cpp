@@ -4,6 +4,7 @@
 #include "scriptedDeviceLink.h"
 #include "singleRequestOperation.h"
 #include "testHub.h"
+#include "threadMarker.h"
 
 #include <QTest>
 
@@ -41,7 +42,7 @@ struct ComManagerTick : ::testing::Test
 
 TEST_F(ComManagerTick, RunsWhileARequestWaitsOrAnOperationRuns)
 {
-    QTest::qWait(100);
+    ASSERT_TRUE(passedMarker(manager.get()));
     EXPECT_FALSE(manager->isTicking());
 
     // A request straight to the device link.

@@ -108,24 +108,32 @@ TEST(ClockSend, aRefusedSendFailsOnceAndTheFrameStillDisconnects)
     link.manager = &manager;
     ASSERT_TRUE(manager.storeConnectionInfo(
         "127.0.0.1", "00:00:00:00:00:01", "127.0.0.1", "00:00:00:00:00:02", 49280));
-    link.refuse("cmd_ClockCycle");
+    const auto firstPage = [](const QVariantMap &map) { return map.value("pageId") == 3; };
+    link.refuse("cmd_ClockCycle", firstPage);
 
     QVariantMap request{{"pageId", 3}};
     ASSERT_TRUE(manager.set("cmd_ClockCycle", request));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !link.requests("cmd_CloseSocket").isEmpty(); }, 10000));
-    QTest::qWait(200);
-
     const QStringList sent = link.namesFrom();
+
+    // Operations run in turn: the report of a second one shows that the first
+    // reported once and sent nothing after its close.
+    QVariantMap marker{{"pageId", 4}};
+    ASSERT_TRUE(manager.set("cmd_ClockCycle", marker));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hub.reports("cmd_ClockCycle").size() >= 2; }, 10000));
+
     const int clock = int(sent.indexOf("cmd_ClockCycle (refused)"));
     ASSERT_GE(clock, 0) << sent.join(", ").toStdString();
     EXPECT_GT(sent.indexOf("cmd_Disconnect"), clock);
     EXPECT_EQ(sent.last(), "cmd_CloseSocket");
+    EXPECT_EQ(link.namesFrom(int(sent.size())).value(0), sent.first());
     const QList<testHub::Report> reports = hub.reports("cmd_ClockCycle");
-    ASSERT_EQ(reports.size(), 1);
+    ASSERT_EQ(reports.size(), 2);
     const QVariantMap report = reports.first().list.value(0);
     EXPECT_EQ(report.value("result").toInt(), failed);
     EXPECT_EQ(report.value("pageId").toInt(), 3);
+    EXPECT_EQ(reports.last().list.value(0).value("pageId").toInt(), 4);
 }
 
 // The device operated on its own while online.
@@ -187,15 +195,21 @@ TEST_F(OnlineOneShots, timeCheckWritesAHundredTimesThenTheModelsValueAndReportsO
     ASSERT_TRUE(send(requestKind::set, timeCheck, request));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !reports(timeCheck).isEmpty(); }, waitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return received(0x01, 0, first).size() >= 101; }, waitMs));
-    QTest::qWait(200);
-
     const QVariantMap report = lastReportMap(timeCheck);
+    // Operations run in turn: one behind it that fails at once, without a
+    // write, shows that the check ended with its one report and its writes.
+    QVariantMap marker = settingAddress(0, 2);
+    marker.insert("type", 13);
+    ASSERT_TRUE(send(requestKind::set, timeCheck, marker));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports(timeCheck).size() >= 2; }, waitMs));
+    EXPECT_EQ(reports(timeCheck).last(), (Report{failed, 0, ""}));
+
     EXPECT_EQ(report.keys(), QStringList{"debugStr"});
     EXPECT_TRUE(QRegularExpression(R"(^[0-9.e+-]+ sec$)")
                     .match(report.value("debugStr").toString())
                     .hasMatch())
         << report.value("debugStr").toString().toStdString();
-    EXPECT_EQ(reports(timeCheck).size(), 1);
+    EXPECT_EQ(reports(timeCheck).size(), 2);
 
     const QList<devsim::LogEntry> writes = received(0x01, 0, first);
     ASSERT_EQ(writes.size(), 101);

@@ -64,10 +64,19 @@ public:
         }
         return paths;
     }
-    // Every report of the name once the pages heard nothing more for a while.
+    // Every report of the name, once an operation of another name asked for
+    // behind it reported: operations run in turn, so no report of the name
+    // can come later.
     QList<QVariantMap> settledReports(const QString &name)
     {
-        QTest::qWait(200);
+        const bool clearing = name == QLatin1String("ntf_OnlineClear");
+        const QString marker = clearing ? "ntf_OnlineRecall" : "ntf_OnlineClear";
+        // Each fails at once.
+        QVariantMap request = clearing ? QVariantMap{{"scnNo", 1}, {"scnState", 5}}
+                                       : QVariantMap{{"scnState", 0}};
+        const int before = int(reports(marker).size());
+        EXPECT_TRUE(manager().set(marker, request));
+        EXPECT_FALSE(waitReport(marker, before + 1).isEmpty());
         return reports(name);
     }
 };
@@ -126,9 +135,10 @@ TEST_F(OnlineScene, aFailureSendsOneReport)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QVariantMap request = c.request;
+        const int before = int(reports(c.name).size());
         ASSERT_TRUE(manager().set(c.name, request));
-        waitReport(c.name);
-        const QList<QVariantMap> sent = settledReports(c.name);
+        waitReport(c.name, before + 1);
+        const QList<QVariantMap> sent = settledReports(c.name).mid(before);
         ASSERT_EQ(sent.size(), 1);
         EXPECT_EQ(sent.first().value("result").toUInt(), failed);
         EXPECT_EQ(sent.first().value("progress").toInt(), 0);

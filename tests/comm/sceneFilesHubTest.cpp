@@ -74,10 +74,9 @@ TEST_F(SceneFilesThroughTheHub, aRecallFilterOfAMemoryWithoutDeviceFolderFailsWi
 
     QVariantMap empty{{"scnNo", sceneNo + 1}};
     ASSERT_TRUE(hub->setList("cmd_ScnPartial", empty, none));
-    // Silence can only be seen by waiting a little.
-    QTest::qWait(200);
-    EXPECT_TRUE(reports("cmd_ScnPartial").isEmpty());
 
+    // Operations run in turn: the failure of the one behind is the first
+    // report, so the empty scene reported nothing.
     QVariantMap stored{{"scnNo", sceneNo}};
     ASSERT_TRUE(hub->setList("cmd_ScnPartial", stored, none));
     EXPECT_EQ(finalReports("cmd_ScnPartial"),

@@ -27,6 +27,8 @@ const QString wkPartial = QStringLiteral("cmd_WkPartial");
 const QString libraryPath = QStringLiteral(R"(h:\VENUE00\SCENE\ZOR\Library\MP3.DAT)");
 const QString libraryListPath = QStringLiteral(R"(h:\EDITOR\MP3_APP.DAT)");
 constexpr quint16 sceneNo = 3;
+// A scene whose recall filters the model refuses, whatever the test set.
+constexpr quint16 refusedScene = 4;
 
 constexpr quint32 running = code(resultCode::running);
 constexpr quint32 failed = code(resultCode::failed);
@@ -51,6 +53,8 @@ public:
     {
         if (cmd != wkPartial)
             return testHub::getList(cmd, keys, list);
+        if (keys.value("scnNo").toUInt() == refusedScene)
+            return false;
         if (keys.value("scnNo").toUInt() == sceneNo)
             list.append(filters);
         return !refuseFilters;
@@ -134,11 +138,11 @@ protected:
         ASSERT_TRUE(model->waitReport("cmd_SyncSetup").value("result").toUInt() == 0);
     }
 
-    bool request(const QString &name)
+    bool request(const QString &name, quint16 scene = sceneNo)
     {
         firstLogEntry = int(sim.log().entries().size());
         firstReport = int(reports(name).size());
-        QVariantMap map{{"scnNo", sceneNo}};
+        QVariantMap map{{"scnNo", scene}};
         return manager->set(name, map);
     }
 
@@ -303,9 +307,13 @@ TEST_F(SceneFiles, aRecallFilterUpdateThatCannotStartFailsAtOnceWithNothingSent)
 TEST_F(SceneFiles, aSceneWithoutRecallFiltersSendsAndReportsNothing)
 {
     ASSERT_TRUE(request(scnPartial));
-    // Silence can only be seen by waiting a little.
-    QTest::qWait(200);
-    EXPECT_TRUE(reports(scnPartial).isEmpty());
+    const int silentFrom = firstLogEntry;
+    // Operations run in turn: the failure of one behind it is the first
+    // report, so the scene without filters reported nothing.
+    ASSERT_TRUE(request(scnPartial, refusedScene));
+    EXPECT_EQ(finalReports(scnPartial), QList<Report>({{failed, 0, partialError()}}));
+    EXPECT_EQ(reports(scnPartial), QList<Report>({{failed, 0, partialError()}}));
+    firstLogEntry = silentFrom;
     EXPECT_TRUE(wire().isEmpty());
     EXPECT_TRUE(model->commits.isEmpty());
 

@@ -640,8 +640,7 @@ TEST_P(SyncFailure, fromCurrentParametersSendsNormalModeThenReportsTheProgressRe
     std::optional<englishTranslation> messages;
     if (translated) {
         messages.emplace(QStringLiteral(":/Message"));
-        if (!messages->loaded())
-            GTEST_SKIP() << "the message catalogue is not in this program";
+        ASSERT_TRUE(messages->loaded()) << "the message catalogue did not load";
     }
     connect(deviceStatus::offline);
     link.script("cmd_Prm", failedOtherPc);

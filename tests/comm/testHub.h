@@ -1,23 +1,23 @@
 #pragma once
 
 #include "interfaces.h"
+#include "recordingData.h"
 
 #include <QMutex>
 #include <QMutexLocker>
 #include <QObject>
 #include <QTest>
 
-// Stands in for the hub: records every report and device message it is given
-// (meters arrive from a worker thread) and answers parameter records with a
-// text length.
-class testHub : public QObject,
-                public IData,
+// Stands in for the hub: records every request, report and device message it
+// is given (meters arrive from a worker thread), accepts every request and
+// answers parameter records with a text length.
+class testHub : public recordingData,
                 public IObserver,
                 public IComManagerRx,
                 public IComManagerHub
 {
     Q_OBJECT
-    Q_INTERFACES(IData IObserver IComManagerRx IComManagerHub)
+    Q_INTERFACES(IObserver IComManagerRx IComManagerHub)
 public:
     struct Report
     {
@@ -25,19 +25,16 @@ public:
         QList<QVariantMap> list;
     };
 
-    bool add(const QString &, QVariantMap &) override { return true; }
-    bool remove(const QString &, QVariantMap &) override { return true; }
-    bool get(const QString &cmd, QVariantMap &map) override
+    testHub()
     {
-        QMutexLocker locker(&m_mutex);
-        m_gets.append({cmd, {map}});
-        if (cmd == QLatin1String("cmd_Prm"))
-            map.insert("maxLength", 24);
-        return true;
+        setAnswer([](const QString &op, const QString &cmd, QVariantMap &map,
+                      QList<QVariantMap> &) {
+            if (op == QLatin1String("get") && cmd == QLatin1String("cmd_Prm"))
+                map.insert("maxLength", 24);
+            return true;
+        });
     }
-    bool set(const QString &, QVariantMap &) override { return true; }
-    bool getList(const QString &, QVariantMap &, QList<QVariantMap> &) override { return true; }
-    bool setList(const QString &, QVariantMap &, QList<QVariantMap> &) override { return true; }
+
     void notify(const QString &, const QList<QVariantMap> &) override { }
     bool rx(const QString &, const QVariantMap &) override { return true; }
 
@@ -73,10 +70,15 @@ public:
         }
         return found;
     }
+    // The single reads, each with the map it came with.
     QList<Report> gets() const
     {
-        QMutexLocker locker(&m_mutex);
-        return m_gets;
+        QList<Report> found;
+        for (const request &each : requests()) {
+            if (each.op == QLatin1String("get"))
+                found.append({each.cmd, {each.map}});
+        }
+        return found;
     }
     // The one map of the count-th report under this name, once it arrived.
     QVariantMap waitReport(const QString &name, int count = 1, int timeoutMs = 10000) const
@@ -89,6 +91,5 @@ public:
 private:
     mutable QMutex m_mutex;
     QList<Report> m_reports;
-    QList<Report> m_gets;
     QList<QVariantMap> m_cancellations;
 };

@@ -24,7 +24,7 @@ TEST_F(PagesOnline, theChannelPageGetsEveryPositionUnpairedFromAFreshModel)
     const int from = int(page.frames().size());
     ASSERT_TRUE(page.sendFrame(QStringLiteral(R"(<cmd cmd="get_ch_info"/>)")));
     ASSERT_TRUE(page.waitForFrames(from + 1, kAnswerWithin)) << stderrText();
-    EXPECT_TRUE(page.expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(quietBehindMarker(page));
     EXPECT_EQ(page.frames().mid(from), QStringList{expected});
     closeAndWait();
 }

@@ -94,7 +94,7 @@ TEST_F(PagesDeviceRead, withoutAConnectionEveryReadIsRefusedOnceAndLeavesNoWait)
         "");
     EXPECT_EQ(ask(R"(<cmd cmd="get_security" guid="G-1"/>)", "get_security_reply"),
         securityReply("G-1", "", "", "ng"));
-    EXPECT_TRUE(page.expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(quietBehindMarker(page));
     EXPECT_EQ(received(), 0);
 
     // No refused request left a wait behind: once connected, each page gets
@@ -107,7 +107,7 @@ TEST_F(PagesDeviceRead, withoutAConnectionEveryReadIsRefusedOnceAndLeavesNoWait)
     ASSERT_TRUE(second.sendFrame(R"(<cmd cmd="get_venue_structure" guid="G-3"/>)"));
     ASSERT_TRUE(second.waitForFrames(1, kAnswerWithin)) << stderrText();
     EXPECT_EQ(parsed(second.frames().first()).value("result"), "ok");
-    EXPECT_TRUE(page.expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(quietBehindMarker(page));
     second.close();
     closeAndWait();
 }
@@ -140,7 +140,7 @@ TEST_P(RestoreInfo, answersTheVenueNameAndTheNetworkFilesDigest)
     EXPECT_EQ(ask(R"(<cmd cmd="get_restore_info" guid="G-1"/>)", "get_restore_info_reply"),
         restoreReply("G-1", "ok", c.label, digest, ""));
     EXPECT_EQ(digest.size(), 32);
-    EXPECT_TRUE(page.expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(quietBehindMarker(page));
     closeAndWait();
 }
 
@@ -172,7 +172,7 @@ TEST_F(PagesDeviceRead, failuresAndPagesInTurn)
         << stderrText();
     EXPECT_EQ(parsed(page.frames().last()), restoreReply("first", "ok", "Hall", digest, ""));
     EXPECT_EQ(parsed(second.frames().last()), restoreReply("second", "ok", "Hall", digest, ""));
-    EXPECT_TRUE(second.expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(quietBehindMarker(second));
     second.close();
     closeAndWait();
 }
@@ -241,7 +241,7 @@ TEST_F(PagesDeviceRead, securityStateWithoutThePassword)
     ASSERT_TRUE(page.waitForFrames(int(before) + 2, kAnswerWithin)) << stderrText();
     EXPECT_EQ(parsed(page.frames().at(before)), securityReply(processId, "0", "1", "ok"));
     EXPECT_EQ(parsed(page.frames().at(before + 1)), securityReply(processId, "0", "1", "ok"));
-    EXPECT_TRUE(page.expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(quietBehindMarker(page));
 
     for (const QString &frame : page.frames())
         EXPECT_FALSE(frame.contains(password)) << frame.toStdString();

@@ -7,6 +7,7 @@
 #include "../host/hostLinkProcessFixture.h"
 #include "device/deviceSimulator.h"
 #include "pageConnection.h"
+#include "pageMarker.h"
 
 #include "device/parameterStore.h"
 

@@ -47,7 +47,7 @@ TEST_F(PagesOnline, takesTheDeviceOnlineWithProgressAndOfflineAgain)
     EXPECT_EQ(exchange(R"(<cmd cmd="offline"/>)", QStringLiteral("offline_reply")),
         (QList<QJsonObject>{
             {{"cmd", "offline_reply"}, {"guid", processId}, {"message", ""}, {"result", "ok"}}}));
-    EXPECT_TRUE(page.expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(quietBehindMarker(page));
     closeAndWait();
 }
 
@@ -61,7 +61,7 @@ TEST_F(PagesOnline, withoutAConnectionTheRequestIsAnsweredOnceWithTheFailure)
         = exchange(QStringLiteral(R"(<cmd cmd="online" direction="to dev" structure="%1"/>)")
                        .arg(venueStructure()),
             QStringLiteral("online_reply"));
-    EXPECT_TRUE(page.expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(quietBehindMarker(page));
     EXPECT_EQ(frames,
         (QList<QJsonObject>{{{"cmd", "online_reply"}, {"guid", processId}, {"direction", "to dev"},
             {"connection", ""}, {"message", compoundError}, {"result", "ng"}}}));

@@ -38,13 +38,13 @@ TEST_F(PresetStoreProcess, anOnlineStoreIsAnsweredOnceWithTheStoreFailure)
     const QList<QJsonObject> frames
         = exchange(R"(<cmd cmd="store_preset" no="3" option="0" scheduler="1" label="Hall"/>)",
             QStringLiteral("store_preset_reply"));
-    EXPECT_TRUE(page.expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(quietBehindMarker(page));
     ASSERT_EQ(frames.size(), 1);
     EXPECT_EQ(int(page.frames().size()), before + 1);
     EXPECT_EQ(frames.first().value("result").toString(), "ng");
     EXPECT_EQ(frames.first().value("message").toString(), storeFailure);
     EXPECT_EQ(received(0, 10), stores + 1);
-    EXPECT_TRUE(panel.expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(quietBehindMarker(panel));
     EXPECT_TRUE(panel.frames().isEmpty());
 
     // A recall in the editor alone would never be completed while online.
@@ -53,7 +53,7 @@ TEST_F(PresetStoreProcess, anOnlineStoreIsAnsweredOnceWithTheStoreFailure)
     EXPECT_EQ(recall,
         (QList<QJsonObject>{{{"cmd", "recall_preset_reply"}, {"guid", processId}, {"no", "3"},
             {"result", "ng"}, {"message", "Failed to recall the Preset."}}}));
-    EXPECT_TRUE(page.expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(quietBehindMarker(page));
     closeAndWait();
 }
 

@@ -70,7 +70,7 @@ TEST_F(ClockCommands, setClockWithoutDatetimeOrRefusedSendsNoReply)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         hub.events.clear();
-        hub.answer = row.answer;
+        hub.accepts = row.answer;
         messageLog log;
         sendNative(row.value);
         EXPECT_EQ(hub.events, row.events);
@@ -166,7 +166,7 @@ TEST_F(ClockCommands, setDstSendsTheEighteenKeysWhileOnlineAndAnswersFromTheRepo
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         hub.events.clear();
-        hub.maps.clear();
+        hub.clear();
         client->sent.clear();
         messageLog log;
         sendNative(row.value);

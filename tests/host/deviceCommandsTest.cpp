@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int waitMs = 10000;
-constexpr int quietMs = 200;
 
 class DeviceCommands : public NativeRequests
 {
@@ -32,9 +31,9 @@ protected:
     QStringList polledChannels() const
     {
         QStringList channels;
-        for (int i = 0; i < hub.events.size(); ++i) {
-            if (hub.events.at(i) == "get cmd_GeneralGpiInVoltage")
-                channels << hub.maps.at(i).value("chNo").toString();
+        for (const recordingData::request &poll : hub.requestsOf("cmd_GeneralGpiInVoltage")) {
+            if (poll.op == QLatin1String("get"))
+                channels << poll.map.value("chNo").toString();
         }
         return channels;
     }
@@ -104,9 +103,9 @@ TEST_F(DeviceCommands, immediateSubCommandsEchoTheEditorsKeysWithTheHubsResult)
     for (const bool answer : {true, false}) {
         for (const immediateRow &row : immediateRows) {
             SCOPED_TRACE(std::string(row.name) + (answer ? " accepted" : " refused"));
-            hub.answer = answer;
+            hub.accepts = answer;
             hub.events.clear();
-            hub.maps.clear();
+            hub.clear();
             client->sent.clear();
             messageLog log;
             sendNative(row.value);
@@ -173,10 +172,10 @@ TEST_F(DeviceCommands, registrationsAreCountedAndTheLastRemovalStopsThePolling)
         EXPECT_EQ(replies.at(i).value("<result>"), expected[i]);
         EXPECT_EQ(replies.at(i).value("no"), i == 5 ? "2" : "1");
     }
-    hub.events.clear();
-    hub.maps.clear();
-    QTest::qWait(quietMs);
-    EXPECT_TRUE(polledChannels().isEmpty());
+    // With the last registration gone the poll timer is stopped, so no read
+    // can follow.
+    ASSERT_NE(getter(), nullptr);
+    EXPECT_FALSE(getter()->isPolling());
 }
 
 // The editor's text is the key and the channel: "1" and "01" are polled

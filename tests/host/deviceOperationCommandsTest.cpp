@@ -68,7 +68,7 @@ TEST_F(DeviceOperationCommands, firmwareUpdateNeedsAnExistingAbsoluteFolder)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         hub.events.clear();
-        hub.maps.clear();
+        hub.clear();
         messageLog log;
         sendNative({{"command", "firmupdate"}, {"path", row.path}});
         if (row.accepted) {
@@ -145,7 +145,7 @@ TEST_F(DeviceOperationCommands, alertLogNeedsAPathThatCanTakeTheFile)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         hub.events.clear();
-        hub.maps.clear();
+        hub.clear();
         messageLog log;
         sendNative({{"command", "get_alert_log"}, {"path", row.path}});
         if (row.accepted) {
@@ -250,9 +250,9 @@ TEST_F(DeviceOperationCommands, securityReportsNeverCarryThePassword)
     EXPECT_EQ(pages.names, QStringList(3, "cmd_SecurityInfo"));
 
     client->sent.clear();
-    hub.answer = false;
+    hub.accepts = false;
     sendNative({{"command", "set_security"}, {"enable", "1"}, {"value", password}});
-    hub.answer = true;
+    hub.accepts = true;
     sendNative({{"command", "set_security"}, {"value", password}});
     sendNative({{"command", "set_security"}, {"enable", "1"}});
     EXPECT_EQ(hub.events.size(), 1);

@@ -4,6 +4,7 @@
 #include "hostWrapper.h"
 #include "interfaces.h"
 #include "moduleRegistry.h"
+#include "recordingData.h"
 
 #include <QByteArrayList>
 #include <QList>
@@ -11,26 +12,41 @@
 #include <QStringList>
 #include <QVariantMap>
 
-// The hub as the host link sees it. Every request is recorded in `events`
-// with its value map; the project's modified state and the disconnected state
-// behave as the hub's do, and `answer` refuses everything when false.
-class hubStandIn : public QObject, public IData, public IModuleContainer
+// The hub as the host link sees it. Every request is recorded with its value
+// map, its line also in `events`; the project's modified state and the
+// disconnected state behave as the hub's do, and `accepts` false refuses
+// everything. A list read answers one row naming the command.
+class hubStandIn : public recordingData, public IModuleContainer
 {
     Q_OBJECT
-    Q_INTERFACES(IData IModuleContainer)
+    Q_INTERFACES(IModuleContainer)
 public:
     QStringList events;
-    QList<QVariantMap> maps; // the map of each request, in order
-    bool answer = true;
     bool modified = true;
     bool disconnected = false;
     moduleRegistry modules;
 
-    bool record(const QString &kind, const QString &cmd, QVariantMap &map)
+    hubStandIn()
     {
-        events << kind + QLatin1Char(' ') + cmd;
-        maps << map;
-        if (!answer)
+        setLog(&events);
+        setAnswer([this](const QString &op, const QString &cmd, QVariantMap &map,
+                      QList<QVariantMap> &list) { return answer(op, cmd, map, list); });
+    }
+
+    bool addModule(const QString &type, QObject *module) override
+    {
+        return modules.addModule(type, module);
+    }
+    bool removeModule(const QString &type, QObject *module) override
+    {
+        events << "removeModule " + type;
+        return modules.removeModule(type, module);
+    }
+
+private:
+    bool answer(const QString &op, const QString &cmd, QVariantMap &map, QList<QVariantMap> &list)
+    {
+        if (!accepts)
             return false;
         if (disconnected && cmd != QLatin1String("cmd_CloseApp"))
             return false;
@@ -40,33 +56,10 @@ public:
             modified = false;
         if (cmd == QLatin1String("cmd_ModifyProject"))
             map.insert("modify", modified);
+        if (op == QLatin1String("getList"))
+            list.append({{"from", cmd}});
         map.insert("answered", true);
         return true;
-    }
-    bool add(const QString &cmd, QVariantMap &map) override { return record("add", cmd, map); }
-    bool remove(const QString &cmd, QVariantMap &map) override
-    {
-        return record("remove", cmd, map);
-    }
-    bool get(const QString &cmd, QVariantMap &map) override { return record("get", cmd, map); }
-    bool set(const QString &cmd, QVariantMap &map) override { return record("set", cmd, map); }
-    bool getList(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &list) override
-    {
-        list.append({{"from", cmd}});
-        return record("getList", cmd, keys);
-    }
-    bool setList(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &) override
-    {
-        return record("setList", cmd, keys);
-    }
-    bool addModule(const QString &type, QObject *module) override
-    {
-        return modules.addModule(type, module);
-    }
-    bool removeModule(const QString &type, QObject *module) override
-    {
-        events << "removeModule " + type;
-        return modules.removeModule(type, module);
     }
 };
 

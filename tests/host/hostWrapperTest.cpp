@@ -81,7 +81,7 @@ TEST_F(HostLink, forwardsEveryRequestToTheParentOfTheMomentWithItsResult)
     QList<QVariantMap> list;
     EXPECT_TRUE(host->add("cmd_MeterInfo", map));
     EXPECT_TRUE(map.value("answered").toBool());
-    hub.answer = false;
+    hub.accepts = false;
     EXPECT_FALSE(host->remove("cmd_MeterInfo", map));
     EXPECT_FALSE(host->get("cmd_Status", map));
     EXPECT_FALSE(host->set("cmd_CloseApp", map));
@@ -92,7 +92,7 @@ TEST_F(HostLink, forwardsEveryRequestToTheParentOfTheMomentWithItsResult)
             "set cmd_CloseApp", "getList cmd_UuidDesc", "setList cmd_ScnPartial"}));
 
     // Without a parent, or with one that has no IData, nothing is forwarded.
-    hub.answer = true;
+    hub.accepts = true;
     QObject plain;
     for (QObject *parent : {static_cast<QObject *>(nullptr), &plain}) {
         host->setParent(parent);
@@ -120,9 +120,9 @@ TEST_F(HostLink, answersTheAbstractorInsideTheEmission)
     EXPECT_EQ(memories, QList<QVariantMap>({{{"from", "cmd_Mem"}}}));
     EXPECT_EQ(hub.events,
         QStringList({"get cmd_Prm", "getList cmd_Elm", "getList cmd_Cpt", "getList cmd_Mem"}));
-    EXPECT_EQ(hub.maps.at(1).value("cpt"), 1);
-    EXPECT_EQ(hub.maps.at(2).value("cpt"), 2);
-    EXPECT_TRUE(hub.maps.at(3).isEmpty());
+    EXPECT_EQ(hub.maps().at(1).value("cpt"), 1);
+    EXPECT_EQ(hub.maps().at(2).value("cpt"), 2);
+    EXPECT_TRUE(hub.maps().at(3).isEmpty());
 }
 
 TEST_F(HostLink, startPassesTheDeviceAndPortToTheClientAndFailsWithoutOne)
@@ -230,7 +230,7 @@ TEST_F(HostLink, commandsOfOneDocumentRunInOrderEachWithItsReply)
 TEST_F(HostLink, anUnsavedProjectIsReportedOkAndARefusedSaveNg)
 {
     host->receive(documentOf({{{"command", "get_project_modified"}}}));
-    hub.answer = false;
+    hub.accepts = false;
     host->receive(documentOf({{{"command", "save_project"}}, {{"command", "load_project"}}}));
     EXPECT_EQ(sentCommands(),
         QList<attributeMap>({reply("get_project_modified_reply", "ok"),
@@ -278,10 +278,10 @@ TEST_F(HostLink, afterDisconnectTheProjectIsReportedNgAndCloseStillReachesTheHub
 TEST_F(HostLink, aRefusedCloseAndAnUnsentReplyWriteTheErrorLine)
 {
     messageLog log;
-    hub.answer = false;
+    hub.accepts = false;
     host->receive(documentOf({{{"command", "close"}}}));
     client->sends = false;
-    hub.answer = true;
+    hub.accepts = true;
     host->receive(documentOf({{{"command", "save_project"}}}));
     EXPECT_EQ(hub.events, QStringList({"set cmd_CloseApp", "set cmd_SaveProject"}));
     EXPECT_EQ(
@@ -317,7 +317,7 @@ TEST_P(LoadProject, passesOneUnitMapPerPieceInOrder)
     request.insert("command", "load_project");
     host->receive(documentOf({request}));
     ASSERT_EQ(hub.events, QStringList({"set cmd_LoadProject"}));
-    const QVariantMap sent = hub.maps.first();
+    const QVariantMap sent = hub.maps().first();
     EXPECT_EQ(sent.keys(), QStringList({"ioDevs"}));
     EXPECT_EQ(sent.value("ioDevs").toList(), row.units);
     EXPECT_EQ(sentCommands(), QList<attributeMap>({reply("load_project_reply", "ok")}));

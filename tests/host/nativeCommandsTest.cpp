@@ -25,18 +25,20 @@ class reportingHub : public hubStandIn
 public:
     QVariantList results{code(resultCode::ok)};
 
-    bool set(const QString &cmd, QVariantMap &map) override { return report("set", cmd, map); }
+    bool set(const QString &cmd, QVariantMap &map) override
+    {
+        const QVariantMap request = map;
+        return hubStandIn::set(cmd, map) && report(cmd, request);
+    }
     bool remove(const QString &cmd, QVariantMap &map) override
     {
-        return report("remove", cmd, map);
+        const QVariantMap request = map;
+        return hubStandIn::remove(cmd, map) && report(cmd, request);
     }
 
 private:
-    bool report(const QString &kind, const QString &cmd, QVariantMap &map)
+    bool report(const QString &cmd, const QVariantMap &request)
     {
-        QVariantMap request = map;
-        if (!record(kind, cmd, map))
-            return false;
         for (const QVariant &result : results) {
             QVariantMap report = request;
             if (result.isValid())
@@ -160,8 +162,8 @@ TEST_P(SetNetworkInfo, asksTheHubAndAnswersFromTheReport)
     messageLog log;
     sendNative(with(row.value, {{"command", "set_network_info"}}));
     EXPECT_EQ(hub.events, QStringList{row.event});
-    ASSERT_EQ(hub.maps.size(), 1);
-    QVariantMap sent = hub.maps.first();
+    ASSERT_EQ(hub.maps().size(), 1);
+    QVariantMap sent = hub.maps().first();
     sent.remove("answered");
     EXPECT_EQ(sent, row.request);
     EXPECT_EQ(nativeReplies(), QList({networkReply(row.replyKeys, "ok")}));
@@ -203,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, SetNetworkInfo,
 
 TEST_F(NativeCommands, aRefusedSetSendsNothingAndFailsWithTheOneErrorLine)
 {
-    hub.answer = false; // as the hub refuses it while the device is online
+    hub.accepts = false; // as the hub refuses it while the device is online
     messageLog log;
     sendNative(with(sixKeys, {{"command", "set_network_info"}}));
     EXPECT_EQ(hub.events, QStringList{"set cmd_NetInfo"});

@@ -23,7 +23,7 @@ public:
     bool set(const QString &cmd, QVariantMap &map) override
     {
         const QVariantMap request = map;
-        if (!record("set", cmd, map))
+        if (!hubStandIn::set(cmd, map))
             return false;
         if (reports) {
             QVariantMap report = request;
@@ -49,7 +49,7 @@ protected:
         host->installClient(client);
         ASSERT_TRUE(host->addModule("type_TCP", &pages));
         hub.events.clear();
-        hub.maps.clear();
+        hub.clear();
     }
 
     void sendNative(const textMap &value)
@@ -84,7 +84,7 @@ protected:
     // The maps of the hub's requests, without what the stand-in wrote into them.
     QList<QVariantMap> hubMaps() const
     {
-        QList<QVariantMap> maps = hub.maps;
+        QList<QVariantMap> maps = hub.maps();
         for (QVariantMap &map : maps)
             map.remove("answered");
         return maps;

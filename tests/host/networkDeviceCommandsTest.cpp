@@ -166,7 +166,7 @@ TEST_F(NetworkDeviceCommands, identifyAsksForFiveSecondsAndEveryReportIsAnswered
 // A refusal by the hub (not connected) is answered by nothing.
 TEST_F(NetworkDeviceCommands, hubRefusalsAreNotAnswered)
 {
-    hub.answer = false;
+    hub.accepts = false;
     const textMap values[]
         = {{{"command", "get_network_device_info"}}, {{"command", "set_identify"}},
             {{"command", "set_ip_setting"}, {"dhcpMode", "1"}, {"ip", ""}, {"netmask", ""},

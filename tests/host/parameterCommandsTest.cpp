@@ -324,7 +324,7 @@ TEST_F(ParameterRequests, registrationsAreCountedAndEachAskedOfTheHub)
     EXPECT_EQ(hub.events,
         QStringList({"add cmd_MeterInfo", "add cmd_MeterInfo", "remove cmd_MeterInfo",
             "remove cmd_MeterInfo"}));
-    for (const QVariantMap &map : std::as_const(hub.maps))
+    for (const QVariantMap &map : hub.maps())
         EXPECT_EQ(map, (QVariantMap{{"mem", "1"}, {"cpt", "5"}}));
     QStringList results;
     for (const attributeMap &reply : sentCommands()) {
@@ -340,7 +340,7 @@ TEST_F(ParameterRequests, registrationsAreCountedAndEachAskedOfTheHub)
 // What the Abstractor counted stays counted when the hub refuses.
 TEST_F(ParameterRequests, aRegistrationTheHubRefusesIsNgAndStaysCounted)
 {
-    hub.answer = false;
+    hub.accepts = false;
     receive({{"command", "regist_prm"}, {"id", "D/1/5"}});
     EXPECT_TRUE(registered(1, 5));
     receive({{"command", "unregist_prm"}, {"id", "D/1/5"}});
@@ -356,8 +356,8 @@ TEST_F(ParameterRequests, theMeterIntervalGoesToTheHubAsTextWithoutAReply)
     messageLog log;
     receive({{"command", "set_meter_interval"}, {"id", "D"}, {"value", "10"}});
     EXPECT_EQ(hub.events, QStringList({"set cmd_MeterInfo"}));
-    EXPECT_EQ(hub.maps.first(), (QVariantMap{{"meterCycle", "10"}}));
-    hub.answer = false;
+    EXPECT_EQ(hub.maps().first(), (QVariantMap{{"meterCycle", "10"}}));
+    hub.accepts = false;
     receive({{"command", "set_meter_interval"}, {"value", "100"}});
     EXPECT_TRUE(client->sent.isEmpty());
     EXPECT_EQ(log.lines(), QStringList{errorLine.arg("set_meter_interval")});
@@ -392,7 +392,7 @@ TEST_F(ParameterRequests, aRequestWithoutItsKeyWritesOnlyTheCommandsName)
 TEST_F(ParameterRequests, noValueOfARequestIsWrittenToTheDebugOutput)
 {
     hub.refusedWrites = {0};
-    hub.answer = false;
+    hub.accepts = false;
     messageLog log;
     receive({{"command", "set_prm"}, {"id", "D/1/5/Gain_0_0"}, {"value", "0.123456"}});
     receive({{"command", "set_prm_no_reply"}, {"id", "D/1/5/Gain_0_0"}, {"value", "0.123456"}});

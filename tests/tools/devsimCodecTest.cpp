@@ -228,8 +228,7 @@ TEST(DevsimCodec, SharedGoldenVectors)
 {
     bool found = false;
     const QList<Vector> vectors = loadVectors(found);
-    if (!found)
-        GTEST_SKIP() << "tests/data/protocol_vectors.txt is not there yet";
+    ASSERT_TRUE(found) << "tests/data/protocol_vectors.txt does not open";
     EXPECT_FALSE(vectors.isEmpty());
     for (const Vector &vector : vectors)
         checkVector(vector);

@@ -6,6 +6,7 @@
 #include "frameAtCap.h"
 #include "ntvcmd.h"
 #include "pageConnection.h"
+#include "pageMarker.h"
 #include "recordingHub.h"
 #include "viewServer.h"
 
@@ -22,7 +23,6 @@ namespace {
 using pageclient::pageConnection;
 using pageclient::pageOpening;
 
-constexpr int quietMs = 200;
 const QString request = QStringLiteral(R"(<cmd cmd="get_ch_info"/>)");
 
 // The pair switches of the sample descriptor, by block and pair.
@@ -100,7 +100,7 @@ protected:
         const int before = int(page().frames().size());
         EXPECT_TRUE(page().sendFrame(command));
         EXPECT_TRUE(page().waitForFrames(before + 1));
-        EXPECT_TRUE(page().expectNoFrameWithin(quietMs)); // exactly one answer
+        EXPECT_TRUE(quietBehindMarker(page())); // exactly one answer
         return page().frames().value(before);
     }
 };
@@ -215,7 +215,7 @@ TEST_F(ChannelInfo, otherCommandsStaySilentAndExtrasAreIgnored)
     for (const char *cmd : {"get_gpi", "Get_ch_info", ""}) {
         SCOPED_TRACE(cmd);
         EXPECT_TRUE(handler->exec(cmd, QDomDocument(), "channel"));
-        EXPECT_TRUE(page().expectNoFrameWithin(quietMs));
+        EXPECT_TRUE(quietBehindMarker(page()));
     }
 
     EXPECT_EQ(summary(ask(R"(<cmd cmd="get_ch_info" guid="other" input="9" x="&quot;">)"

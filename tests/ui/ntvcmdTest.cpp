@@ -2,6 +2,7 @@
 #include "descContainer.h"
 #include "fileHelpers.h"
 #include "interfaces.h"
+#include "recordingData.h"
 #include "uiDescContainer.h"
 
 #include <QFile>
@@ -178,19 +179,6 @@ TEST(PendingListThreads, concurrentAddsKeepExactlyTheAcceptedOnes)
 
 // --- The host's IData ------------------------------------------------------
 
-class dataHost : public QObject, public IData
-{
-    Q_OBJECT
-    Q_INTERFACES(IData)
-public:
-    bool add(const QString &, QVariantMap &) override { return true; }
-    bool remove(const QString &, QVariantMap &) override { return true; }
-    bool get(const QString &, QVariantMap &) override { return true; }
-    bool set(const QString &, QVariantMap &) override { return true; }
-    bool getList(const QString &, QVariantMap &, QList<QVariantMap> &) override { return true; }
-    bool setList(const QString &, QVariantMap &, QList<QVariantMap> &) override { return true; }
-};
-
 class handlerProbe : public ntvcmd
 {
 public:
@@ -200,7 +188,7 @@ public:
 
 TEST(NtvcmdHost, takesTheHostsIDataWhenItHasOne)
 {
-    dataHost host;
+    recordingData host;
     QObject plain;
     EXPECT_EQ(handlerProbe("D", "M", "/ext", nullptr, nullptr, &host, nullptr).data(),
         static_cast<IData *>(&host));
@@ -423,4 +411,3 @@ TEST_F(NtvcmdDescriptors, theSampleListsEveryBlock)
 
 } // namespace
 
-#include "ntvcmdTest.moc"

@@ -17,7 +17,7 @@ TEST_F(PresetList, withoutPresetsTheListIsEmptyAndAlsoGoesToThePresetPanel)
     EXPECT_EQ(enumPresets(), expected);
     ASSERT_TRUE(panel->waitForFrames(1));
     EXPECT_EQ(panel->frames(), QStringList{expected});
-    EXPECT_TRUE(other->expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(quietBehindMarker(*other));
 }
 
 // A store leaves the scheduler off.
@@ -78,7 +78,7 @@ TEST_F(PresetList, aDescriptorWithoutTheSettingIdsAnswersNgToTheAskingPageOnly)
     EXPECT_EQ(reply.value("presets").toArray().size(), 1); // still listed
     EXPECT_EQ(reply.value("poweron").toObject(), QJsonObject({{"no", "0"}, {"val", "0"}}));
     EXPECT_EQ(reply.value("emergency").toObject(), QJsonObject({{"no", "0"}, {"val", "0"}}));
-    EXPECT_TRUE(panel->expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(quietBehindMarker(*panel));
     EXPECT_EQ(int(panel->frames().size()), panelBefore);
 }
 
@@ -94,7 +94,7 @@ TEST_F(PresetList, theCurrentPresetOnRequestAndWhenItChanges)
     ASSERT_TRUE(store(4, "Four"));
     ASSERT_TRUE(panel->waitForFrames(2));
     EXPECT_EQ(panel->frames().last(), reply.arg("4"));
-    EXPECT_TRUE(list->expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(quietBehindMarker(*list));
     EXPECT_TRUE(other->frames().isEmpty());
     EXPECT_EQ(ask(R"(<cmd cmd="get_cur_preset" no="9"/>)"), reply.arg("4"));
 }
@@ -134,7 +134,7 @@ TEST_P(SetPreset, theRecordIsWrittenAndTheChangeReportedToTheAskerAndTheList)
         EXPECT_EQ(object.value("result"), "ng");
         EXPECT_EQ(object.value("message"), setError);
         EXPECT_EQ(stored(6), before);
-        EXPECT_TRUE(panel->expectNoFrameWithin(quietMs));
+        EXPECT_TRUE(quietBehindMarker(*panel));
         EXPECT_EQ(int(panel->frames().size()), panelBefore);
         return;
     }
@@ -143,7 +143,7 @@ TEST_P(SetPreset, theRecordIsWrittenAndTheChangeReportedToTheAskerAndTheList)
             .arg(row.members));
     ASSERT_TRUE(panel->waitForFrames(panelBefore + 1));
     EXPECT_EQ(panel->frames().last(), reply);
-    EXPECT_TRUE(other->expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(quietBehindMarker(*other));
     const QVariantMap after = stored(6);
     EXPECT_EQ(after.value("scnLabel").toString(), QString(row.label));
     EXPECT_EQ(after.value("scnPNL").toString(), QString(row.pnl));
@@ -220,7 +220,7 @@ TEST_F(PresetList, aRecordChangedThroughTheHubIsReportedToPresetAndTheList)
     EXPECT_EQ(reply.value("result"), "ok");
     EXPECT_EQ(reply.value("label"), "Renamed");
     EXPECT_EQ(panel->frames().last(), other->frames().first());
-    EXPECT_TRUE(list->expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(quietBehindMarker(*list));
 }
 
 // Reports of the device's failure reach the waiting page; others, and
@@ -233,7 +233,7 @@ TEST_F(PresetList, reportsAndOtherHandlersCommands)
     EXPECT_TRUE(handler->notify("cmd_ScnInfo", {{"scnNo", 1}, {"result", 0x80000001u}}));
     EXPECT_TRUE(handler->notify("ntf_ScnInfo", {{"scnNo", 1}, {"result", 1}}));
     EXPECT_TRUE(handler->notify("ntf_CurScene", {{"scnNo", 1}})); // no "type"
-    EXPECT_TRUE(other->expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(quietBehindMarker(*other));
     EXPECT_TRUE(panel->frames().isEmpty());
 
     EXPECT_TRUE(handler->notify("ntf_OnlineEdit",
@@ -242,10 +242,10 @@ TEST_F(PresetList, reportsAndOtherHandlersCommands)
     const QJsonObject failed = parsed(other->frames().first());
     EXPECT_EQ(failed.value("result"), "ng");
     EXPECT_EQ(failed.value("message"), "device said no");
-    EXPECT_TRUE(panel->expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(quietBehindMarker(*panel));
 
     EXPECT_TRUE(handler->exec("get_gpi", QDomDocument(), "list"));
-    EXPECT_TRUE(list->expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(quietBehindMarker(*list));
 }
 
 // A frame at the size cap full of "io" elements is read like any other.

@@ -5,6 +5,7 @@
 #include "../comm/onlineHubFixture.h"
 #include "englishTranslation.h"
 #include "pageConnection.h"
+#include "pageMarker.h"
 #include "viewServer.h"
 
 #include <QJsonDocument>
@@ -14,7 +15,6 @@ namespace {
 
 using devsim::Fault;
 
-constexpr int quietMs = 200;
 // The device's request that writes a scene's information, GPI outputs and
 // panel flags.
 constexpr quint16 sceneCategory = 0;
@@ -85,7 +85,7 @@ protected:
         const int before = int(page.frames().size());
         EXPECT_TRUE(page.sendFrame(command));
         EXPECT_TRUE(page.waitForFrames(before + count));
-        EXPECT_TRUE(page.expectNoFrameWithin(quietMs));
+        EXPECT_TRUE(quietBehindMarker(page));
         return page.frames().mid(before);
     }
     QString translated(const char *key) { return QCoreApplication::translate("QObject", key); }
@@ -104,8 +104,8 @@ TEST_F(PresetOnline, aGpiWriteTheDeviceRefusesIsPushedToTheGpiPage)
                        R"("gpi":"0,0,0,0,0,0,0,0", "message":"%1"})")
             .arg(translated("Scene:EditError")));
     EXPECT_TRUE(requestsFrom(first).contains(qMakePair(int(sceneCategory), int(sceneCommand))));
-    EXPECT_TRUE(gpiPage.expectNoFrameWithin(quietMs));
-    EXPECT_TRUE(page.expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(quietBehindMarker(gpiPage));
+    EXPECT_TRUE(quietBehindMarker(page));
 
     // The model keeps what it had.
     QVariantMap record{{"scnNo", 4}};
@@ -133,7 +133,7 @@ TEST_F(PresetOnline, aPanelFlagWriteTheDeviceRefusesAnswersTheFilterPageOnce)
     EXPECT_EQ(reply.value("filters").toString(), QString(flags).replace("1", "0"));
     // The partial operation that was queued with it ends without a page.
     EXPECT_EQ(waitReport("cmd_ScnPartial").value("result").toUInt(), 0u);
-    EXPECT_TRUE(page.expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(quietBehindMarker(page));
     EXPECT_EQ(page.frames().size(), 1);
 }
 
@@ -154,7 +154,7 @@ TEST_F(PresetOnline, aFailedPartialOperationAnswersWithItsMessage)
     EXPECT_EQ(reply.value("enable"), "1");
     // The device took the panel flags; that answers nobody.
     EXPECT_EQ(waitReport("cmd_ScnPanelPartial").value("result").toUInt(), 0u);
-    EXPECT_TRUE(page.expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(quietBehindMarker(page));
     EXPECT_EQ(page.frames().size(), 1);
 }
 

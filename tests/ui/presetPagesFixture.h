@@ -12,6 +12,7 @@
 #include "ntvcmd.h"
 #include "ntvcmd_preset.h"
 #include "pageConnection.h"
+#include "pageMarker.h"
 #include "recordingHub.h"
 #include "viewServer.h"
 
@@ -28,7 +29,6 @@ inline void PrintTo(const QString &text, std::ostream *out)
     *out << '"' << text.toStdString() << '"';
 }
 
-inline constexpr int quietMs = 200;
 inline const QString getError = QStringLiteral("Failed to get Preset information.");
 inline const QString setError = QStringLiteral("Failed to set Preset information.");
 
@@ -116,7 +116,7 @@ protected:
         const int before = int(list->frames().size());
         EXPECT_TRUE(list->sendFrame(command));
         EXPECT_TRUE(list->waitForFrames(before + 1));
-        EXPECT_TRUE(list->expectNoFrameWithin(quietMs));
+        EXPECT_TRUE(quietBehindMarker(*list));
         return list->frames().value(before);
     }
     // The frames a page received from `from` on.

@@ -36,7 +36,7 @@ protected:
         record.insert("scnGPI", "2/2/2/2/2/2/2/2");
         ASSERT_TRUE(hub->set("cmd_ScnGpiOut", record));
         ASSERT_TRUE(other->waitForFrames(before + 1));
-        EXPECT_TRUE(panel->expectNoFrameWithin(quietMs));
+        EXPECT_TRUE(quietBehindMarker(*panel));
     }
     QString player(int number)
     {
@@ -91,7 +91,7 @@ TEST_P(SettingWrites, checkedFirstThenWritten)
     for (const char *echoed : {"guid", "no", "val"})
         EXPECT_EQ(reply.value(echoed).toString(), request.attribute(echoed)) << echoed;
     EXPECT_EQ(settings(), row.after);
-    EXPECT_TRUE(panel->expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(quietBehindMarker(*panel));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SettingWrites,
@@ -236,7 +236,7 @@ TEST_P(RefusedGpi, answersNgAndWritesNothing)
     EXPECT_EQ(reply.value("message"), setError);
     EXPECT_EQ(reply.value("gpi").toString(), document.documentElement().attribute("gpi"));
     EXPECT_EQ(storedGpi(2), "2/2/2/2/2/2/2/2");
-    EXPECT_TRUE(other->expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(quietBehindMarker(*other));
     EXPECT_EQ(int(other->frames().size()), otherBefore);
 }
 
@@ -277,12 +277,12 @@ TEST_F(PresetSettings, aRefusalOfTheDeviceIsPushedToTheGpiPage)
         if (report.pushed)
             ASSERT_TRUE(gpiPage->waitForFrames(1));
         else
-            EXPECT_TRUE(gpiPage->expectNoFrameWithin(quietMs));
+            EXPECT_TRUE(quietBehindMarker(*gpiPage));
     }
     EXPECT_EQ(gpiPage->frames(),
         QStringList{R"({"cmd":"set_preset_gpi_reply", "guid":"A", "no":"4", "result":"ng", )"
                     R"("gpi":"0,0,0,0,0,0,0,0", "message":"device said no"})"});
-    EXPECT_TRUE(list->expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(quietBehindMarker(*list));
     gpiPage->close();
 }
 

@@ -6,6 +6,7 @@
 #include "../comm/sceneRecords.h"
 #include "englishTranslation.h"
 #include "pageConnection.h"
+#include "pageMarker.h"
 #include "sequencers/comseq_scene.h"
 #include "viewServer.h"
 
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int quietMs = 200;
 
 QJsonObject parsed(const QString &json)
 {
@@ -62,7 +62,7 @@ protected:
         const int before = int(list->frames().size());
         EXPECT_TRUE(list->sendFrame(command));
         EXPECT_TRUE(list->waitForFrames(before + 1, 10000));
-        EXPECT_TRUE(list->expectNoFrameWithin(quietMs));
+        EXPECT_TRUE(quietBehindMarker(*list));
         EXPECT_EQ(int(list->frames().size()), before + 1);
         return list->frames().value(before);
     }
@@ -113,7 +113,7 @@ TEST_F(PresetStoreOnline, aStoreTheDeviceRefusesAnswersNgWithItsText)
         "connected properly and store again.");
     QVariantMap scene{{"scnNo", 5}};
     EXPECT_FALSE(hub->get("cmd_ScnInfo", scene));
-    EXPECT_TRUE(panel->expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(quietBehindMarker(*panel));
 }
 
 } // namespace

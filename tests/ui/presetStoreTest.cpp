@@ -72,10 +72,11 @@ protected:
         ASSERT_TRUE(hub->set("cmd_ScnInfo", record));
         ASSERT_TRUE(other->waitForFrames(before + 1));
     }
-    // The preset list's frame count once nothing more comes.
+    // The preset list's frame count once everything sent ahead of a marker
+    // came (frames ahead of it count too).
     int settledPanel()
     {
-        while (!panel->expectNoFrameWithin(quietMs)) { }
+        quietBehindMarker(*panel);
         return int(panel->frames().size());
     }
     // Labels of the stored presets by slot.
@@ -101,7 +102,7 @@ protected:
         const int before = int(page.frames().size());
         EXPECT_TRUE(page.sendFrame(command));
         EXPECT_TRUE(page.waitForFrames(before + 1));
-        EXPECT_TRUE(page.expectNoFrameWithin(quietMs));
+        EXPECT_TRUE(quietBehindMarker(page));
         return page.frames().value(before);
     }
     // Whether the preset list receives the text (among the current preset's
@@ -116,7 +117,7 @@ protected:
     // The preset list hears nothing more than it has.
     void expectPanelQuiet(int frames)
     {
-        EXPECT_TRUE(panel->expectNoFrameWithin(quietMs));
+        EXPECT_TRUE(quietBehindMarker(*panel));
         EXPECT_EQ(int(panel->frames().size()), frames);
     }
     void goOnline() { modules.com->status = deviceStatus::online; }
@@ -130,7 +131,7 @@ TEST_F(PresetStore, aStoreIntoAnEmptySlotTakesTheDefaultFlagsAndAnswersThePageAn
     EXPECT_EQ(reply, expected);
     ASSERT_TRUE(panel->waitForFrames(2));
     EXPECT_EQ(panel->frames().first(), expected);
-    EXPECT_TRUE(other->expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(quietBehindMarker(*other));
 
     const QVariantMap record = stored(3);
     EXPECT_EQ(record.value("scnLabel").toString(), "Hall \"A\"");
@@ -172,8 +173,8 @@ TEST_F(PresetStore, twoPagesStoringInTurnEachGetTheirOwnReply)
     ASSERT_TRUE(second->sendFrame(R"(<cmd cmd="store_preset" no="4" option="0" label="S"/>)"));
     ASSERT_TRUE(list->waitForFrames(1));
     ASSERT_TRUE(second->waitForFrames(1));
-    EXPECT_TRUE(list->expectNoFrameWithin(quietMs));
-    EXPECT_TRUE(second->expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(quietBehindMarker(*list));
+    EXPECT_TRUE(quietBehindMarker(*second));
     EXPECT_EQ(list->frames(), QStringList{storeReply(members("1", "L"), "ok", "")});
     EXPECT_EQ(second->frames(), QStringList{storeReply(members("4", "S"), "ok", "")});
 }
@@ -186,7 +187,7 @@ TEST_F(PresetStore, aStoreNobodyWaitsForReachesThePresetListOnly)
     EXPECT_EQ(copy.value("cmd"), "store_preset_reply");
     EXPECT_EQ(copy.value("result"), "ok");
     EXPECT_EQ(copy.value("label"), "Five");
-    EXPECT_TRUE(list->expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(quietBehindMarker(*list));
     EXPECT_TRUE(other->frames().isEmpty());
     EXPECT_TRUE(second->frames().isEmpty());
 }
@@ -245,12 +246,12 @@ TEST_F(PresetStore, anOnlineRecallInTheEditorAloneIsRefusedAndTheNextRecallIsAns
     ASSERT_TRUE(QTest::qWaitFor([&] { return log().contains("com set cmd_ScnRecall"); }, 10000));
     EXPECT_EQ(modules.com->maps.last().value("enabled").toUInt(), 1u);
     EXPECT_EQ(modules.com->maps.last().value("scnStoreRecall").toUInt(), 0u);
-    EXPECT_TRUE(second->expectNoFrameWithin(quietMs)); // waits for the device
+    EXPECT_TRUE(quietBehindMarker(*second)); // waits for the device
 
     EXPECT_TRUE(handler()->notify("ntf_ScnRecall", {{"scnNo", 2u}, {"scnStoreRecall", 0u}}));
     ASSERT_TRUE(second->waitForFrames(1));
     EXPECT_EQ(second->frames(), QStringList{recallReply("2", "ok", "")});
-    EXPECT_TRUE(list->expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(quietBehindMarker(*list));
 }
 
 // The recall that follows an online store is the model's own: the page that
@@ -265,14 +266,14 @@ TEST_F(PresetStore, aStoresOwnRecallLeavesAWaitingPageItsEntry)
     modules.com->status = deviceStatus::offline;
     QVariantMap storeRecall{{"scnNo", 2u}, {"scnStoreRecall", true}};
     ASSERT_TRUE(hub->set("cmd_ScnRecall", storeRecall));
-    EXPECT_TRUE(list->expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(quietBehindMarker(*list));
 
     QVariantMap recall = stored(2);
     recall.insert("scnStoreRecall", 0u);
     ASSERT_TRUE(hub->set("cmd_ScnRecall", recall));
     ASSERT_TRUE(list->waitForFrames(1));
     EXPECT_EQ(list->frames(), QStringList{recallReply("2", "ok", "")});
-    EXPECT_TRUE(list->expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(quietBehindMarker(*list));
 }
 
 // Online the device carries the store and recall out; its failure reaches
@@ -312,13 +313,13 @@ TEST_F(PresetStore, reportsOfTheDeviceAnswerTheWaitingPage)
             EXPECT_TRUE(handler()->notify(row.report, report));
         EXPECT_TRUE(handler()->notify(
             row.completion, {{"scnNo", 2u}, {"scnStoreRecall", 0u}, {"result", 1u}}));
-        EXPECT_TRUE(list->expectNoFrameWithin(quietMs));
+        EXPECT_TRUE(quietBehindMarker(*list));
 
         EXPECT_TRUE(handler()->notify(
             row.report, {{"scnNo", 2u}, {"result", 0x80000000u}, {"message", "device said no"}}));
         ASSERT_TRUE(list->waitForFrames(before + 1));
         EXPECT_EQ(list->frames().last(), row.answer);
-        EXPECT_TRUE(list->expectNoFrameWithin(quietMs));
+        EXPECT_TRUE(quietBehindMarker(*list));
         EXPECT_EQ(int(panel->frames().size()), panelBefore);
     }
 }
@@ -347,7 +348,7 @@ TEST_F(PresetStore, aRefusedRequestLeavesAnotherPagesEntryAlone)
     ASSERT_TRUE(list->waitForFrames(2));
     EXPECT_EQ(list->frames(),
         QStringList({storeReply(members("2", "Two"), "ok", ""), recallReply("2", "ok", "")}));
-    EXPECT_TRUE(second->expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(quietBehindMarker(*second));
     EXPECT_EQ(second->frames().size(), 2);
 }
 

@@ -32,12 +32,15 @@ protected:
     void storeWithDefaults(int number)
     {
         const int before = int(other->frames().size());
+        const int panelBefore = int(panel->frames().size());
         ASSERT_TRUE(store(number, "P"));
         QVariantMap panels{{"scnNo", number}, {"scnPNLPartial", "1/1/1/1/1/1/1/1"},
             {"scnSCPPartial", "1/1/1/1/1/1/1/1"}, {"scnMP3Partial", "1"}};
         ASSERT_TRUE(hub->set("cmd_ScnPanelPartial", panels));
         ASSERT_TRUE(other->waitForFrames(before + 1));
-        EXPECT_TRUE(panel->expectNoFrameWithin(quietMs));
+        // The store's copy and the new current preset, nothing more.
+        ASSERT_TRUE(panel->waitForFrames(panelBefore + 2));
+        EXPECT_TRUE(quietBehindMarker(*panel));
     }
     QString enumFilters(int number)
     {
@@ -62,7 +65,7 @@ TEST_F(FilterCommands, aStoredPresetRecallsEverything)
                        R"("guid":"A", "no":"5", "enable":"1","filters":"%1","modes":"%2",)"
                        R"("ios":[]})")
             .arg(tenGroups + allPanels + allPanels, tenGroups + nineModes));
-    EXPECT_TRUE(panel->expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(quietBehindMarker(*panel));
 }
 
 // The page's flags: groups, then wall panels, then smartphone panels; a
@@ -287,7 +290,7 @@ TEST_F(FilterCommands, aCompletionNobodyWaitsForSendsNothing)
     hub->notify("ntf_SetPartial", {{{"scnNo", 5u}}});
     hub->notify("cmd_ScnPartial", {{{"scnNo", 5u}, {"result", 0x80000000u}}});
     for (auto *page : {list.get(), panel.get(), other.get()})
-        EXPECT_TRUE(page->expectNoFrameWithin(quietMs));
+        EXPECT_TRUE(quietBehindMarker(*page));
 }
 
 // A request refused at once must not take the entry of a page that still
@@ -308,7 +311,7 @@ TEST_F(FilterCommands, aRefusedRequestLeavesAnotherPagesEntryAlone)
     hub->notify("ntf_SetPartial", {{{"scnNo", 5u}}});
     ASSERT_TRUE(list->waitForFrames(1));
     EXPECT_EQ(parsed(list->frames().last()).value("result"), "ok");
-    EXPECT_TRUE(other->expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(quietBehindMarker(*other));
 }
 
 // While online the hub queues the change for the device; the device's
@@ -342,11 +345,11 @@ TEST_P(FilterReports, aFailedOperationAnswersTheWaitingPageOnce)
                                     .arg(tenGroups + allPanels + allPanels)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return log().contains("com set cmd_ScnPartial"); }, 10000));
     EXPECT_TRUE(log().contains("com set cmd_ScnPanelPartial"));
-    EXPECT_TRUE(list->expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(quietBehindMarker(*list));
 
     hub->notify(row.name, {{{"scnNo", 5u}, {"result", row.result}, {"message", "device said no"}}});
     if (!row.answers) {
-        EXPECT_TRUE(list->expectNoFrameWithin(quietMs));
+        EXPECT_TRUE(quietBehindMarker(*list));
         hub->notify("ntf_SetPartial", {{{"scnNo", 5u}}});
     }
     ASSERT_TRUE(list->waitForFrames(before + 1));
@@ -359,9 +362,9 @@ TEST_P(FilterReports, aFailedOperationAnswersTheWaitingPageOnce)
     // Whatever follows finds nobody waiting.
     hub->notify("cmd_ScnPartial", {{{"scnNo", 5u}, {"result", 0x80000000u}}});
     hub->notify("ntf_SetPartial", {{{"scnNo", 5u}}});
-    EXPECT_TRUE(list->expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(quietBehindMarker(*list));
     EXPECT_EQ(int(list->frames().size()), before + 1);
-    EXPECT_TRUE(panel->expectNoFrameWithin(quietMs));
+    EXPECT_TRUE(quietBehindMarker(*panel));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FilterReports,

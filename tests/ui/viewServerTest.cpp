@@ -4,6 +4,8 @@
 #include "moduleRegistry.h"
 #include "ntvcmd.h"
 #include "pageConnection.h"
+#include "pageMarker.h"
+#include "recordingData.h"
 #include "recordingReceiver.h"
 
 #include <QCoreApplication>
@@ -27,19 +29,27 @@ const QString receiveError = QStringLiteral("viewServer::responseWebSocket() rec
 const QString reservedError = QStringLiteral("!!![ERROR] >> reserved error native command : %1");
 
 // The host link as the view server sees it: the receiver lists, with each
-// registration recorded, and an IData that records every request ("<op>
-// <cmd>" with its map) and accepts or refuses all but the status read.
-class recordingHost : public QObject, public IData, public IModuleContainer
+// registration recorded, and a recording IData that accepts or refuses all but
+// the status read, which always answers `devStatus`.
+class recordingHost : public recordingData, public IModuleContainer
 {
     Q_OBJECT
-    Q_INTERFACES(IData IModuleContainer)
+    Q_INTERFACES(IModuleContainer)
 public:
     QStringList calls; // registrations and, from the handlers, deletions
-    QStringList requests;
-    QList<QVariantMap> maps;
     moduleRegistry modules;
-    bool accepts = true;
     unsigned devStatus = 1;
+
+    recordingHost()
+    {
+        setAnswer([this](const QString &, const QString &cmd, QVariantMap &map,
+                      QList<QVariantMap> &) {
+            if (cmd != QLatin1String("cmd_Status"))
+                return accepts.load();
+            map.insert("devStatus", devStatus);
+            return true;
+        });
+    }
 
     bool addModule(const QString &type, QObject *module) override
     {
@@ -50,38 +60,6 @@ public:
     {
         calls << "remove " + type;
         return modules.removeModule(type, module);
-    }
-
-    bool add(const QString &cmd, QVariantMap &map) override { return record("add", cmd, map); }
-    bool remove(const QString &cmd, QVariantMap &map) override
-    {
-        return record("remove", cmd, map);
-    }
-    bool get(const QString &cmd, QVariantMap &map) override
-    {
-        if (cmd == QLatin1String("cmd_Status")) {
-            map.insert("devStatus", devStatus);
-            record("get", cmd, map);
-            return true;
-        }
-        return record("get", cmd, map);
-    }
-    bool set(const QString &cmd, QVariantMap &map) override { return record("set", cmd, map); }
-    bool getList(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &) override
-    {
-        return record("getList", cmd, keys);
-    }
-    bool setList(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &) override
-    {
-        return record("setList", cmd, keys);
-    }
-
-private:
-    bool record(const char *op, const QString &cmd, const QVariantMap &map)
-    {
-        requests << QStringLiteral("%1 %2").arg(QLatin1String(op), cmd);
-        maps << map;
-        return accepts;
     }
 };
 
@@ -198,7 +176,7 @@ TEST_F(viewServerTest, everyCommandNameReachesItsHandlerAndNoOtherName)
         EXPECT_FALSE(view->responseWebSocket(commandText(name), "page1"));
     }
     EXPECT_EQ(log.lines(), QStringList());
-    EXPECT_EQ(host.requests, QStringList());
+    EXPECT_EQ(host.lines(), QStringList());
     EXPECT_TRUE(sent.isEmpty());
 }
 
@@ -225,11 +203,10 @@ TEST_F(viewServerTest, aCommandReachesItsHandlerWithTheCommandAndThePageKey)
     messageLog log;
     for (const auto &row : rows) {
         SCOPED_TRACE(row.message.toStdString());
-        host.requests.clear();
-        host.maps.clear();
+        host.clear();
         sent.clear();
         view->responseWebSocket(row.message, "page1");
-        EXPECT_EQ(host.requests, row.requests);
+        EXPECT_EQ(host.lines(), row.requests);
         if (row.reply.isEmpty()) {
             EXPECT_TRUE(sent.isEmpty());
         } else {
@@ -238,7 +215,7 @@ TEST_F(viewServerTest, aCommandReachesItsHandlerWithTheCommandAndThePageKey)
             EXPECT_EQ(sent[0].key, "page1");
         }
     }
-    EXPECT_EQ(host.maps.value(1).value("type"), "page1"); // the abort names its page
+    EXPECT_EQ(host.maps().value(1).value("type"), "page1"); // the abort names its page
     EXPECT_EQ(log.lines(), QStringList());
 }
 
@@ -269,7 +246,7 @@ TEST_F(viewServerTest, aTextThatIsNoCommandOfOursGetsOneErrorLineAndNoAnswer)
         EXPECT_EQ(log.lines(), QStringList({row.line}));
     }
     EXPECT_TRUE(sent.isEmpty());
-    EXPECT_EQ(host.requests, QStringList());
+    EXPECT_EQ(host.lines(), QStringList());
 }
 
 // Which handler each notification map goes to; the handlers of later
@@ -328,7 +305,7 @@ TEST_F(viewServerTest, notificationsNoHandlerShowsLeaveNoTrace)
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(memberOf(sent[0].json, "cmd"), "abort_online_reply");
     EXPECT_EQ(sent[0].key, "online");
-    EXPECT_TRUE(host.requests.isEmpty());
+    EXPECT_TRUE(host.lines().isEmpty());
 }
 
 TEST_F(viewServerTest, eachMapOfAListReachesTheHandlerInListOrderAfterNotifyReturned)
@@ -466,7 +443,7 @@ TEST(viewServerLoopback, aPageSendsACommandAndGetsItsReplyAndThePushesOfItsKey)
 
     ASSERT_TRUE(page.sendFrame(commandText("Get_edit_mark")));
     ASSERT_TRUE(page.sendFrame("<!DOCTYPE cmd><cmd cmd=\"get_edit_mark\"/>"));
-    EXPECT_TRUE(page.expectNoFrameWithin(200));
+    EXPECT_TRUE(quietBehindMarker(page));
     ASSERT_TRUE(page.sendFrame(commandText("get_edit_mark")));
     ASSERT_TRUE(page.waitForFrames(2));
     EXPECT_EQ(memberOf(page.frames().value(1), "val"), "1");

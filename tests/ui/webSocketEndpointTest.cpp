@@ -210,8 +210,8 @@ TEST_F(webSocketEndpointTest, dispatchesEveryCompleteFrameOfTheStreamOnce)
         cuts.removeLast();
         ASSERT_TRUE(page->sendInPieces(stream, cuts));
         ASSERT_TRUE(page->waitForFrames(int(row.messages.size())));
-        EXPECT_TRUE(page->expectNoFrameWithin(200));
         EXPECT_EQ(server->frames, framesUnder("preset", row.messages));
+        EXPECT_TRUE(page->quietBefore("marker", "re:marker"));
         EXPECT_EQ(page->frames(), replies(row.messages));
     }
 }
@@ -245,7 +245,7 @@ TEST_F(webSocketEndpointTest, sendsOnlyToThePageOfTheKey)
     server->slotSendHost("no key", "");
     server->slotSendHost("for gpi", "gpi");
     ASSERT_TRUE(gpi->waitForFrames(1));
-    EXPECT_TRUE(gpi->expectNoFrameWithin(200));
+    EXPECT_TRUE(gpi->quietBefore("marker", "re:marker"));
     EXPECT_EQ(gpi->frames(), QStringList{"for gpi"});
     EXPECT_TRUE(preset->frames().isEmpty());
 }
@@ -268,8 +268,9 @@ TEST_F(webSocketEndpointTest, closesAPageThatLetsItsOutputPileUp)
     EXPECT_TRUE(page->waitClosed());
     EXPECT_LT(page->frames().size(), 8);
     // Its key is gone with it.
+    const qsizetype received = page->frames().size();
     server->slotSendHost("after", "preset");
-    EXPECT_TRUE(page->expectNoFrameWithin(200));
+    EXPECT_EQ(page->frames().size(), received);
 }
 
 TEST_F(webSocketEndpointTest, endsEveryConnectionWhenDestroyed)

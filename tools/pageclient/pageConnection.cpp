@@ -118,6 +118,23 @@ bool pageConnection::expectNoFrameWithin(int ms)
     return !waitFor([this, before] { return m_frames.size() > before; }, ms);
 }
 
+bool pageConnection::quietBefore(const QString &marker, const QString &answerMark, int ms)
+{
+    const qsizetype before = m_frames.size();
+    const auto answer = [this, before, &answerMark] {
+        for (qsizetype i = before; i < m_frames.size(); ++i) {
+            if (m_frames.at(i).contains(answerMark))
+                return i;
+        }
+        return qsizetype(-1);
+    };
+    if (!sendFrame(marker, ms) || !waitFor([&] { return answer() >= 0; }, ms))
+        return false;
+    const qsizetype at = answer();
+    m_frames.removeAt(at);
+    return at == before;
+}
+
 void pageConnection::onReadyRead()
 {
     const QByteArray bytes = m_socket.readAll();

@@ -74,6 +74,11 @@ public:
     bool waitForFrames(int count, int ms = kDefaultWaitMs);
     // True when no new frame arrived within the time.
     bool expectNoFrameWithin(int ms);
+    // Sends `marker` and waits for its answer, the first frame containing
+    // `answerMark`: true when nothing arrived before it, so whatever the
+    // server had to send ahead of the marker stayed unsent. The answer is
+    // taken out of frames(), which keep only what the test is about.
+    bool quietBefore(const QString &marker, const QString &answerMark, int ms = kDefaultWaitMs);
     // Bytes outside a frame, after the handshake (a server fault when not 0),
     // and whether an incoming frame passed the input cap.
     qsizetype strayBytes() const { return m_decoder.strayBytes(); }

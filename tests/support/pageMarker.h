@@ -1,0 +1,13 @@
+#pragma once
+
+#include "pageConnection.h"
+
+// Silence on a page without a sleep: "get_edit_mark" is answered at once by
+// every view server, whatever its project and device, so when it is sent
+// behind a request and its answer is the first frame back, nothing the server
+// was to send ahead of it went out.
+inline bool quietBehindMarker(pageclient::pageConnection &page)
+{
+    return page.quietBefore(QStringLiteral(R"(<cmd cmd="get_edit_mark"/>)"),
+        QStringLiteral(R"("cmd":"get_edit_mark_reply")"));
+}
