@@ -101,11 +101,17 @@ bool comManager::setList(const QString &cmd, QVariantMap &keys, QList<QVariantMa
     return queueRequest(requestKind::setList, cmd, keys, list);
 }
 
+// Past the cap the request is refused at once, so its caller answers its own
+// waiter; a queued request always ends in a report.
 bool comManager::queueRequest(
     requestKind kind, const QString &name, const QVariantMap &map, const QList<QVariantMap> &list)
 {
     {
         QMutexLocker locker(&m_requestMutex);
+        if (m_requests.size() >= requestQueueCap) {
+            qCDebug(lcComm).noquote() << "comManager::queueRequest() request queue full :" << name;
+            return false;
+        }
         m_requests.append(comContainer{kind, name, map, list});
     }
     wakeUp();
@@ -193,9 +199,10 @@ void comManager::startQueued()
         }
         std::unique_ptr<comSequencer> operation
             = m_factory.createComSequencer(request.kind, request.name, this);
-        if (!operation)
-            sendToTranslator(request.kind, request.name, request.map, request.list);
-        else if (operation->start(request) != 0)
+        if (!operation) {
+            if (!sendToTranslator(request.kind, request.name, request.map, request.list))
+                reportRefusal(request);
+        } else if (operation->start(request) != 0)
             m_running = std::move(operation);
     }
 }
@@ -208,11 +215,26 @@ bool comManager::isSequencerMessage(const QString &name, const QList<QVariantMap
         || name == QLatin1String("ntf_ErrorSocket");
 }
 
+// The device link refused what the hub had accepted: its waiter hears so under
+// the request's own name, as from a failed exchange.
+void comManager::reportRefusal(const comContainer &request)
+{
+    QVariantMap report = request.map;
+    const devErrCode reason
+        = tcpLinkState() == linkState::up ? devErrCode::none : devErrCode::replyTimeout;
+    report.insert(QStringLiteral("result"), QVariant::fromValue<quint32>(code(resultCode::failed)));
+    report.insert(QStringLiteral("devErrCode"), QVariant::fromValue<quint32>(code(reason)));
+    qCDebug(lcComm).noquote() << "comManager::startQueued() device link refused :"
+                              << request.name;
+    sendReport(request.name, {report});
+}
+
+// Once the device left online its own messages ("ntf_...") are stale, but the
+// report of a request that was running still has a waiter.
 void comManager::dispatchNotification(const QString &name, const QList<QVariantMap> &list)
 {
-    const bool prm = name == QLatin1String("cmd_Prm");
     if (getDevStatus() != deviceStatus::online) {
-        if (prm)
+        if (!name.startsWith(QLatin1String("ntf_")))
             sendReport(name, list);
         return;
     }

@@ -33,6 +33,9 @@ class comManager : public QObject, public IComManager, public IModuleNotify
 public:
     // Without a device link of the caller's the manager makes the real one;
     // tests hand in a link they drive themselves.
+    // Requests waiting for their turn; past this many a request is refused.
+    static constexpr int requestQueueCap = 256;
+
     explicit comManager(
         QObject *parent, const Timing &timing = Timing(), IData *deviceLink = nullptr);
     ~comManager() override;
@@ -90,6 +93,7 @@ private:
     bool queueRequest(requestKind kind, const QString &name, const QVariantMap &map,
         const QList<QVariantMap> &list = {});
     void startQueued();
+    void reportRefusal(const comContainer &request);
     void wakeUp();
     bool hasWork();
     void dispatchNotification(const QString &name, const QList<QVariantMap> &list);

@@ -12,7 +12,7 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QList>
-#include <QSet>
+#include <QPair>
 
 namespace {
 
@@ -108,7 +108,7 @@ int marshaller::state() const
 
 deviceStatus marshaller::devStatus() const
 {
-    return m_comManager->getDevStatus();
+    return m_comManager ? m_comManager->getDevStatus() : deviceStatus::none;
 }
 
 bool marshaller::isOnline() const
@@ -119,50 +119,11 @@ bool marshaller::isOnline() const
 namespace {
 
 using statuses = QList<deviceStatus>;
+const statuses everyStatus{deviceStatus::none, deviceStatus::offline, deviceStatus::online};
 const statuses connected{deviceStatus::offline, deviceStatus::online};
 const statuses onlineOnly{deviceStatus::online};
-
-// The device requests the hub hands to the communication manager, each in the
-// device statuses it needs; in any other the hub refuses it.
-const QHash<QString, statuses> &deviceGets()
-{
-    static const QHash<QString, statuses> gates{{"cmd_DevFileRead", onlineOnly},
-        {"cmd_DevFileHash", onlineOnly}, {"cmd_DevFileList", onlineOnly},
-        {"cmd_GetIdentify", onlineOnly}, {"cmd_ExistCheck", onlineOnly},
-        {"cmd_NetSettingInfo", onlineOnly}, {"cmd_GeneralGpiInVoltage", onlineOnly},
-        {"cmd_NetDeviceInfo", connected}, {"cmd_SecurityInfo", connected},
-        {"cmd_RestoreInfo", connected}, {"cmd_VenueConfig", connected},
-        {"cmd_GetAlertLog", connected}};
-    return gates;
-}
-
-const QHash<QString, statuses> &deviceSets()
-{
-    static const QHash<QString, statuses> gates{{"cmd_SyncOnline", connected},
-        {"cmd_ResyncOnline", connected}, {"cmd_SyncSetup", connected},
-        {"cmd_SyncOffline", connected}, {"cmd_SetIdentify", connected},
-        {"cmd_SetPnlIdentify", connected}, {"cmd_DstInfo", connected},
-        {"cmd_ClockCycle", connected}, {"cmd_Reboot", connected}, {"cmd_Firmupdate", connected},
-        {"cmd_IpSetting", connected}, {"cmd_Abort", connected},
-        {"cmd_DebugPrmTimeCheck", connected}, {"cmd_SecurityInfo", onlineOnly},
-        {"cmd_DevFileWrite", onlineOnly}, {"cmd_DevFileDel", onlineOnly},
-        {"cmd_CptPreset", onlineOnly}, {"cmd_ScnPartial", onlineOnly},
-        // Network information is set only while no device is connected.
-        {"cmd_NetInfo", {deviceStatus::none, deviceStatus::offline}}};
-    return gates;
-}
-
-// Scene requests that go to the device while it is online, and into the
-// model when the device does not take them.
-const QSet<QString> setDeviceFirst{
-    "cmd_ScnStore", "cmd_ScnClear", "cmd_ScnInfo", "cmd_ScnPanelPartial", "cmd_ScnGpiOut"};
-
-// What the communication manager may write into the model.
-const QSet<QString> rxAccepted{"cmd_ScnRecall", "cmd_ScnClear", "cmd_ScnEdit", "cmd_ScnInfo",
-    "cmd_ScnGpiOut", "cmd_ScnPanelPartial", "cmd_CurScene", "cmd_ScnPreset", "cmd_ScnFilter",
-    "cmd_ScnPstName", "cmd_Prm", "cmd_Preset", "cmd_CptPreset", "cmd_GpiInConfigData",
-    "cmd_GpiOutConfigData", "cmd_ScdData", "cmd_PnlConfigData", "cmd_PnlData", "cmd_PnlListData",
-    "cmd_ScpData", "cmd_ScpListData", "cmd_Mp3LibDat", "cmd_SpecifidPrms"};
+// Network information is set only while no device is connected.
+const statuses notOnline{deviceStatus::none, deviceStatus::offline};
 
 // A device report of a failed or aborted exchange carries a negative result;
 // its values were never confirmed by the device.
@@ -174,125 +135,248 @@ bool reportsFailure(const QVariantMap &map)
 
 } // namespace
 
+const QList<marshaller::route> &marshaller::routes()
+{
+    using E = entry;
+    using D = destination;
+    static const QList<route> table{
+        {E::add, "cmd_MeterInfo", everyStatus, D::meters},
+
+        {E::remove, "cmd_NetInfo", everyStatus, D::device},
+        {E::remove, "cmd_DelAlertLog", connected, D::device},
+        {E::remove, "cmd_MeterInfo", everyStatus, D::meters},
+
+        {E::get, "cmd_DevFileRead", onlineOnly, D::device},
+        {E::get, "cmd_DevFileHash", onlineOnly, D::device},
+        {E::get, "cmd_DevFileList", onlineOnly, D::device},
+        {E::get, "cmd_GetIdentify", onlineOnly, D::device},
+        {E::get, "cmd_ExistCheck", onlineOnly, D::device},
+        {E::get, "cmd_NetSettingInfo", onlineOnly, D::device},
+        {E::get, "cmd_GeneralGpiInVoltage", onlineOnly, D::device},
+        {E::get, "cmd_NetDeviceInfo", connected, D::device},
+        {E::get, "cmd_SecurityInfo", connected, D::device},
+        {E::get, "cmd_RestoreInfo", connected, D::device},
+        {E::get, "cmd_VenueConfig", connected, D::device},
+        {E::get, "cmd_GetAlertLog", connected, D::device},
+        {E::get, "cmd_ModifyProject", everyStatus, D::hub, &marshaller::projectModified},
+        {E::get, "cmd_Status", everyStatus, D::hub, &marshaller::status},
+        {E::get, "cmd_EditFlag", everyStatus, D::hub, &marshaller::editFlag},
+
+        // Served before the model is built and after the editor left.
+        {E::set, "cmd_CloseApp", everyStatus, D::hub, &marshaller::closeApp, true},
+        {E::set, "cmd_NetInfo", notOnline, D::device, nullptr, true},
+        {E::set, "cmd_Prm", everyStatus, D::hub, &marshaller::writeParameter},
+        {E::set, "cmd_ScnRecall", everyStatus, D::hub, &marshaller::recallScene},
+        {E::set, "cmd_ScnStore", everyStatus, D::deviceFirst},
+        {E::set, "cmd_ScnClear", everyStatus, D::deviceFirst},
+        {E::set, "cmd_ScnInfo", everyStatus, D::deviceFirst},
+        {E::set, "cmd_ScnPanelPartial", everyStatus, D::deviceFirst},
+        {E::set, "cmd_ScnGpiOut", everyStatus, D::deviceFirst},
+        {E::set, "cmd_ScnWave", everyStatus, D::modelThenDevice},
+        {E::set, "cmd_RftPaste", everyStatus, D::hub, &marshaller::pasteRecallFilter},
+        {E::set, "cmd_CLibStore", everyStatus, D::hub, &marshaller::componentLibrary},
+        {E::set, "cmd_CLibRecall", everyStatus, D::hub, &marshaller::componentLibrary},
+        {E::set, "cmd_MeterInfo", everyStatus, D::meters},
+        {E::set, "cmd_SyncOnline", connected, D::device},
+        {E::set, "cmd_ResyncOnline", connected, D::device},
+        {E::set, "cmd_SyncSetup", connected, D::device},
+        {E::set, "cmd_SyncOffline", connected, D::device},
+        {E::set, "cmd_SetIdentify", connected, D::device},
+        {E::set, "cmd_SetPnlIdentify", connected, D::device},
+        {E::set, "cmd_ClockCycle", connected, D::device},
+        {E::set, "cmd_Firmupdate", connected, D::device},
+        {E::set, "cmd_IpSetting", connected, D::device},
+        {E::set, "cmd_Abort", connected, D::device},
+        {E::set, "cmd_DebugPrmTimeCheck", connected, D::device},
+        // The device link takes these only while it is up, and an offline
+        // device would leave the caller without an answer.
+        {E::set, "cmd_DstInfo", onlineOnly, D::device},
+        {E::set, "cmd_Reboot", onlineOnly, D::device},
+        {E::set, "cmd_SecurityInfo", onlineOnly, D::device},
+        {E::set, "cmd_DevFileWrite", onlineOnly, D::device},
+        {E::set, "cmd_DevFileDel", onlineOnly, D::device},
+        {E::set, "cmd_CptPreset", onlineOnly, D::device},
+        {E::set, "cmd_ScnPartial", onlineOnly, D::device},
+        {E::set, "cmd_SaveProject", everyStatus, D::hub, &marshaller::saveProject},
+        {E::set, "cmd_LoadProject", everyStatus, D::hub, &marshaller::loadProject},
+        {E::set, "cmd_DisconnectApp", everyStatus, D::hub, &marshaller::disconnectApp},
+
+        {E::setList, "cmd_ScnPartial", everyStatus, D::hub, &marshaller::partialScene},
+
+        // A long operation may still be writing what it read when the editor
+        // disconnects: write-backs are served in every hub state.
+        {E::writeBack, "cmd_EditFlag", everyStatus, D::hub, &marshaller::writeBackEditFlag, true},
+        {E::writeBack, "cmd_Prm", everyStatus, D::hub, &marshaller::writeBackParameter, true},
+        {E::writeBack, "cmd_ScnRecall", everyStatus, D::model, nullptr, true},
+        {E::writeBack, "cmd_ScnClear", everyStatus, D::model, nullptr, true},
+        {E::writeBack, "cmd_ScnEdit", everyStatus, D::model, nullptr, true},
+        {E::writeBack, "cmd_ScnInfo", everyStatus, D::model, nullptr, true},
+        {E::writeBack, "cmd_ScnGpiOut", everyStatus, D::model, nullptr, true},
+        {E::writeBack, "cmd_ScnPanelPartial", everyStatus, D::model, nullptr, true},
+        {E::writeBack, "cmd_CurScene", everyStatus, D::model, nullptr, true},
+        {E::writeBack, "cmd_ScnPreset", everyStatus, D::model, nullptr, true},
+        {E::writeBack, "cmd_ScnFilter", everyStatus, D::model, nullptr, true},
+        {E::writeBack, "cmd_ScnPstName", everyStatus, D::model, nullptr, true},
+        {E::writeBack, "cmd_Preset", everyStatus, D::model, nullptr, true},
+        {E::writeBack, "cmd_CptPreset", everyStatus, D::model, nullptr, true},
+        {E::writeBack, "cmd_GpiInConfigData", everyStatus, D::model, nullptr, true},
+        {E::writeBack, "cmd_GpiOutConfigData", everyStatus, D::model, nullptr, true},
+        {E::writeBack, "cmd_ScdData", everyStatus, D::model, nullptr, true},
+        {E::writeBack, "cmd_PnlConfigData", everyStatus, D::model, nullptr, true},
+        {E::writeBack, "cmd_PnlData", everyStatus, D::model, nullptr, true},
+        {E::writeBack, "cmd_PnlListData", everyStatus, D::model, nullptr, true},
+        {E::writeBack, "cmd_ScpData", everyStatus, D::model, nullptr, true},
+        {E::writeBack, "cmd_ScpListData", everyStatus, D::model, nullptr, true},
+        {E::writeBack, "cmd_Mp3LibDat", everyStatus, D::model, nullptr, true},
+        {E::writeBack, "cmd_SpecifidPrms", everyStatus, D::model, nullptr, true},
+    };
+    return table;
+}
+
+const marshaller::route &marshaller::routeOf(entry from, const QString &cmd)
+{
+    static const QHash<QPair<int, QString>, const route *> index = [] {
+        QHash<QPair<int, QString>, const route *> built;
+        for (const route &row : routes())
+            built.insert({int(row.from), QLatin1String(row.name)}, &row);
+        return built;
+    }();
+    static const route toTheModel{entry::set, "", everyStatus, destination::model};
+    static const route unknownWriteBack{entry::writeBack, "", everyStatus, destination::refused};
+    if (const route *row = index.value({int(from), cmd}, nullptr))
+        return *row;
+    return from == entry::writeBack ? unknownWriteBack : toTheModel;
+}
+
 bool marshaller::add(const QString &cmd, QVariantMap &map)
 {
-    if (m_state != stateCreated)
-        return false;
-    if (cmd == QLatin1String("cmd_MeterInfo"))
-        return m_meterManager->registerMeter(map);
-    return m_device->add(cmd, map);
+    QList<QVariantMap> none;
+    return routed(entry::add, cmd, map, none);
 }
 
 bool marshaller::remove(const QString &cmd, QVariantMap &map)
 {
-    if (m_state != stateCreated)
-        return false;
-    if (cmd == QLatin1String("cmd_NetInfo"))
-        return m_comManager->remove(cmd, map);
-    if (cmd == QLatin1String("cmd_DelAlertLog"))
-        return connected.contains(devStatus()) && m_comManager->remove(cmd, map);
-    if (cmd == QLatin1String("cmd_MeterInfo"))
-        return m_meterManager->unregisterMeter(map);
-    return m_device->remove(cmd, map);
+    QList<QVariantMap> none;
+    return routed(entry::remove, cmd, map, none);
 }
 
 bool marshaller::get(const QString &cmd, QVariantMap &map)
 {
-    if (m_state != stateCreated)
-        return false;
-    if (cmd == QLatin1String("cmd_Prm"))
-        return m_device->get(cmd, map);
-    const auto gate = deviceGets().constFind(cmd);
-    if (gate != deviceGets().constEnd())
-        return gate->contains(devStatus()) && m_comManager->get(cmd, map);
-    if (cmd == QLatin1String("cmd_ModifyProject")) {
-        map.insert(QStringLiteral("modify"), m_projectModified);
-        return true;
-    }
-    if (cmd == QLatin1String("cmd_Status")) {
-        map.insert(QStringLiteral("devStatus"), code(devStatus()));
-        return true;
-    }
-    if (cmd == QLatin1String("cmd_EditFlag")) {
-        map.insert(QStringLiteral("modify"), m_editFlag);
-        return true;
-    }
-    return m_device->get(cmd, map);
+    QList<QVariantMap> none;
+    return routed(entry::get, cmd, map, none);
 }
 
 bool marshaller::set(const QString &cmd, QVariantMap &map)
 {
-    if (cmd == QLatin1String("cmd_CloseApp")) {
-        QCoreApplication::quit();
-        return true;
-    }
-    if (cmd == QLatin1String("cmd_NetInfo"))
-        return setNetInfo(map);
-    if (m_state != stateCreated)
-        return false;
-    if (cmd == QLatin1String("cmd_Prm"))
-        return writeParameter(map);
-    if (cmd == QLatin1String("cmd_ScnRecall"))
-        return recallScene(map);
-    if (setDeviceFirst.contains(cmd))
-        return deviceFirst(cmd, map);
-    if (cmd == QLatin1String("cmd_ScnWave"))
-        return modelThenDevice(cmd, map);
-    if (cmd == QLatin1String("cmd_RftPaste"))
-        return pasteRecallFilter(map);
-    if (cmd == QLatin1String("cmd_CLibStore") || cmd == QLatin1String("cmd_CLibRecall"))
-        return componentLibrary(cmd, map);
-    if (cmd == QLatin1String("cmd_MeterInfo"))
-        return m_meterManager->setCycle(map);
-    if (const auto gate = deviceSets().constFind(cmd); gate != deviceSets().constEnd())
-        return gate->contains(devStatus()) && m_comManager->set(cmd, map);
-    if (cmd == QLatin1String("cmd_SaveProject"))
-        return saveProject();
-    if (cmd == QLatin1String("cmd_LoadProject"))
-        return loadProject(map);
-    if (cmd == QLatin1String("cmd_DisconnectApp")) {
-        m_state = stateDisconnected;
-        return true;
-    }
-    return m_device->set(cmd, map);
+    QList<QVariantMap> none;
+    return routed(entry::set, cmd, map, none);
 }
 
-// Served in every hub state; building may have stopped before the
-// communication manager existed.
-bool marshaller::setNetInfo(QVariantMap &map)
+bool marshaller::getList(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &list)
+{
+    return routed(entry::getList, cmd, keys, list);
+}
+
+bool marshaller::setList(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &list)
+{
+    return routed(entry::setList, cmd, keys, list);
+}
+
+bool marshaller::rx(const QString &cmd, const QVariantMap &map)
+{
+    QVariantMap value = map;
+    QList<QVariantMap> none;
+    return routed(entry::writeBack, cmd, value, none);
+}
+
+bool marshaller::routed(entry from, const QString &cmd, QVariantMap &map, QList<QVariantMap> &list)
+{
+    const route &row = routeOf(from, cmd);
+    if (!row.inEveryState && m_state != stateCreated)
+        return false;
+    if (!row.statuses.contains(devStatus()))
+        return false;
+    switch (row.to) {
+    case destination::model:
+        return toModel(from, cmd, map, list);
+    case destination::device:
+        return toDevice(from, cmd, map, list);
+    case destination::deviceFirst:
+        return deviceFirst(cmd, map);
+    case destination::modelThenDevice:
+        return modelThenDevice(cmd, map);
+    case destination::meters:
+        return toMeters(from, map);
+    case destination::hub:
+        return (this->*row.run)(cmd, map, list);
+    case destination::refused:
+        return false;
+    }
+    return false;
+}
+
+// Write-backs are served in every hub state, when building may have stopped
+// before the model existed.
+bool marshaller::toModel(entry from, const QString &cmd, QVariantMap &map, QList<QVariantMap> &list)
+{
+    if (!m_device)
+        return false;
+    switch (from) {
+    case entry::add:
+        return m_device->add(cmd, map);
+    case entry::remove:
+        return m_device->remove(cmd, map);
+    case entry::get:
+        return m_device->get(cmd, map);
+    case entry::set:
+    case entry::writeBack:
+        return m_device->set(cmd, map);
+    case entry::getList:
+        return m_device->getList(cmd, map, list);
+    case entry::setList:
+        return m_device->setList(cmd, map, list);
+    }
+    return false;
+}
+
+// Network information is served in every hub state, when building may have
+// stopped before the communication manager existed.
+bool marshaller::toDevice(
+    entry from, const QString &cmd, QVariantMap &map, QList<QVariantMap> &list)
 {
     if (!m_comManager)
         return false;
-    const QString cmd = QStringLiteral("cmd_NetInfo");
-    return deviceSets().value(cmd).contains(devStatus()) && m_comManager->set(cmd, map);
-}
-
-// The value the engine stored, read back with "flags" 16, is what goes to
-// the device. Bit 31 of the request's flags stays so that the device
-// acknowledges the editor's writes.
-bool marshaller::writeParameter(QVariantMap &map)
-{
-    const QString cmd = QStringLiteral("cmd_Prm");
-    if (!m_device->set(cmd, map))
-        return false;
-    quint32 flags = 0;
-    getMapUInt(flags, map, "flags");
-    QVariantMap readBack = map;
-    readBack.insert(QStringLiteral("flags"), prmFlags::readBack | (flags & prmFlags::acknowledged));
-    if (m_device->get(cmd, readBack) && isOnline())
-        m_comManager->set(cmd, readBack);
-    return true;
-}
-
-bool marshaller::recallScene(QVariantMap &map)
-{
-    const QString cmd = QStringLiteral("cmd_ScnRecall");
-    if (!isOnline())
-        return m_device->set(cmd, map);
-    bool enabled = false;
-    if (getMapBool(enabled, map, "enabled") && enabled)
+    switch (from) {
+    case entry::add:
+        return m_comManager->add(cmd, map);
+    case entry::remove:
+        return m_comManager->remove(cmd, map);
+    case entry::get:
+        return m_comManager->get(cmd, map);
+    case entry::set:
         return m_comManager->set(cmd, map);
-    return true;
+    case entry::getList:
+        return m_comManager->getList(cmd, map, list);
+    case entry::setList:
+        return m_comManager->setList(cmd, map, list);
+    case entry::writeBack:
+        return false;
+    }
+    return false;
+}
+
+bool marshaller::toMeters(entry from, QVariantMap &map)
+{
+    switch (from) {
+    case entry::add:
+        return m_meterManager->registerMeter(map);
+    case entry::remove:
+        return m_meterManager->unregisterMeter(map);
+    case entry::set:
+        return m_meterManager->setCycle(map);
+    default:
+        return false;
+    }
 }
 
 bool marshaller::deviceFirst(const QString &cmd, QVariantMap &map)
@@ -311,37 +395,91 @@ bool marshaller::modelThenDevice(const QString &cmd, QVariantMap &map)
     return true;
 }
 
-bool marshaller::pasteRecallFilter(QVariantMap &map)
+bool marshaller::closeApp(const QString &, QVariantMap &, QList<QVariantMap> &)
 {
-    const bool pasted = m_device->set(QStringLiteral("cmd_RftPaste"), map);
+    QCoreApplication::quit();
+    return true;
+}
+
+bool marshaller::disconnectApp(const QString &, QVariantMap &, QList<QVariantMap> &)
+{
+    m_state = stateDisconnected;
+    return true;
+}
+
+bool marshaller::projectModified(const QString &, QVariantMap &map, QList<QVariantMap> &)
+{
+    map.insert(QStringLiteral("modify"), m_projectModified);
+    return true;
+}
+
+bool marshaller::status(const QString &, QVariantMap &map, QList<QVariantMap> &)
+{
+    map.insert(QStringLiteral("devStatus"), code(devStatus()));
+    return true;
+}
+
+bool marshaller::editFlag(const QString &, QVariantMap &map, QList<QVariantMap> &)
+{
+    map.insert(QStringLiteral("modify"), m_editFlag);
+    return true;
+}
+
+// The value the engine stored, read back with "flags" 16, is what goes to
+// the device. Bit 31 of the request's flags stays so that the device
+// acknowledges the editor's writes.
+bool marshaller::writeParameter(const QString &cmd, QVariantMap &map, QList<QVariantMap> &)
+{
+    if (!m_device->set(cmd, map))
+        return false;
+    quint32 flags = 0;
+    getMapUInt(flags, map, "flags");
+    QVariantMap readBack = map;
+    readBack.insert(QStringLiteral("flags"), prmFlags::readBack | (flags & prmFlags::acknowledged));
+    if (m_device->get(cmd, readBack) && isOnline())
+        m_comManager->set(cmd, readBack);
+    return true;
+}
+
+bool marshaller::recallScene(const QString &cmd, QVariantMap &map, QList<QVariantMap> &)
+{
+    if (!isOnline())
+        return m_device->set(cmd, map);
+    bool enabled = false;
+    if (getMapBool(enabled, map, "enabled") && enabled)
+        return m_comManager->set(cmd, map);
+    return true;
+}
+
+// A paste the model refuses goes nowhere: neither the unchanged filter to
+// the device nor an announcement that would answer another page's change.
+bool marshaller::pasteRecallFilter(const QString &cmd, QVariantMap &map, QList<QVariantMap> &)
+{
+    if (!m_device->set(cmd, map))
+        return false;
     if (!isOnline()) {
         qint32 scnNo = 0;
         getMapInt(scnNo, map, "scnNo");
         notify(QStringLiteral("ntf_SetPartial"), {{{QStringLiteral("scnNo"), scnNo}}});
-        return pasted;
+        return true;
     }
     QVariantMap copy = map;
     return m_device->get(QStringLiteral("cmd_ScnInfo"), copy)
-        && m_device->get(QStringLiteral("cmd_RftPaste"), copy)
+        && m_device->get(cmd, copy)
         && m_comManager->set(QStringLiteral("cmd_ScnPanelPartial"), copy)
         && m_device->get(QStringLiteral("cmd_RftOnlinePaste"), copy)
         && m_comManager->set(QStringLiteral("cmd_ScnPartial"), copy);
 }
 
-bool marshaller::componentLibrary(const QString &cmd, QVariantMap &map)
+bool marshaller::componentLibrary(const QString &cmd, QVariantMap &map, QList<QVariantMap> &)
 {
     QVariantMap preset;
     const bool done = cmd == QLatin1String("cmd_CLibStore") ? m_cptLibPreset.store(preset, map)
-                                                            : m_cptLibPreset.recall(preset, map);
-    if (!done)
-        return false;
-    const QString cptPreset = QStringLiteral("cmd_CptPreset");
-    if (isOnline() && m_comManager->set(cptPreset, preset))
-        return true;
-    return m_device->set(cptPreset, preset);
+                                                           : m_cptLibPreset.recall(preset, map);
+    return done && deviceFirst(QStringLiteral("cmd_CptPreset"), preset);
 }
 
-bool marshaller::saveProject()
+bool marshaller::saveProject(const QString &, QVariantMap &, QList<QVariantMap> &)
 {
     if (!projectFile(m_workingFolder->deviceFolder()).save(*m_device, m_editFlag))
         return false;
@@ -352,7 +490,7 @@ bool marshaller::saveProject()
 // The editor learns that the model is being rebuilt once there is a file to
 // rebuild it from, and that it is over whatever the outcome. The flags the
 // rebuild itself raises belong to no edit of the user's.
-bool marshaller::loadProject(const QVariantMap &map)
+bool marshaller::loadProject(const QString &cmd, QVariantMap &map, QList<QVariantMap> &)
 {
     const projectFile file(m_workingFolder->deviceFolder());
     QByteArray bytes;
@@ -362,30 +500,13 @@ bool marshaller::loadProject(const QVariantMap &map)
     notify(QStringLiteral("ntf_ExPrmStart"), bracket);
     const QDomDocument document = domFromBytes(bytes);
     const QDomElement root = projectFile::frameRoot(document);
-    const bool loaded
-        = !root.isNull() && m_device->loadProject(QStringLiteral("cmd_LoadProject"), map, root);
+    const bool loaded = !root.isNull() && m_device->loadProject(cmd, map, root);
     notify(QStringLiteral("ntf_ExPrmEnd"), bracket);
     if (loaded) {
         setFlag(m_projectModified, false, QStringLiteral("ntf_ModifyFlag"));
         setFlag(m_editFlag, projectFile::editFlagOf(root), QStringLiteral("ntf_EditFlag"));
     }
     return loaded;
-}
-
-bool marshaller::getList(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &list)
-{
-    if (m_state != stateCreated)
-        return false;
-    return m_device->getList(cmd, keys, list);
-}
-
-bool marshaller::setList(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &list)
-{
-    if (m_state != stateCreated)
-        return false;
-    if (cmd == QLatin1String("cmd_ScnPartial"))
-        return partialScene(cmd, keys, list);
-    return m_device->setList(cmd, keys, list);
 }
 
 bool marshaller::partialScene(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &list)
@@ -395,6 +516,20 @@ bool marshaller::partialScene(const QString &cmd, QVariantMap &keys, QList<QVari
     if (isOnline() && m_comManager->set(cmd, keys))
         return true;
     return m_device->setList(QStringLiteral("cmd_WkPartial"), keys, list);
+}
+
+bool marshaller::writeBackEditFlag(const QString &, QVariantMap &map, QList<QVariantMap> &)
+{
+    bool modify = false;
+    if (!getMapBool(modify, map, "modify"))
+        return false;
+    setFlag(m_editFlag, modify, QStringLiteral("ntf_EditFlag"));
+    return true;
+}
+
+bool marshaller::writeBackParameter(const QString &cmd, QVariantMap &map, QList<QVariantMap> &)
+{
+    return m_device && !reportsFailure(map) && m_device->set(cmd, map);
 }
 
 void marshaller::notify(const QString &name, const QList<QVariantMap> &list)
@@ -463,25 +598,6 @@ bool marshaller::addModule(const QString &type, QObject *module)
 bool marshaller::removeModule(const QString &type, QObject *module)
 {
     return m_modules.removeModule(type, module);
-}
-
-// Served in every hub state: a long operation may still be writing what it
-// read when the editor disconnects.
-bool marshaller::rx(const QString &cmd, const QVariantMap &map)
-{
-    if (cmd == QLatin1String("cmd_EditFlag")) {
-        bool modify = false;
-        if (!getMapBool(modify, map, "modify"))
-            return false;
-        setFlag(m_editFlag, modify, QStringLiteral("ntf_EditFlag"));
-        return true;
-    }
-    if (!rxAccepted.contains(cmd) || !m_device)
-        return false;
-    if (cmd == QLatin1String("cmd_Prm") && reportsFailure(map))
-        return false;
-    QVariantMap value = map;
-    return m_device->set(cmd, value);
 }
 
 QList<QVariantMap> marshaller::meterCancellations() const

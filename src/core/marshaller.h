@@ -25,11 +25,12 @@ class workingFolder;
 // in a fixed order. Modules find its interfaces by Qt's interface cast on the
 // hub, their parent object.
 //
-// Requests are gated by the hub state and the device status and go to the
-// device model, the communication manager or the meter service; the model's
-// notifications reach the registered receivers, and the project-modified and
-// edit flags are kept on the way. It saves and loads the project file
-// "marshaller.xml" of the device folder.
+// Every request is routed by one table: by the way it came in and its name,
+// the hub states and device statuses it is served in and where it goes (the
+// device model, the communication manager, the meter service, or the hub's
+// own handling). The model's notifications reach the registered receivers,
+// and the project-modified and edit flags are kept on the way. It saves and
+// loads the project file "marshaller.xml" of the device folder.
 class marshaller : public QObject,
                    public IData,
                    public IObserver,
@@ -41,6 +42,35 @@ class marshaller : public QObject,
     Q_INTERFACES(IData IObserver IModuleContainer IComManagerRx IComManagerHub)
 public:
     enum { stateNotCreated = 0, stateCreated = 1, stateDisconnected = 2 };
+
+    // How a request reached the hub: the six IData operations, and the
+    // communication manager writing what the device holds into the model (rx).
+    enum class entry { add, remove, get, set, getList, setList, writeBack };
+    // Where a routed request goes.
+    enum class destination {
+        model, // the device model
+        device, // the communication manager
+        deviceFirst, // the device while online; the model when offline or refused there
+        modelThenDevice, // the model, and after it the device while online
+        meters, // the meter service
+        hub, // the hub's own handling
+        refused, // nowhere: the request fails
+    };
+    using handler = bool (marshaller::*)(
+        const QString &cmd, QVariantMap &map, QList<QVariantMap> &list);
+    struct route
+    {
+        entry from;
+        const char *name;
+        QList<deviceStatus> statuses;
+        destination to;
+        handler run = nullptr; // only for destination::hub
+        bool inEveryState = false; // served in every hub state, not only when created
+    };
+    // One row per routed request; a request without a row goes to the model,
+    // or is refused when it comes in as a write-back.
+    static const QList<route> &routes();
+    static const route &routeOf(entry from, const QString &cmd);
 
     // `startup` holds "devUID", "devModel", "native", "wkFolder" and "port".
     // `success` is only cleared by a failed building step, or set to the host
@@ -84,16 +114,28 @@ private:
     void setFlag(bool &flag, bool value, const QString &name);
     deviceStatus devStatus() const;
     bool isOnline() const;
-    bool setNetInfo(QVariantMap &map);
-    bool writeParameter(QVariantMap &map);
-    bool recallScene(QVariantMap &map);
+    bool routed(entry from, const QString &cmd, QVariantMap &map, QList<QVariantMap> &list);
+    bool toModel(entry from, const QString &cmd, QVariantMap &map, QList<QVariantMap> &list);
+    bool toDevice(entry from, const QString &cmd, QVariantMap &map, QList<QVariantMap> &list);
+    bool toMeters(entry from, QVariantMap &map);
     bool deviceFirst(const QString &cmd, QVariantMap &map);
     bool modelThenDevice(const QString &cmd, QVariantMap &map);
-    bool pasteRecallFilter(QVariantMap &map);
-    bool componentLibrary(const QString &cmd, QVariantMap &map);
-    bool saveProject();
-    bool loadProject(const QVariantMap &map);
+
+    // The hub's own handling of single requests.
+    bool closeApp(const QString &cmd, QVariantMap &map, QList<QVariantMap> &list);
+    bool disconnectApp(const QString &cmd, QVariantMap &map, QList<QVariantMap> &list);
+    bool projectModified(const QString &cmd, QVariantMap &map, QList<QVariantMap> &list);
+    bool status(const QString &cmd, QVariantMap &map, QList<QVariantMap> &list);
+    bool editFlag(const QString &cmd, QVariantMap &map, QList<QVariantMap> &list);
+    bool writeParameter(const QString &cmd, QVariantMap &map, QList<QVariantMap> &list);
+    bool recallScene(const QString &cmd, QVariantMap &map, QList<QVariantMap> &list);
+    bool pasteRecallFilter(const QString &cmd, QVariantMap &map, QList<QVariantMap> &list);
+    bool componentLibrary(const QString &cmd, QVariantMap &map, QList<QVariantMap> &list);
+    bool saveProject(const QString &cmd, QVariantMap &map, QList<QVariantMap> &list);
+    bool loadProject(const QString &cmd, QVariantMap &map, QList<QVariantMap> &list);
     bool partialScene(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &list);
+    bool writeBackEditFlag(const QString &cmd, QVariantMap &map, QList<QVariantMap> &list);
+    bool writeBackParameter(const QString &cmd, QVariantMap &map, QList<QVariantMap> &list);
 
     // Read by the meter path in a worker thread.
     std::atomic<int> m_state{stateNotCreated};

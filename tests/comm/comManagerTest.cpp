@@ -1,6 +1,7 @@
 #include "comManager.h"
 #include "comSequencer.h"
 #include "messageLog.h"
+#include "scriptedDeviceLink.h"
 #include "testHub.h"
 
 #include <QTest>
@@ -101,6 +102,9 @@ TEST_F(ComManager, deviceMessagesAreRoutedByStatus)
         {false, "cmd_Prm", {{{"v", 1}}}, true},
         {false, "ntf_Alert", {{{"v", 1}}}, false},
         {false, "ntf_ScnRecall", {}, false},
+        // The report of a request that ran while the link dropped.
+        {false, "cmd_DstInfo", {{{"result", 0x80000000u}}}, true},
+        {false, "cmd_ScnStore", {{{"result", 0x80000000u}}}, true},
         {true, "ntf_Alert", {{{"v", 1}}}, true},
         {true, "ntf_ScnRecall", {}, true},
         {true, "ntf_ScnRecall", {{{"scnNo", 2}}}, false},
@@ -156,15 +160,121 @@ TEST_F(ComManager, readModelOfAnEmptyListFails)
     EXPECT_FALSE(manager->writeModel(requestKind::get, "cmd_Prm", map));
 }
 
-TEST_F(ComManager, requestsWithoutOperationGoToTheDeviceLinkAndAreDroppedOffline)
+TEST_F(ComManager, withoutALinkNothingReachesTheDevice)
 {
     QVariantMap map;
-    EXPECT_TRUE(manager->get("cmd_NetInfo", map));
-    EXPECT_TRUE(manager->set("cmd_DstInfo", map));
     EXPECT_FALSE(manager->runAtOnce("ntf_NoSuchOperation", map));
-    QTest::qWait(20);
-    EXPECT_TRUE(hub.reports("cmd_DstInfo").isEmpty());
     EXPECT_EQ(manager->getUdpPort(), 0);
+}
+
+// The device link is down and refuses: each accepted request is answered
+// once under its own name, with the map it came with.
+TEST_F(ComManager, aRequestTheDownLinkRefusesIsReportedFailedOnce)
+{
+    const QList<QPair<QString, requestKind>> requests{{"cmd_DstInfo", requestKind::set},
+        {"cmd_NetSettingInfo", requestKind::get}, {"cmd_ScnStore", requestKind::set}};
+    for (const auto &request : requests) {
+        SCOPED_TRACE(request.first.toStdString());
+        QVariantMap map{{"pageId", 9}};
+        EXPECT_TRUE(request.second == requestKind::get ? manager->get(request.first, map)
+                                                       : manager->set(request.first, map));
+        const QVariantMap report = hub.waitReport(request.first);
+        EXPECT_EQ(report.value("result").toUInt(), code(resultCode::failed));
+        EXPECT_EQ(report.value("devErrCode").toUInt(), code(devErrCode::replyTimeout));
+        EXPECT_EQ(report.value("pageId").toInt(), 9);
+    }
+    QVariantMap marker{{"marker", 1}};
+    manager->notify("cmd_Prm", {marker});
+    ASSERT_FALSE(hub.waitReport("cmd_Prm").isEmpty());
+    for (const auto &request : requests)
+        EXPECT_EQ(hub.reports(request.first).size(), 1) << request.first.toStdString();
+}
+
+// Filled to the cap before the queue is worked off: the one past it is
+// refused at once and never reported; every queued one is answered once.
+TEST_F(ComManager, aRequestPastTheQueueCapIsRefusedAndTheQueuedOnesAnswered)
+{
+    messageLog log;
+    QVariantMap map;
+    for (int i = 0; i < comManager::requestQueueCap; ++i)
+        ASSERT_TRUE(manager->set("cmd_DstInfo", map)) << i;
+    EXPECT_FALSE(manager->set("cmd_Reboot", map));
+    EXPECT_TRUE(log.contains("comManager::queueRequest() request queue full : cmd_Reboot"));
+    ASSERT_FALSE(hub.waitReport("cmd_DstInfo", comManager::requestQueueCap).isEmpty());
+
+    // Worked off, the queue takes requests again.
+    EXPECT_TRUE(manager->set("cmd_Reboot", map));
+    ASSERT_FALSE(hub.waitReport("cmd_Reboot").isEmpty());
+    EXPECT_EQ(hub.reports("cmd_Reboot").size(), 1);
+    EXPECT_EQ(hub.reports("cmd_DstInfo").size(), comManager::requestQueueCap);
+}
+
+// The manager before a device link the test drives, with the device online.
+struct ComManagerOnLink : ::testing::Test
+{
+    testHub hub;
+    scriptedDeviceLink link;
+    std::unique_ptr<comManager> manager;
+
+    void SetUp() override
+    {
+        manager = std::make_unique<comManager>(&hub, fastTiming(), &link);
+        link.manager = manager.get();
+        manager->storeConnectionInfo("127.0.0.1", "aa", "127.0.0.1", "bb", 1);
+        manager->setOnline(true);
+    }
+    void TearDown() override { manager.reset(); }
+
+    // A marked parameter report behind everything so far has reached the hub.
+    void drain(int marker)
+    {
+        manager->notify("cmd_Prm", {{{"marker", marker}}});
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QList<testHub::Report> prms = hub.reports("cmd_Prm");
+                return !prms.isEmpty() && prms.last().list.value(0).value("marker") == marker;
+            },
+            10000));
+    }
+};
+
+TEST_F(ComManagerOnLink, aRequestTheLinkRefusesWhileOnlineIsReportedFailedOnce)
+{
+    link.refuse("cmd_ScnStore");
+    QVariantMap map{{"scnNo", 3}};
+    ASSERT_TRUE(manager->set("cmd_ScnStore", map));
+    const QVariantMap report = hub.waitReport("cmd_ScnStore");
+    EXPECT_EQ(report.value("result").toUInt(), code(resultCode::failed));
+    EXPECT_TRUE(report.contains("devErrCode"));
+    EXPECT_EQ(report.value("scnNo").toInt(), 3);
+    ASSERT_NO_FATAL_FAILURE(drain(1));
+    EXPECT_EQ(hub.reports("cmd_ScnStore").size(), 1);
+    EXPECT_EQ(link.namesFrom(), QStringList({"cmd_ScnStore (refused)"}));
+}
+
+// The link drops while the device holds the reply; the report the link gives
+// when it ends the exchange comes after the status left online and still
+// reaches its waiter, once.
+TEST_F(ComManagerOnLink, theReportOfARequestRunningAsTheLinkDropsReachesTheHub)
+{
+    link.script("cmd_DstInfo", [](const QVariantMap &request) -> std::optional<QVariantMap> {
+        QVariantMap reply = request;
+        reply.insert("result", code(resultCode::failed));
+        reply.insert("devErrCode", code(devErrCode::replyTimeout));
+        return reply;
+    });
+    link.hold("cmd_DstInfo");
+    QVariantMap map{{"dst_enable", "1"}};
+    ASSERT_TRUE(manager->set("cmd_DstInfo", map));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link.requests("cmd_DstInfo").size() == 1; }, 10000));
+    manager->notify("ntf_CloseSocket", {});
+    EXPECT_EQ(manager->getDevStatus(), deviceStatus::offline);
+    link.releaseHeld();
+    const QVariantMap report = hub.waitReport("cmd_DstInfo");
+    EXPECT_EQ(report.value("result").toUInt(), code(resultCode::failed));
+    EXPECT_EQ(report.value("devErrCode").toUInt(), code(devErrCode::replyTimeout));
+    ASSERT_NO_FATAL_FAILURE(drain(1));
+    EXPECT_EQ(hub.reports("cmd_DstInfo").size(), 1);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "messageLog.h"
 #include "recordingHub.h"
 
+#include <QRegularExpression>
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -62,6 +65,10 @@ TEST_F(Hub, routesEveryRequestByHubStateAndDeviceStatus)
         {"set", "cmd_SyncOnline", none, 1, false, {}},
         {"set", "cmd_SyncOffline", offline, 1, true, {"com set cmd_SyncOffline"}},
         {"set", "cmd_Reboot", online, 1, true, {"com set cmd_Reboot"}},
+        {"set", "cmd_Reboot", offline, 1, false, {}},
+        {"set", "cmd_DstInfo", online, 1, true, {"com set cmd_DstInfo"}},
+        {"set", "cmd_DstInfo", offline, 1, false, {}},
+        {"set", "cmd_DstInfo", none, 1, false, {}},
         {"set", "cmd_Abort", offline, 1, true, {"com set cmd_Abort"}},
         {"set", "cmd_SecurityInfo", offline, 1, false, {}},
         {"set", "cmd_DevFileWrite", online, 1, true, {"com set cmd_DevFileWrite"}},
@@ -133,6 +140,135 @@ TEST_F(Hub, routesEveryRequestByHubStateAndDeviceStatus)
             result = hub->setList(r.cmd, map, list);
         EXPECT_EQ(result, r.result);
         EXPECT_EQ(log(), r.calls);
+        hub.reset();
+    }
+}
+
+using entry = marshaller::entry;
+using destination = marshaller::destination;
+
+bool call(marshaller &hub, entry from, const QString &cmd, QVariantMap &map)
+{
+    QList<QVariantMap> list;
+    switch (from) {
+    case entry::add:
+        return hub.add(cmd, map);
+    case entry::remove:
+        return hub.remove(cmd, map);
+    case entry::get:
+        return hub.get(cmd, map);
+    case entry::set:
+        return hub.set(cmd, map);
+    case entry::getList:
+        return hub.getList(cmd, map, list);
+    case entry::setList:
+        return hub.setList(cmd, map, list);
+    case entry::writeBack:
+        return hub.rx(cmd, map);
+    }
+    return false;
+}
+
+QString opName(entry from)
+{
+    static const char *const names[]
+        = {"add", "remove", "get", "set", "getList", "setList", "set"};
+    return QLatin1String(names[int(from)]);
+}
+
+TEST(HubRoutes, eachRequestHasOneRow)
+{
+    QSet<QPair<int, QString>> seen;
+    for (const marshaller::route &row : marshaller::routes()) {
+        const QPair<int, QString> key{int(row.from), QLatin1String(row.name)};
+        EXPECT_FALSE(seen.contains(key)) << row.name;
+        seen.insert(key);
+        EXPECT_EQ(row.to == destination::hub, row.run != nullptr) << row.name;
+        EXPECT_FALSE(row.statuses.isEmpty()) << row.name;
+        EXPECT_EQ(&marshaller::routeOf(row.from, QLatin1String(row.name)), &row) << row.name;
+    }
+    EXPECT_EQ(marshaller::routeOf(entry::get, "cmd_NoSuchThing").to, destination::model);
+    EXPECT_EQ(marshaller::routeOf(entry::writeBack, "cmd_NoSuchThing").to, destination::refused);
+    EXPECT_EQ(marshaller::routeOf(entry::writeBack, "cmd_ScnStore").to, destination::refused);
+}
+
+// Every row in every hub state and device status: refused with no call
+// outside its states and statuses, and inside them handed to its
+// destination. The hub's own handlers have their cases below.
+TEST_F(Hub, walksTheRoutingTable)
+{
+    for (const int state : {0, 1, 2}) {
+        for (const deviceStatus status : {none, offline, online}) {
+            build(state);
+            modules.com->status = status;
+            for (const marshaller::route &row : marshaller::routes()) {
+                const QString cmd = QLatin1String(row.name);
+                SCOPED_TRACE(QStringLiteral("%1 %2 state %3 status %4")
+                                 .arg(opName(row.from), cmd)
+                                 .arg(state)
+                                 .arg(code(status))
+                                 .toStdString());
+                const bool served = (row.inEveryState || state == 1)
+                    && row.statuses.contains(status);
+                if (served && row.to == destination::hub)
+                    continue;
+                log().clear();
+                QVariantMap map;
+                const bool result = call(*hub, row.from, cmd, map);
+                const QStringList toDevice = log().filter(QRegularExpression("^com "));
+                const QStringList toMeters = log().filter(QRegularExpression("^meter "));
+                if (!served) {
+                    EXPECT_FALSE(result);
+                    EXPECT_TRUE(log().isEmpty()) << log().join(", ").toStdString();
+                    continue;
+                }
+                EXPECT_TRUE(result);
+                const QString sent = QStringLiteral("com %1 %2").arg(opName(row.from), cmd);
+                switch (row.to) {
+                case destination::model:
+                    EXPECT_TRUE(toDevice.isEmpty() && toMeters.isEmpty());
+                    break;
+                case destination::device:
+                    EXPECT_EQ(log(), QStringList{sent});
+                    break;
+                case destination::deviceFirst:
+                    EXPECT_EQ(toDevice, status == online ? QStringList{sent} : QStringList());
+                    EXPECT_EQ(log().size(), 1);
+                    break;
+                case destination::modelThenDevice:
+                    EXPECT_EQ(toDevice, status == online ? QStringList{sent} : QStringList());
+                    EXPECT_TRUE(log().first().endsWith(" set " + cmd));
+                    EXPECT_EQ(log().size(), status == online ? 2 : 1);
+                    break;
+                case destination::meters:
+                    EXPECT_EQ(toMeters.size(), 1);
+                    EXPECT_EQ(log().size(), 1);
+                    break;
+                case destination::hub:
+                case destination::refused:
+                    ADD_FAILURE() << "a served row goes nowhere";
+                    break;
+                }
+            }
+            hub.reset();
+        }
+    }
+}
+
+// The model refuses the paste: nothing goes to the device and no page hears
+// of a changed scene, online or offline.
+TEST_F(Hub, aRefusedRecallFilterPasteFailsBeforeAnythingElse)
+{
+    for (const deviceStatus status : {offline, online}) {
+        SCOPED_TRACE(code(status));
+        build(1);
+        modules.com->status = status;
+        modules.node("scenes")->refused = {"set cmd_RftPaste"};
+        receiver.clear();
+        QVariantMap request{{"scnNo", 5}};
+        EXPECT_FALSE(hub->set("cmd_RftPaste", request));
+        EXPECT_EQ(log(), QStringList({"scenes set cmd_RftPaste"}));
+        EXPECT_TRUE(receiver.names.isEmpty());
         hub.reset();
     }
 }

@@ -201,7 +201,31 @@ TEST_F(NativeOnline, setsTheDaylightSavingRuleOnlyWhenWellFormedAndOnline)
     EXPECT_EQ(errorLinesStartingWith(kErrorLine).size(), 4) << stderrText();
     EXPECT_EQ(errorLinesStartingWith(QStringLiteral("hostWrapper::setDst() ")),
         QStringList({"hostWrapper::setDst() offset_time is no time",
-            "hostWrapper::setDst() type is no number", "hostWrapper::setDst() device not online"}));
+            "hostWrapper::setDst() type is no number"}));
+}
+
+// The device drops the link instead of answering the rule: the editor is
+// answered "ng" once, and the next request is answered after it.
+TEST_F(NativeOnline, aRuleMeetingADroppedLinkIsAnsweredNgOnce)
+{
+    startConnected(41365, QStringLiteral("C"));
+    ASSERT_FALSE(HasFatalFailure());
+    takeOnline();
+    ASSERT_FALSE(HasFatalFailure());
+    devsim::Fault drop;
+    drop.kind = devsim::Fault::CloseLink;
+    sim.faults().set(0xF0, 4, drop);
+
+    const TextMap reply = answered(dstValue);
+    EXPECT_EQ(reply.value("command"), "set_dst_reply");
+    EXPECT_EQ(reply.value("<result>"), "ng");
+    ASSERT_TRUE(waitForEvent(QStringLiteral("command=status_changed,state=1")));
+    EXPECT_EQ(answered({{"command", "get_view_port"}}).value("command"), "get_view_port_reply");
+    int dstReplies = 0;
+    for (const TextMap &answer : nativeReplies())
+        dstReplies += answer.value("command") == QLatin1String("set_dst_reply") ? 1 : 0;
+    EXPECT_EQ(dstReplies, 1);
+    closeAndWait();
 }
 
 class GpiFromEditor : public NativeOnline

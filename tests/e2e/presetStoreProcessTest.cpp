@@ -57,4 +57,33 @@ TEST_F(PresetStoreProcess, anOnlineStoreIsAnsweredOnceWithTheStoreFailure)
     closeAndWait();
 }
 
+// The device drops the link instead of storing: the page is answered "ng"
+// once, and a request behind the store is answered after it.
+TEST_F(PresetStoreProcess, aStoreMeetingADroppedLinkIsAnsweredNgOnce)
+{
+    goOnline(41391);
+    ASSERT_FALSE(HasFatalFailure());
+    devsim::Fault drop;
+    drop.kind = devsim::Fault::CloseLink;
+    sim.faults().set(0, 10, drop);
+    const auto storeReplies = [&] {
+        QList<QJsonObject> found;
+        for (const QString &frame : page.frames()) {
+            const QJsonObject object = parsed(frame);
+            if (object.value("cmd") == QLatin1String("store_preset_reply"))
+                found << object;
+        }
+        return found;
+    };
+
+    exchange(R"(<cmd cmd="store_preset" no="3" option="0" scheduler="1" label="Hall"/>)",
+        QStringLiteral("store_preset_reply"));
+    ASSERT_EQ(storeReplies().size(), 1);
+    EXPECT_EQ(storeReplies().first().value("result").toString(), "ng");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim.linkCount() == 0; }, kAnswerWithin));
+    exchange(R"(<cmd cmd="get_cur_preset"/>)", QStringLiteral("get_cur_preset_reply"));
+    EXPECT_EQ(storeReplies().size(), 1);
+    closeAndWait();
+}
+
 } // namespace

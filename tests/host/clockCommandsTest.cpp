@@ -179,37 +179,33 @@ TEST_F(ClockCommands, setDstSendsTheEighteenKeysWhileOnlineAndAnswersFromTheRepo
 
 // Refused before the hub hears of it: what the device link would take as 0
 // or lose on the way is not sent at all.
-TEST_F(ClockCommands, setDstRefusesMissingOrMalformedKeysAndAnyStatusButOnline)
+TEST_F(ClockCommands, setDstRefusesMissingOrMalformedKeys)
 {
-    const QString notOnline = QStringLiteral("hostWrapper::setDst() device not online");
+    setStatus(2);
     const struct
     {
         const char *name;
-        int status;
         textMap value;
         QString line; // besides the reserved error line
     } rows[] = {
-        {"missingKey", 2, without(dstValue, "day_end_day"), {}},
-        {"noKeys", 2, {{"command", "set_dst"}}, {}},
-        {"timeWithoutSeconds", 2, with(dstValue, {{"offset_time", "01:30"}}),
+        {"missingKey", without(dstValue, "day_end_day"), {}},
+        {"noKeys", {{"command", "set_dst"}}, {}},
+        {"timeWithoutSeconds", with(dstValue, {{"offset_time", "01:30"}}),
             "hostWrapper::setDst() offset_time is no time"},
-        {"hourOutOfRange", 2, with(dstValue, {{"start_time", "24:00:00"}}),
+        {"hourOutOfRange", with(dstValue, {{"start_time", "24:00:00"}}),
             "hostWrapper::setDst() start_time is no time"},
-        {"secondsNotNumeric", 2, with(dstValue, {{"end_time", "03:00:xx"}}),
+        {"secondsNotNumeric", with(dstValue, {{"end_time", "03:00:xx"}}),
             "hostWrapper::setDst() end_time is no time"},
-        {"blankInTime", 2, with(dstValue, {{"end_time", " 3:00:00"}}),
+        {"blankInTime", with(dstValue, {{"end_time", " 3:00:00"}}),
             "hostWrapper::setDst() end_time is no time"},
-        {"typeNotANumber", 2, with(dstValue, {{"type", "x"}}),
+        {"typeNotANumber", with(dstValue, {{"type", "x"}}),
             "hostWrapper::setDst() type is no number"},
-        {"typeEmpty", 2, with(dstValue, {{"type", ""}}), "hostWrapper::setDst() type is no number"},
-        {"typeSigned", 2, with(dstValue, {{"type", "-1"}}),
+        {"typeEmpty", with(dstValue, {{"type", ""}}), "hostWrapper::setDst() type is no number"},
+        {"typeSigned", with(dstValue, {{"type", "-1"}}),
             "hostWrapper::setDst() type is no number"},
-        {"connectedOffline", 1, dstValue, notOnline},
-        {"noConnection", 0, dstValue, notOnline},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        setStatus(row.status);
         hub.events.clear();
         messageLog log;
         sendNative(row.value);
@@ -222,12 +218,23 @@ TEST_F(ClockCommands, setDstRefusesMissingOrMalformedKeysAndAnyStatusButOnline)
     }
 }
 
-TEST_F(ClockCommands, beforeAnyStatusTheRuleIsNotSent)
+// Whether the device can take the rule is the hub's to judge: it goes there
+// in every status, and the hub's refusal is the editor's error.
+TEST_F(ClockCommands, theRuleGoesToTheHubInEveryStatusAndItsRefusalIsAnError)
 {
-    messageLog log;
-    sendNative(dstValue);
-    EXPECT_TRUE(hub.events.isEmpty());
-    EXPECT_TRUE(log.contains("hostWrapper::setDst() device not online"));
+    hub.answer = false;
+    // -1: before the hub told any status.
+    for (const int status : {-1, 0, 1}) {
+        SCOPED_TRACE(status);
+        if (status >= 0)
+            setStatus(status);
+        hub.events.clear();
+        messageLog log;
+        sendNative(dstValue);
+        EXPECT_EQ(hub.events, QStringList{"set cmd_DstInfo"});
+        EXPECT_TRUE(client->sent.isEmpty());
+        EXPECT_EQ(log.lines(), QStringList{nativeError});
+    }
 }
 
 // Reports injected as the device link would give them.

@@ -123,9 +123,8 @@ bool hostWrapper::replySetClock(QVariantMap report)
         ok);
 }
 
-// A text that is not what its key needs is refused rather than sent as 0,
-// and so is a rule while the device is not online: the device link would
-// drop it, and the editor would wait for an answer that never comes.
+// A text that is not what its key needs is refused rather than sent as 0;
+// whether the device can take the rule now is the hub's to judge.
 bool hostWrapper::setDst(hostMessage, nativeValue value)
 {
     QVariantMap request;
@@ -157,10 +156,6 @@ bool hostWrapper::setDst(hostMessage, nativeValue value)
             break;
         }
         }
-    }
-    if (m_devStatus != deviceStatus::online) {
-        qCDebug(lcHost).noquote() << "hostWrapper::setDst() device not online";
-        return false;
     }
     return set(QStringLiteral("cmd_DstInfo"), request);
 }
