@@ -222,7 +222,7 @@ TEST_F(ClockCommands, setDstRefusesMissingOrMalformedKeys)
 // in every status, and the hub's refusal is the editor's error.
 TEST_F(ClockCommands, theRuleGoesToTheHubInEveryStatusAndItsRefusalIsAnError)
 {
-    hub.answer = false;
+    hub.accepts = false;
     // -1: before the hub told any status.
     for (const int status : {-1, 0, 1}) {
         SCOPED_TRACE(status);
