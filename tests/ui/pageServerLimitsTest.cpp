@@ -1,6 +1,7 @@
 #include "pagesFixture.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QLoggingCategory>
 #include <QScopeGuard>
 #include <QTest>
@@ -122,6 +123,44 @@ TEST_F(pageServerLimitsTest, connectionsPastTheCapAreClosedAtOnceAndAFreedPlaceS
     EXPECT_EQ(servedAfterRoomFreed("/alpha.txt"), okReply("text/plain", "a"));
     for (std::size_t i = 1; i < held.size(); ++i)
         EXPECT_FALSE(held[i]->isClosed()) << i;
+}
+
+// The quota counts every file in the folder, hidden ones and those in
+// sub-folders too, and a file rewritten counts only with its new size.
+TEST_F(pageServerLimitsTest, aPostPastThePagesQuotaWritesNothing)
+{
+    qint64 stored = 0;
+    QDirIterator files(rootPath("html"), QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+        QDirIterator::Subdirectories);
+    while (files.hasNext())
+        stored += files.nextFileInfo().size();
+    pageServerLimits limits;
+    limits.pagesQuota = stored + 100;
+    restart(limits);
+    const QByteArray insufficient(
+        "HTTP/1.1 507 Insufficient Storage\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    const struct
+    {
+        QByteArray target;
+        QByteArray body;
+        QByteArray reply;
+    } steps[] = {
+        {"/sub/first.txt", QByteArray(60, 'f'), kNoContent}, // 40 left
+        {"/second.txt", QByteArray(41, 's'), insufficient},
+        {"/.hidden2", QByteArray(40, 'h'), kNoContent}, // 0 left
+        {"/third.txt", QByteArray(1, 't'), insufficient},
+        {"/sub/first.txt", QByteArray(61, 'F'), insufficient},
+        {"/sub/first.txt", QByteArray(20, 'F'), kNoContent}, // 40 left
+        {"/second.txt", QByteArray(40, 's'), kNoContent},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.target.toStdString() + " " + std::to_string(step.body.size()));
+        EXPECT_EQ(exchange(request("POST", step.target, step.body)).received, step.reply);
+    }
+    EXPECT_EQ(read("html/sub/first.txt"), QByteArray(20, 'F'));
+    EXPECT_EQ(read("html/second.txt"), QByteArray(40, 's'));
+    EXPECT_EQ(read("html/.hidden2"), QByteArray(40, 'h'));
+    EXPECT_FALSE(QFileInfo::exists(rootPath("html/third.txt")));
 }
 
 // Descriptors of the test process taken by open files until the limit,
