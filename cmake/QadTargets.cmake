@@ -42,6 +42,10 @@ function(qad_fuzz name)
     add_executable(${name} ${ARG_SOURCES}
       ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../tests/support/replayMain.cpp)
     add_test(NAME ${name}_seeds COMMAND ${name} ${ARG_CORPUS})
+    # A fuzzer flag is refused by name, not taken for a folder.
+    add_test(NAME ${name}_refusesFuzzerFlags COMMAND ${name} -max_total_time=1 ${ARG_CORPUS})
+    set_tests_properties(${name}_refusesFuzzerFlags PROPERTIES
+      PASS_REGULAR_EXPRESSION "is a fuzzer flag" LABELS ${ARG_LABEL})
   endif()
   target_compile_options(${name} PRIVATE ${QAD_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})

@@ -140,7 +140,7 @@ TEST(HttpRequestReader, afterTheEndFurtherBytesChangeNothing)
     EXPECT_EQ(done.rest(), "a");
 
     httpRequestReader broken;
-    ASSERT_EQ(broken.feed("HEAD / HTTP/1.1\r\n\r\n"), Status::Malformed);
+    ASSERT_EQ(broken.feed("GET /\r\n\r\n"), Status::Malformed);
     EXPECT_EQ(broken.feed(get), Status::Malformed);
     EXPECT_EQ(broken.rest(), "");
 }
@@ -154,9 +154,8 @@ struct malformedRow
 TEST(HttpRequestReader, refusesMalformedRequests)
 {
     const malformedRow rows[] = {
-        {"HEAD", "HEAD / HTTP/1.1\r\n\r\n"},
-        {"PUT", "PUT /f HTTP/1.1\r\nContent-Length: 1\r\n\r\nx"},
-        {"method in lower case", "get / HTTP/1.1\r\n\r\n"},
+        {"method with a colon", "GE:T / HTTP/1.1\r\n\r\n"},
+        {"method with a byte past ASCII", "G\xC9T / HTTP/1.1\r\n\r\n"},
         {"no request line", "\r\nGET / HTTP/1.1\r\n\r\n"},
         {"request line without version", "GET /\r\n\r\n"},
         {"bad version", "GET / HTTX/1.1\r\n\r\n"},
@@ -235,7 +234,7 @@ struct bodyRuleRow
 };
 
 // Decided at the blank line: the body is neither awaited nor held.
-TEST(HttpRequestReader, aBodyWithoutLengthOrAboveTheCapIsRefusedAtTheBlankLine)
+TEST(HttpRequestReader, aRequestRefusedForItsHeaderIsDecidedAtTheBlankLine)
 {
     const qsizetype bodyCap = 100;
     const bodyRuleRow rows[] = {
@@ -247,6 +246,26 @@ TEST(HttpRequestReader, aBodyWithoutLengthOrAboveTheCapIsRefusedAtTheBlankLine)
             "GET /f HTTP/1.1\r\nHost: h\r\nContent-Length: 101\r\n\r\n", Status::TooLarge},
         {"POST at the cap awaits its body",
             "POST /f HTTP/1.1\r\nHost: h\r\nContent-Length: 100\r\n\r\n", Status::NeedMore},
+        {"HEAD", "HEAD /f HTTP/1.1\r\nHost: h\r\n\r\n", Status::MethodNotAllowed},
+        {"PUT with a body", "PUT /f HTTP/1.1\r\nHost: h\r\nContent-Length: 1\r\n\r\n",
+            Status::MethodNotAllowed},
+        {"method in lower case", "get /f HTTP/1.1\r\nHost: h\r\n\r\n",
+            Status::MethodNotAllowed},
+        {"OPTIONS above the body cap",
+            "OPTIONS /f HTTP/1.1\r\nHost: h\r\nContent-Length: 101\r\n\r\n",
+            Status::MethodNotAllowed},
+        {"Host twice, the same", "GET /f HTTP/1.1\r\nHost: h\r\nHost: h\r\n\r\n",
+            Status::Ambiguous},
+        {"Host twice, ours first",
+            "GET /f HTTP/1.1\r\nHost: h\r\nX: y\r\nhOST: evil.example\r\n\r\n",
+            Status::Ambiguous},
+        {"Host twice on a POST with its length",
+            "POST /f HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\nHost: h\r\n\r\n",
+            Status::Ambiguous},
+        {"Host twice on an opening",
+            "GET /f HTTP/1.1\r\nHost: h\r\nConnection: Upgrade\r\nSec-WebSocket-Key1: 1 2\r\n"
+            "Host: h\r\n\r\n",
+            Status::Ambiguous},
     };
     for (const bodyRuleRow &row : rows) {
         SCOPED_TRACE(row.name);

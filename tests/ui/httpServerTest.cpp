@@ -300,8 +300,6 @@ TEST_F(httpServerTest, closesWithoutReplyOnAMalformedRequest)
 {
     const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(port()) + "\r\n";
     const QByteArray rows[] = {
-        "HEAD /index.html HTTP/1.1\r\n" + host + "\r\n",
-        "PUT /x.txt HTTP/1.1\r\n" + host + "Content-Length: 1\r\n\r\nx",
         "GET /index.html\r\n" + host + "\r\n",
         "GET /index.html HTTP/1.1\r\n" + host + "no colon\r\n\r\n",
         "POST /x.txt HTTP/1.1\r\n" + host + "Content-Length: 1\r\nContent-Length: 1\r\n\r\nx",
@@ -314,6 +312,41 @@ TEST_F(httpServerTest, closesWithoutReplyOnAMalformedRequest)
         SCOPED_TRACE(bytes.left(40).toStdString());
         const auto result = exchange(bytes);
         EXPECT_EQ(result.received, QByteArray());
+        EXPECT_TRUE(result.closed);
+    }
+    EXPECT_FALSE(QFileInfo::exists(rootPath("html/x.txt")));
+}
+
+// Refused with a status, so that a client is told rather than cut off; the
+// connection ends after it.
+TEST_F(httpServerTest, answersAMethodNotServedAndARepeatedHostWithAStatus)
+{
+    const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(port()) + "\r\n";
+    const QByteArray notAllowed("HTTP/1.1 405 Method Not Allowed\r\nAllow: GET, POST, DELETE\r\n"
+                                "Content-Length: 0\r\nConnection: close\r\n\r\n");
+    const QByteArray badRequest(
+        "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        QByteArray reply;
+    } rows[] = {
+        {"HEAD", "HEAD /index.html HTTP/1.1\r\n" + host + "\r\n", notAllowed},
+        {"PUT", "PUT /x.txt HTTP/1.1\r\n" + host + "Content-Length: 1\r\n\r\nx", notAllowed},
+        {"PUT announcing a body it never sends",
+            "PUT /x.txt HTTP/1.1\r\n" + host + "Content-Length: 100\r\n\r\n", notAllowed},
+        {"Host twice, ours first", "GET /alpha.txt HTTP/1.1\r\n" + host + "Host: evil.example\r\n\r\n",
+            badRequest},
+        {"Host twice, both ours", "GET /alpha.txt HTTP/1.1\r\n" + host + host + "\r\n", badRequest},
+        {"Host twice on a POST",
+            "POST /x.txt HTTP/1.1\r\n" + host + "host: evil.example\r\nContent-Length: 1\r\n\r\nx",
+            badRequest},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto result = exchange(row.bytes);
+        EXPECT_EQ(result.received, row.reply);
         EXPECT_TRUE(result.closed);
     }
     EXPECT_FALSE(QFileInfo::exists(rootPath("html/x.txt")));

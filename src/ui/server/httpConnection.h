@@ -4,10 +4,13 @@
 #include "webSocketFrameReader.h"
 
 #include <QObject>
+#include <QTimer>
+
+class QTcpSocket;
 
 // What the page server keeps of one connection: the request being read, then,
-// once it opened a WebSocket, its frames. A child of the socket, so it goes
-// with it.
+// once it opened a WebSocket, its frames, and the deadline of what it waits
+// for. A child of the socket, so it goes with it.
 class httpConnection : public QObject
 {
     Q_OBJECT
@@ -17,10 +20,17 @@ public:
         WebSocket, // opened: only frames follow
         Closed // answered or refused: whatever still arrives is dropped
     };
+    // What the connection waits for; when its deadline passes the connection
+    // is aborted.
+    enum class Wait {
+        Nothing, // an open WebSocket at rest
+        Header,
+        Body,
+        Frame, // the rest of an unfinished WebSocket frame
+        Output // the peer taking what was written
+    };
 
-    explicit httpConnection(QObject *socket)
-        : QObject(socket)
-    { }
+    explicit httpConnection(QTcpSocket *socket);
 
     static httpConnection *of(QObject *socket)
     {
@@ -28,7 +38,18 @@ public:
                       : nullptr;
     }
 
+    // Starts the deadline of the wait anew, `ms` from now; Nothing stops it.
+    void await(Wait wait, int ms);
+    Wait awaiting() const { return m_wait; }
+
     Mode mode = Mode::Request;
     httpRequestReader request;
     webSocketFrameReader frames;
+
+private:
+    void deadlinePassed();
+
+    QTcpSocket *const m_socket;
+    QTimer m_deadline;
+    Wait m_wait = Wait::Nothing;
 };

@@ -9,16 +9,22 @@ QByteArray statusText(Status status)
     switch (status) {
     case Status::NoContent:
         return "204 No Content";
+    case Status::BadRequest:
+        return "400 Bad Request";
     case Status::Forbidden:
         return "403 Forbidden";
     case Status::NotFound:
         return "404 Not Found";
+    case Status::MethodNotAllowed:
+        return "405 Method Not Allowed";
     case Status::LengthRequired:
         return "411 Length Required";
     case Status::PayloadTooLarge:
         return "413 Payload Too Large";
     case Status::InternalServerError:
         return "500 Internal Server Error";
+    case Status::InsufficientStorage:
+        return "507 Insufficient Storage";
     }
     return "500 Internal Server Error";
 }
@@ -40,7 +46,10 @@ QByteArray status(Status status)
 {
     // A 204 has no body to measure; every other one says its body is empty.
     const QByteArray length = status == Status::NoContent ? "" : "Content-Length: 0\r\n";
-    return "HTTP/1.1 " + statusText(status) + "\r\n" + length + "Connection: close\r\n\r\n";
+    const QByteArray allow
+        = status == Status::MethodNotAllowed ? "Allow: GET, POST, DELETE\r\n" : "";
+    return "HTTP/1.1 " + statusText(status) + "\r\n" + allow + length
+        + "Connection: close\r\n\r\n";
 }
 
 } // namespace httpReply

@@ -8,11 +8,14 @@ namespace httpReply {
 
 enum class Status {
     NoContent,
+    BadRequest,
     Forbidden,
     NotFound,
+    MethodNotAllowed,
     LengthRequired,
     PayloadTooLarge,
-    InternalServerError
+    InternalServerError,
+    InsufficientStorage
 };
 
 // "200 OK" with the body and its content type (e.g. "text/html").

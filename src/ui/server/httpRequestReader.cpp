@@ -137,15 +137,16 @@ httpRequestReader::Status httpRequestReader::parseHeader()
         qCDebug(lcUi) << "httpRequestReader::parseHeader() no request line";
         return Status::Malformed;
     }
-    m_request.method = requestLine[0];
-    m_request.target = requestLine[1];
-    if (m_request.method != "GET" && m_request.method != "POST" && m_request.method != "DELETE") {
-        qCDebug(lcUi) << "httpRequestReader::parseHeader() method not served:"
-                      << m_request.method.left(32);
+    if (!isToken(requestLine[0])) {
+        qCDebug(lcUi) << "httpRequestReader::parseHeader() method is not a token";
         return Status::Malformed;
     }
+    m_request.method = requestLine[0];
+    m_request.target = requestLine[1];
 
     bool hasLength = false;
+    bool hasHost = false;
+    bool hostRepeated = false;
     qsizetype length = 0;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray text = line(i);
@@ -163,7 +164,21 @@ httpRequestReader::Status httpRequestReader::parseHeader()
             }
             hasLength = true;
         }
+        if (name.compare("Host", Qt::CaseInsensitive) == 0) {
+            hostRepeated = hasHost;
+            hasHost = true;
+        }
         m_request.headers.append({name, value});
+    }
+
+    if (m_request.method != "GET" && m_request.method != "POST" && m_request.method != "DELETE") {
+        qCDebug(lcUi) << "httpRequestReader::parseHeader() method not served:"
+                      << m_request.method.left(32);
+        return Status::MethodNotAllowed;
+    }
+    if (hostRepeated) {
+        qCDebug(lcUi) << "httpRequestReader::parseHeader() Host repeated";
+        return Status::Ambiguous;
     }
 
     const bool opening = m_request.method == "GET" && m_request.header("Connection") == "Upgrade"

@@ -21,9 +21,12 @@ struct httpRequest
 };
 
 // Reads one request of a connection from the bytes as they arrive, never
-// holding more than the caps allow. Only GET, POST and DELETE are accepted.
+// holding more than the caps allow. Only GET, POST and DELETE are served:
+// another method is MethodNotAllowed at the blank line, its body never
+// awaited. A request naming "Host" twice is Ambiguous at the blank line, as
+// its two names could be read either way.
 //
-// Malformed: another method, no request line "METHOD target HTTP/x.y", a header
+// Malformed: a method that is not a token, no request line "METHOD target HTTP/x.y", a header
 // line without a name and ":", a NUL or a CR or LF outside a CR LF pair in the
 // header (refused as soon as it arrives), a header section longer than the
 // header cap, a Content-Length that is not all digits, too large a number or
@@ -39,7 +42,15 @@ struct httpRequest
 class httpRequestReader
 {
 public:
-    enum class Status { NeedMore, Complete, Malformed, LengthRequired, TooLarge };
+    enum class Status {
+        NeedMore,
+        Complete,
+        Malformed,
+        LengthRequired,
+        TooLarge,
+        MethodNotAllowed,
+        Ambiguous
+    };
 
     explicit httpRequestReader(
         qsizetype headerCap = 64 * 1024, qsizetype bodyCap = 8 * 1024 * 1024);
@@ -48,9 +59,11 @@ public:
     // further feeds keep it and add nothing to the request or to rest().
     Status feed(const QByteArray &bytes);
     Status status() const { return m_status; }
+    // The blank line was read: what is awaited now is the body.
+    bool headerRead() const { return m_headerEnd >= 0; }
 
     // Complete after Complete; method, target and headers also after
-    // LengthRequired and TooLarge.
+    // LengthRequired, TooLarge, MethodNotAllowed and Ambiguous.
     const httpRequest &request() const { return m_request; }
     // The bytes received after the complete request (frames after an opening).
     QByteArray rest() const;

@@ -36,15 +36,20 @@ QString httpServer::defaultPagesFolder()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/html");
 }
 
-httpServer::httpServer(
-    QObject *parent, const QString &pagesPath, const pageCacheLimits &cacheLimits)
+httpServer::httpServer(QObject *parent, const QString &pagesPath,
+    const pageCacheLimits &cacheLimits, const pageServerLimits &limits)
     : QObject(parent)
     , m_server(std::make_unique<QTcpServer>())
     , m_pagesFolder(pagesPath)
     , m_pageCache(m_pagesFolder, cacheLimits)
+    , m_limits(limits)
 {
     m_server->setProxy(QNetworkProxy::NoProxy);
     connect(m_server.get(), &QTcpServer::newConnection, this, &httpServer::slotNewConnected);
+    connect(m_server.get(), &QTcpServer::acceptError, this, &httpServer::acceptFailed);
+    m_acceptRetry.setSingleShot(true);
+    m_acceptRetry.setInterval(m_limits.acceptRetryMs);
+    connect(&m_acceptRetry, &QTimer::timeout, this, &httpServer::resumeAccepting);
     // No free port leaves the server deaf; serverPort() tells.
     listenOnFreePort();
 }
@@ -94,14 +99,81 @@ bool httpServer::listenOnFreePort()
     return false;
 }
 
+// Without a free descriptor the connection waits in the listening queue, and
+// the listening socket stays readable: accepting on would fail over and over.
+void httpServer::acceptFailed(QAbstractSocket::SocketError error)
+{
+    m_server->pauseAccepting();
+    if (m_acceptRetry.isActive())
+        return;
+    qCDebug(lcUi).noquote() << "httpServer::acceptFailed() no connection taken, error" << error
+                            << ":" << m_server->errorString();
+    m_acceptRetry.start();
+}
+
+void httpServer::resumeAccepting()
+{
+    m_acceptRetry.stop();
+    m_server->resumeAccepting();
+}
+
 void httpServer::slotNewConnected()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-        new httpConnection(socket);
+        if (m_openConnections >= m_limits.maxConnections) {
+            if (!m_refusing)
+                qCDebug(lcUi).noquote() << "httpServer::slotNewConnected()" << m_openConnections
+                                        << "connections open, new ones closed";
+            m_refusing = true;
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++m_openConnections;
+        auto *connection = new httpConnection(socket);
         connect(socket, &QTcpSocket::disconnected, this, &httpServer::slotDisconnected);
         connect(socket, &QTcpSocket::connected, this, &httpServer::slotConnected);
         connect(socket, &QTcpSocket::readyRead, this, &httpServer::slotReadyRead);
+        connect(socket, &QTcpSocket::bytesWritten, this, &httpServer::slotBytesWritten);
         connect(socket, &QTcpSocket::errorOccurred, this, &httpServer::slotSocketError);
+        connection->await(httpConnection::Wait::Header, m_limits.headerMs);
+    }
+}
+
+void httpServer::slotBytesWritten()
+{
+    auto *socket = qobject_cast<QTcpSocket *>(sender());
+    if (httpConnection *connection = httpConnection::of(socket))
+        watch(socket, *connection);
+}
+
+// A request has its header and body deadlines from their start; a frame its
+// own from its first byte (set as it begins); output waiting starts its
+// deadline anew whenever bytes move either way.
+void httpServer::watch(QTcpSocket *socket, httpConnection &connection) const
+{
+    using Wait = httpConnection::Wait;
+    if (socket->state() == QAbstractSocket::UnconnectedState) {
+        connection.await(Wait::Nothing, 0);
+        return;
+    }
+    switch (connection.mode) {
+    case httpConnection::Mode::Request:
+        if (connection.request.headerRead() && connection.awaiting() != Wait::Body)
+            connection.await(Wait::Body, m_limits.bodyMs);
+        return;
+    case httpConnection::Mode::WebSocket:
+        if (connection.frames.inFrame()) {
+            if (connection.awaiting() != Wait::Frame)
+                connection.await(Wait::Frame, m_limits.bodyMs);
+            return;
+        }
+        connection.await(
+            socket->bytesToWrite() > 0 ? Wait::Output : Wait::Nothing, m_limits.idleMs);
+        return;
+    case httpConnection::Mode::Closed:
+        connection.await(Wait::Output, m_limits.idleMs);
+        return;
     }
 }
 
@@ -132,6 +204,7 @@ void httpServer::slotReadyRead()
     case httpConnection::Mode::Closed:
         break;
     }
+    watch(socket, *connection);
 }
 
 void httpServer::slotDisconnected()
@@ -140,6 +213,11 @@ void httpServer::slotDisconnected()
     if (!socket)
         return;
     socket->deleteLater();
+    --m_openConnections;
+    m_refusing = m_refusing && m_openConnections >= m_limits.maxConnections;
+    // Its descriptor is closed once this signal has been handled.
+    if (m_acceptRetry.isActive())
+        QMetaObject::invokeMethod(this, &httpServer::resumeAccepting, Qt::QueuedConnection);
     QString key;
     {
         QMutexLocker lock(&m_mutex);
@@ -226,7 +304,11 @@ void httpServer::receiveFrames(
     QTcpSocket *socket, httpConnection &connection, const QByteArray &bytes)
 {
     QStringList messages;
+    const bool wasInFrame = connection.frames.inFrame();
     const bool withinCap = connection.frames.feed(bytes, messages);
+    // A frame begun by these bytes has its whole deadline before it.
+    if (connection.frames.inFrame() && (!wasInFrame || !messages.isEmpty()))
+        connection.await(httpConnection::Wait::Frame, m_limits.bodyMs);
     for (const QString &message : messages)
         receiveFrame(message, socket);
     if (!withinCap)
@@ -265,6 +347,7 @@ void httpServer::slotSendHost(const QString &message, const QString &htmlType)
 
 bool httpServer::sendToKey(const QString &key, const QByteArray &frame)
 {
+    QTcpSocket *socket = nullptr;
     QTcpSocket *unread = nullptr;
     bool written = false;
     {
@@ -272,13 +355,17 @@ bool httpServer::sendToKey(const QString &key, const QByteArray &frame)
         const auto entry = m_connectionTable.constFind(key);
         if (entry == m_connectionTable.cend())
             return false;
-        QTcpSocket *socket = entry.value();
+        socket = entry.value();
         if (socket->bytesToWrite() + frame.size() > outputCap)
             unread = socket;
         else
             written = socket->write(frame) == frame.size();
     }
     // Closing calls slotDisconnected, which takes the mutex: only after it is released.
+    if (written) {
+        if (httpConnection *connection = httpConnection::of(socket))
+            watch(socket, *connection);
+    }
     if (unread) {
         qCDebug(lcUi).noquote() << "httpServer::sendToKey() page" << key
                                 << "reads nothing, connection closed";
@@ -307,6 +394,10 @@ QByteArray httpServer::handleRequest(
 {
     // A page of another site cannot name this server in "Host" (a name that
     // resolves to the loopback does not pass), nor write from its origin.
+    if (status == httpRequestReader::Status::MethodNotAllowed)
+        return httpReply::status(httpReply::Status::MethodNotAllowed);
+    if (status == httpRequestReader::Status::Ambiguous)
+        return httpReply::status(httpReply::Status::BadRequest);
     if (!isOwnHost(request.header("Host")))
         return httpReply::status(httpReply::Status::Forbidden);
     if (request.method != "GET" && request.hasHeader("Origin")
@@ -356,6 +447,14 @@ QByteArray httpServer::replyPost(const httpRequest &request) const
     const QString path = m_pagesFolder.writablePath(request.target);
     if (path.isEmpty())
         return httpReply::status(httpReply::Status::Forbidden);
+    // What the folder holds is read into memory at the next start, up to the
+    // cache's limits, and is the disk's: the quota bounds both.
+    const QFileInfo replaced(path);
+    const qint64 kept = m_pagesFolder.storedBytes() - (replaced.isFile() ? replaced.size() : 0);
+    if (kept + request.body.size() > m_limits.pagesQuota) {
+        qCDebug(lcUi).noquote() << "httpServer::replyPost() pages folder quota reached :" << path;
+        return httpReply::status(httpReply::Status::InsufficientStorage);
+    }
     if (!writeFile(path, request.body)) {
         qCDebug(lcUi).noquote() << "httpServer::replyPost() file not written :" << path;
         return httpReply::status(httpReply::Status::InternalServerError);

@@ -2,6 +2,7 @@
 
 #include "httpRequestReader.h"
 #include "pageCache.h"
+#include "pageServerLimits.h"
 #include "pagesFolder.h"
 
 #include <QAbstractSocket>
@@ -11,6 +12,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -28,6 +30,10 @@ class httpConnection;
 // Only requests naming this server as "127.0.0.1:<port>" or
 // "localhost:<port>" are served, and writes and openings coming from another
 // origin are refused. Every reply but the opening's ends the connection.
+//
+// A connection is held only while it moves within its deadlines, and no more
+// than the limit of them at once; when the process runs out of descriptors the
+// server stops accepting until one is free again.
 class httpServer : public QObject
 {
     Q_OBJECT
@@ -36,7 +42,7 @@ public:
     static QString defaultPagesFolder();
 
     explicit httpServer(QObject *parent = nullptr, const QString &pagesPath = defaultPagesFolder(),
-        const pageCacheLimits &cacheLimits = {});
+        const pageCacheLimits &cacheLimits = {}, const pageServerLimits &limits = {});
     ~httpServer() override;
 
     // 0 when no port could be had.
@@ -61,6 +67,11 @@ public slots:
 
 private:
     bool listenOnFreePort();
+    void acceptFailed(QAbstractSocket::SocketError error);
+    void resumeAccepting();
+    void slotBytesWritten();
+    // Sets the deadline of what the connection waits for now.
+    void watch(QTcpSocket *socket, httpConnection &connection) const;
 
     void receiveRequest(QTcpSocket *socket, httpConnection &connection, const QByteArray &bytes);
     void openWebSocket(QTcpSocket *socket, httpConnection &connection);
@@ -88,4 +99,8 @@ private:
     QMap<QString, QTcpSocket *> m_connectionTable; // page key -> socket
     const pagesFolder m_pagesFolder;
     const pageCache m_pageCache;
+    const pageServerLimits m_limits;
+    int m_openConnections = 0;
+    bool m_refusing = false; // at the connection limit; said once in the debug output
+    QTimer m_acceptRetry; // runs while accepting is paused for want of descriptors
 };

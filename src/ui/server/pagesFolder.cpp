@@ -1,6 +1,7 @@
 #include "pagesFolder.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QStringDecoder>
 
@@ -88,4 +89,17 @@ QString pagesFolder::resolved(const QString &requestPath) const
 bool pagesFolder::isBelow(const QString &path) const
 {
     return path.startsWith(m_path + QLatin1Char('/'));
+}
+
+qint64 pagesFolder::storedBytes() const
+{
+    qint64 total = 0;
+    QDirIterator files(m_path, QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::System,
+        QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QFileInfo file = files.nextFileInfo();
+        if (file.isFile())
+            total += file.size();
+    }
+    return total;
 }

@@ -28,6 +28,10 @@ public:
     // remove. A target with a query, or naming a symbolic link, is refused.
     QString writablePath(const QByteArray &target) const;
 
+    // The bytes of every regular file below the folder, hidden ones too; a
+    // link is neither counted nor followed.
+    qint64 storedBytes() const;
+
 private:
     QString resolved(const QString &requestPath) const;
     bool isBelow(const QString &path) const;

@@ -16,6 +16,8 @@ public:
     // is among these bytes: the caller closes the connection. The messages
     // completed before it are appended; nothing of the frame is kept.
     bool feed(const QByteArray &bytes, QStringList &messages);
+    // A frame was begun and not yet ended.
+    bool inFrame() const { return m_inFrame; }
 
 private:
     const qsizetype m_frameCap;

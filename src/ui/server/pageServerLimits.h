@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QtGlobal>
+
+// How long a connection may keep the page server waiting, how many it may
+// hold at once, and how much the pages may store. A peer that holds a
+// connection without finishing what it started would otherwise keep its
+// memory and its descriptor for good.
+struct pageServerLimits
+{
+    // From the connection's start to the blank line of its request.
+    int headerMs = 10000;
+    // From the blank line to the body's last byte; for an open WebSocket,
+    // from a frame's first byte to its last.
+    int bodyMs = 30000;
+    // A reply or frames waiting while nothing moves either way: the peer
+    // neither reads nor sends. An open WebSocket with nothing unfinished
+    // has no deadline.
+    int idleMs = 30000;
+    // Open connections at once; one past it is closed as soon as it is taken.
+    int maxConnections = 128;
+    // Out of descriptors: the wait before accepting again, unless one of the
+    // server's own connections frees one sooner.
+    int acceptRetryMs = 1000;
+    // Every file in the pages folder together; a POST past it writes nothing.
+    qint64 pagesQuota = 128 * 1024 * 1024;
+};

@@ -1,0 +1,238 @@
+#include "pagesFixture.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QLoggingCategory>
+#include <QScopeGuard>
+#include <QTest>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+
+using connectionList = std::vector<std::unique_ptr<pageclient::pageConnection>>;
+
+// The same pages served by a server with limits of the test's choosing.
+class pageServerLimitsTest : public pagesFixture
+{
+protected:
+    void restart(const pageServerLimits &limits)
+    {
+        server = std::make_unique<recordingServer>(
+            nullptr, rootPath("html"), pageCacheLimits{}, limits);
+        ASSERT_NE(port(), 0);
+    }
+    static pageServerLimits shortDeadlines()
+    {
+        pageServerLimits limits;
+        limits.headerMs = 100;
+        limits.bodyMs = 100;
+        limits.idleMs = 100;
+        return limits;
+    }
+    std::unique_ptr<pageclient::pageConnection> connected() const
+    {
+        auto page = std::make_unique<pageclient::pageConnection>();
+        EXPECT_TRUE(page->connectTo(port()));
+        return page;
+    }
+    // A GET answered, tried again while the server has not yet seen a
+    // connection go that frees room for it.
+    QByteArray servedAfterRoomFreed(const QByteArray &target) const
+    {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            const auto result = exchange(request("GET", target));
+            if (!result.received.isEmpty())
+                return result.received;
+        }
+        return {};
+    }
+};
+
+TEST_F(pageServerLimitsTest, anUnfinishedRequestOrFrameIsDroppedAtItsDeadline)
+{
+    restart(shortDeadlines());
+    const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(port()) + "\r\n";
+    const pageclient::pageOpening opening = pageclient::pageOpening::random("/ws/slow");
+    const QByteArray openingBytes = opening.requestBytes(port());
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        bool opened; // the opening is completed first, then the bytes follow as frames
+    } rows[] = {
+        {"nothing sent", "", false},
+        {"a request line alone", "GET /index.html HTTP/1.1\r\n", false},
+        {"a header without its blank line", "GET /index.html HTTP/1.1\r\n" + host, false},
+        {"a body short of its length",
+            "POST /slow.txt HTTP/1.1\r\n" + host + "Content-Length: 10\r\n\r\nabc", false},
+        {"an opening without its key bytes", openingBytes.chopped(8), false},
+        {"a frame begun and not ended", QByteArray("\x00unfinished", 11), true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        pageclient::pageConnection page;
+        ASSERT_TRUE(page.connectTo(port()));
+        if (row.opened)
+            ASSERT_TRUE(page.open(opening));
+        if (!row.bytes.isEmpty())
+            ASSERT_TRUE(page.send(row.bytes));
+        EXPECT_TRUE(page.waitClosed());
+        EXPECT_EQ(page.received(), row.opened ? opening.expectedReply(port()) : QByteArray());
+    }
+    EXPECT_FALSE(QFileInfo::exists(rootPath("html/slow.txt")));
+    EXPECT_TRUE(server->frames.isEmpty());
+}
+
+// The deadlines are those of something unfinished: a page at rest, its
+// answers read, stays open past all of them.
+TEST_F(pageServerLimitsTest, anOpenPageThatReadsItsAnswersStaysPastEveryDeadline)
+{
+    restart(shortDeadlines());
+    const auto page = openPage("/ws/resting");
+    ASSERT_TRUE(page->sendFrame("first"));
+    ASSERT_TRUE(page->waitForFrames(1));
+    // Opened after the page and silent, it is closed after the page's
+    // deadlines would have passed.
+    EXPECT_TRUE(connected()->waitClosed());
+    EXPECT_FALSE(page->isClosed());
+    ASSERT_TRUE(page->sendFrame("second"));
+    ASSERT_TRUE(page->waitForFrames(2));
+    EXPECT_EQ(page->frames(), QStringList({"re:first", "re:second"}));
+}
+
+TEST_F(pageServerLimitsTest, connectionsPastTheCapAreClosedAtOnceAndAFreedPlaceServesAgain)
+{
+    pageServerLimits limits;
+    limits.maxConnections = 3;
+    limits.headerMs = 120000; // the held connections outlast the test
+    restart(limits);
+    connectionList held;
+    for (int i = 0; i < limits.maxConnections; ++i)
+        held.push_back(connected());
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const auto result = exchange(request("GET", "/alpha.txt"));
+        EXPECT_EQ(result.received, QByteArray());
+        EXPECT_TRUE(result.closed);
+    }
+    held.front()->close();
+    EXPECT_EQ(servedAfterRoomFreed("/alpha.txt"), okReply("text/plain", "a"));
+    for (std::size_t i = 1; i < held.size(); ++i)
+        EXPECT_FALSE(held[i]->isClosed()) << i;
+}
+
+// The quota counts every file in the folder, hidden ones and those in
+// sub-folders too, and a file rewritten counts only with its new size.
+TEST_F(pageServerLimitsTest, aPostPastThePagesQuotaWritesNothing)
+{
+    qint64 stored = 0;
+    QDirIterator files(rootPath("html"), QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+        QDirIterator::Subdirectories);
+    while (files.hasNext())
+        stored += files.nextFileInfo().size();
+    pageServerLimits limits;
+    limits.pagesQuota = stored + 100;
+    restart(limits);
+    const QByteArray insufficient(
+        "HTTP/1.1 507 Insufficient Storage\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    const struct
+    {
+        QByteArray target;
+        QByteArray body;
+        QByteArray reply;
+    } steps[] = {
+        {"/sub/first.txt", QByteArray(60, 'f'), kNoContent}, // 40 left
+        {"/second.txt", QByteArray(41, 's'), insufficient},
+        {"/.hidden2", QByteArray(40, 'h'), kNoContent}, // 0 left
+        {"/third.txt", QByteArray(1, 't'), insufficient},
+        {"/sub/first.txt", QByteArray(61, 'F'), insufficient},
+        {"/sub/first.txt", QByteArray(20, 'F'), kNoContent}, // 40 left
+        {"/second.txt", QByteArray(40, 's'), kNoContent},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.target.toStdString() + " " + std::to_string(step.body.size()));
+        EXPECT_EQ(exchange(request("POST", step.target, step.body)).received, step.reply);
+    }
+    EXPECT_EQ(read("html/sub/first.txt"), QByteArray(20, 'F'));
+    EXPECT_EQ(read("html/second.txt"), QByteArray(40, 's'));
+    EXPECT_EQ(read("html/.hidden2"), QByteArray(40, 'h'));
+    EXPECT_FALSE(QFileInfo::exists(rootPath("html/third.txt")));
+}
+
+// Descriptors of the test process taken by open files until the limit,
+// lowered for the test, leaves exactly one for the page's own socket.
+class descriptorsTaken
+{
+public:
+    bool takeAllButOne()
+    {
+        if (getrlimit(RLIMIT_NOFILE, &m_saved) != 0)
+            return false;
+        const auto open = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries
+            | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = rlim_t(open.size() + 32);
+        if (setrlimit(RLIMIT_NOFILE, &lowered) != 0)
+            return false;
+        m_lowered = true;
+        for (int fd = dup(STDIN_FILENO); fd >= 0; fd = dup(STDIN_FILENO))
+            m_fds.push_back(fd);
+        if (m_fds.empty())
+            return false;
+        close(m_fds.back());
+        m_fds.pop_back();
+        return true;
+    }
+    void release()
+    {
+        for (const int fd : m_fds)
+            close(fd);
+        m_fds.clear();
+        if (m_lowered)
+            setrlimit(RLIMIT_NOFILE, &m_saved);
+        m_lowered = false;
+    }
+    ~descriptorsTaken() { release(); }
+
+private:
+    rlimit m_saved {};
+    bool m_lowered = false;
+    std::vector<int> m_fds;
+};
+
+// Debug lines of the page server, as they are written.
+QStringList g_lines;
+void keepLine(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    g_lines.append(text);
+}
+
+TEST_F(pageServerLimitsTest, outOfDescriptorsTheServerPausesAndAcceptsOnceOneIsFree)
+{
+    pageServerLimits limits;
+    limits.acceptRetryMs = 50;
+    restart(limits);
+    g_lines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepLine);
+    const auto restoreHandler = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+    const auto failedAccepts = [] {
+        return g_lines.filter(QStringLiteral("httpServer::acceptFailed()")).size();
+    };
+
+    descriptorsTaken taken;
+    ASSERT_TRUE(taken.takeAllButOne());
+    pageclient::pageConnection page;
+    ASSERT_TRUE(page.connectTo(port()));
+    ASSERT_TRUE(page.send(request("GET", "/alpha.txt")));
+    // The server finds no descriptor for the connection waiting for it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failedAccepts() > 0; }, 10000));
+    taken.release();
+    EXPECT_TRUE(page.waitForReply());
+    EXPECT_EQ(page.received(), okReply("text/plain", "a"));
+}
+
+} // namespace
