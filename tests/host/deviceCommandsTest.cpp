@@ -23,7 +23,7 @@ protected:
         hub.reports = false;
         setStatus(code(deviceStatus::online)); // the inputs are read only online
         hub.events.clear();
-        hub.maps.clear();
+        hub.clear();
     }
 
     cycleGetter *getter() const { return host->findChild<cycleGetter *>(); }
