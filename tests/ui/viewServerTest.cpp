@@ -473,7 +473,7 @@ protected:
     bool waitForReads(int count)
     {
         return QTest::qWaitFor(
-            [&] { return host.requests.count("get cmd_SecurityInfo") >= count; }, 10000);
+            [&] { return host.lines().count("get cmd_SecurityInfo") >= count; }, 10000);
     }
     void report(bool enabled)
     {
@@ -531,7 +531,7 @@ TEST_F(waitingPages, aReadPastTheCapIsRefusedAtOnce)
     ASSERT_TRUE(askSecurity(*page));
     ASSERT_TRUE(page->waitForFrames(1));
     EXPECT_EQ(memberOf(page->frames().value(0), "result"), "ng");
-    EXPECT_EQ(host.requests.count("get cmd_SecurityInfo"), ntvcmd::pendingCapPerName);
+    EXPECT_EQ(host.lines().count("get cmd_SecurityInfo"), ntvcmd::pendingCapPerName);
 
     report(true);
     ASSERT_TRUE(page->waitForFrames(2));
