@@ -14,11 +14,8 @@ bool loadDescriptorDocument(QDomDocument &document, const QString &path)
         return false;
     QByteArray plain;
     const bool scrambled = CScramble::decode(raw, plain);
-    if (!document.setContent(scrambled ? plain : raw, false)) {
-        document.clear();
-        return false;
-    }
-    return true;
+    document = domFromBytes(scrambled ? plain : raw);
+    return !document.isNull();
 }
 
 bool collectNamedAttributes(

@@ -48,3 +48,25 @@ QString fromUtf8Limited(const QByteArray &field, int limit)
     const qsizetype zero = field.left(window).indexOf('\0');
     return QString::fromUtf8(field.constData(), zero >= 0 ? zero : window);
 }
+
+bool readDecimalNumber(const QString &text, quint32 &value)
+{
+    if (text.isEmpty() || (text.size() > 1 && text.front() == QLatin1Char('0')))
+        return false;
+    quint64 number = 0;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+        number = number * 10 + quint64(c.unicode() - '0');
+        if (number > 0xFFFFFFFFull)
+            return false;
+    }
+    value = quint32(number);
+    return true;
+}
+
+bool isDecimalNumber(const QString &text)
+{
+    quint32 ignored = 0;
+    return readDecimalNumber(text, ignored);
+}

@@ -24,3 +24,10 @@ QString fromUtf8Bytes(const QByteArray &bytes);
 // Decodes a fixed-width field: up to the first zero byte among the first
 // `limit` bytes (the whole field when limit <= 0). Never reads past the array.
 QString fromUtf8Limited(const QByteArray &field, int limit);
+
+// A number as a page or the editor writes it: ASCII decimal digits only, no
+// sign, no spaces and no leading zero ("0" itself excepted), at most 32 bits.
+// Anything else is false and leaves `value` as it was, so that a loose text is
+// refused rather than taken for the number it resembles.
+bool readDecimalNumber(const QString &text, quint32 &value);
+bool isDecimalNumber(const QString &text);

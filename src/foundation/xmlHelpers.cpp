@@ -9,27 +9,41 @@
 
 namespace {
 
-// Looks only at the prolog: the scan ends at the first element.
-bool carriesDoctype(QXmlStreamReader &reader)
+enum class scanResult { parse, refuse };
+
+// Walks the tokens without building anything, so a document that would cost
+// the DOM minutes is refused in the time of one pass. Text that is not
+// well-formed is left to the DOM parser, which refuses it in the same way.
+template <typename Content> scanResult scanned(const Content &content, bool refuseDoctype)
 {
+    QXmlStreamReader reader(content);
+    reader.setNamespaceProcessing(false);
+    int depth = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
-            return true;
+            if (refuseDoctype)
+                return scanResult::refuse;
+            break;
         case QXmlStreamReader::StartElement:
+            if (++depth > maxXmlDepth)
+                return scanResult::refuse;
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
         case QXmlStreamReader::Invalid:
-            return false;
+            return scanResult::parse;
         default:
             break;
         }
     }
-    return false;
+    return scanResult::parse;
 }
 
-template <typename Content> QDomDocument parsedWithoutDoctype(const Content &content)
+template <typename Content> QDomDocument parsed(const Content &content, bool refuseDoctype)
 {
-    QXmlStreamReader reader(content);
-    if (carriesDoctype(reader))
+    if (scanned(content, refuseDoctype) == scanResult::refuse)
         return QDomDocument();
     QDomDocument document;
     if (!document.setContent(content, false))
@@ -71,20 +85,17 @@ bool appendTextNode(QDomDocument &document, QDomNode &parent, const QByteArray &
 
 QDomDocument domFromBytes(const QByteArray &bytes)
 {
-    QDomDocument document;
-    if (!document.setContent(bytes, false))
-        return QDomDocument();
-    return document;
+    return parsed(bytes, false);
 }
 
 QDomDocument domFromReceived(const QByteArray &bytes)
 {
-    return parsedWithoutDoctype(bytes);
+    return parsed(bytes, true);
 }
 
 QDomDocument domFromReceived(const QString &text)
 {
-    return parsedWithoutDoctype(text);
+    return parsed(text, true);
 }
 
 bool elementTextToAscii(const QDomElement &element, QByteArray &bytes)

@@ -26,8 +26,14 @@ bool appendElementToDocument(QDomDocument &document, const QDomElement &element)
 // The text node holds each byte as the Latin-1 character of the same value.
 bool appendTextNode(QDomDocument &document, QDomNode &parent, const QByteArray &bytes);
 
-// Parsed without namespace processing; bytes that are not well-formed XML give
-// an empty document (null document element). Never reports anything.
+// Far deeper than any document the system reads; the DOM's cost grows with the
+// square of the nesting, so every parse below refuses a deeper document before
+// building it.
+constexpr int maxXmlDepth = 256;
+
+// Parsed without namespace processing; bytes that are not well-formed XML, or
+// nested deeper than maxXmlDepth, give an empty document (null document
+// element). Never reports anything.
 QDomDocument domFromBytes(const QByteArray &bytes);
 
 // A document from another party (the editor, a page): as domFromBytes, but one

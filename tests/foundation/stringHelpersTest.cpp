@@ -98,4 +98,47 @@ TEST(FromUtf8, stopsAtZeroAndAtTheField)
     EXPECT_EQ(decoded.at(1), QChar(QChar::ReplacementCharacter));
 }
 
+struct decimalCase
+{
+    const char *text;
+    bool accepted;
+    quint32 value; // meaningful when accepted
+};
+
+void PrintTo(const decimalCase &c, std::ostream *os)
+{
+    *os << '"' << c.text << '"';
+}
+
+class DecimalNumber : public testing::TestWithParam<decimalCase>
+{};
+
+TEST_P(DecimalNumber, takesPlainDigitsOnly)
+{
+    const decimalCase c = GetParam();
+    const quint32 untouched = 77;
+    quint32 value = untouched;
+    EXPECT_EQ(readDecimalNumber(QString::fromUtf8(c.text), value), c.accepted);
+    EXPECT_EQ(value, c.accepted ? c.value : untouched);
+    EXPECT_EQ(isDecimalNumber(QString::fromUtf8(c.text)), c.accepted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Accepted, DecimalNumber,
+    testing::Values(decimalCase{"0", true, 0}, decimalCase{"1", true, 1},
+        decimalCase{"99", true, 99}, decimalCase{"20012", true, 20012},
+        decimalCase{"4294967295", true, 4294967295u}));
+
+INSTANTIATE_TEST_SUITE_P(Refused, DecimalNumber,
+    testing::Values(decimalCase{"", false, 0}, decimalCase{" 1 ", false, 0},
+        decimalCase{" 1", false, 0}, decimalCase{"1 ", false, 0},
+        decimalCase{"00000000000000000001", false, 0}, decimalCase{"01", false, 0},
+        decimalCase{"00", false, 0}, decimalCase{"020012", false, 0},
+        decimalCase{"+20012", false, 0}, decimalCase{"-1", false, 0},
+        decimalCase{"+0", false, 0}, decimalCase{"1e3", false, 0},
+        decimalCase{"0x10", false, 0}, decimalCase{"1.0", false, 0},
+        decimalCase{"4294967296", false, 0}, decimalCase{"99999999999999999999", false, 0},
+        decimalCase{"\xd9\xa1", false, 0}, // a digit of another script
+        decimalCase{"\xef\xbc\x91", false, 0}, // a full-width digit
+        decimalCase{"1\t", false, 0}, decimalCase{"\n1", false, 0}));
+
 } // namespace

@@ -1,5 +1,10 @@
 #include "xmlHelpers.h"
+#include "controlCommands.h"
+#include "descriptorDocument.h"
 #include "scramble.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <QRegularExpression>
 
@@ -165,6 +170,92 @@ TEST(StableXmlWriter, outputParsesToTheSameContent)
     EXPECT_EQ(back, original);
     EXPECT_EQ(reread.documentElement().firstChildElement("Text").text(),
         QString::fromLatin1("caf\xE9 & <x>"));
+}
+
+// ---- nesting depth ----
+
+// `depth` levels of "open" around "inner", each closed by "close" unless the
+// document is cut off.
+QByteArray nested(int depth, const QByteArray &open, const QByteArray &close, bool closed = true)
+{
+    QByteArray bytes = open.repeated(depth);
+    if (closed)
+        bytes += close.repeated(depth);
+    return bytes;
+}
+
+struct depthRow
+{
+    const char *title;
+    QByteArray bytes;
+    bool parses;
+};
+
+void PrintTo(const depthRow &row, std::ostream *out)
+{
+    *out << row.title;
+}
+
+class NestingDepth : public testing::TestWithParam<depthRow>
+{};
+
+// Every parse of outside input refuses a document nested past the cap before
+// the DOM, whose cost grows with the square of the depth, could build it.
+TEST_P(NestingDepth, aDocumentPastTheCapIsEmptyAndOneWithinParses)
+{
+    const depthRow &row = GetParam();
+    EXPECT_EQ(!domFromBytes(row.bytes).isNull(), row.parses);
+    EXPECT_EQ(!domFromReceived(row.bytes).isNull(), row.parses);
+    EXPECT_EQ(!domFromReceived(QString::fromUtf8(row.bytes)).isNull(), row.parses);
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile file(folder.filePath("QAD2470.dev"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(row.bytes), row.bytes.size());
+    file.close();
+    QDomDocument descriptor;
+    EXPECT_EQ(loadDescriptorDocument(descriptor, file.fileName()), row.parses);
+    EXPECT_EQ(!descriptor.isNull(), row.parses);
+}
+
+const QByteArray pageFrameOpen = R"(<cmd cmd="get_edit_mark">)";
+const QByteArray hostLinkOpen
+    = R"(<ControlCommands><ControlCommand command="get_prm" id="D/1/5/Gain_0_0">)";
+
+INSTANTIATE_TEST_SUITE_P(Rows, NestingDepth,
+    testing::Values(depthRow{"aNormalDocument",
+                        R"(<marshaller><device uid="QAD-1"><mem no="0"/></device></marshaller>)",
+                        true},
+        depthRow{"atTheCap", nested(maxXmlDepth, "<a>", "</a>"), true},
+        depthRow{"onePastTheCap", nested(maxXmlDepth + 1, "<a>", "</a>"), false},
+        depthRow{"pastTheCapWithTextBetween", nested(maxXmlDepth + 1, "<a>t", "</a>t"), false},
+        depthRow{"aPageFrame100kDeep", pageFrameOpen + nested(100000, "<a>", "</a>") + "</cmd>",
+            false},
+        depthRow{"anUnclosedPageFrame100kDeep",
+            pageFrameOpen + nested(100000, "<a>", "</a>", false), false},
+        depthRow{"aHostLinkDocument100kDeep",
+            hostLinkOpen + nested(100000, "<x>", "</x>") + "</ControlCommand></ControlCommands>",
+            false},
+        depthRow{"aProjectFile40kDeep",
+            "<marshaller>" + nested(40000, R"(<device uid="QAD-1">)", "</device>")
+                + "</marshaller>",
+            false},
+        depthRow{"aSceneTable30kDeep",
+            "<mem_SceneTable>" + nested(30000, "<scene>", "</scene>") + "</mem_SceneTable>",
+            false}),
+    [](const testing::TestParamInfo<depthRow> &info) { return std::string(info.param.title); });
+
+// The host link reads its documents through the same refusal: a deep one holds
+// no command.
+TEST(NestingDepth, aDeepHostLinkDocumentHoldsNoCommand)
+{
+    const QByteArray inner = R"(<ControlCommand command="get_prm" id="D/1/5/Gain_0_0"/>)";
+    const controlCommands shallow("<ControlCommands>" + inner + "</ControlCommands>");
+    EXPECT_EQ(shallow.count(), 1);
+    const controlCommands deep("<ControlCommands>" + inner + nested(100000, "<x>", "</x>")
+        + "</ControlCommands>");
+    EXPECT_EQ(deep.count(), 0);
 }
 
 } // namespace

@@ -256,6 +256,9 @@ TEST_F(ParameterRequests, aWriteTheAbstractorRefusesIsAnsweredNgWithNothingWritt
         {{"command", "set_prm"}, {"id", "D"}, {"value", "0.5"}},
         {{"command", "set_prm"}, {"id", "D/1/5/Gain_0_0"}, {"value", "1.5"}},
         {{"command", "set_prm"}, {"id", "D/1/5/Gain_0_0"}, {"value", "0.5"}, {"setPrmType", "7"}},
+        {{"command", "set_prm"}, {"id", "D/1/+5/Gain_0_0"}, {"value", "0.5"}},
+        {{"command", "set_prm"}, {"id", "D/01/5/Gain_0_0"}, {"value", "0.5"}},
+        {{"command", "set_prm"}, {"id", "D/1/5 /Gain_0_0"}, {"value", "0.5"}},
     };
     for (const attributeMap &request : requests) {
         SCOPED_TRACE(stringMapToKeyValueText(request).toStdString());
@@ -293,10 +296,13 @@ TEST_F(ParameterRequests, aLevelIsWrittenConvertedAndAnUnsentReplyFailsTheReques
 
 // ---- regist_prm, unregist_prm and set_meter_interval ----
 
+// Numbers as the editor writes them: digits only, without sign, spaces or
+// leading zeros.
 TEST_F(ParameterRequests, aComponentIdOfTheWrongShapeIsNgWithNobodyAsked)
 {
     for (const char *command : {"regist_prm", "unregist_prm"}) {
-        for (const char *id : {"D/1", "D/1/5/7", "D", "", "D/x/5"}) {
+        for (const char *id : {"D/1", "D/1/5/7", "D", "", "D/x/5", "D/0/+20012", "D/00/020012",
+                 "D/1/5 ", "D/ 1/5", "D/01/5", "D/1/-5", "D/1/0x5", "D/4294967296/5"}) {
             SCOPED_TRACE(std::string(command) + " " + id);
             client->sent.clear();
             receive({{"command", command}, {"id", id}});

@@ -386,8 +386,9 @@ const QString insertReply = QStringLiteral(
     R"({"cmd":"insert_preset_reply", "guid":"A", "result":"%1", "message":"%2", %3})");
 const QString bufferReply = QStringLiteral(
     R"({"cmd":"has_preset_buffer_reply", "guid":"A", "result":"%1", "message":"%2"})");
-const QString noData = QStringLiteral(
-    R"("iphone":"","label":"[No Data]","no":"%1","option":"0","pnl":"","scheduler":"1","status":"0")");
+// An empty slot as the preset replies show it.
+const QString emptySlot = QStringLiteral(
+    R"("iphone":"","label":"","no":"%1","option":"0","pnl":"","scheduler":"1","status":"0")");
 
 TEST_F(PresetStore, cutGoesToThePageAndTheListCopyToThePageOnly)
 {
@@ -417,19 +418,63 @@ TEST_F(PresetStore, copyOfAnEmptySlotEmptiesTheBuffer)
 TEST_F(PresetStore, pasteWritesTheBufferIntoTheSlot)
 {
     storeQuietly(1, "One");
-    storeQuietly(4, "Four");
-
-    // An empty buffer clears the slot.
-    const QString cleared = pasteReply.arg("ok", "", noData.arg("4"));
-    EXPECT_EQ(ask(R"(<cmd cmd="paste_preset" no="4"/>)"), cleared);
-    EXPECT_TRUE(panelReceives(cleared));
-    EXPECT_EQ(presetLabels(), (QMap<QString, QString>{{"1", "One"}}));
-
     ASSERT_EQ(ask(R"(<cmd cmd="copy_preset" no="1"/>)"), copyReply.arg("1", "ok", ""));
     EXPECT_EQ(
         ask(R"(<cmd cmd="paste_preset" no="5"/>)"), pasteReply.arg("ok", "", members("5", "One")));
     EXPECT_EQ(presetLabels(), (QMap<QString, QString>{{"1", "One"}, {"5", "One"}}));
 }
+
+struct emptyBufferRow
+{
+    const char *title;
+    const char *command; // %1 stands for the "no" attribute
+    const QString *reply;
+    const char *no;
+};
+
+void PrintTo(const emptyBufferRow &row, std::ostream *out)
+{
+    *out << row.title;
+}
+
+class EmptyPresetBuffer : public PresetStore, public testing::WithParamInterface<emptyBufferRow>
+{};
+
+// Nothing to paste is no success: the slot is not emptied, the presets do not
+// move, and the reply shows the slot as it stays.
+TEST_P(EmptyPresetBuffer, pasteAndInsertAreRefusedAndChangeNothing)
+{
+    const emptyBufferRow &row = GetParam();
+    storeQuietly(1, "One");
+    storeQuietly(4, "Four");
+    // Never copied, and emptied by copying an empty slot.
+    for (const bool copiedEmpty : {false, true}) {
+        SCOPED_TRACE(copiedEmpty ? "copied an empty slot" : "never copied");
+        if (copiedEmpty) {
+            ASSERT_EQ(ask(R"(<cmd cmd="copy_preset" no="1"/>)"), copyReply.arg("1", "ok", ""));
+            ASSERT_EQ(ask(R"(<cmd cmd="copy_preset" no="6"/>)"), copyReply.arg("6", "ok", ""));
+        }
+        const QMap<QString, QString> before = presetLabels();
+        const int panelBefore = settledPanel();
+        const QString label = before.value(row.no);
+        const QString shown = label.isEmpty() ? emptySlot.arg(row.no) : members(row.no, label);
+        EXPECT_EQ(ask(QString::fromLatin1(row.command).arg(row.no)),
+            row.reply->arg("ng", setError, shown));
+        expectPanelQuiet(panelBefore);
+        EXPECT_EQ(presetLabels(), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, EmptyPresetBuffer,
+    testing::Values(
+        emptyBufferRow{"pasteOntoAPreset", R"(<cmd cmd="paste_preset" no="%1"/>)", &pasteReply, "4"},
+        emptyBufferRow{"pasteIntoAnEmptySlot", R"(<cmd cmd="paste_preset" no="%1"/>)", &pasteReply,
+            "6"},
+        emptyBufferRow{"insertBeforeAPreset", R"(<cmd cmd="insert_preset" no="%1"/>)",
+            &insertReply, "1"},
+        emptyBufferRow{"insertAtAnEmptySlot", R"(<cmd cmd="insert_preset" no="%1"/>)",
+            &insertReply, "2"}),
+    [](const testing::TestParamInfo<emptyBufferRow> &info) { return std::string(info.param.title); });
 
 TEST_F(PresetStore, pasteOntoAProtectedPresetIsRefusedAndShowsItUnchanged)
 {
@@ -476,8 +521,9 @@ class MalformedPresetCommand : public PresetStore, public testing::WithParamInte
 {
 };
 
-// Without a number, with letters, with a sign or with a number far too long
-// for any slot, nothing is written and the page hears "ng".
+// Without a number, with letters, with a sign, with spaces or leading zeros
+// around a slot's number, or with a number far too long for any slot, nothing
+// is written and the page hears "ng".
 TEST_P(MalformedPresetCommand, isRefusedAndWritesNothing)
 {
     const malformedRow &row = GetParam();
@@ -488,8 +534,10 @@ TEST_P(MalformedPresetCommand, isRefusedAndWritesNothing)
     const QVariantMap zero = stored(0);
     const int panelBefore = settledPanel();
     const QString hugeNumber(600 * 1024, QLatin1Char('7'));
+    const QString paddedOne = QString(40, QLatin1Char('0')) + QLatin1Char('1');
     for (const QString &no : {QString(), QStringLiteral("one"), QStringLiteral("+1"),
-             QStringLiteral("-0"), hugeNumber}) {
+             QStringLiteral("-0"), QStringLiteral(" 1 "), QStringLiteral("1 "),
+             QStringLiteral("01"), paddedOne, hugeNumber}) {
         SCOPED_TRACE(no.left(8).toStdString());
         const QString attributes = no.isNull() ? QString() : QStringLiteral(R"(no="%1")").arg(no);
         const QString reply = ask(QString::fromLatin1(row.command).arg(attributes));

@@ -7,6 +7,9 @@
 #include "keyValueText.h"
 #include "mapGetters.h"
 #include "parameterCodes.h"
+#include "stringHelpers.h"
+
+#include <climits>
 
 namespace {
 
@@ -257,13 +260,15 @@ bool Abstractor::parseMemCpt(QVariantMap &out, const QString &text)
 
 bool Abstractor::readMemCpt(QString &key, int &mem, int &cpt, const QVariantMap &memCpt)
 {
-    bool memOk = false;
-    bool cptOk = false;
-    mem = memCpt.value(QStringLiteral("mem")).toInt(&memOk);
-    cpt = memCpt.value(QStringLiteral("cpt")).toInt(&cptOk);
-    if (!memOk || !cptOk || mem < 0 || cpt < 0)
+    quint32 memNo = 0;
+    quint32 cptNo = 0;
+    if (!readDecimalNumber(memCpt.value(QStringLiteral("mem")).toString(), memNo)
+        || !readDecimalNumber(memCpt.value(QStringLiteral("cpt")).toString(), cptNo)
+        || memNo > quint32(INT_MAX) || cptNo > quint32(INT_MAX))
         return false;
-    makeMemCptKey(key, unsigned(mem), unsigned(cpt));
+    mem = int(memNo);
+    cpt = int(cptNo);
+    makeMemCptKey(key, memNo, cptNo);
     return true;
 }
 

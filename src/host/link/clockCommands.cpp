@@ -6,6 +6,7 @@
 #include "keyValueText.h"
 #include "logging.h"
 #include "requestCodes.h"
+#include "stringHelpers.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -71,14 +72,6 @@ bool readTimeText(const QString &text, QTime &time)
     return time.isValid();
 }
 
-bool readDecimal(const QString &text, quint32 &number)
-{
-    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
-    bool ok = false;
-    number = text.toUInt(&ok, 10);
-    return ok && digits.match(text).hasMatch();
-}
-
 // A report's number as an integer; false when absent or no number.
 bool reportInt(const QVariantMap &report, const char *key, int &value)
 {
@@ -138,7 +131,7 @@ bool hostWrapper::setDst(hostMessage, nativeValue value)
             break;
         case dstKind::flag: {
             quint32 number = 0;
-            if (!readDecimal(text.value(), number)) {
+            if (!readDecimalNumber(text.value(), number)) {
                 qCDebug(lcHost).noquote() << "hostWrapper::setDst() type is no number";
                 return false;
             }

@@ -5,6 +5,7 @@
 #include "keyValueText.h"
 #include "mapGetters.h"
 #include "requestCodes.h"
+#include "stringHelpers.h"
 #include "viewServer.h"
 
 namespace {
@@ -99,8 +100,10 @@ bool hostWrapper::setNetworkInfo(hostMessage, nativeValue value)
     for (const networkKey &key : networkKeys) {
         const QString text = value.value(QLatin1String(key.editor));
         complete = complete && !text.isEmpty();
-        request.insert(QLatin1String(key.hub),
-            key.number ? QVariant(text.toUInt(nullptr, 10)) : QVariant(text));
+        quint32 number = 0; // a text that is no number sends 0
+        if (key.number)
+            readDecimalNumber(text, number);
+        request.insert(QLatin1String(key.hub), key.number ? QVariant(number) : QVariant(text));
     }
     if (!complete) {
         QVariantMap none;

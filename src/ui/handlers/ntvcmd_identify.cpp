@@ -1,6 +1,7 @@
 #include "ntvcmd_identify.h"
 
 #include "interfaces.h"
+#include "stringHelpers.h"
 
 #include <QDomElement>
 
@@ -10,10 +11,9 @@ bool ntvcmd_identify::exec(const QString &cmd, const QDomDocument &request, cons
         return identify(QStringLiteral("cmd_SetIdentify"), {});
     if (cmd != QLatin1String("identify_pnl"))
         return true;
-    bool isNumber = false;
-    const uint panel
-        = request.firstChild().toElement().attribute(QStringLiteral("id")).toUInt(&isNumber);
-    if (!isNumber)
+    quint32 panel = 0;
+    if (!readDecimalNumber(
+            request.firstChild().toElement().attribute(QStringLiteral("id")), panel))
         return false;
     return identify(QStringLiteral("cmd_SetPnlIdentify"), {{QStringLiteral("pnlNo"), panel}});
 }

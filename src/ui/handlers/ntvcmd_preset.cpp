@@ -9,6 +9,7 @@
 #include "parameterCodes.h"
 #include "recallFilter.h"
 #include "requestCodes.h"
+#include "stringHelpers.h"
 #include "viewServer.h"
 
 #include <QDomElement>
@@ -237,13 +238,6 @@ QString ntvcmd_preset::messageText(const char *key)
     return QObject::tr(key);
 }
 
-bool ntvcmd_preset::isDecimal(const QString &text)
-{
-    bool ok = false;
-    text.toUInt(&ok, 10);
-    return ok && !text.startsWith(QLatin1Char('+'));
-}
-
 bool ntvcmd_preset::isDeviceFailure(const QVariantMap &data)
 {
     return data.contains(QStringLiteral("result"))
@@ -378,8 +372,8 @@ bool ntvcmd_preset::setPreset(const QDomElement &args, const QString &htmlType)
     const QString iphone = attribute("iphone");
     // Checked before anything is written: a missing option would clear the
     // protection, letters would select slot 0.
-    const bool valid = isDecimal(no) && isDecimal(option) && (pnl.isEmpty() || isDecimal(pnl))
-        && (iphone.isEmpty() || isDecimal(iphone));
+    const bool valid = isDecimalNumber(no) && isDecimalNumber(option) && (pnl.isEmpty() || isDecimalNumber(pnl))
+        && (iphone.isEmpty() || isDecimalNumber(iphone));
     QVariantMap record{{keyScene, no}};
     if (!valid || !iData || !iData->get(cmdInfo, record)) {
         qCDebug(lcUi).noquote() << "ntvcmd_preset::setPreset() request refused";
@@ -391,9 +385,9 @@ bool ntvcmd_preset::setPreset(const QDomElement &args, const QString &htmlType)
     record.insert(QStringLiteral("scnOption"), option.toUInt());
     record.insert(QStringLiteral("scnPNL"), pnl);
     record.insert(QStringLiteral("scnSCP"), iphone);
-    bool isNumber = false;
-    const int scheduler = attribute("scheduler").toInt(&isNumber);
-    record.insert(QStringLiteral("scnEnableScd"), isNumber && scheduler == 1);
+    quint32 scheduler = 0;
+    record.insert(QStringLiteral("scnEnableScd"),
+        readDecimalNumber(attribute("scheduler"), scheduler) && scheduler == 1);
     setPnlLib(pnl, record);
     setScpLib(iphone, record);
 

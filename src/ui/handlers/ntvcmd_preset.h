@@ -49,8 +49,6 @@ public:
 protected:
     // The failure text of a ":/Message" key.
     static QString messageText(const char *key);
-    // An unsigned decimal number without sign, as the pages send slot numbers.
-    static bool isDecimal(const QString &text);
     // A report of the device's failure; aborts and other results are not.
     static bool isDeviceFailure(const QVariantMap &data);
     bool readPresetNo(const QString &id, const QString &initial, QString &text);
@@ -84,8 +82,10 @@ private:
     void onRecallReport(const QVariantMap &data);
     void replyStore(const QVariantMap &data, bool success);
     void replyRecall(const QVariantMap &data, bool success);
-    // The members of the slot as a paste left it.
-    QString pastedMembers(const QString &no);
+    // The members of the slot as it now is, pasted into or left unchanged.
+    QString slotMembers(const QString &no);
+    // False when the model was not asked; `filled` says whether a copy is held.
+    bool readPresetBuffer(bool &filled);
     bool deviceOnline();
     bool bufferCommand(const QString &cmd, const QString &replyTemplate, const char *errorKey,
         bool toPanel, const QDomElement &args, const QString &htmlType);

@@ -14,6 +14,7 @@
 #include "logging.h"
 #include "recallFilter.h"
 #include "requestCodes.h"
+#include "stringHelpers.h"
 
 #include <QDomElement>
 
@@ -62,7 +63,7 @@ bool ntvcmd_preset::enumRecallFilters(const QDomElement &args, const QString &ht
     const QString no = args.attribute(QStringLiteral("no"));
     filterTexts texts;
     const bool success
-        = isDecimal(no) && readFilterTexts(args.attribute(QStringLiteral("guid")), no, texts);
+        = isDecimalNumber(no) && readFilterTexts(args.attribute(QStringLiteral("guid")), no, texts);
     emitFilterReply(
         enumReply, no, success, success ? QString() : messageText(getFilterError), texts, htmlType);
     return true;
@@ -97,7 +98,7 @@ bool ntvcmd_preset::changeFilter(const QDomElement &args, const QString &htmlTyp
     QList<QVariantMap> partial;
     // Everything the page sent is checked before the panel texts are
     // written: a bad flag must not leave half a filter behind.
-    bool success = isDecimal(no) && iData
+    bool success = isDecimalNumber(no) && iData
         && splitFilters(args.attribute(QStringLiteral("filters")), groups, pnl, scp, mp3);
     if (success) {
         filter->componentsToPartial(devUID, devModel, groups, partial);
@@ -141,7 +142,7 @@ bool ntvcmd_preset::splitFilters(
 bool ntvcmd_preset::pasteFilter(const QDomElement &args, const QString &htmlType)
 {
     const QString no = args.attribute(QStringLiteral("no"));
-    if (!isDecimal(no) || !iData) {
+    if (!isDecimalNumber(no) || !iData) {
         refuseFilterChange(no, htmlType);
         return true;
     }
@@ -204,7 +205,7 @@ bool ntvcmd_preset::copyRecallFilter(const QDomElement &args, const QString &htm
 {
     const QString no = args.attribute(QStringLiteral("no"));
     QVariantMap keys{{keyScene, no}};
-    const bool success = isDecimal(no) && iData && iData->set(QStringLiteral("cmd_RftCopy"), keys);
+    const bool success = isDecimalNumber(no) && iData && iData->set(QStringLiteral("cmd_RftCopy"), keys);
     emit signalNotify(jsonReply(copyReply)
                           .text(devUID)
                           .text(no)

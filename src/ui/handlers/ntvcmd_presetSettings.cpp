@@ -10,6 +10,7 @@
 #include "jsonText.h"
 #include "logging.h"
 #include "pageValues.h"
+#include "stringHelpers.h"
 
 #include <QDomElement>
 
@@ -67,7 +68,7 @@ bool ntvcmd_preset::setPowerOnPreset(const QDomElement &args, const QString &htm
     const QString no = attribute(args, "no");
     bool on = false;
     // The parameter holds the inverse of the page's switch.
-    const bool success = isDecimal(no) && pageValues::textToBool(attribute(args, "val"), on)
+    const bool success = isDecimalNumber(no) && pageValues::textToBool(attribute(args, "val"), on)
         && writeSettings({{QStringLiteral("powerOnNo"), no.toUInt()},
             {QStringLiteral("powerOnVal"), quint64(on ? 0 : 1)}});
     replySetting(powerOnReply, args, success, "Preset:SetPowerOnError", htmlType);
@@ -79,7 +80,7 @@ bool ntvcmd_preset::setEmergencyPreset(const QDomElement &args, const QString &h
     const QString no = attribute(args, "no");
     bool on = false;
     // The device keeps the emergency preset one above its number.
-    const bool success = isDecimal(no) && pageValues::textToBool(attribute(args, "val"), on)
+    const bool success = isDecimalNumber(no) && pageValues::textToBool(attribute(args, "val"), on)
         && writeSettings({{QStringLiteral("emergencyNo"), quint64(no.toUInt()) + 1},
             {QStringLiteral("emergencyVal"), quint64(on ? 1 : 0)}});
     replySetting(emergencyReply, args, success, "Preset:SetEmergencyRecallError", htmlType);
@@ -137,7 +138,7 @@ bool ntvcmd_preset::getPresetGpi(const QDomElement &args, const QString &htmlTyp
     const QString no = attribute(args, "no");
     QVariantMap record{{keyScene, no}};
     QString page;
-    bool success = isDecimal(no) && iData;
+    bool success = isDecimalNumber(no) && iData;
     if (success) {
         QString model;
         if (iData->get(cmdGpiOut, record)) {
@@ -167,7 +168,7 @@ bool ntvcmd_preset::setPresetGpi(const QDomElement &args, const QString &htmlTyp
     unsigned outputs = 0;
     QString model;
     // A code short or over would shift every later output on the device.
-    bool success = isDecimal(no) && iData && gpiCount(devUID, devModel, extFileDir, inputs, outputs)
+    bool success = isDecimalNumber(no) && iData && gpiCount(devUID, devModel, extFileDir, inputs, outputs)
         && isGpiText(gpi, outputs) && pageValues::gpiOutsToModel(gpi, model);
     if (success) {
         QVariantMap record{{keyScene, no}};
@@ -208,7 +209,7 @@ bool ntvcmd_preset::getPresetPlayer(const QDomElement &args, const QString &html
     QVariantMap record{{keyScene, no}};
     QString player;
     // An empty slot has no song: "ok" with none.
-    const bool success = isDecimal(no) && iData
+    const bool success = isDecimalNumber(no) && iData
         && (!iData->get(cmdWave, record) || pageValues::mp3KeysToText(record, player));
     emit signalNotify(jsonReply(getPlayerReply)
                           .text(devUID)
@@ -239,7 +240,7 @@ bool ntvcmd_preset::setPresetPlayer(const QDomElement &args, const QString &html
 
 bool ntvcmd_preset::setPlayer(const QString &no, const QString &player)
 {
-    if (!isDecimal(no) || !iData)
+    if (!isDecimalNumber(no) || !iData)
         return false;
     QVariantMap record{{keyScene, no.toUInt()}};
     // A text the player cannot read is the page's fault, not a song to clear.

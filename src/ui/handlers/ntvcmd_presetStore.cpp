@@ -7,6 +7,7 @@
 #include "mapGetters.h"
 #include "pageValues.h"
 #include "requestCodes.h"
+#include "stringHelpers.h"
 
 #include <QDomElement>
 
@@ -62,7 +63,7 @@ bool ntvcmd_preset::storePreset(const QDomElement &args, const QString &htmlType
     const QString option = attribute(args, "option");
     QVariantMap record{{keyScene, no}};
     // Letters would store into slot 0.
-    bool accepted = iData && isDecimal(no) && (option.isEmpty() || isDecimal(option))
+    bool accepted = iData && isDecimalNumber(no) && (option.isEmpty() || isDecimalNumber(option))
         && setDefaultFlags(record);
     if (accepted) {
         // A stored preset overwrites the defaults; an empty slot keeps them.
@@ -70,9 +71,9 @@ bool ntvcmd_preset::storePreset(const QDomElement &args, const QString &htmlType
         record.insert(
             QStringLiteral("scnLabel"), pageValues::unescapeQuot(attribute(args, "label")));
         record.insert(QStringLiteral("scnOption"), option.toUInt());
-        bool isNumber = false;
-        const int scheduler = attribute(args, "scheduler").toInt(&isNumber);
-        record.insert(QStringLiteral("scnEnableScd"), isNumber && scheduler == 1);
+        quint32 scheduler = 0;
+        record.insert(QStringLiteral("scnEnableScd"),
+            readDecimalNumber(attribute(args, "scheduler"), scheduler) && scheduler == 1);
         accepted = sendAndWait(
             ntfStore, htmlType, [&] { return iData->set(QStringLiteral("cmd_ScnStore"), record); });
     }
@@ -96,7 +97,7 @@ bool ntvcmd_preset::recallPreset(const QDomElement &args, const QString &htmlTyp
     bool device = false;
     // While online the model passes on only a recall on the device; one in
     // the editor alone would never be completed.
-    bool accepted = iData && isDecimal(no) && pageValues::textToBool(attribute(args, "dev"), device)
+    bool accepted = iData && isDecimalNumber(no) && pageValues::textToBool(attribute(args, "dev"), device)
         && (device || !deviceOnline()) && iData->get(QStringLiteral("cmd_ScnInfo"), record);
     if (accepted) {
         record.insert(QStringLiteral("enabled"), quint32(device));
@@ -122,7 +123,7 @@ bool ntvcmd_preset::clearPreset(const QDomElement &args, const QString &htmlType
     const QString no = attribute(args, "no");
     QVariantMap record{{keyScene, no}};
     const bool cleared
-        = iData && isDecimal(no) && iData->set(QStringLiteral("cmd_ScnClear"), record);
+        = iData && isDecimalNumber(no) && iData->set(QStringLiteral("cmd_ScnClear"), record);
     if (!cleared)
         qCDebug(lcUi).noquote() << "ntvcmd_preset::clearPreset() clear refused";
     emitPresetReply(jsonReply(clearReply)
@@ -222,7 +223,7 @@ bool ntvcmd_preset::bufferCommand(const QString &cmd, const QString &replyTempla
 {
     const QString no = attribute(args, "no");
     QVariantMap record{{keyScene, no}};
-    const bool accepted = iData && isDecimal(no) && iData->set(cmd, record);
+    const bool accepted = iData && isDecimalNumber(no) && iData->set(cmd, record);
     if (!accepted)
         qCDebug(lcUi).noquote() << "ntvcmd_preset::bufferCommand() request refused:" << cmd;
     emitPresetReply(jsonReply(replyTemplate)
@@ -250,8 +251,11 @@ bool ntvcmd_preset::pasteCommand(const QString &cmd, const QString &replyTemplat
 {
     const QString no = attribute(args, "no");
     QVariantMap record{{keyScene, no}};
-    const bool valid = iData && isDecimal(no);
-    const bool accepted = valid && iData->set(cmd, record);
+    const bool valid = iData && isDecimalNumber(no);
+    // An empty buffer has nothing to paste: the model would empty the slot,
+    // or shift the presets for an insert, and call that a success.
+    bool filled = false;
+    const bool accepted = valid && readPresetBuffer(filled) && filled && iData->set(cmd, record);
     if (!accepted)
         qCDebug(lcUi).noquote() << "ntvcmd_preset::pasteCommand() request refused:" << cmd;
     // A number the model cannot read names no slot to show.
@@ -259,34 +263,32 @@ bool ntvcmd_preset::pasteCommand(const QString &cmd, const QString &replyTemplat
                         .text(devUID)
                         .text(resultText(accepted))
                         .text(accepted ? QString() : messageText(setPresetError))
-                        .raw(valid ? pastedMembers(no) : presetMembers({{keyScene, no}}))
+                        .raw(valid ? slotMembers(no) : presetMembers({{keyScene, no}}))
                         .toString(),
         accepted, htmlType);
     return true;
 }
 
-QString ntvcmd_preset::pastedMembers(const QString &no)
+QString ntvcmd_preset::slotMembers(const QString &no)
+{
+    QVariantMap record{{keyScene, no}};
+    iData->get(QStringLiteral("cmd_ScnInfo"), record);
+    return presetMembers(record);
+}
+
+bool ntvcmd_preset::readPresetBuffer(bool &filled)
 {
     QVariantMap buffer;
-    bool filled = false;
-    if (iData->get(QStringLiteral("cmd_IsPstCopy"), buffer))
-        getMapBool(filled, buffer, "isCopyBuf");
-    QVariantMap record;
-    if (!filled)
-        record.insert(QStringLiteral("scnLabel"), QStringLiteral("[No Data]"));
-    record.insert(keyScene, no);
-    if (filled)
-        iData->get(QStringLiteral("cmd_ScnInfo"), record);
-    return presetMembers(record);
+    if (!iData || !iData->get(QStringLiteral("cmd_IsPstCopy"), buffer))
+        return false;
+    getMapBool(filled, buffer, "isCopyBuf");
+    return true;
 }
 
 bool ntvcmd_preset::hasPresetBuffer(const QDomElement &, const QString &htmlType)
 {
-    QVariantMap buffer;
-    const bool asked = iData && iData->get(QStringLiteral("cmd_IsPstCopy"), buffer);
     bool filled = false;
-    if (asked)
-        getMapBool(filled, buffer, "isCopyBuf");
+    const bool asked = readPresetBuffer(filled);
     if (!asked)
         qCDebug(lcUi).noquote() << "ntvcmd_preset::hasPresetBuffer() request refused";
     emit signalNotify(

@@ -5,6 +5,7 @@
 
 #include "mapGetters.h"
 #include "parameterCodes.h"
+#include "stringHelpers.h"
 
 #include <QStringList>
 
@@ -184,9 +185,8 @@ bool pageValues::keyToSendLevelName(
 
 bool pageValues::priorityMixName(const QString &channel, QString &name, QString &mixChannel)
 {
-    bool number = false;
-    const unsigned n = channel.toUInt(&number, 10);
-    if (!number || n >= 2 * mixChannels)
+    quint32 n = 0;
+    if (!readDecimalNumber(channel, n) || n >= 2 * mixChannels)
         return false;
     if (n < mixChannels) {
         name = QStringLiteral("1st Priority Mix Level");
@@ -208,9 +208,8 @@ void pageValues::xPosToSendChannel(const QVariantMap &prm, int &kind, QString &c
 
 bool pageValues::fillPrmAddress(int kind, const QString &channel, QVariantMap &uiPrm)
 {
-    bool number = false;
-    const quint64 n = channel.toUInt(&number, 10);
-    if (!number)
+    quint32 n = 0;
+    if (!readDecimalNumber(channel, n))
         return false;
     const quint64 x = kind == 1 ? 2 * n + firstReturnX : n;
     QString address = uiPrm.value(QStringLiteral("address")).toString();
