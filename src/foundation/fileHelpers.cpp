@@ -83,8 +83,7 @@ bool readRegular(int fd, qint64 maxSize, QByteArray &content)
     for (;;) {
         if (filled == content.size())
             content.resize(qsizetype(qMin<qint64>(maxSize + 1, qint64(filled) * 2 + 4096)));
-        const ssize_t count
-            = ::read(fd, content.data() + filled, size_t(content.size() - filled));
+        const ssize_t count = ::read(fd, content.data() + filled, size_t(content.size() - filled));
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)

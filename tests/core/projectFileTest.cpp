@@ -279,14 +279,10 @@ TEST_F(ProjectFile, aFrameThatIsNoRegularFileWithinTheCapIsNotRead)
         std::function<void()> put;
         bool fifo;
     } rows[] = {
-        {"FIFO",
-            [&] {
-                ASSERT_EQ(::mkfifo(QFile::encodeName(framePath()).constData(), 0600), 0);
-            },
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(framePath()).constData(), 0600), 0); },
             true},
         {"link to a saved frame",
-            [&] { ASSERT_TRUE(QFile::link(outside.filePath("frame.xml"), framePath())); },
-            false},
+            [&] { ASSERT_TRUE(QFile::link(outside.filePath("frame.xml"), framePath())); }, false},
         {"link to a device", [&] { ASSERT_TRUE(QFile::link("/dev/zero", framePath())); }, false},
         {"folder", [&] { ASSERT_TRUE(QDir().mkdir(framePath())); }, false},
         {"over the cap",

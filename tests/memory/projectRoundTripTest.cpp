@@ -332,8 +332,8 @@ TEST_F(ProjectRoundTrip, aSpoiltProjectIsRefusedAndChangesNothing)
         bool bracketed; // read and parsed before it was refused
     } rows[] = {
         {"project file a FIFO", [&] { fifo("marshaller.xml"); }, "marshaller.xml", false},
-        {"project file a link to a device", [&] { link("/dev/zero", "marshaller.xml"); },
-            nullptr, false},
+        {"project file a link to a device", [&] { link("/dev/zero", "marshaller.xml"); }, nullptr,
+            false},
         {"project file a link to a project outside",
             [&] { link(kept.filePath("marshaller.xml"), "marshaller.xml"); }, nullptr, false},
         {"project file over the cap",
@@ -344,8 +344,8 @@ TEST_F(ProjectRoundTrip, aSpoiltProjectIsRefusedAndChangesNothing)
                 });
             },
             nullptr, false},
-        {"current preset a link", [&] { link(kept.filePath("0/cur_preset.pst"), "0/cur_preset.pst"); },
-            nullptr, false},
+        {"current preset a link",
+            [&] { link(kept.filePath("0/cur_preset.pst"), "0/cur_preset.pst"); }, nullptr, false},
         {"memory folder a link", [&] { link(kept.filePath("0"), "0"); }, nullptr, false},
         {"scene table a FIFO", [&] { fifo("0/sceneTable.xml"); }, "0/sceneTable.xml", false},
         {"label longer than a page can send",
@@ -373,13 +373,14 @@ TEST_F(ProjectRoundTrip, aSpoiltProjectIsRefusedAndChangesNothing)
         EXPECT_EQ(receiver.names.contains("ntf_ExPrmStart"), row.bracketed)
             << receiver.names.join(' ').toStdString();
         // Back to the saved project for the next row.
-        for (const QFileInfo &entry : QDir(deviceFolder()).entryInfoList(
-                 QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        for (const QFileInfo &entry : QDir(deviceFolder())
+                                          .entryInfoList(QDir::AllEntries | QDir::Hidden
+                                              | QDir::System | QDir::NoDotAndDotDot)) {
             if (entry.fileName() == workingFolder::lockFileName())
                 continue;
             const QString path = entry.absoluteFilePath();
-            ASSERT_TRUE(entry.isDir() && !entry.isSymLink() ? removeFolderTree(path)
-                                                            : QFile::remove(path));
+            ASSERT_TRUE(
+                entry.isDir() && !entry.isSymLink() ? removeFolderTree(path) : QFile::remove(path));
         }
         copyFiles(kept.path(), deviceFolder());
     }

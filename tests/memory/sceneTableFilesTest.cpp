@@ -435,9 +435,8 @@ TEST_F(SceneTableExchange, aMissingOrUnreadableFileChangesNothing)
 TEST_F(SceneTableExchange, aFileThatCannotBeTakenFailsTheImportAndChangesNothing)
 {
     const QString stray = QStringLiteral(R"(<SceneTable scnNo="3" scnLabel="%1"/>)");
-    const QByteArray xml = QStringLiteral("<SceneTables>%1</SceneTables>")
-                               .arg(stray.arg("Stray"))
-                               .toUtf8();
+    const QByteArray xml
+        = QStringLiteral("<SceneTables>%1</SceneTables>").arg(stray.arg("Stray")).toUtf8();
     const QString outside = dir.filePath("outside.xml");
     ASSERT_TRUE(writeFile(outside, xml));
     const struct
@@ -446,14 +445,16 @@ TEST_F(SceneTableExchange, aFileThatCannotBeTakenFailsTheImportAndChangesNothing
         std::function<void()> put;
         bool fifo;
     } rows[] = {
-        {"FIFO",
-            [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(unitFile()).constData(), 0600), 0); },
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(unitFile()).constData(), 0600), 0); },
             true},
         {"link to a table outside", [&] { ASSERT_TRUE(QFile::link(outside, unitFile())); }, false},
         {"over the read cap",
             [&] {
                 ASSERT_TRUE(writeFile(unitFile(),
-                    QByteArray(xml).append("<!--").append(QByteArray(maxReadFileSize, 'c')).append("-->")));
+                    QByteArray(xml)
+                        .append("<!--")
+                        .append(QByteArray(maxReadFileSize, 'c'))
+                        .append("-->")));
             },
             false},
         {"label longer than a page can send",
