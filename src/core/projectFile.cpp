@@ -2,6 +2,7 @@
 
 #include "device.h"
 #include "fileHelpers.h"
+#include "logging.h"
 #include "xmlHelpers.h"
 
 namespace {
@@ -12,11 +13,25 @@ const QString editAttribute = QStringLiteral("edit");
 } // namespace
 
 projectFile::projectFile(const QString &deviceFolder)
-    : m_path(deviceFolder + QStringLiteral("/marshaller.xml"))
+    : m_folder(deviceFolder)
+    , m_path(deviceFolder + QStringLiteral("/marshaller.xml"))
 { }
+
+bool projectFile::isPlainFolder(const char *method) const
+{
+    if (isPlainTree(m_folder))
+        return true;
+    qCDebug(lcCore).noquote() << QStringLiteral("projectFile::%1() device folder holds a link or "
+                                                "special file")
+                                     .arg(QLatin1String(method));
+    return false;
+}
 
 bool projectFile::save(device &model, bool editFlag) const
 {
+    // Checked before the model writes its own files into the folder.
+    if (!isPlainFolder("save"))
+        return false;
     QDomDocument document;
     QDomElement root = appendRootElement(document, rootTag);
     root.setAttribute(editAttribute, editFlag ? QStringLiteral("true") : QStringLiteral("false"));
@@ -27,7 +42,12 @@ bool projectFile::save(device &model, bool editFlag) const
 
 bool projectFile::read(QByteArray &bytes) const
 {
-    return readFile(bytes, m_path);
+    if (!isPlainFolder("read"))
+        return false;
+    if (readFile(bytes, m_path, maxReadFileSize, FileLinks::Refuse))
+        return true;
+    qCDebug(lcCore).noquote() << "projectFile::read() project file unreadable";
+    return false;
 }
 
 QDomElement projectFile::frameRoot(const QDomDocument &document)

@@ -4,11 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QUuid>
 
 #include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -18,42 +20,82 @@ struct FolderEntries
     QStringList files;
 };
 
-enum class LinkHandling { ListAsFile, SkipUnlessFile };
+enum class Walk { Removal, Listing };
 
 // Lists a folder's visible entries in case-insensitive name order. Real
 // folders go to `folders`; links never do, so no walk can leave the tree or
-// loop. For removal every link counts as a file (deleting it removes only the
-// link); for listing a link counts only when it leads to a file.
-FolderEntries folderEntries(const QString &folder, LinkHandling links)
+// loop. For removal everything else counts as a file (deleting a link, a FIFO
+// or a socket removes only the entry); a listing takes regular files and links
+// that lead to one.
+FolderEntries folderEntries(const QString &folder, Walk walk)
 {
     FolderEntries entries;
     const QFileInfoList infos = QDir(folder).entryInfoList(
         QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &info : infos) {
         const QString path = QStringLiteral("%1/%2").arg(folder, info.fileName());
-        if (info.isSymLink()) {
-            if (links == LinkHandling::ListAsFile || info.isFile())
-                entries.files.append(path);
-        } else if (info.isDir()) {
+        if (info.isDir() && !info.isSymLink())
             entries.folders.append(path);
-        } else if (info.isFile()) {
+        else if (walk == Walk::Removal || info.isFile())
             entries.files.append(path);
-        }
     }
     return entries;
 }
 
 // Files of each sub-tree before those of its parent; each folder is put at
 // the front of `folders` when met, so it stands before the folders holding it.
-void walkTree(const QString &folder, LinkHandling links, QStringList &files, QStringList *folders)
+void walkTree(const QString &folder, Walk walk, QStringList &files, QStringList *folders)
 {
-    const FolderEntries entries = folderEntries(folder, links);
+    const FolderEntries entries = folderEntries(folder, walk);
     for (const QString &sub : entries.folders) {
         if (folders)
             folders->prepend(sub);
-        walkTree(sub, links, files, folders);
+        walkTree(sub, walk, files, folders);
     }
     files.append(entries.files);
+}
+
+bool writeAll(int fd, const QByteArray &data)
+{
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t count = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        done += count;
+    }
+    return true;
+}
+
+// The size is checked before and while reading: a file that grows past the
+// cap meanwhile is refused as well.
+bool readRegular(int fd, qint64 maxSize, QByteArray &content)
+{
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxSize)
+        return false;
+    qsizetype filled = 0;
+    content.resize(qsizetype(info.st_size) + 1);
+    for (;;) {
+        if (filled == content.size())
+            content.resize(qsizetype(qMin<qint64>(maxSize + 1, qint64(filled) * 2 + 4096)));
+        const ssize_t count = ::read(fd, content.data() + filled, size_t(content.size() - filled));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return false;
+        if (count == 0)
+            break;
+        filled += count;
+        if (filled > maxSize)
+            return false;
+    }
+    content.truncate(filled);
+    return true;
 }
 
 bool isRoot(const QString &folderPart)
@@ -71,22 +113,81 @@ bool removeFile(const QString &path)
 
 bool writeFile(const QString &path, const QByteArray &data)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (path.isEmpty())
         return false;
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
+    const QByteArray target = QFile::encodeName(path);
+    // A replaced file keeps its mode; a new one is private.
+    mode_t mode = 0600;
+    struct stat existing
+    {
+    };
+    if (::lstat(target.constData(), &existing) == 0) {
+        if (!S_ISREG(existing.st_mode))
+            return false;
+        mode = existing.st_mode & 07777;
+    } else if (errno != ENOENT) {
         return false;
     }
-    return file.commit();
+    QByteArray temporary = target + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool written = ::fchmod(fd, mode) == 0 && writeAll(fd, data) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temporary.constData(), target.constData()) != 0) {
+        ::unlink(temporary.constData());
+        return false;
+    }
+    return true;
 }
 
-bool readFile(QByteArray &data, const QString &path)
+bool readFile(QByteArray &data, const QString &path, qint64 maxSize, FileLinks links)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (path.isEmpty() || maxSize < 0)
         return false;
-    data = file.readAll();
+    // Non-blocking, so that opening a FIFO returns at once and the type check
+    // refuses it instead of waiting for a writer that never comes.
+    int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    if (links == FileLinks::Refuse)
+        flags |= O_NOFOLLOW;
+    const int fd = ::open(QFile::encodeName(path).constData(), flags);
+    if (fd < 0)
+        return false;
+    QByteArray content;
+    const bool read = readRegular(fd, maxSize, content);
+    ::close(fd);
+    if (!read)
+        return false;
+    data = content;
+    return true;
+}
+
+bool entryExists(const QString &path)
+{
+    struct stat info
+    {
+    };
+    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+bool isPlainTree(const QString &folder)
+{
+    struct stat info
+    {
+    };
+    if (folder.isEmpty() || ::lstat(QFile::encodeName(folder).constData(), &info) != 0
+        || !S_ISDIR(info.st_mode))
+        return false;
+    const QStringList names = QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        const QString path = folder + QLatin1Char('/') + name;
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+            return false;
+        const bool plain = S_ISDIR(info.st_mode) ? isPlainTree(path) : S_ISREG(info.st_mode);
+        if (!plain)
+            return false;
+    }
     return true;
 }
 
@@ -148,7 +249,7 @@ bool createPrivateFolder(const QString &path, bool *created)
 
 bool listFilesRecursive(const QString &folder, QStringList &files)
 {
-    walkTree(folder, LinkHandling::SkipUnlessFile, files, nullptr);
+    walkTree(folder, Walk::Listing, files, nullptr);
     return true;
 }
 
@@ -162,7 +263,7 @@ bool removeFolderTree(const QString &folder)
 
     QStringList files;
     QStringList folders;
-    walkTree(folder, LinkHandling::ListAsFile, files, &folders);
+    walkTree(folder, Walk::Removal, files, &folders);
     for (const QString &file : files) {
         if (!QFile::remove(file))
             return false;

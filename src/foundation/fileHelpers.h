@@ -11,11 +11,34 @@ bool removeFile(const QString &path);
 
 // Writes through a temporary file in the same folder that replaces the target
 // only when every byte was written: a failed write leaves the old file whole.
+// Only a regular file is replaced: a symbolic link (wherever it leads), a
+// folder, a FIFO or a device under the name is refused untouched. The rename
+// replaces the name itself, so a link put there meanwhile is never followed.
 bool writeFile(const QString &path, const QByteArray &data);
 
-// Replaces `data` by the file's content; a file that cannot be opened leaves
-// `data` untouched and returns false.
-bool readFile(QByteArray &data, const QString &path);
+// The largest file a reader takes unless it names its own cap: a project file,
+// a preset or a table is far smaller.
+constexpr qint64 maxReadFileSize = 4 * 1024 * 1024;
+
+// Whether a reader takes a symbolic link as the last part of the path. Files
+// of the device folder are ours and never links; files the editor hands over
+// may be.
+enum class FileLinks { Follow, Refuse };
+
+// Replaces `data` by the content of a regular file of at most `maxSize`
+// bytes. Anything else under the name (a FIFO, a device, a folder, a link
+// when refused, a file over the cap or one that grows past it while read) is
+// refused without waiting on it: `data` stays untouched and the result is
+// false.
+bool readFile(QByteArray &data, const QString &path, qint64 maxSize = maxReadFileSize,
+    FileLinks links = FileLinks::Follow);
+
+// Whether anything is under the name, a dangling link included.
+bool entryExists(const QString &path);
+
+// Whether everything below `folder` is a real folder or a regular file: no
+// link, FIFO, socket or device anywhere in the tree. Hidden entries count.
+bool isPlainTree(const QString &folder);
 
 bool splitFolderAndFileName(const QString &path, QString &folderName, QString &fileName);
 bool createFolderPath(const QString &path);

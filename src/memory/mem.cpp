@@ -184,8 +184,12 @@ bool mem::saveCurrentState()
     if (!data || m_files.folder().isEmpty())
         return false;
     QVariantMap map;
-    if (data->get(QStringLiteral("cmd_Preset"), map))
-        m_files.writePreset(map.value(QStringLiteral("PstData")).toByteArray(), currentPresetName);
+    // A refused write (a link in the file's place) fails the save, so it is
+    // not answered as done with the current preset left unsaved.
+    if (data->get(QStringLiteral("cmd_Preset"), map)
+        && !m_files.writePreset(
+            map.value(QStringLiteral("PstData")).toByteArray(), currentPresetName))
+        return false;
     map.clear();
     if (!data->get(QStringLiteral("cmd_Exbit"), map))
         return false;

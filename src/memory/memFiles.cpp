@@ -12,10 +12,17 @@ namespace {
 
 const QString sceneTableName = QStringLiteral("sceneTable.xml");
 
-bool readUnscrambled(const QString &path, QByteArray &bytes)
+} // namespace
+
+memFiles::memFiles(QString folder, FileLinks links)
+    : m_folder(std::move(folder))
+    , m_links(links)
+{ }
+
+bool memFiles::readUnscrambled(const QString &path, QByteArray &bytes) const
 {
     QByteArray raw;
-    if (!readFile(raw, path))
+    if (!readFile(raw, path, maxReadFileSize, m_links))
         return false;
     if (raw.isEmpty()) {
         bytes.clear();
@@ -27,10 +34,6 @@ bool readUnscrambled(const QString &path, QByteArray &bytes)
     bytes = plain;
     return true;
 }
-
-} // namespace
-
-memFiles::memFiles(QString folder) : m_folder(std::move(folder)) { }
 
 bool memFiles::path(const QString &baseName, const char *extension, QString &out) const
 {
@@ -104,7 +107,8 @@ bool memFiles::filterExists(const QString &id) const
 
 bool memFiles::readSceneTableFile(QByteArray &bytes) const
 {
-    return !m_folder.isEmpty() && readFile(bytes, m_folder + QLatin1Char('/') + sceneTableName);
+    return !m_folder.isEmpty()
+        && readFile(bytes, m_folder + QLatin1Char('/') + sceneTableName, maxReadFileSize, m_links);
 }
 
 bool memFiles::writeSceneTableFile(const QByteArray &bytes) const
@@ -132,7 +136,7 @@ bool memFiles::readSceneTable(QStringList &presetIds) const
         id.clear();
     QByteArray bytes;
     if (!readSceneTableFile(bytes))
-        return true; // a missing table leaves every scene empty
+        return m_folder.isEmpty() || !entryExists(m_folder + QLatin1Char('/') + sceneTableName);
     const QDomNodeList entries = domFromBytes(bytes).elementsByTagName(QStringLiteral("mem_SceneTable"));
     for (int i = 0; i < entries.size(); ++i) {
         const QDomElement entry = entries.at(i).toElement();
@@ -149,7 +153,8 @@ bool loadInitialPreset(IData *memory, const QString &extFileFolder, const QStrin
     if (!memory || extFileFolder.isEmpty() || name.isEmpty())
         return false;
     QByteArray bytes;
-    if (!memFiles(extFileFolder).readPreset(name, bytes) || bytes.isEmpty())
+    // The editor's own folder may hold its files through links.
+    if (!memFiles(extFileFolder, FileLinks::Follow).readPreset(name, bytes) || bytes.isEmpty())
         return false;
     QVariantMap map{{QStringLiteral("PstData"), bytes}};
     return memory->set(QStringLiteral("cmd_Preset"), map);

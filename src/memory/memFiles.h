@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fileHelpers.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -11,11 +13,13 @@ class IData;
 // "cur_exbit" and "wk_partial", and the plain "sceneTable.xml". An empty
 // folder keeps no files: every operation then fails. A preset id must pass the
 // name rule before it becomes a file name; a refused id touches no file.
-// Every write replaces its file atomically.
+// Every write replaces its file atomically and never through a link. A read
+// takes only a regular file within the read cap; in a memory's own folder,
+// which belongs to the device folder, it takes no link either.
 class memFiles
 {
 public:
-    explicit memFiles(QString folder = QString());
+    explicit memFiles(QString folder = QString(), FileLinks links = FileLinks::Refuse);
 
     const QString &folder() const { return m_folder; }
     void setFolder(const QString &folder) { m_folder = folder; }
@@ -33,6 +37,8 @@ public:
     bool writeSceneTableFile(const QByteArray &bytes) const;
 
     // The table of preset ids, one per scene index, to and from "sceneTable.xml".
+    // A missing table reads as every scene empty; one that is there but
+    // refused fails the read with every id cleared.
     bool writeSceneTable(const QStringList &presetIds) const;
     bool readSceneTable(QStringList &presetIds) const;
 
@@ -41,8 +47,10 @@ private:
     bool readScrambled(const QString &id, const char *extension, QByteArray &bytes) const;
     bool writeScrambled(const QByteArray &bytes, const QString &id, const char *extension) const;
     bool remove(const QString &id, const char *extension) const;
+    bool readUnscrambled(const QString &path, QByteArray &bytes) const;
 
     QString m_folder;
+    FileLinks m_links;
 };
 
 // Sets the initial preset "<name>.pst" of the external files folder into an

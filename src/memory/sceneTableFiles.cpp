@@ -7,7 +7,10 @@
 #include "scenes.h"
 
 #include <QDomDocument>
+#include <QDomNamedNodeMap>
 #include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -40,6 +43,22 @@ QList<QDomElement> elementsNamed(const QDomNode &node, const QString &tag)
     for (int i = 0; i < found.size(); ++i)
         elements.append(found.item(i).toElement());
     return elements;
+}
+
+// The longest text a page can give a preset: its label arrives whole in one
+// page frame. A loaded row holds no text longer, so a project cannot bring in
+// what the pages could never have stored, nor swell every preset list sent
+// back to them.
+constexpr qsizetype maxTextBytes = 1024 * 1024;
+
+bool textsFit(const QDomElement &row)
+{
+    const QDomNamedNodeMap attributes = row.attributes();
+    for (int i = 0; i < attributes.size(); ++i) {
+        if (attributes.item(i).nodeValue().toUtf8().size() > maxTextBytes)
+            return false;
+    }
+    return true;
 }
 
 // "scnNo" as a load reads it: a signed number, 0 when it is not one.
@@ -111,7 +130,8 @@ bool sceneTableFiles::check(const QDomElement &element) const
         const qint64 number = loadedNumber(row);
         const QString id = row.attribute(keyId);
         const uint song = songOf(row);
-        if (number < 0 || number >= qint64(m_table.sceneCount()) || !isSafeFileName(id))
+        if (number < 0 || number >= qint64(m_table.sceneCount()) || !isSafeFileName(id)
+            || !textsFit(row))
             return false;
         // A song item shared by two scenes would go with the first one cleared.
         if (ids.contains(id) || numbers.contains(number) || (song != 0 && songs.contains(song)))
@@ -206,11 +226,15 @@ bool sceneTableFiles::importScenes(const QVariantMap &request)
     const QString folder = unitFolder(request);
     if (folder.isEmpty())
         return false;
+    const QString path = folder + QLatin1Char('/') + exchangeFileName;
     QByteArray bytes;
-    if (!readFile(bytes, folder + QLatin1Char('/') + exchangeFileName))
-        return true;
+    if (!readFile(bytes, path, maxReadFileSize, FileLinks::Refuse))
+        return !entryExists(path); // a unit without scenes has no file
     const QDomDocument document = domFromBytes(bytes);
-    for (const QDomElement &row : elementsNamed(document, tagTable)) {
+    const QList<QDomElement> rows = elementsNamed(document, tagTable);
+    if (!std::all_of(rows.cbegin(), rows.cend(), textsFit))
+        return false;
+    for (const QDomElement &row : rows) {
         attributeMap attributes;
         getElementAttributes(row, attributes);
         QVariantMap info;

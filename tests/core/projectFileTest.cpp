@@ -1,3 +1,4 @@
+#include "fifoReleaser.h"
 #include "fileHelpers.h"
 #include "recordingHub.h"
 #include "xmlHelpers.h"
@@ -5,6 +6,9 @@
 #include <QDir>
 
 #include <functional>
+#include <memory>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -212,6 +216,104 @@ TEST_F(ProjectFile, aFrameTheModelCannotTakeIsBracketedAndChangesNothing)
         EXPECT_TRUE(log().isEmpty()) << log().join(", ").toStdString();
         EXPECT_TRUE(modified());
         EXPECT_TRUE(edited());
+    }
+}
+
+// Anything in the device folder but real folders and regular files: the
+// save asks the model for nothing and writes nothing, the load reads nothing
+// and tells the editor of no rebuild, and the flags stay.
+TEST_F(ProjectFile, aDeviceFolderHoldingALinkOrFifoIsNeitherSavedNorLoaded)
+{
+    ASSERT_TRUE(save());
+    const QByteArray before = frame();
+    const QString folder = QFileInfo(framePath()).path();
+    QTemporaryDir outside;
+    ASSERT_TRUE(writeFile(outside.filePath("frame.xml"), before));
+    const auto fifoAt = [](const QString &path) {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    };
+    const struct
+    {
+        const char *name;
+        QString path; // what is put into the folder, and removed after the row
+        std::function<void(const QString &)> put;
+    } rows[] = {
+        {"link to a file in a memory folder", folder + "/0/cur_preset.pst",
+            [&](const QString &path) {
+                ASSERT_TRUE(QDir().mkpath(folder + "/0"));
+                ASSERT_TRUE(QFile::link(outside.filePath("frame.xml"), path));
+            }},
+        {"link to a folder", folder + "/1",
+            [&](const QString &path) { ASSERT_TRUE(QFile::link(outside.path(), path)); }},
+        {"dangling link", folder + "/sceneTable.xml",
+            [&](const QString &path) { ASSERT_TRUE(QFile::link(outside.filePath("no"), path)); }},
+        {"FIFO", folder + "/0/pipe", fifoAt},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        row.put(row.path);
+        setFlags(true, true);
+        log().clear();
+        EXPECT_FALSE(save());
+        EXPECT_FALSE(load());
+        EXPECT_TRUE(log().isEmpty()) << log().join(", ").toStdString();
+        EXPECT_TRUE(receiver.names.isEmpty()) << receiver.names.join(' ').toStdString();
+        EXPECT_TRUE(modified());
+        EXPECT_TRUE(edited());
+        EXPECT_EQ(frame(), before);
+        ASSERT_TRUE(QFile::remove(row.path));
+    }
+}
+
+// The frame itself is read only when it is a regular file within the read
+// cap; a FIFO, a link or an oversized frame is refused before any rebuild.
+TEST_F(ProjectFile, aFrameThatIsNoRegularFileWithinTheCapIsNotRead)
+{
+    ASSERT_TRUE(save());
+    const QByteArray saved = frame();
+    QTemporaryDir outside;
+    ASSERT_TRUE(writeFile(outside.filePath("frame.xml"), saved));
+    const struct
+    {
+        const char *name;
+        std::function<void()> put;
+        bool fifo;
+    } rows[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(framePath()).constData(), 0600), 0); },
+            true},
+        {"link to a saved frame",
+            [&] { ASSERT_TRUE(QFile::link(outside.filePath("frame.xml"), framePath())); }, false},
+        {"link to a device", [&] { ASSERT_TRUE(QFile::link("/dev/zero", framePath())); }, false},
+        {"folder", [&] { ASSERT_TRUE(QDir().mkdir(framePath())); }, false},
+        {"over the cap",
+            [&] {
+                QByteArray padded = saved;
+                padded.append("<!--").append(QByteArray(maxReadFileSize, 'c')).append("-->");
+                ASSERT_TRUE(writeFile(framePath(), padded));
+            },
+            false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(QFile::remove(framePath()));
+        row.put();
+        setFlags(true, true);
+        log().clear();
+        {
+            std::unique_ptr<fifoReleaser> releaser;
+            if (row.fifo)
+                releaser = std::make_unique<fifoReleaser>(framePath());
+            EXPECT_FALSE(load());
+        }
+        EXPECT_TRUE(log().isEmpty()) << log().join(", ").toStdString();
+        EXPECT_TRUE(receiver.names.isEmpty()) << receiver.names.join(' ').toStdString();
+        EXPECT_TRUE(modified());
+        EXPECT_TRUE(edited());
+        if (QFileInfo(framePath()).isDir() && !QFileInfo(framePath()).isSymLink())
+            ASSERT_TRUE(QDir().rmdir(framePath()));
+        else
+            ASSERT_TRUE(QFile::remove(framePath()));
+        ASSERT_TRUE(writeFile(framePath(), saved));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "fileHelpers.h"
+#include "fifoReleaser.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -81,6 +83,143 @@ TEST_F(FileHelpers, failedWriteLeavesTheOldFileWhole)
     ASSERT_TRUE(readFile(data, path("project.xml")));
     EXPECT_EQ(data, QByteArray("old content"));
     EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"project.xml"});
+}
+
+// What a reader meets under a name that is no regular file within the cap:
+// each is refused at once and leaves the caller's bytes alone. A FIFO with
+// no writer used to block the reader for good, a link to a device to read
+// until memory ran out.
+TEST_F(FileHelpers, readRefusesAnythingButARegularFileWithinItsCap)
+{
+    makeFile("outside.txt", "outside");
+    makeFile("sixteen.bin", QByteArray(16, 's'));
+    makeFile("seventeen.bin", QByteArray(17, 's'));
+    ASSERT_TRUE(QDir().mkdir(path("folder")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(path("fifo"), path("fifoLink")));
+    ASSERT_TRUE(QFile::link("/dev/zero", path("zero")));
+    ASSERT_TRUE(QFile::link(path("outside.txt"), path("linked.txt")));
+    const fifoReleaser releaser(path("fifo"));
+
+    const struct
+    {
+        const char *name;
+        qint64 cap;
+        FileLinks links;
+    } refused[] = {
+        {"fifo", maxReadFileSize, FileLinks::Follow},
+        {"fifoLink", maxReadFileSize, FileLinks::Follow},
+        {"zero", maxReadFileSize, FileLinks::Follow},
+        {"folder", maxReadFileSize, FileLinks::Follow},
+        {"seventeen.bin", 16, FileLinks::Follow},
+        {"linked.txt", maxReadFileSize, FileLinks::Refuse},
+        {"missing", maxReadFileSize, FileLinks::Follow},
+    };
+    for (const auto &row : refused) {
+        SCOPED_TRACE(row.name);
+        QByteArray data = "keep";
+        EXPECT_FALSE(readFile(data, path(row.name), row.cap, row.links));
+        EXPECT_EQ(data, QByteArray("keep"));
+    }
+
+    QByteArray data;
+    EXPECT_TRUE(readFile(data, path("sixteen.bin"), 16));
+    EXPECT_EQ(data, QByteArray(16, 's'));
+    EXPECT_TRUE(readFile(data, path("linked.txt"), maxReadFileSize, FileLinks::Follow));
+    EXPECT_EQ(data, QByteArray("outside"));
+}
+
+// A write never goes through what stands under the name: the file a link
+// leads to (or would create) stays as it was, and the link stays a link.
+TEST_F(FileHelpers, writeRefusesAnythingButARegularFile)
+{
+    makeFile("outside.txt", "outside");
+    ASSERT_TRUE(QDir().mkdir(path("folder")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(path("outside.txt"), path("linked.txt")));
+    ASSERT_TRUE(QFile::link(path("created.txt"), path("dangling.txt")));
+    for (const char *name : {"linked.txt", "dangling.txt", "folder", "fifo"}) {
+        SCOPED_TRACE(name);
+        const QFileInfo before(path(name));
+        EXPECT_FALSE(writeFile(path(name), "written"));
+        EXPECT_EQ(QFileInfo(path(name)).isSymLink(), before.isSymLink());
+    }
+    QByteArray data;
+    ASSERT_TRUE(readFile(data, path("outside.txt")));
+    EXPECT_EQ(data, QByteArray("outside"));
+    EXPECT_FALSE(entryExists(path("created.txt")));
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 4);
+}
+
+TEST_F(FileHelpers, aReplacedFileKeepsItsModeAndANewOneIsPrivate)
+{
+    makeFile("shared.txt", "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(path("shared.txt")).constData(), 0640), 0);
+    ASSERT_TRUE(writeFile(path("shared.txt"), "new"));
+    ASSERT_TRUE(writeFile(path("new.txt"), "new"));
+    const struct
+    {
+        const char *name;
+        mode_t mode;
+    } rows[] = {{"shared.txt", 0640}, {"new.txt", 0600}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        struct stat info;
+        ASSERT_EQ(::lstat(QFile::encodeName(path(row.name)).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, row.mode);
+    }
+}
+
+TEST_F(FileHelpers, entryExistsSeesADanglingLink)
+{
+    ASSERT_TRUE(QFile::link(path("nowhere"), path("dangling")));
+    EXPECT_TRUE(entryExists(path("dangling")));
+    EXPECT_FALSE(entryExists(path("nowhere")));
+    EXPECT_FALSE(entryExists(QString()));
+}
+
+TEST_F(FileHelpers, aPlainTreeHoldsOnlyFoldersAndRegularFiles)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(const QString &)> add;
+        bool plain;
+    } rows[] = {
+        {"files and folders", [](const QString &) {}, true},
+        {"hidden file", [](const QString &top) { ASSERT_TRUE(writeFile(top + "/0/.h", "h")); },
+            true},
+        {"link to a file",
+            [&](const QString &top) {
+                ASSERT_TRUE(QFile::link(path("outside.txt"), top + "/0/cur.pst"));
+            },
+            false},
+        {"link to a folder",
+            [&](const QString &top) { ASSERT_TRUE(QFile::link(temp.path(), top + "/0/up")); },
+            false},
+        {"dangling link",
+            [&](const QString &top) { ASSERT_TRUE(QFile::link(path("nowhere"), top + "/x")); },
+            false},
+        {"fifo deep down",
+            [](const QString &top) {
+                ASSERT_EQ(::mkfifo(QFile::encodeName(top + "/0/1/p").constData(), 0600), 0);
+            },
+            false},
+    };
+    makeFile("outside.txt");
+    int index = 0;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString top = QStringLiteral("tree%1").arg(index++);
+        makeFile(top + "/a.xml");
+        makeFile(top + "/0/1/b.pst");
+        row.add(path(top));
+        EXPECT_EQ(isPlainTree(path(top)), row.plain);
+    }
+    ASSERT_TRUE(QFile::link(path("tree0"), path("linkedTree")));
+    EXPECT_FALSE(isPlainTree(path("linkedTree")));
+    EXPECT_FALSE(isPlainTree(path("outside.txt")));
+    EXPECT_FALSE(isPlainTree(path("missing")));
 }
 
 TEST(SplitFolderAndFileName, table)
@@ -198,6 +337,17 @@ TEST_F(FileHelpers, removeFolderTreeRemovesLinksWithoutFollowingThem)
     ASSERT_TRUE(QFile::link(path("keep"), path("linkedTop")));
     EXPECT_TRUE(removeFolderTree(path("linkedTop")));
     EXPECT_TRUE(QFileInfo::exists(path("keep/precious.txt")));
+}
+
+// A FIFO anywhere in the tree used to stop the removal, leaving the device
+// folder behind at the end of the process.
+TEST_F(FileHelpers, removeFolderTreeRemovesFifos)
+{
+    makeFile("dev/0/own.txt");
+    for (const char *fifo : {"dev/pipe", "dev/0/pipe"})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path(fifo)).constData(), 0600), 0) << fifo;
+    EXPECT_TRUE(removeFolderTree(path("dev")));
+    EXPECT_FALSE(entryExists(path("dev")));
 }
 
 TEST_F(FileHelpers, hiddenEntriesLeaveTheTreeStandingAndFail)

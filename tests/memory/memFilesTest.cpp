@@ -4,8 +4,14 @@
 #include "scramble.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUuid>
+
+#include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -138,6 +144,61 @@ TEST_F(memFilesTest, sceneTableReadSkipsBadIndexesAndLaterEntriesWin)
     QStringList ids(2, "stale");
     EXPECT_TRUE(files.readSceneTable(ids));
     EXPECT_EQ(ids, QStringList({"", ""}));
+}
+
+// A memory's own files are never taken through a link, nor from a FIFO or a
+// file past the read cap; a scene table that is there but refused fails the
+// read with every id cleared, where a missing one reads as all empty.
+TEST_F(memFilesTest, filesThatAreNoRegularFileOfTheirOwnAreRefused)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(memFiles(outside.path()).writePreset("outside preset", "cur_preset"));
+    const QByteArray table
+        = R"(<mem_SceneTables><mem_SceneTable index="0" preset="A"/></mem_SceneTables>)";
+    ASSERT_TRUE(writeFile(outside.filePath("sceneTable.xml"), table));
+    const struct
+    {
+        const char *name;
+        std::function<void(const QString &)> put;
+    } rows[] = {
+        {"link", [&](const QString &path) {
+             ASSERT_TRUE(QFile::link(outside.filePath(QFileInfo(path).fileName()), path));
+         }},
+        {"FIFO", [](const QString &path) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+         }},
+        {"over the cap", [&](const QString &path) {
+             ASSERT_TRUE(writeFile(path, QByteArray(table).append(QByteArray(maxReadFileSize, ' '))));
+         }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        row.put(dir.filePath("cur_preset.pst"));
+        row.put(dir.filePath("sceneTable.xml"));
+        QByteArray bytes = "old";
+        EXPECT_FALSE(files.readPreset("cur_preset", bytes));
+        EXPECT_EQ(bytes, "old");
+        QStringList ids(2, "stale");
+        EXPECT_FALSE(files.readSceneTable(ids));
+        EXPECT_EQ(ids, QStringList({"", ""}));
+        ASSERT_TRUE(QFile::remove(dir.filePath("cur_preset.pst")));
+        ASSERT_TRUE(QFile::remove(dir.filePath("sceneTable.xml")));
+    }
+}
+
+// The editor's own folder may hand its initial presets over through links.
+TEST_F(engineTest, initialPresetIsTakenThroughALinkInTheExternalFilesFolder)
+{
+    QTemporaryDir real;
+    QTemporaryDir linked;
+    ASSERT_TRUE(write(prmAddress(qad::compressor, 0, 0, 0, 0), -700));
+    ASSERT_TRUE(memFiles(real.path()).writePreset(take("cmd_Preset"), "QAD2470_0"));
+    ASSERT_TRUE(
+        QFile::link(real.filePath("QAD2470_0.pst"), linked.filePath("QAD2470_0.pst")));
+    QVariantMap none;
+    ASSERT_TRUE(memory->set("cmd_CfgDefault", none));
+    ASSERT_TRUE(loadInitialPreset(memory, linked.path(), "QAD2470_0"));
+    EXPECT_EQ(value(prmAddress(qad::compressor, 0, 0, 0, 0)).toInt(), -700);
 }
 
 TEST_F(engineTest, initialPresetIsLoadedFromTheExternalFilesFolder)

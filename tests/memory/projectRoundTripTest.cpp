@@ -1,3 +1,4 @@
+#include "fifoReleaser.h"
 #include "fileHelpers.h"
 #include "recordingHub.h"
 #include "workingFolder.h"
@@ -11,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -258,3 +262,128 @@ TEST_F(ProjectRoundTrip, aDocumentTheModelCannotTakeChangesNothing)
     EXPECT_NE(modelState(), live);
     EXPECT_EQ(modelState().rfind("ratio 900\n", 0), 0u);
 }
+
+namespace {
+
+// The files a save writes into the device folder, each replaced by a link to
+// a file outside.
+class ProjectSavedThroughALink : public ProjectRoundTrip,
+                                 public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(ProjectSavedThroughALink, failsAndLeavesTheFileOutsideAsItWas)
+{
+    makeProject();
+    ASSERT_TRUE(save());
+    const QString inside = deviceFolder() + "/" + GetParam();
+    ASSERT_TRUE(QFileInfo(inside).isFile());
+    QTemporaryDir outside;
+    const QString target = outside.filePath("target");
+    ASSERT_TRUE(writeFile(target, "outside"));
+    ASSERT_TRUE(QFile::remove(inside));
+    ASSERT_TRUE(QFile::link(target, inside));
+
+    EXPECT_FALSE(save());
+    QByteArray bytes;
+    ASSERT_TRUE(readFile(bytes, target));
+    EXPECT_EQ(bytes, QByteArray("outside"));
+    EXPECT_TRUE(QFileInfo(inside).isSymLink());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ProjectSavedThroughALink,
+    ::testing::Values("marshaller.xml", "0/cur_preset.pst", "0/cur_exbit.pst"));
+
+// A saved project spoilt in one place at a time: the load is refused and the
+// model keeps what it held. Where the folder itself is refused, nothing is
+// read and the editor hears of no rebuild.
+TEST_F(ProjectRoundTrip, aSpoiltProjectIsRefusedAndChangesNothing)
+{
+    makeProject();
+    ASSERT_TRUE(save());
+    QTemporaryDir kept;
+    copyFiles(deviceFolder(), kept.path());
+    QByteArray frame;
+    ASSERT_TRUE(readFile(frame, framePath()));
+    ASSERT_TRUE(writeRatio(100));
+    ASSERT_TRUE(set("cmd_ScnStore", {{"scnNo", 1}, {"scnLabel", "One"}}));
+    const std::string before = modelState();
+
+    const auto spoilFrame = [&](const std::function<void(QDomDocument &)> &change) {
+        QDomDocument document = domFromBytes(frame);
+        change(document);
+        ASSERT_TRUE(writeFile(framePath(), document.toByteArray()));
+    };
+    const auto link = [&](const QString &from, const char *inside) {
+        const QString path = deviceFolder() + "/" + inside;
+        ASSERT_TRUE(QFileInfo(path).isDir() ? removeFolderTree(path) : QFile::remove(path));
+        ASSERT_TRUE(QFile::link(from, path));
+    };
+    const auto fifo = [&](const char *inside) {
+        const QString path = deviceFolder() + "/" + inside;
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void()> spoil;
+        const char *fifoPath; // a FIFO the spoiling leaves, or nullptr
+        bool bracketed; // read and parsed before it was refused
+    } rows[] = {
+        {"project file a FIFO", [&] { fifo("marshaller.xml"); }, "marshaller.xml", false},
+        {"project file a link to a device", [&] { link("/dev/zero", "marshaller.xml"); }, nullptr,
+            false},
+        {"project file a link to a project outside",
+            [&] { link(kept.filePath("marshaller.xml"), "marshaller.xml"); }, nullptr, false},
+        {"project file over the cap",
+            [&] {
+                spoilFrame([](QDomDocument &document) {
+                    document.documentElement().appendChild(
+                        document.createComment(QString(maxReadFileSize, 'c')));
+                });
+            },
+            nullptr, false},
+        {"current preset a link",
+            [&] { link(kept.filePath("0/cur_preset.pst"), "0/cur_preset.pst"); }, nullptr, false},
+        {"memory folder a link", [&] { link(kept.filePath("0"), "0"); }, nullptr, false},
+        {"scene table a FIFO", [&] { fifo("0/sceneTable.xml"); }, "0/sceneTable.xml", false},
+        {"label longer than a page can send",
+            [&] {
+                spoilFrame([](QDomDocument &document) {
+                    document.elementsByTagName("SceneTable")
+                        .item(0)
+                        .toElement()
+                        .setAttribute("scnLabel", QString(1024 * 1024 + 1, 'L'));
+                });
+            },
+            nullptr, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NO_FATAL_FAILURE(row.spoil());
+        {
+            std::unique_ptr<fifoReleaser> releaser;
+            if (row.fifoPath)
+                releaser = std::make_unique<fifoReleaser>(deviceFolder() + "/" + row.fifoPath);
+            receiver.clear();
+            EXPECT_FALSE(load());
+        }
+        EXPECT_EQ(modelState(), before);
+        EXPECT_EQ(receiver.names.contains("ntf_ExPrmStart"), row.bracketed)
+            << receiver.names.join(' ').toStdString();
+        // Back to the saved project for the next row.
+        for (const QFileInfo &entry : QDir(deviceFolder())
+                                          .entryInfoList(QDir::AllEntries | QDir::Hidden
+                                              | QDir::System | QDir::NoDotAndDotDot)) {
+            if (entry.fileName() == workingFolder::lockFileName())
+                continue;
+            const QString path = entry.absoluteFilePath();
+            ASSERT_TRUE(
+                entry.isDir() && !entry.isSymLink() ? removeFolderTree(path) : QFile::remove(path));
+        }
+        copyFiles(kept.path(), deviceFolder());
+    }
+}
+
+} // namespace

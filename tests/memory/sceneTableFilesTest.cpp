@@ -1,3 +1,4 @@
+#include "fifoReleaser.h"
 #include "sceneSupport.h"
 #include "xmlHelpers.h"
 
@@ -5,9 +6,30 @@
 #include <QDomDocument>
 #include <QFile>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
+#include <list>
+#include <memory>
+#include <string>
+
+#include <sys/stat.h>
+
 namespace {
+
+// The longest text a page can hand a preset, in UTF-8 bytes.
+constexpr int pageTextBytes = 1024 * 1024;
+
+// A scene row whose `key` holds `text`, built once and kept for the tables.
+const char *rowWithText(const char *key, const QString &text)
+{
+    static std::list<std::string> kept;
+    kept.push_back(QStringLiteral(R"(<SceneTable scnNo="0" scnID="{A}" %1="%2"/>)")
+                       .arg(QLatin1String(key), text)
+                       .toStdString());
+    return kept.back().c_str();
+}
 
 // The "device" element of a project, as the root hands it to the table.
 QDomDocument deviceDocument(const QString &inner)
@@ -258,11 +280,26 @@ INSTANTIATE_TEST_SUITE_P(Rows, SceneTableRefusedProject,
         refusedRow{
             "missingNumberMeetsZero", SCENE_ROW("0", "{A}") "<SceneTable scnID=\"{B}\"/>", "0"},
         refusedRow{"currentPastTheTable", SCENE_ROW("0", "{A}"), "4"},
+        refusedRow{"labelLongerThanAPageCanSend",
+            rowWithText("scnLabel", QString(pageTextBytes + 1, 'L')), "0"},
+        refusedRow{"labelOfWideCharactersPastThePageBytes",
+            rowWithText("scnLabel", QString(pageTextBytes / 3 + 1, QChar(0x20AC))), "0"},
+        refusedRow{"panelTextLongerThanAPageCanSend",
+            rowWithText("scnPNL", QString(pageTextBytes + 1, 'P')), "0"},
         refusedRow{"songItemTwice",
             R"(<SceneTable scnNo="0" scnID="{A}" mem="512" cpt="1" scnMP3="5"/>)"
             R"(<SceneTable scnNo="2" scnID="{B}" mem="512" cpt="1" scnMP3="05"/>)",
             "0"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SceneTableProject, aLabelAsLongAsAPageCanSendLoads)
+{
+    const QString text(pageTextBytes, 'L');
+    const QDomDocument document = deviceDocument(
+        QStringLiteral("<SceneTables>%1</SceneTables>").arg(rowWithText("scnLabel", text)));
+    ASSERT_TRUE(load(document));
+    EXPECT_EQ(label(0), text);
+}
 
 TEST_F(SceneTableProject, aTableWithoutPlayerLibraryRefusesRowsButTakesAnEmptyProject)
 {
@@ -391,6 +428,58 @@ TEST_F(SceneTableExchange, aMissingOrUnreadableFileChangesNothing)
     EXPECT_TRUE(importFrom("UNIT"));
     EXPECT_EQ(listed(), before);
     EXPECT_TRUE(top.names.isEmpty());
+}
+
+// The unit's file is there but not one an import may take: the import fails
+// and the table stays. Each would otherwise add a scene at the free number 3.
+TEST_F(SceneTableExchange, aFileThatCannotBeTakenFailsTheImportAndChangesNothing)
+{
+    const QString stray = QStringLiteral(R"(<SceneTable scnNo="3" scnLabel="%1"/>)");
+    const QByteArray xml
+        = QStringLiteral("<SceneTables>%1</SceneTables>").arg(stray.arg("Stray")).toUtf8();
+    const QString outside = dir.filePath("outside.xml");
+    ASSERT_TRUE(writeFile(outside, xml));
+    const struct
+    {
+        const char *name;
+        std::function<void()> put;
+        bool fifo;
+    } rows[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(unitFile()).constData(), 0600), 0); },
+            true},
+        {"link to a table outside", [&] { ASSERT_TRUE(QFile::link(outside, unitFile())); }, false},
+        {"over the read cap",
+            [&] {
+                ASSERT_TRUE(writeFile(unitFile(),
+                    QByteArray(xml)
+                        .append("<!--")
+                        .append(QByteArray(maxReadFileSize, 'c'))
+                        .append("-->")));
+            },
+            false},
+        {"label longer than a page can send",
+            [&] {
+                ASSERT_TRUE(writeFile(unitFile(),
+                    QStringLiteral("<SceneTables>%1</SceneTables>")
+                        .arg(stray.arg(QString(pageTextBytes + 1, 'L')))
+                        .toUtf8()));
+            },
+            false},
+    };
+    const QStringList before = listed();
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        row.put();
+        {
+            std::unique_ptr<fifoReleaser> releaser;
+            if (row.fifo)
+                releaser = std::make_unique<fifoReleaser>(unitFile());
+            EXPECT_FALSE(importFrom("UNIT"));
+        }
+        EXPECT_EQ(listed(), before);
+        EXPECT_TRUE(top.names.isEmpty()) << top.names.join(' ').toStdString();
+        ASSERT_TRUE(QFile::remove(unitFile()));
+    }
 }
 
 class SceneTableUnusableUnit : public SceneTableExchange,
