@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # ThreadSanitizer run: builds the program and the tests with -fsanitize=thread
 # into $BUILD_DIR (default: build-tsan) and runs the ctest labels devicelink,
-# comm and e2e. Suppressions: tools/tsan.supp (only the QThread::wait join that
-# TSan cannot see in the distribution's uninstrumented Qt). Every report goes
+# comm and e2e. Suppressions: tools/tsan.supp (hand-offs inside the
+# distribution's uninstrumented Qt, each with its reason). Every report goes
 # to a file under <build>/tsan-logs; the script fails when any report was
 # written or any test failed, and lists the report files. Not part of .ci/run.
 # Extra arguments go to ctest (for example -R Meter or -j 2).

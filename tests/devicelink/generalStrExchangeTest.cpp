@@ -131,7 +131,9 @@ TEST_F(GeneralStrExchangeTest, ARequestThatCannotBeCarriedFailsBeforeAnythingIsS
 
 TEST_F(GeneralStrExchangeTest, TheDevicesRefusalAndASilentDeviceFailTheRead)
 {
-    connectWorker(fastTiming(20));
+    // The watch is short for the silent case, yet long enough that the
+    // refusal comes back inside it on a slow (sanitized, loaded) build.
+    connectWorker(fastTiming(250));
     struct Case
     {
         const char *what;
