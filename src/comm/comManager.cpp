@@ -53,6 +53,7 @@ comManager::comManager(QObject *parent, const Timing &timing, IData *deviceLink)
 comManager::~comManager()
 {
     m_tick.sleep();
+    handOverDirectRequests();
     // The device link's threads report into the received queue until they stop.
     m_deviceLink = nullptr;
     delete m_translator;
@@ -64,6 +65,27 @@ comManager::~comManager()
     m_running.reset();
     QMutexLocker locker(&m_receivedMutex);
     m_received.clear();
+}
+
+// At close, requests that need no long operation (the editor's and the pages'
+// writes) still go to the device link, which sends what it holds before the
+// link closes; long operations that never started are dropped with the hub.
+void comManager::handOverDirectRequests()
+{
+    QList<comContainer> requests;
+    {
+        QMutexLocker locker(&m_requestMutex);
+        requests.swap(m_requests);
+    }
+    int dropped = 0;
+    for (comContainer &request : requests) {
+        if (m_factory.hasOperation(request.kind, request.name)
+            || !sendToTranslator(request.kind, request.name, request.map, request.list))
+            ++dropped;
+    }
+    if (dropped != 0)
+        qCDebug(lcComm).noquote()
+            << QStringLiteral("comManager::~comManager() %1 requests dropped at close").arg(dropped);
 }
 
 bool comManager::add(const QString &cmd, QVariantMap &map)
@@ -157,7 +179,12 @@ void comManager::comMngTimer()
             dispatchNotification(message.name, message.list);
             continue;
         }
-        if (m_running && m_running->receive(message.name, message.list) == 0)
+        if (!m_running)
+            continue;
+        const int state = message.name == QLatin1String("ntf_CloseSocket")
+            ? m_running->linkLost()
+            : m_running->receive(message.name, message.list);
+        if (state == 0)
             m_running.reset();
     }
     if (m_running && m_running->expire() == 0)
@@ -253,6 +280,11 @@ void comManager::dispatchNotification(const QString &name, const QList<QVariantM
 bool comManager::abortRequest(const QVariantMap &map)
 {
     if (m_running) {
+        // The device link first lets go of what the operation still has
+        // under way, so whatever the abort sends or whoever comes next is
+        // not held behind a reply that is no longer awaited.
+        if (m_translator)
+            m_translator->abortOperation(m_running->abortKey());
         if (m_running->abort() == 0)
             m_running.reset();
         return true;

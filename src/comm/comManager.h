@@ -90,6 +90,7 @@ private:
         QList<QVariantMap> list;
     };
 
+    void handOverDirectRequests();
     bool queueRequest(requestKind kind, const QString &name, const QVariantMap &map,
         const QList<QVariantMap> &list = {});
     void startQueued();

@@ -32,6 +32,9 @@ public:
 
     // The connection state of the TCP link, for the long operations.
     linkState connectionState() const;
+    // The TCP worker ends the exchanges of the aborted long operation whose
+    // requests carry this "comMngSeq_Key".
+    void abortOperation(const QString &key);
 
     bool add(const QString &cmd, QVariantMap &map) override;
     bool remove(const QString &cmd, QVariantMap &map) override;
@@ -66,4 +69,5 @@ private:
     std::unique_ptr<udpAnalyzer> m_udpWorker;
     mutable QMutex m_stateMutex;
     linkState m_state = linkState::down;
+    const int m_closeDrainMs;
 };

@@ -169,7 +169,9 @@ bool deviceInterface::send(deviceMessage message, int index, const ParameterData
             quint16(count), blockBytes);
     const bool sent = built && queueMessage(bytes.message(), seq) && sendNextChunk();
     // A message that awaits no reply gets no watch: it would never be released.
-    if (built && watched && addressCode != kSilentAddressCode)
+    // Nor does one that never left: its sender learns of the failure now, and
+    // a substitute reply later would answer nobody.
+    if (sent && watched && addressCode != kSilentAddressCode)
         watchReply(seq, message.category, message.command, count);
     m_seqCounter = quint16(seq + 1);
     return sent;
@@ -238,6 +240,12 @@ void deviceInterface::watchReply(quint16 seq, quint16 category, quint16 command,
         m_watches[seq] = std::move(watch);
     }
     m_tickTimer->wake();
+}
+
+void deviceInterface::forgetWatch(quint16 seq)
+{
+    QMutexLocker lock(&m_watchMutex);
+    m_watches.erase(seq);
 }
 
 void deviceInterface::restartWatch(quint16 seq)
