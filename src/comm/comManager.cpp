@@ -280,12 +280,19 @@ void comManager::dispatchNotification(const QString &name, const QList<QVariantM
 bool comManager::abortRequest(const QVariantMap &map)
 {
     if (m_running) {
-        // The device link first lets go of what the operation still has
-        // under way, so whatever the abort sends or whoever comes next is
-        // not held behind a reply that is no longer awaited.
-        if (m_translator)
-            m_translator->abortOperation(m_running->abortKey());
-        if (m_running->abort() == 0)
+        // An operation that took the abort has reported "aborted"; the device
+        // link then lets go of what it had sent before, so whatever the abort
+        // sent and whoever comes next is not held behind a reply that is no
+        // longer awaited. An operation that refused keeps its exchanges.
+        const QString key = m_running->abortKey();
+        const quint64 queuedUpTo = m_translator ? m_translator->lastQueued() : 0;
+        m_abortReported = false;
+        m_aborting = true;
+        const int state = m_running->abort();
+        m_aborting = false;
+        if (m_abortReported && m_translator)
+            m_translator->abortOperation(key, queuedUpTo);
+        if (state == 0)
             m_running.reset();
         return true;
     }
@@ -422,6 +429,10 @@ bool comManager::writeModelList(
 
 bool comManager::sendReport(const QString &name, const QList<QVariantMap> &list)
 {
+    if (m_aborting && !list.isEmpty()
+        && list.first().value(QStringLiteral("result")).toInt()
+            == qint32(code(resultCode::aborted)))
+        m_abortReported = true;
     return m_hubReports && m_hubReports->rxList(name, list);
 }
 

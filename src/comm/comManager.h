@@ -114,6 +114,9 @@ private:
     translator *m_translator = nullptr;
     IData *m_deviceLink = nullptr;
     std::unique_ptr<comSequencer> m_running;
+    // While the running operation handles an abort: whether it reported one.
+    bool m_aborting = false;
+    bool m_abortReported = false;
     comSequencerFactory m_factory;
     wakeTimer m_tick;
 

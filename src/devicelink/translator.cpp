@@ -150,10 +150,15 @@ bool translator::socketRequest(const QString &name, const QVariantMap &map)
 
 // Whatever the link's state: a request still queued must not wait for the
 // link to come back.
-void translator::abortOperation(const QString &key)
+quint64 translator::lastQueued()
+{
+    return m_tcpWorker ? m_tcpWorker->lastQueued() : 0;
+}
+
+void translator::abortOperation(const QString &key, quint64 queuedUpTo)
 {
     if (m_tcpWorker)
-        m_tcpWorker->abortOperation(key);
+        m_tcpWorker->abortOperation(key, queuedUpTo);
 }
 
 bool translator::queueTcpRequest(

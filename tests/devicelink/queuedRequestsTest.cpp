@@ -40,7 +40,8 @@ protected:
         return map;
     }
 
-    // The values the device received for the parameter, in order.
+    // The values the device received for the parameter, in order (reads
+    // carry none).
     QStringList valuesReceived(const devsim::ParamAddress &address)
     {
         const QString cpt = QStringLiteral("u32:%1").arg(address.cpt);
@@ -48,7 +49,7 @@ protected:
         QStringList values;
         for (const devsim::LogEntry &entry : received(1, 0)) {
             const QStringList block = entry.blocks.value(0);
-            if (block.value(1) == cpt && block.value(5) == prmNo)
+            if (block.size() > 8 && block.value(1) == cpt && block.value(5) == prmNo)
                 values << block.value(8);
         }
         return values;
@@ -114,7 +115,7 @@ TEST_F(QueuedRequestsTest, anAbortEndsTheOperationsRunningAndQueuedExchanges)
     queue("cmd_Prm", requestType::setPrm, ofTheOperation);
     queue("cmd_Prm", requestType::setPrm, write(level, 9));
 
-    worker->abortOperation(kOperation);
+    worker->abortOperation(kOperation, worker->lastQueued());
     const QVariantMap read = nextReport("cmd_DevFileRead");
     EXPECT_EQ(read.value("result").toUInt(), kFailure);
     const QVariantMap cancelled = nextReport("cmd_Prm");

@@ -505,10 +505,12 @@ TEST_F(Sync, anAbortInTheParameterPhaseRestoresNormalModeAndReportsAborted)
     ASSERT_TRUE(waitLinkClosed());
 
     EXPECT_EQ(reports(syncOnline).last(), (Report{signedCode(resultCode::aborted), 85, "Aborted"}));
+    // The abort may end the write before it went out; from sync mode on,
+    // one return to normal mode either way.
     const QStringList sent = wire();
-    const int write = int(sent.indexOf(QRegularExpression("1,0 .*")));
-    ASSERT_GE(write, 0);
-    EXPECT_EQ(int(sent.mid(write, logOffIndex(write) - write).count("0,4 0 0")), 1);
+    const int syncMode = int(sent.indexOf("0,4 0 1"));
+    ASSERT_GE(syncMode, 0);
+    EXPECT_EQ(int(sent.mid(syncMode, logOffIndex(syncMode) - syncMode).count("0,4 0 0")), 1);
     EXPECT_EQ(status(), deviceStatus::offline);
 }
 

@@ -78,6 +78,7 @@ bool sequenceManager::queueRequest(cmndContainer *request)
         QMutexLocker lock(&m_requestMutex);
         if (mergeQueuedWrite(*taken))
             return true;
+        taken->serial = ++m_queueSerial;
         if (m_requests.size() >= maxQueued) {
             qCDebug(lcDeviceLink).noquote()
                 << "sequenceManager::queueRequest() queue full:" << taken->name;
@@ -142,17 +143,23 @@ bool sequenceManager::rx(rcvMessageContainer *message)
     return true;
 }
 
-void sequenceManager::abortOperation(const QString &key)
+quint64 sequenceManager::lastQueued()
+{
+    QMutexLocker lock(&m_requestMutex);
+    return m_queueSerial;
+}
+
+void sequenceManager::abortOperation(const QString &key, quint64 queuedUpTo)
 {
     if (key.isEmpty())
         return;
     {
         QMutexLocker lock(&m_requestMutex);
         for (cmndContainer *request : std::as_const(m_requests)) {
-            if (operationKey(request->parameters) == key)
+            if (request->serial <= queuedUpTo && operationKey(request->parameters) == key)
                 request->cancelled = 1;
         }
-        if (m_runningKey == key)
+        if (m_runningKey == key && m_runningSerial <= queuedUpTo)
             m_abortedSerial = m_runningSerial;
     }
     m_tick.wake();
@@ -300,7 +307,7 @@ void sequenceManager::startRequest(deviceInterface *session, cmndContainer &requ
         // Numbered before it starts, so that an abort meanwhile finds it.
         QMutexLocker lock(&m_requestMutex);
         m_runningKey = operationKey(request.parameters);
-        ++m_runningSerial;
+        m_runningSerial = request.serial;
     }
     if (exchange->start(request.cancelled, request.type, &request))
         m_running = std::move(exchange);

@@ -44,11 +44,14 @@ public:
     // its one outcome.
     bool queueRequest(cmndContainer *request);
     bool rx(rcvMessageContainer *message) override;
+    // The number of the request queued last: what an abort reaches.
+    quint64 lastQueued();
     // Ends what the device link still does for an aborted long operation
-    // (the requests carrying its "comMngSeq_Key"): those still queued are
+    // (the requests carrying its "comMngSeq_Key" queued up to queuedUpTo;
+    // what the abort itself sends comes later): those still queued are
     // answered as failed without going out, the running one ends at the
     // worker's next tick, its reply watch with it. Any thread.
-    void abortOperation(const QString &key);
+    void abortOperation(const QString &key, quint64 queuedUpTo);
     // At close: waits at most waitMs until every queued request has gone out
     // and its exchange ended, so that writes the editor was told of reach the
     // device; what is left then is named in the debug output. Answers whether
@@ -89,8 +92,10 @@ private:
     std::unique_ptr<cmndSequencer> m_running;
     QMutex m_requestMutex;
     QList<cmndContainer *> m_requests;
-    // Under the request lock: which operation the running exchange serves
-    // and its number, and the number of the one an abort ended.
+    // Under the request lock: the last queued request's number, which
+    // operation the running exchange serves and its request's number, and
+    // the number of the one an abort ended.
+    quint64 m_queueSerial = 0;
     QString m_runningKey;
     quint64 m_runningSerial = 0;
     quint64 m_abortedSerial = 0;
