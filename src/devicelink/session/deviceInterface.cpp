@@ -169,9 +169,7 @@ bool deviceInterface::send(deviceMessage message, int index, const ParameterData
             quint16(count), blockBytes);
     const bool sent = built && queueMessage(bytes.message(), seq) && sendNextChunk();
     // A message that awaits no reply gets no watch: it would never be released.
-    // Nor does one that never left: its sender learns of the failure now, and
-    // a substitute reply later would answer nobody.
-    if (sent && watched && addressCode != kSilentAddressCode)
+    if (built && watched && addressCode != kSilentAddressCode)
         watchReply(seq, message.category, message.command, count);
     m_seqCounter = quint16(seq + 1);
     return sent;
