@@ -76,6 +76,17 @@ void comCmndSequencer::dispatchReply(const QString &name, const QList<QVariantMa
     }
 }
 
+// What runs inside the frame would otherwise wait for replies that cannot
+// come; the frame's own steps answer the notification themselves.
+int comCmndSequencer::linkLost()
+{
+    if (m_state != stateRunning)
+        return receive(QStringLiteral("ntf_CloseSocket"), {});
+    m_linkUp = false;
+    afterRun(linkLostRun());
+    return m_state;
+}
+
 int comCmndSequencer::abort()
 {
     switch (m_state) {

@@ -27,6 +27,7 @@ public:
     int abort() override;
     int receive(const QString &name, const QList<QVariantMap> &list) override;
     int expire() override;
+    int linkLost() override;
 
 protected:
     // The request inside the frame: run answers the state it leaves (0 when
@@ -35,6 +36,8 @@ protected:
     virtual int run() = 0;
     virtual int onRunReply(const QString &name, const QList<QVariantMap> &list) = 0;
     virtual int abortRun() = 0;
+    // The link went down while the request ran; the state after it.
+    virtual int linkLostRun() = 0;
     // True when what ran needs no log-off (the device restarts).
     virtual bool skipsDisconnect() const = 0;
 

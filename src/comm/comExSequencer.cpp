@@ -32,6 +32,18 @@ int comExSequencer::abortRun()
     return m_inner ? m_inner->abort() : stateFinished;
 }
 
+int comExSequencer::linkLostRun()
+{
+    return m_inner ? m_inner->linkLost() : stateFinished;
+}
+
+// The frame's own requests finish by themselves; what an abort cuts short is
+// the inner operation's.
+QString comExSequencer::abortKey() const
+{
+    return m_inner ? m_inner->abortKey() : key();
+}
+
 bool comExSequencer::skipsDisconnect() const
 {
     return hasSent(QStringLiteral("cmd_Reboot"));

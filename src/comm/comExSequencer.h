@@ -17,6 +17,8 @@ protected:
     int run() override;
     int onRunReply(const QString &name, const QList<QVariantMap> &list) override;
     int abortRun() override;
+    int linkLostRun() override;
+    QString abortKey() const override;
     bool skipsDisconnect() const override;
 
 private:

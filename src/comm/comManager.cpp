@@ -53,6 +53,7 @@ comManager::comManager(QObject *parent, const Timing &timing, IData *deviceLink)
 comManager::~comManager()
 {
     m_tick.sleep();
+    handOverDirectRequests();
     // The device link's threads report into the received queue until they stop.
     m_deviceLink = nullptr;
     delete m_translator;
@@ -64,6 +65,27 @@ comManager::~comManager()
     m_running.reset();
     QMutexLocker locker(&m_receivedMutex);
     m_received.clear();
+}
+
+// At close, requests that need no long operation (the editor's and the pages'
+// writes) still go to the device link, which sends what it holds before the
+// link closes; long operations that never started are dropped with the hub.
+void comManager::handOverDirectRequests()
+{
+    QList<comContainer> requests;
+    {
+        QMutexLocker locker(&m_requestMutex);
+        requests.swap(m_requests);
+    }
+    int dropped = 0;
+    for (comContainer &request : requests) {
+        if (m_factory.hasOperation(request.kind, request.name)
+            || !sendToTranslator(request.kind, request.name, request.map, request.list))
+            ++dropped;
+    }
+    if (dropped != 0)
+        qCDebug(lcComm).noquote()
+            << QStringLiteral("comManager::~comManager() %1 requests dropped at close").arg(dropped);
 }
 
 bool comManager::add(const QString &cmd, QVariantMap &map)
@@ -157,7 +179,12 @@ void comManager::comMngTimer()
             dispatchNotification(message.name, message.list);
             continue;
         }
-        if (m_running && m_running->receive(message.name, message.list) == 0)
+        if (!m_running)
+            continue;
+        const int state = message.name == QLatin1String("ntf_CloseSocket")
+            ? m_running->linkLost()
+            : m_running->receive(message.name, message.list);
+        if (state == 0)
             m_running.reset();
     }
     if (m_running && m_running->expire() == 0)
@@ -253,7 +280,19 @@ void comManager::dispatchNotification(const QString &name, const QList<QVariantM
 bool comManager::abortRequest(const QVariantMap &map)
 {
     if (m_running) {
-        if (m_running->abort() == 0)
+        // An operation that took the abort has reported "aborted"; the device
+        // link then lets go of what it had sent before, so whatever the abort
+        // sent and whoever comes next is not held behind a reply that is no
+        // longer awaited. An operation that refused keeps its exchanges.
+        const QString key = m_running->abortKey();
+        const quint64 queuedUpTo = m_translator ? m_translator->lastQueued() : 0;
+        m_abortReported = false;
+        m_aborting = true;
+        const int state = m_running->abort();
+        m_aborting = false;
+        if (m_abortReported && m_translator)
+            m_translator->abortOperation(key, queuedUpTo);
+        if (state == 0)
             m_running.reset();
         return true;
     }
@@ -390,6 +429,10 @@ bool comManager::writeModelList(
 
 bool comManager::sendReport(const QString &name, const QList<QVariantMap> &list)
 {
+    if (m_aborting && !list.isEmpty()
+        && list.first().value(QStringLiteral("result")).toInt()
+            == qint32(code(resultCode::aborted)))
+        m_abortReported = true;
     return m_hubReports && m_hubReports->rxList(name, list);
 }
 

@@ -90,6 +90,7 @@ private:
         QList<QVariantMap> list;
     };
 
+    void handOverDirectRequests();
     bool queueRequest(requestKind kind, const QString &name, const QVariantMap &map,
         const QList<QVariantMap> &list = {});
     void startQueued();
@@ -113,6 +114,9 @@ private:
     translator *m_translator = nullptr;
     IData *m_deviceLink = nullptr;
     std::unique_ptr<comSequencer> m_running;
+    // While the running operation handles an abort: whether it reported one.
+    bool m_aborting = false;
+    bool m_abortReported = false;
     comSequencerFactory m_factory;
     wakeTimer m_tick;
 

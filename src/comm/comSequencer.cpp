@@ -16,6 +16,11 @@ int comSequencer::expire()
     return m_state;
 }
 
+int comSequencer::linkLost()
+{
+    return receive(QStringLiteral("ntf_CloseSocket"), {});
+}
+
 bool comSequencer::hasSent(const QString &) const
 {
     return false;

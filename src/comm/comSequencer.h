@@ -27,6 +27,14 @@ public:
     // Called on every tick of the manager, so an operation waiting for the
     // device can give up; answers the state.
     virtual int expire();
+    // The device link went down under the operation ("ntf_CloseSocket"). An
+    // operation that waits for the device ends here with its one failure
+    // report, as no reply may come any more; answers the state. By default
+    // the notification is received like any other message.
+    virtual int linkLost();
+    // The key of the requests that the device link ends when the operation
+    // is aborted.
+    virtual QString abortKey() const { return m_key; }
     virtual bool hasSent(const QString &name) const;
     virtual bool report(
         resultCode result, const QVariantMap &map, int progress, const QString &message);

@@ -79,6 +79,12 @@ bool comSequencerFactory::setOperation(requestKind kind, const QString &name, ma
     return true;
 }
 
+bool comSequencerFactory::hasOperation(requestKind kind, const QString &name) const
+{
+    const row *entry = findRow(m_rows, kind, name);
+    return entry && entry->make;
+}
+
 std::unique_ptr<comSequencer> comSequencerFactory::createComSequencer(
     requestKind kind, const QString &name, comManager *manager) const
 {

@@ -33,6 +33,8 @@ public:
     bool setOperation(requestKind kind, const QString &name, maker make);
     std::unique_ptr<comSequencer> createComSequencer(
         requestKind kind, const QString &name, comManager *manager) const;
+    // Whether a long operation serves the request.
+    bool hasOperation(requestKind kind, const QString &name) const;
 
 private:
     std::vector<row> m_rows;

@@ -19,6 +19,7 @@ bool isSocketName(const QString &name)
 
 translator::translator(QObject *parent, const Timing &timing)
     : QObject(parent)
+    , m_closeDrainMs(timing.closeDrainMs)
 {
     m_notifyTarget = qobject_cast<IModuleNotify *>(parent);
     m_meterTarget = qobject_cast<IModuleNotify *>(parent);
@@ -32,6 +33,9 @@ translator::translator(QObject *parent, const Timing &timing)
 
 translator::~translator()
 {
+    // Writes queued before the close still go out while the link is up.
+    if (m_tcpWorker && connectionState() == linkState::up)
+        m_tcpWorker->drain(m_closeDrainMs);
     // The workers' threads may still report through notify while they stop.
     m_tcpWorker.reset();
     m_udpWorker.reset();
@@ -142,6 +146,19 @@ bool translator::socketRequest(const QString &name, const QVariantMap &map)
         return false;
     }
     return queueUdpRequest(name, map);
+}
+
+// Whatever the link's state: a request still queued must not wait for the
+// link to come back.
+quint64 translator::lastQueued()
+{
+    return m_tcpWorker ? m_tcpWorker->lastQueued() : 0;
+}
+
+void translator::abortOperation(const QString &key, quint64 queuedUpTo)
+{
+    if (m_tcpWorker)
+        m_tcpWorker->abortOperation(key, queuedUpTo);
 }
 
 bool translator::queueTcpRequest(

@@ -32,6 +32,11 @@ public:
 
     // The connection state of the TCP link, for the long operations.
     linkState connectionState() const;
+    // The TCP worker ends the exchanges of the aborted long operation whose
+    // requests carry this "comMngSeq_Key", up to the request numbered
+    // queuedUpTo (lastQueued before the abort).
+    quint64 lastQueued();
+    void abortOperation(const QString &key, quint64 queuedUpTo);
 
     bool add(const QString &cmd, QVariantMap &map) override;
     bool remove(const QString &cmd, QVariantMap &map) override;
@@ -66,4 +71,5 @@ private:
     std::unique_ptr<udpAnalyzer> m_udpWorker;
     mutable QMutex m_stateMutex;
     linkState m_state = linkState::down;
+    const int m_closeDrainMs;
 };

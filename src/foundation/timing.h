@@ -15,4 +15,5 @@ struct Timing
     int meterRenewalMs = 24 * 60 * 60 * 1000; // meter subscriptions renewed
     int meterMinCycleMs = 30;        // meter batching never faster than this
     int pollingMs = 1000;            // the host link's periodic reads
+    int closeDrainMs = 5000;         // writes still queued at close get this long to go out
 };

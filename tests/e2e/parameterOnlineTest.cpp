@@ -167,4 +167,21 @@ TEST_F(ParameterOnline, aChangeOnTheDeviceIsReportedToTheEditor)
     closeAndWait();
 }
 
+// A burst of acknowledged writes of one item and "close" at once behind
+// it: the device ends at the value the editor wrote last, as the model does.
+TEST_F(ParameterOnline, closeRightAfterABurstOfWritesLeavesTheDeviceAtTheLastValue)
+{
+    goOnline(41223);
+    ASSERT_FALSE(HasFatalFailure());
+    QList<editorsim::HostMessage> burst;
+    for (int i = 0; i < 200; ++i)
+        burst << setPrm("set_prm", "1");
+    burst << setPrm("set_prm", "0") << command(QStringLiteral("close"));
+    ASSERT_TRUE(editor.send(burst));
+    ASSERT_TRUE(editor.waitForEnd(kEndWithin)) << stderrText();
+    EXPECT_FALSE(editor.process().crashed());
+    EXPECT_EQ(editor.process().exitCode(), 0);
+    EXPECT_EQ(sim.state().parameters.valueText(outLevel()), "-13801");
+}
+
 } // namespace

@@ -505,10 +505,12 @@ TEST_F(Sync, anAbortInTheParameterPhaseRestoresNormalModeAndReportsAborted)
     ASSERT_TRUE(waitLinkClosed());
 
     EXPECT_EQ(reports(syncOnline).last(), (Report{signedCode(resultCode::aborted), 85, "Aborted"}));
+    // The abort may end the write before it went out; from sync mode on,
+    // one return to normal mode either way.
     const QStringList sent = wire();
-    const int write = int(sent.indexOf(QRegularExpression("1,0 .*")));
-    ASSERT_GE(write, 0);
-    EXPECT_EQ(int(sent.mid(write, logOffIndex(write) - write).count("0,4 0 0")), 1);
+    const int syncMode = int(sent.indexOf("0,4 0 1"));
+    ASSERT_GE(syncMode, 0);
+    EXPECT_EQ(int(sent.mid(syncMode, logOffIndex(syncMode) - syncMode).count("0,4 0 0")), 1);
     EXPECT_EQ(status(), deviceStatus::offline);
 }
 
@@ -576,6 +578,113 @@ TEST_F(Sync, anAbortDuringLogOnIsAnsweredOnce)
             reports(syncOnline), (QList<Report>{{signedCode(resultCode::aborted), 0, "Aborted"}}));
         EXPECT_EQ(status(), deviceStatus::offline);
     }
+}
+
+// The device answers and then closes the link, so the sync's next request
+// meets a link that is gone: a drop at each boundary between two exchanges,
+// on the first connection and after an online/offline cycle.
+TEST_F(Sync, aLinkDroppedBetweenTwoExchangesEndsTheSyncWithOneFailureAndTheNextSyncSucceeds)
+{
+    struct Row
+    {
+        const char *name;
+        quint16 category;
+        quint16 command;
+        int nth;
+    };
+    const Row rows[] = {
+        {"after the log-on", 0, 1, 1},
+        {"after the log-on confirmation", 0, 2, 1},
+        {"after sync mode", 0, 4, 1},
+        {"after the label", 1, 0, 1},
+        {"after the dimmer dip switch", 1, 0, 2},
+        {"after the dimmer editor", 1, 0, 3},
+        {"after the dimmer preference", 1, 0, 4},
+        {"after the current preset", 2, 0, 1},
+        {"after normal mode", 0, 4, 2},
+    };
+    for (const bool cycled : {false, true}) {
+        for (const Row &row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (cycled ? ", after a cycle" : ""));
+            hub.reset();
+            pages.clear();
+            sim.log().clear();
+            sim.faults().clearAll();
+            prepare();
+            ASSERT_FALSE(HasFatalFailure());
+            if (cycled) {
+                ASSERT_TRUE(sync());
+                ASSERT_TRUE(waitOnline());
+                QVariantMap offline{{"devUID", devUID}};
+                ASSERT_TRUE(hub->set(syncOffline, offline));
+                ASSERT_TRUE(waitLinkClosed());
+                pages.clear();
+            }
+            Fault drop;
+            drop.kind = Fault::DropAfterReply;
+            drop.nth = row.nth;
+            sim.faults().set(row.category, row.command, drop);
+
+            ASSERT_TRUE(sync());
+            ASSERT_TRUE(waitForReport(syncOnline, signedCode(resultCode::failed)));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return sim.linkCount() == 0; }, waitMs));
+            EXPECT_EQ(status(), deviceStatus::offline);
+
+            // The next sync's success is the marker: nothing of the first
+            // one is left to report after it.
+            sim.faults().clearAll();
+            ASSERT_TRUE(sync());
+            ASSERT_TRUE(waitOnline());
+            ASSERT_TRUE(waitForReport(syncOnline, Report{0, 100, "Complete"}));
+            int failureReports = 0;
+            for (const Report &report : reports(syncOnline))
+                failureReports += report.result < 0 ? 1 : 0;
+            EXPECT_EQ(failureReports, 1);
+            EXPECT_EQ(reports(syncOnline).count(Report{0, 100, "Complete"}), 1);
+        }
+    }
+}
+
+// The current preset's read is held with a watch far longer than the test
+// waits: the next sync can complete only when the abort ended that read.
+TEST_F(Sync, anAbortDuringAFileReadEndsTheReadSoTheNextSyncIsServed)
+{
+    Timing timing = shortTiming(3, 3);
+    timing.fileReplyWatchTicks = 100000;
+    prepare(timing);
+    ASSERT_FALSE(HasFatalFailure());
+    Fault hold;
+    hold.kind = Fault::Withhold;
+    hold.nth = 1;
+    sim.faults().set(2, 0, hold);
+    ASSERT_TRUE(sync());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const LogEntry &entry : sim.log().entries()) {
+                if (entry.kind == LogEntry::Fault && entry.is(2, 0))
+                    return true;
+            }
+            return false;
+        },
+        waitMs));
+    QVariantMap abort;
+    ASSERT_TRUE(hub->set("cmd_Abort", abort));
+    ASSERT_TRUE(waitForReport(syncOnline, signedCode(resultCode::aborted)));
+
+    sim.faults().clearAll();
+    ASSERT_TRUE(sync());
+    ASSERT_TRUE(waitOnline());
+    ASSERT_TRUE(waitForReport(syncOnline, Report{0, 100, "Complete"}));
+    const QList<Report> ends = reports(syncOnline);
+    int aborted = 0;
+    for (const Report &report : ends)
+        aborted += report.result == signedCode(resultCode::aborted) ? 1 : 0;
+    EXPECT_EQ(aborted, 1);
+    // The aborted sync logged off before the next one logged on.
+    const QStringList sent = wire();
+    const int logOff = logOffIndex(0);
+    ASSERT_GE(logOff, 0);
+    EXPECT_GT(sent.indexOf(QRegularExpression("0,1 1"), logOff + 1), logOff);
 }
 
 } // namespace

@@ -161,6 +161,19 @@ TEST_F(DevsimFault, ClosedLink)
     EXPECT_TRUE(again.next(reply)) << "the device takes the next connection";
 }
 
+TEST_F(DevsimFault, LinkDroppedRightAfterTheReply)
+{
+    setFault(Fault::DropAfterReply);
+    const Message reply = ampMode();
+    EXPECT_EQ(result(reply), 0);
+    EXPECT_TRUE(client.waitClosed());
+    RawClient again;
+    ASSERT_TRUE(again.connectTo(sim.port()));
+    again.send(kWrite, 0, 3, kDevMode);
+    Message next;
+    EXPECT_TRUE(again.next(next)) << "the device takes the next connection";
+}
+
 TEST_F(DevsimFault, GarbageBeforeTheReply)
 {
     setFault(Fault::Garbage);

@@ -50,6 +50,13 @@ int comseq_deviceSteps::receive(const QString &name, const QList<QVariantMap> &l
     return m_state;
 }
 
+int comseq_deviceSteps::linkLost()
+{
+    if (m_state != 0)
+        fail("comseq_deviceSteps::linkLost() link to the device lost");
+    return m_state;
+}
+
 bool comseq_deviceSteps::sendStep(
     requestKind kind, const QString &command, QVariantMap map, const char *runningText)
 {

@@ -27,6 +27,7 @@ public:
     int start(const comContainer &request) final;
     int abort() final;
     int receive(const QString &name, const QList<QVariantMap> &list) final;
+    int linkLost() final;
 
 protected:
     enum class reporting { plain, stepped, phased };

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr char compoundError[] = "Sync:CompoundError";
+constexpr char connectError[] = "Sync:ConnectError";
 constexpr int keepProgress = -1;
 
 using online = comseq_online;
@@ -156,6 +157,13 @@ int comseq_online::abort()
 int comseq_online::receive(const QString &name, const QList<QVariantMap> &list)
 {
     dispatchReply(name, list.value(0));
+    return m_state;
+}
+
+int comseq_online::linkLost()
+{
+    if (m_state != phaseFinished)
+        fail(connectError);
     return m_state;
 }
 

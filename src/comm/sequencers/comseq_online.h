@@ -92,6 +92,7 @@ public:
     int start(const comContainer &request) override;
     int abort() override;
     int receive(const QString &name, const QList<QVariantMap> &list) override;
+    int linkLost() override;
 
     int currentSubStep() const { return m_subStep; }
 

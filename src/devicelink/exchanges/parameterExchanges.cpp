@@ -31,10 +31,13 @@ bool prmExchange::start(int, requestType type, cmndContainer *request)
     if (!prmValue::appendPrmBlock(block, m_request, withValue(), true))
         return false;
     const int index = addressIndex();
-    if (!send(type, index, block.parameters(), true))
-        return false;
+    const bool sent = send(type, index, block.parameters(), true);
     if (index == deviceInterface::AddressSilentWrite)
         return false;
+    // A write the device was to acknowledge has a waiter, whom a link gone
+    // between two exchanges must not leave waiting.
+    if (!sent)
+        return finish(resultCode::failed, code(devErrCode::replyTimeout));
     m_state = 1;
     return true;
 }

@@ -16,5 +16,6 @@ struct cmndContainer
     QVariantMap parameters;
     QList<QVariantMap> list; // list requests only
     int cancelled = 0;
+    quint64 serial = 0; // its place in the TCP worker's queue, from 1 on
     requestType type = requestType::none;
 };

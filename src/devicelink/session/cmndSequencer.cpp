@@ -70,3 +70,11 @@ bool cmndSequencer::send(
         && m_device->send(
             row->message, index, blocks, count, watched, watched ? sentSeq() : nullptr);
 }
+
+void cmndSequencer::abandon()
+{
+    if (m_hasSentSeq && m_device)
+        m_device->forgetWatch(m_sentSeq);
+    m_hasSentSeq = false;
+    finish(resultCode::failed, code(devErrCode::none));
+}

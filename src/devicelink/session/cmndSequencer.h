@@ -30,6 +30,11 @@ public:
     // Handles one received message; false: finished.
     virtual bool onReceive(int kind, receivedId id, rcvMessageContainer *message) = 0;
 
+    // The operation that waited for this exchange was aborted: its reply
+    // watch ends without a substitute reply and the request is answered as
+    // failed, so that the worker is free for what comes next.
+    void abandon();
+
     // Whether a reply with this seq answers this exchange's most recent send.
     bool awaitsReply(quint16 seq) const { return m_hasSentSeq && seq == m_sentSeq; }
 

@@ -240,6 +240,12 @@ void deviceInterface::watchReply(quint16 seq, quint16 category, quint16 command,
     m_tickTimer->wake();
 }
 
+void deviceInterface::forgetWatch(quint16 seq)
+{
+    QMutexLocker lock(&m_watchMutex);
+    m_watches.erase(seq);
+}
+
 void deviceInterface::restartWatch(quint16 seq)
 {
     QMutexLocker lock(&m_watchMutex);

@@ -88,6 +88,10 @@ public:
         return send(message, index, &block, 1, watched, seq);
     }
 
+    // Ends the reply watch of a message whose exchange was abandoned: no
+    // substitute reply follows.
+    void forgetWatch(quint16 seq);
+
     // The seq of the next message (tests start it near the wrap).
     void setSeqCounter(quint16 seq) { m_seqCounter = seq; }
     // What the session still holds: reply watches and chunks not yet sent.

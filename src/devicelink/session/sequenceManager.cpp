@@ -9,9 +9,39 @@
 
 #include "logging.h"
 
+#include <QDeadlineTimer>
+
 namespace {
 
 constexpr int kWarnAbove = 5;
+
+const QString kOperationKey = QStringLiteral("comMngSeq_Key");
+
+QString operationKey(const QVariantMap &parameters)
+{
+    return parameters.value(kOperationKey).toString();
+}
+
+// A parameter write of the editor or a page: no long operation awaits it.
+bool isPlainWrite(const cmndContainer &request)
+{
+    return request.type == requestType::setPrm && !request.cancelled
+        && !request.parameters.contains(kOperationKey);
+}
+
+// The same parameter, written the same way (acknowledged or not).
+bool sameWrite(const QVariantMap &first, const QVariantMap &second)
+{
+    static const char *const keys[]
+        = {"mem", "cpt", "elm", "xPos", "yPos", "prmNo", "index", "flags"};
+    for (const char *key : keys) {
+        const QString name = QLatin1String(key);
+        if (first.contains(name) != second.contains(name)
+            || first.value(name).toString() != second.value(name).toString())
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -46,6 +76,9 @@ bool sequenceManager::queueRequest(cmndContainer *request)
     std::unique_ptr<cmndContainer> taken(request);
     {
         QMutexLocker lock(&m_requestMutex);
+        if (mergeQueuedWrite(*taken))
+            return true;
+        taken->serial = ++m_queueSerial;
         if (m_requests.size() >= maxQueued) {
             qCDebug(lcDeviceLink).noquote()
                 << "sequenceManager::queueRequest() queue full:" << taken->name;
@@ -62,6 +95,44 @@ bool sequenceManager::queueRequest(cmndContainer *request)
     return true;
 }
 
+// A write still waiting for its turn takes the value of a later write of the
+// same parameter: the device ends at the value written last, and a burst of
+// one parameter does not grow the queue. Writes commute with writes of other
+// parameters, not with anything else, so the search stops at the first
+// request that is not a plain write. Called under the request lock.
+bool sequenceManager::mergeQueuedWrite(const cmndContainer &request)
+{
+    if (!isPlainWrite(request))
+        return false;
+    for (auto it = m_requests.rbegin(); it != m_requests.rend(); ++it) {
+        cmndContainer *queued = *it;
+        if (!isPlainWrite(*queued))
+            return false;
+        if (sameWrite(queued->parameters, request.parameters)) {
+            queued->parameters = request.parameters;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool sequenceManager::drain(int waitMs)
+{
+    QDeadlineTimer deadline(waitMs);
+    m_tick.wake();
+    QMutexLocker lock(&m_requestMutex);
+    while (m_busy || !m_requests.isEmpty()) {
+        if (!m_idle.wait(&m_requestMutex, deadline))
+            break;
+    }
+    const qsizetype left = m_requests.size() + (m_busy ? 1 : 0);
+    if (left == 0)
+        return true;
+    qCDebug(lcDeviceLink).noquote()
+        << QStringLiteral("sequenceManager::drain() %1 requests left unsent at close").arg(left);
+    return false;
+}
+
 bool sequenceManager::rx(rcvMessageContainer *message)
 {
     {
@@ -70,6 +141,28 @@ bool sequenceManager::rx(rcvMessageContainer *message)
     }
     m_tick.wake();
     return true;
+}
+
+quint64 sequenceManager::lastQueued()
+{
+    QMutexLocker lock(&m_requestMutex);
+    return m_queueSerial;
+}
+
+void sequenceManager::abortOperation(const QString &key, quint64 queuedUpTo)
+{
+    if (key.isEmpty())
+        return;
+    {
+        QMutexLocker lock(&m_requestMutex);
+        for (cmndContainer *request : std::as_const(m_requests)) {
+            if (request->serial <= queuedUpTo && operationKey(request->parameters) == key)
+                request->cancelled = 1;
+        }
+        if (m_runningKey == key && m_runningSerial <= queuedUpTo)
+            m_abortedSerial = m_runningSerial;
+    }
+    m_tick.wake();
 }
 
 void sequenceManager::slotTcpConnected()
@@ -149,10 +242,20 @@ void sequenceManager::monitoringTimer()
         QMutexLocker lock(&m_sessionMutex);
         session = m_session;
     }
+    endAbortedExchange();
     startRequests(session);
     deliverMessages();
+    signalIdle();
     if (!hasWork())
         m_tick.sleep();
+}
+
+void sequenceManager::signalIdle()
+{
+    QMutexLocker lock(&m_requestMutex);
+    m_busy = m_running != nullptr;
+    if (!m_busy && m_requests.isEmpty())
+        m_idle.wakeAll();
 }
 
 bool sequenceManager::hasWork()
@@ -180,6 +283,7 @@ void sequenceManager::startRequests(deviceInterface *session)
             if (m_requests.isEmpty())
                 return;
             request.reset(m_requests.takeFirst());
+            m_busy = true;
         }
         startRequest(session, *request);
     }
@@ -199,8 +303,29 @@ void sequenceManager::startRequest(deviceInterface *session, cmndContainer &requ
         }
         return;
     }
+    {
+        // Numbered before it starts, so that an abort meanwhile finds it.
+        QMutexLocker lock(&m_requestMutex);
+        m_runningKey = operationKey(request.parameters);
+        m_runningSerial = request.serial;
+    }
     if (exchange->start(request.cancelled, request.type, &request))
         m_running = std::move(exchange);
+}
+
+// The serial tells the exchange the abort meant from one started after it.
+void sequenceManager::endAbortedExchange()
+{
+    {
+        QMutexLocker lock(&m_requestMutex);
+        if (m_abortedSerial == 0 || m_abortedSerial != m_runningSerial)
+            return;
+        m_abortedSerial = 0;
+    }
+    if (!m_running)
+        return;
+    m_running->abandon();
+    m_running.reset();
 }
 
 void sequenceManager::deliverMessages()

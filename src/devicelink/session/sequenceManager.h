@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMutex>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <atomic>
 #include <memory>
@@ -43,6 +44,19 @@ public:
     // its one outcome.
     bool queueRequest(cmndContainer *request);
     bool rx(rcvMessageContainer *message) override;
+    // The number of the request queued last: what an abort reaches.
+    quint64 lastQueued();
+    // Ends what the device link still does for an aborted long operation
+    // (the requests carrying its "comMngSeq_Key" queued up to queuedUpTo;
+    // what the abort itself sends comes later): those still queued are
+    // answered as failed without going out, the running one ends at the
+    // worker's next tick, its reply watch with it. Any thread.
+    void abortOperation(const QString &key, quint64 queuedUpTo);
+    // At close: waits at most waitMs until every queued request has gone out
+    // and its exchange ended, so that writes the editor was told of reach the
+    // device; what is left then is named in the debug output. Answers whether
+    // nothing was left. Not from the worker thread.
+    bool drain(int waitMs);
     // The tick runs only while a link is open, a request is queued or an
     // exchange runs; any thread.
     bool isTicking() const { return m_tick.isActive(); }
@@ -64,9 +78,12 @@ protected:
 private:
     void startRequests(deviceInterface *session);
     void startRequest(deviceInterface *session, cmndContainer &request);
+    void endAbortedExchange();
     void deliverMessages();
     void deliver(rcvMessageContainer &message);
     bool hasWork();
+    bool mergeQueuedWrite(const cmndContainer &request);
+    void signalIdle();
 
     IModuleNotify *m_notify;
     const Timing m_timing;
@@ -75,6 +92,16 @@ private:
     std::unique_ptr<cmndSequencer> m_running;
     QMutex m_requestMutex;
     QList<cmndContainer *> m_requests;
+    // Under the request lock: the last queued request's number, which
+    // operation the running exchange serves and its request's number, and
+    // the number of the one an abort ended.
+    quint64 m_queueSerial = 0;
+    QString m_runningKey;
+    quint64 m_runningSerial = 0;
+    quint64 m_abortedSerial = 0;
+    // Under the request lock: an exchange runs; drain waits on m_idle.
+    bool m_busy = false;
+    QWaitCondition m_idle;
     QMutex m_receivedMutex;
     QList<rcvMessageContainer *> m_received;
     // Read by the TCP-state slots in the main thread.

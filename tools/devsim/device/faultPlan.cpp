@@ -24,6 +24,7 @@ const QStringList &kindNames()
         QStringLiteral("garbage"),
         QStringLiteral("split-frame"),
         QStringLiteral("slow-ack"),
+        QStringLiteral("drop-after-reply"),
     };
     return names;
 }

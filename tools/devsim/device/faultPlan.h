@@ -25,6 +25,7 @@ struct Fault
         Garbage, // bytes outside any frame precede the reply
         SplitFrame, // the reply's first frame goes out in two writes
         SlowAck, // acknowledgements of the request's chunks come delayMs late
+        DropAfterReply, // the reply is sent, then the link is closed
     };
 
     Kind kind = NegativeResult;

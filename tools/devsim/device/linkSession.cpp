@@ -348,6 +348,11 @@ void LinkSession::transmit(const Message &reply, const std::optional<Fault> &fau
     case Fault::SplitFrame:
         out.splitFirst = true;
         break;
+    case Fault::DropAfterReply:
+        // Closed as the device closes it: what was written goes out first.
+        enqueue(out);
+        drop();
+        return;
     default:
         break;
     }
