@@ -177,6 +177,26 @@ protected:
     int countOf(const QString &name) const { return int(pages.names.count(name)); }
 
     QString udpPort() const { return QString::number(factory.com->getUdpPort()); }
+
+    // After a sync the link ended: one failure, the device left offline, and
+    // the next sync completes. Its success is the marker that nothing of the
+    // first one is left to report.
+    void expectOneFailureThenTheNextSyncCompletes()
+    {
+        ASSERT_TRUE(waitForReport(syncOnline, signedCode(resultCode::failed)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sim.linkCount() == 0; }, waitMs));
+        EXPECT_EQ(status(), deviceStatus::offline);
+
+        sim.faults().clearAll();
+        ASSERT_TRUE(sync());
+        ASSERT_TRUE(waitOnline());
+        ASSERT_TRUE(waitForReport(syncOnline, Report{0, 100, "Complete"}));
+        int failureReports = 0;
+        for (const Report &report : reports(syncOnline))
+            failureReports += report.result < 0 ? 1 : 0;
+        EXPECT_EQ(failureReports, 1);
+        EXPECT_EQ(reports(syncOnline).count(Report{0, 100, "Complete"}), 1);
+    }
 };
 
 // The device's state proves what the writes carried; the log their order.
@@ -474,18 +494,7 @@ TEST_F(Sync, aLinkDroppedMidSyncEndsWithOneFailureAndTheHubSyncsAgain)
     fault.nth = 2;
     sim.faults().set(1, 0, fault);
     ASSERT_TRUE(sync());
-    ASSERT_TRUE(waitForReport(syncOnline, signedCode(resultCode::failed)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sim.linkCount() == 0; }, waitMs));
-    EXPECT_EQ(status(), deviceStatus::offline);
-
-    sim.faults().clearAll();
-    ASSERT_TRUE(sync());
-    ASSERT_TRUE(waitOnline());
-    ASSERT_TRUE(waitForReport(syncOnline, Report{0, 100, "Complete"}));
-    int failureReports = 0;
-    for (const Report &report : reports(syncOnline))
-        failureReports += report.result < 0 ? 1 : 0;
-    EXPECT_EQ(failureReports, 1);
+    expectOneFailureThenTheNextSyncCompletes();
 }
 
 // The reply of the phase's request is held, so the abort lands in that phase.
@@ -626,21 +635,8 @@ TEST_F(Sync, aLinkDroppedBetweenTwoExchangesEndsTheSyncWithOneFailureAndTheNextS
             sim.faults().set(row.category, row.command, drop);
 
             ASSERT_TRUE(sync());
-            ASSERT_TRUE(waitForReport(syncOnline, signedCode(resultCode::failed)));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return sim.linkCount() == 0; }, waitMs));
-            EXPECT_EQ(status(), deviceStatus::offline);
-
-            // The next sync's success is the marker: nothing of the first
-            // one is left to report after it.
-            sim.faults().clearAll();
-            ASSERT_TRUE(sync());
-            ASSERT_TRUE(waitOnline());
-            ASSERT_TRUE(waitForReport(syncOnline, Report{0, 100, "Complete"}));
-            int failureReports = 0;
-            for (const Report &report : reports(syncOnline))
-                failureReports += report.result < 0 ? 1 : 0;
-            EXPECT_EQ(failureReports, 1);
-            EXPECT_EQ(reports(syncOnline).count(Report{0, 100, "Complete"}), 1);
+            expectOneFailureThenTheNextSyncCompletes();
+            ASSERT_FALSE(HasFatalFailure());
         }
     }
 }
