@@ -223,9 +223,11 @@ TEST_F(pageServerLimitsTest, outOfDescriptorsTheServerPausesAndAcceptsOnceOneIsF
         return g_lines.filter(QStringLiteral("httpServer::acceptFailed()")).size();
     };
 
+    // Made before the descriptors run out: a sanitizer's first look at an
+    // object needs descriptors of its own.
+    pageclient::pageConnection page;
     descriptorsTaken taken;
     ASSERT_TRUE(taken.takeAllButOne());
-    pageclient::pageConnection page;
     ASSERT_TRUE(page.connectTo(port()));
     ASSERT_TRUE(page.send(request("GET", "/alpha.txt")));
     // The server finds no descriptor for the connection waiting for it.
