@@ -178,6 +178,23 @@ protected:
 
     QString udpPort() const { return QString::number(factory.com->getUdpPort()); }
 
+    // Once the simulator holds the reply to (category, command), the sync is
+    // aborted.
+    bool abortWhenHeld(int category, int command)
+    {
+        const bool held = QTest::qWaitFor(
+            [&] {
+                for (const LogEntry &entry : sim.log().entries()) {
+                    if (entry.kind == LogEntry::Fault && entry.is(category, command))
+                        return true;
+                }
+                return false;
+            },
+            waitMs);
+        QVariantMap abort;
+        return held && hub->set("cmd_Abort", abort);
+    }
+
     // After a sync the link ended: one failure, the device left offline, and
     // the next sync completes. Its success is the marker that nothing of the
     // first one is left to report.
@@ -564,17 +581,7 @@ TEST_F(Sync, anAbortDuringLogOnIsAnsweredOnce)
         hold.nth = 1;
         sim.faults().set(0, row.command, hold);
         ASSERT_TRUE(sync());
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                for (const LogEntry &entry : sim.log().entries()) {
-                    if (entry.kind == LogEntry::Fault && entry.is(0, row.command))
-                        return true;
-                }
-                return false;
-            },
-            waitMs));
-        QVariantMap abort;
-        ASSERT_TRUE(hub->set("cmd_Abort", abort));
+        ASSERT_TRUE(abortWhenHeld(0, row.command));
         ASSERT_TRUE(waitForReport(syncOnline, signedCode(resultCode::aborted)));
         ASSERT_TRUE(QTest::qWaitFor([&] { return sim.linkCount() == 0; }, waitMs));
 
@@ -654,17 +661,7 @@ TEST_F(Sync, anAbortDuringAFileReadEndsTheReadSoTheNextSyncIsServed)
     hold.nth = 1;
     sim.faults().set(2, 0, hold);
     ASSERT_TRUE(sync());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            for (const LogEntry &entry : sim.log().entries()) {
-                if (entry.kind == LogEntry::Fault && entry.is(2, 0))
-                    return true;
-            }
-            return false;
-        },
-        waitMs));
-    QVariantMap abort;
-    ASSERT_TRUE(hub->set("cmd_Abort", abort));
+    ASSERT_TRUE(abortWhenHeld(2, 0));
     ASSERT_TRUE(waitForReport(syncOnline, signedCode(resultCode::aborted)));
 
     sim.faults().clearAll();
