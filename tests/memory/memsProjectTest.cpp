@@ -1,6 +1,7 @@
 #include "device.h"
 #include "fileHelpers.h"
 #include "memoryChildFactory.h"
+#include "observerHub.h"
 #include "vCptMems.h"
 #include "xmlHelpers.h"
 
@@ -13,16 +14,6 @@ namespace {
 
 const QString editorDir = QStringLiteral(QAD_EDITOR_DIR);
 const QString unitUID = QStringLiteral("{AAAAAAAA-2222-3333-4444-555555555555}");
-
-// The hub as the device root and the engine see it.
-class observerHub : public QObject, public IObserver
-{
-    Q_OBJECT
-    Q_INTERFACES(IObserver)
-public:
-    void notify(const QString &name, const QList<QVariantMap> &) override { names.append(name); }
-    QStringList names;
-};
 
 // The device root with its own children: the memory collection on the engine.
 class MemsProject : public testing::Test
@@ -187,4 +178,3 @@ TEST_F(MemsProject, aUnitTakesItsScenesAwayAtDetachAndBringsThemBackAtAttach)
     EXPECT_TRUE(isBracedUuid(back.value("scnID").toString()));
 }
 
-#include "memsProjectTest.moc"

@@ -1,5 +1,6 @@
 #include "device.h"
 #include "messageLog.h"
+#include "observerHub.h"
 #include "recordingChildren.h"
 #include "xmlHelpers.h"
 
@@ -16,21 +17,6 @@ namespace {
 const QString editorDir = QStringLiteral(QAD_EDITOR_DIR);
 const QString devUID = QStringLiteral("{11111111-2222-3333-4444-555555555555}");
 const QString unitUID = QStringLiteral("{AAAAAAAA-2222-3333-4444-555555555555}");
-
-// The hub as the device root sees it: an IObserver on the parent object.
-class observerHub : public QObject, public IObserver
-{
-    Q_OBJECT
-    Q_INTERFACES(IObserver)
-public:
-    void notify(const QString &name, const QList<QVariantMap> &list) override
-    {
-        names.append(name);
-        lists.append(list);
-    }
-    QStringList names;
-    QList<QList<QVariantMap>> lists;
-};
 
 QVariantMap deviceMap(const QString &folder = editorDir, const QString &model = "QAD2470")
 {
@@ -659,4 +645,3 @@ TEST(DeviceChildDeletion, aChildGoingAwayReachesNoDeletedSibling)
 
 } // namespace
 
-#include "deviceTest.moc"
