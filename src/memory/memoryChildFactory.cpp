@@ -1,6 +1,8 @@
 #include "memoryChildFactory.h"
 
 #include "mems.h"
+#include "pnl.h"
+#include "pnlLibsStandIn.h"
 #include "scenes.h"
 #include "vMemMP3Player.h"
 
@@ -25,5 +27,10 @@ basedItem *memoryChildFactory::createChild(
     if (which == deviceChild::scenes)
         return new scenes(context.descriptor, context.wkFolder, context.devUID, context.player,
             context.memories, context.owner);
+    if (which == deviceChild::panels)
+        return new pnl(context.descriptor, context.wkFolder, context.devUID, context.extFileFolder,
+            dynamic_cast<vMemMP3Player *>(context.player), context.owner);
+    if (which == deviceChild::panelLibs)
+        return new pnlLibsStandIn(context.owner);
     return deviceChildFactory::createChild(which, context);
 }

@@ -25,7 +25,8 @@ TEST(MemoryChildFactory, childrenNotBuiltYetAnswerFalse)
     QVariantMap map{{"mem", "0"}, {"cpt", "0"}};
     EXPECT_FALSE(root.set("cmd_Prm", map));
     for (const deviceChildRow &row : deviceChildTable()) {
-        if (row.which == deviceChild::memories || row.which == deviceChild::scenes)
+        if (row.which == deviceChild::memories || row.which == deviceChild::scenes
+            || row.which == deviceChild::panels)
             continue;
         for (const QString &cmd : row.commands) {
             SCOPED_TRACE(cmd.toStdString());
