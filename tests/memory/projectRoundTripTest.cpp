@@ -139,6 +139,9 @@ protected:
         ASSERT_TRUE(hub->add("cmd_IODev", unit));
         ASSERT_TRUE(writeRatio(900));
         ASSERT_TRUE(flag("cmd_EditFlag"));
+        QVariantMap none;
+        QList<QVariantMap> panels{{{"pnlNo", 0}, {"devModel", "PNL-2S1V"}, {"name", "Lobby"}}};
+        ASSERT_TRUE(hub->setList("cmd_PnlInfo", none, panels));
     }
 
     // What the editor can read of the model: a changed parameter, the
@@ -158,6 +161,10 @@ protected:
         EXPECT_TRUE(hub->getList("cmd_IODev", keys, units));
         for (const QVariantMap &unit : units)
             state.append("unit " + mapText(unit));
+        QList<QVariantMap> panels;
+        EXPECT_TRUE(hub->getList("cmd_PnlInfo", keys, panels));
+        for (const QVariantMap &panel : panels)
+            state.append("panel " + mapText(panel));
         QVariantMap library;
         EXPECT_TRUE(hub->get("cmd_Mp3LibDat", library));
         state.append(flattened(library.value("data").toByteArray()));
