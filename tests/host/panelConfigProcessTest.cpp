@@ -1,0 +1,123 @@
+// The wall-panel configuration as the running process keeps it in the
+// project file: written by "save_project", taken back by "load_project", and
+// a panel model that is no plain file name refused with the whole project.
+
+#include "hostLinkProcessFixture.h"
+
+#include <QFile>
+#include <QXmlStreamReader>
+
+using namespace editorsim;
+
+namespace {
+
+struct savedConfiguration
+{
+    bool present = false; // a "pnlCfg" element in the device element
+    QStringList panels; // each "pnl" of it as "name=value ..." in name order
+};
+
+savedConfiguration configurationIn(const QByteArray &frame)
+{
+    savedConfiguration saved;
+    QXmlStreamReader reader(frame);
+    bool inside = false;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == QLatin1String("pnlCfg"))
+            saved.present = inside = true;
+        else if (reader.isEndElement() && reader.name() == QLatin1String("pnlCfg"))
+            inside = false;
+        else if (inside && reader.isStartElement() && reader.name() == QLatin1String("pnl")) {
+            QStringList attributes;
+            for (const QXmlStreamAttribute &attribute : reader.attributes())
+                attributes << attribute.name().toString() + "=" + attribute.value().toString();
+            attributes.sort();
+            saved.panels << attributes.join(' ');
+        }
+    }
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    return saved;
+}
+
+class PanelConfigProcess : public HostLinkProcess
+{
+protected:
+    QString framePath() const
+    {
+        return work.filePath(QStringLiteral("work/QAD-T1/marshaller.xml"));
+    }
+
+    QByteArray frame() const
+    {
+        QFile file(framePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    bool writeFrame(const QByteArray &bytes) const
+    {
+        QFile file(framePath());
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            && file.write(bytes) == bytes.size();
+    }
+
+    // The result in the reply to one command; notifications may come first.
+    QString resultOf(const QString &name)
+    {
+        const int before = int(editor.link().messages().size());
+        const QString reply = name + QStringLiteral("_reply");
+        QString result = QStringLiteral("none");
+        EXPECT_TRUE(editor.send({command(name)}));
+        EXPECT_TRUE(editor.waitFor(
+            [&] {
+                const QList<HostMessage> &messages = editor.link().messages();
+                for (int i = before; i < messages.size(); ++i) {
+                    if (messages.at(i).value(QStringLiteral("command")) == reply) {
+                        result = messages.at(i).value(QStringLiteral("result"));
+                        return true;
+                    }
+                }
+                return false;
+            },
+            kAnswerWithin))
+            << stderrText();
+        return result;
+    }
+
+    // The saved frame with its configuration's panels replaced by `panels`.
+    QByteArray withPanels(const QByteArray &panels) const
+    {
+        QByteArray bytes = frame();
+        const qsizetype start = bytes.indexOf("<pnlCfg");
+        const qsizetype end = bytes.indexOf("</pnlCfg>", start);
+        const qsizetype close = end < 0 ? -1 : end + qsizetype(strlen("</pnlCfg>"));
+        EXPECT_GE(start, 0) << bytes.constData();
+        const qsizetype length
+            = close > start ? close - start : bytes.indexOf('>', start) + 1 - start;
+        return bytes.replace(start, length, "<pnlCfg><pnls>" + panels + "</pnls></pnlCfg>");
+    }
+};
+
+TEST_F(PanelConfigProcess, TheConfigurationTravelsWithTheProject)
+{
+    start(41560);
+    ASSERT_EQ(resultOf(QStringLiteral("save_project")), "ok");
+    const savedConfiguration empty = configurationIn(frame());
+    EXPECT_TRUE(empty.present);
+    EXPECT_TRUE(empty.panels.isEmpty());
+
+    ASSERT_TRUE(writeFrame(
+        withPanels("<pnl pnlNo=\"0\" devModel=\"PNL-2S1V\" name=\"Lobby\" pnlAdd=\"\"/>")));
+    ASSERT_EQ(resultOf(QStringLiteral("load_project")), "ok");
+    ASSERT_EQ(resultOf(QStringLiteral("save_project")), "ok");
+    const QStringList lobby{"devModel=PNL-2S1V name=Lobby pnlNo=0"};
+    EXPECT_EQ(configurationIn(frame()).panels, lobby);
+
+    ASSERT_TRUE(writeFrame(withPanels("<pnl pnlNo=\"0\" devModel=\"../QAD2470\" name=\"Amp\"/>")));
+    EXPECT_EQ(resultOf(QStringLiteral("load_project")), "ng");
+    ASSERT_EQ(resultOf(QStringLiteral("save_project")), "ok");
+    EXPECT_EQ(configurationIn(frame()).panels, lobby);
+    closeAndWait();
+}
+
+} // namespace
