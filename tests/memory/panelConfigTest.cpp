@@ -3,6 +3,7 @@
 #include "memoryChildFactory.h"
 #include "observerHub.h"
 #include "panelSupport.h"
+#include "pnlItems.h"
 #include "xmlHelpers.h"
 
 #include <QDomDocument>
@@ -296,6 +297,30 @@ TEST_F(PanelBranch, anUnsafeModelIsRefusedBeforeAnyFileIsOpened)
     EXPECT_TRUE(owner.names.isEmpty());
     ASSERT_TRUE(configure({panel(0, "x")}));
     EXPECT_EQ(list("cmd_PnlItem", {{"pnlNo", 0}}).size(), 1);
+}
+
+// A level control has a slot per switch, so a descriptor with very many
+// controls would make slots by the million.
+TEST_F(PanelBranch, aDescriptorWithTooManyControlsGivesAPanelWithoutItems)
+{
+    ASSERT_TRUE(QDir(temp.path()).mkpath("editor"));
+    for (const int count : {pnlItems::maxItems, pnlItems::maxItems + 1}) {
+        QByteArray xml = "<Pnl>";
+        for (int i = 0; i < count; ++i)
+            xml += QStringLiteral("<item no=\"%1\" type=\"%2\"/>")
+                       .arg(i)
+                       .arg(i % 2 ? "volume" : "switch")
+                       .toLatin1();
+        ASSERT_TRUE(
+            writeFile(temp.filePath(QStringLiteral("editor/P%1.pnl").arg(count)), xml + "</Pnl>"));
+    }
+    build(2, temp.filePath("editor"));
+    ASSERT_TRUE(configure({panel(0, QStringLiteral("P%1").arg(pnlItems::maxItems)),
+        panel(1, QStringLiteral("P%1").arg(pnlItems::maxItems + 1))}));
+    const QList<QVariantMap> items = list("cmd_PnlItem", {{"pnlNo", 0}});
+    ASSERT_EQ(items.size(), pnlItems::maxItems);
+    EXPECT_EQ(list("cmd_PnlPrm", {{"pnlNo", 0}, {"pnlItemNo", 1}}).size(), pnlItems::maxItems / 2);
+    EXPECT_TRUE(list("cmd_PnlItem", {{"pnlNo", 1}}).isEmpty());
 }
 
 // Keys are visited as text, so panel 10 comes right after panel 1.

@@ -1,5 +1,6 @@
 #include "pnlItems.h"
 
+#include "logging.h"
 #include "pnlDescriptor.h"
 #include "pnlItem.h"
 #include "pnlKeys.h"
@@ -17,6 +18,10 @@ bool pnlItems::build()
     clearChildren();
     const int count
         = m_descriptor ? m_descriptor->countElements(pnlDescTagName(pnlDescKind::Item)) : 0;
+    if (count > maxItems) {
+        qCDebug(lcMemory).noquote() << "pnlItems::build() item count error";
+        return false;
+    }
     return buildNumbered(quint32(count), [this](const QVariantMap &map) {
         auto child = std::make_unique<pnlItem>(map, m_descriptor, m_adapter, this);
         return child->isValid() ? std::unique_ptr<basedItem>(std::move(child)) : nullptr;

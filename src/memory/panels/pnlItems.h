@@ -10,6 +10,11 @@ class pnlDescriptor;
 class pnlItems : public pnlCollection
 {
 public:
+    // A descriptor with more controls than this is taken for one without: a
+    // level control has a slot per switch, so the slots grow with the square
+    // of the count, and no wall panel has near as many.
+    static constexpr int maxItems = 64;
+
     // Neither pointer is owned; call build() to make the items.
     pnlItems(const pnlDescriptor *descriptor, libVMemAdapter *adapter, basedItem *owner);
 
