@@ -6,7 +6,6 @@
 #include "pnlKeys.h"
 #include "pnlModel.h"
 #include "pnlModels.h"
-#include "vMemMP3Player.h"
 #include "xmlHelpers.h"
 
 #include <QDomDocument>

@@ -3,7 +3,6 @@
 #include "basedItem.h"
 #include "libVMemAdapter.h"
 
-#include <QByteArray>
 #include <QDomElement>
 #include <QList>
 #include <QString>

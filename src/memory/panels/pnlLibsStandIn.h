@@ -10,9 +10,8 @@ class pnlLibsStandIn : public basedItem
 public:
     using basedItem::basedItem;
 
-    bool getList(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &list) override
+    bool getList(const QString &cmd, QVariantMap &, QList<QVariantMap> &list) override
     {
-        Q_UNUSED(keys);
         if (cmd != QLatin1String("cmd_PnlLib"))
             return false;
         list.clear();
