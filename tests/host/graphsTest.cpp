@@ -5,8 +5,8 @@
 #include "BaseGraph.h"
 #include "FilterSection.h"
 #include "FrequencyGrid.h"
-#include "GraphAxis.h"
 #include "goldenTable.h"
+#include "GraphAxis.h"
 
 #include <gtest/gtest.h>
 
@@ -273,7 +273,8 @@ INSTANTIATE_TEST_SUITE_P(Sections, FilterSectionRefused,
         RefusedSection{"nanGain", {1, 1000, 500, nan, 1, 11, 22}},
         RefusedSection{"nanQ", {13, 1000, 500, 0, nan, 11, 22}},
         RefusedSection{"nanF0", {0, nan, 500, 0, 1, 11, 22}},
-        RefusedSection{"infiniteDelay", {15, std::numeric_limits<float>::infinity(), 5, 0, 0, 11, 22}},
+        RefusedSection{
+            "infiniteDelay", {15, std::numeric_limits<float>::infinity(), 5, 0, 0, 11, 22}},
         RefusedSection{"delayBeyondSinglePrecision", {15, 3e38f, 3e38f, 0, 0, 11, 22}},
         RefusedSection{"ratioBeyondSinglePrecision", {3, 1e-30f, 3e38f, 0, 1, 11, 22}}),
     [](const testing::TestParamInfo<RefusedSection> &info) { return info.param.name; });

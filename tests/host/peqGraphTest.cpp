@@ -3,8 +3,8 @@
 // their control points and the conversion of a dragged control point.
 
 #include "PeqGraph.h"
-#include "PeqPhaseGraph.h"
 #include "goldenTable.h"
+#include "PeqPhaseGraph.h"
 
 #include <gtest/gtest.h>
 
@@ -68,8 +68,8 @@ QList<QVariantMap> fixtureRecords(const QString &fixture)
     QList<QVariantMap> records;
     for (const QStringList &row : golden("band")) {
         if (row[0] == fixture)
-            records.append(band(row[2].toInt(), row[3].toInt(), row[4].toDouble(),
-                row[5].toInt(), row[6].toInt()));
+            records.append(band(
+                row[2].toInt(), row[3].toInt(), row[4].toDouble(), row[5].toInt(), row[6].toInt()));
     }
     return records;
 }
@@ -134,7 +134,8 @@ TEST(PeqGraph, withoutBandsDrawsAFlatLineAtZeroDecibels)
 
     PeqPhaseGraph phase(628, 180, -180);
     const QString phaseText = graphText(phase);
-    EXPECT_TRUE(phaseText.startsWith("xMAX:627/yMAX:628/0:314/1:314/")) << phaseText.left(40).toStdString();
+    EXPECT_TRUE(phaseText.startsWith("xMAX:627/yMAX:628/0:314/1:314/"))
+        << phaseText.left(40).toStdString();
     EXPECT_TRUE(phaseText.endsWith("/627:314"));
 }
 
@@ -342,12 +343,11 @@ TEST_P(PeqGraphSetter, changesOnlyWhenTheValueOrItsBitsDiffer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Bands, PeqGraphSetter,
-    testing::Values(
-        BandSetter{"type",
-            [](PeqGraph &g, bool &c, double v, int e, int b) {
-                return g.setBandType(c, int(v), e, b);
-            },
-            "type", 0, 3},
+    testing::Values(BandSetter{"type",
+                        [](PeqGraph &g, bool &c, double v, int e, int b) {
+                            return g.setBandType(c, int(v), e, b);
+                        },
+                        "type", 0, 3},
         BandSetter{"qual",
             [](PeqGraph &g, bool &c, double v, int e, int b) {
                 return g.setBandQual(c, float(v), e, b);

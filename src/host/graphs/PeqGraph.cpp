@@ -58,7 +58,6 @@ bool readFraction(float &value, const QString &text)
     return ok && std::isfinite(number) && std::isfinite(value);
 }
 
-
 bool sameInt(const QVariant &stored, const QVariant &value)
 {
     return stored.toInt() == value.toInt();
@@ -84,14 +83,12 @@ std::uint8_t sectionKindOfBandType(int type)
 
 PeqGraph::PeqGraph(int points, int topDb, int bottomDb)
     : PeqGraph(points, GraphAxis::level(topDb, bottomDb))
-{
-}
+{ }
 
 PeqGraph::PeqGraph(int points, const GraphAxis &axis)
     : m_grid(points)
     , m_axis(axis)
-{
-}
+{ }
 
 bool PeqGraph::calculate()
 {
@@ -226,8 +223,8 @@ bool PeqGraph::loadBands(const QList<QVariantMap> &records)
     return true;
 }
 
-bool PeqGraph::setBandValue(bool &changed, const QString &key, const QVariant &value,
-    SameValue same, int exbit, int band)
+bool PeqGraph::setBandValue(
+    bool &changed, const QString &key, const QVariant &value, SameValue same, int exbit, int band)
 {
     if (!isValid() || band < 0 || band >= m_bandCount || band >= m_records.size())
         return false;

@@ -4,8 +4,7 @@
 
 PeqPhaseGraph::PeqPhaseGraph(int points, int topDegrees, int bottomDegrees)
     : PeqGraph(points, GraphAxis::phase(topDegrees, bottomDegrees))
-{
-}
+{ }
 
 bool PeqPhaseGraph::calcCurve(float q, int freq, int gain, int type, int band)
 {
