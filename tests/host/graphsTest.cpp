@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -108,6 +109,9 @@ TEST(GraphText, lockWalkStopsAtTheFirstLockedPart)
     EXPECT_EQ(BaseGraph::lockOf({0x0fff, 0x4000}), 0);
     EXPECT_EQ(BaseGraph::lockOf({0}, 1), 1); // the walk goes on from the previous parts
 }
+
+// Owners may hold graphs of every family as the base and delete them so.
+static_assert(std::has_virtual_destructor_v<BaseGraph>);
 
 // A graph that renders its curves per way keeps the base's operations.
 class PerWayGraph : public BaseGraph

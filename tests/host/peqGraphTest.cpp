@@ -115,6 +115,19 @@ TEST(PeqGraphGolden, curvesAndControlPointsMatchTheReference)
     }
 }
 
+// The owner renders and deletes every family through the base.
+TEST(PeqGraph, isRenderedAndDeletedThroughTheBase)
+{
+    std::unique_ptr<BaseGraph> graph = std::make_unique<PeqPhaseGraph>(628, 180, -180);
+    QString text;
+    int enable = 0;
+    int visible = 0;
+    int lock = -1;
+    ASSERT_TRUE(graph->getGraphText(text, enable, visible, lock));
+    EXPECT_TRUE(text.startsWith("xMAX:627/yMAX:628/0:314/"));
+    graph.reset();
+}
+
 TEST(PeqGraph, withoutBandsDrawsAFlatLineAtZeroDecibels)
 {
     PeqGraph graph(298, 20, -20);
@@ -216,6 +229,14 @@ TEST(PeqGraph, bandsAreDrawnAsTheirTypeSays)
     ASSERT_TRUE(load(plainHighPass, {band(5, 34, 200, 0)}));
     EXPECT_EQ(graphText(highPass), graphText(plainHighPass));
 
+    // Limited to 20 kHz before it becomes tenths of a hertz, which 32 bits
+    // would not hold.
+    PeqGraph high(298, 20, -20);
+    PeqGraph top(298, 20, -20);
+    ASSERT_TRUE(load(high, {band(0, 40, 3e8, 600)}));
+    ASSERT_TRUE(load(top, {band(0, 40, 20000, 600)}));
+    EXPECT_EQ(graphText(high), graphText(top));
+
     PeqGraph between(298, 20, -20);
     PeqGraph onGrid(298, 20, -20);
     ASSERT_TRUE(load(between, {band(0, 40, 620.0, 600)})); // grid 147 is 610.9 Hz, 148 is 625.1 Hz
@@ -269,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(Bands, PeqGraphBypassed,
         BypassedBand{"qualNegative", band(0, -1, 1000, 1200)},
         BypassedBand{"freqNotFinite", band(0, 40, std::numeric_limits<double>::quiet_NaN(), 1200)},
         BypassedBand{"freqInfinite", band(0, 40, std::numeric_limits<double>::infinity(), 1200)},
-        BypassedBand{"freqBeyondTenthsIn32Bits", band(0, 40, 3e8, 1200)},
+        BypassedBand{"freqBeyond32Bits", band(0, 40, 3e9, 1200)},
         BypassedBand{"gainBeyond32Bits",
             QVariantMap{{"type", 0}, {"qual", 40}, {"freq", 1000}, {"gain", 1e12}}}),
     [](const testing::TestParamInfo<BypassedBand> &info) { return info.param.name; });

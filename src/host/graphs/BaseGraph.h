@@ -24,6 +24,8 @@ public:
     virtual void setYMax();
     // Combines the single curves of a graph that keeps several.
     virtual bool sumCurves(int index);
+    // The eighth operation, the curve of one band or filter, takes arguments
+    // of its own in each family and is declared there.
 
     // The header, the points and the item values; false at the first step that fails.
     bool getGraphText(QString &text, int &enable, int &visible, int &lock);

@@ -39,14 +39,12 @@ int readInt(const QVariantMap &record, const char *key)
     return value;
 }
 
-// A number of the record that must fit 32 bits once scaled; a missing key
-// or a text that is no number reads as 0. False when it is not finite or
-// does not fit.
-bool readScaled(double &value, const QVariantMap &record, const char *key, double scale)
+// A number of the record that must fit 32 bits; a missing key or a text that
+// is no number reads as 0. False when it is not finite or does not fit.
+bool readWhole(double &value, const QVariantMap &record, const char *key)
 {
     value = record.value(QLatin1String(key)).toDouble();
-    const double scaled = value * scale;
-    return std::isfinite(scaled) && std::fabs(scaled) <= double(std::numeric_limits<qint32>::max());
+    return std::isfinite(value) && std::fabs(value) <= double(std::numeric_limits<qint32>::max());
 }
 
 // A part of a control-point position: a finite number in single precision.
@@ -54,8 +52,10 @@ bool readFraction(float &value, const QString &text)
 {
     bool ok = false;
     const double number = text.toDouble(&ok);
+    if (!ok || !(std::fabs(number) <= double(std::numeric_limits<float>::max())))
+        return false;
     value = float(number);
-    return ok && std::isfinite(number) && std::isfinite(value);
+    return true;
 }
 
 bool sameInt(const QVariant &stored, const QVariant &value)
@@ -203,8 +203,8 @@ bool PeqGraph::loadBands(const QList<QVariantMap> &records)
         // A band that cannot be drawn is bypassed rather than read past the
         // Q table or cast from a number no integer holds.
         const bool drawable = qTableEntry(q, readInt(record, "qual"))
-            && readScaled(hz, record, "freq", 10.0) && readScaled(gain, record, "gain", 1.0)
-            && band.type >= 0 && band.type <= lastBandType;
+            && readWhole(hz, record, "freq") && readWhole(gain, record, "gain") && band.type >= 0
+            && band.type <= lastBandType;
         if (!drawable)
             band.bypass = 1;
         band.q = float(q);
