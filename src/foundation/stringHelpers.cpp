@@ -15,6 +15,11 @@ QString joinPair(const QString &first, const QString &second, const QString &sep
     return first + separator + second;
 }
 
+QString sixDigitText(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
 QStringList splitInTwo(const QString &text, int n, const QString &separator)
 {
     // Section arithmetic: a negative n counts from the end, and n = -1 makes

@@ -14,6 +14,10 @@ QString joinPair(const QString &first, const QString &second, const QString &sep
 // Always returns exactly two strings.
 QStringList splitInTwo(const QString &text, int n, const QString &separator);
 
+// A real number as the %g conversion prints it: at most six significant
+// digits, no trailing zeros, exponent form below 0.0001 and from 1000000 up.
+QString sixDigitText(double value);
+
 // UTF-8 of the longest leading part whose encoding is shorter than `limit`
 // bytes, leaving room for a terminating zero; a limit of 0 or less means none.
 QByteArray utf8Truncate(const QString &text, int limit);

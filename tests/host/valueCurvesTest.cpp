@@ -1,7 +1,7 @@
 #include "valueCurves.h"
 
-#include <QFile>
-#include <QHash>
+#include "goldenTable.h"
+
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -15,30 +15,11 @@ namespace {
 constexpr quint32 failed = 0x80000000u;
 
 // The golden table written by valueCurvesGolden.py from the definitions of the
-// curves alone: rows of tab-separated fields grouped by their first field.
-QHash<QString, QList<QStringList>> readGolden()
-{
-    QHash<QString, QList<QStringList>> rows;
-    QFile file(QStringLiteral(QAD_TEST_DATA_DIR "/valueCurves.golden"));
-    if (!file.open(QIODevice::ReadOnly))
-        return rows;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    for (const QString &line : lines) {
-        if (line.isEmpty())
-            continue;
-        QStringList fields = line.split(QLatin1Char('\t'));
-        const QString kind = fields.takeFirst();
-        rows[kind].append(fields);
-    }
-    return rows;
-}
-
+// curves alone.
 const QList<QStringList> &golden(const char *kind)
 {
-    static const QHash<QString, QList<QStringList>> rows = readGolden();
-    static const QList<QStringList> none;
-    const auto it = rows.constFind(QLatin1String(kind));
-    return it == rows.cend() ? none : *it;
+    static const GoldenRows rows = readGoldenTable(QStringLiteral("valueCurves.golden"));
+    return goldenRowsOf(rows, kind);
 }
 
 int toInt(const QString &field)
@@ -58,7 +39,7 @@ float toFloat(const QString &field)
 
 std::string trace(const QStringList &row)
 {
-    return row.join(QLatin1Char(' ')).toStdString();
+    return goldenTrace(row);
 }
 
 // A record whose "type" shows whether a text function wrote to it.

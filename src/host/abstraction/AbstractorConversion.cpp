@@ -3,6 +3,7 @@
 #include "abstractionTypes.h"
 #include "mapGetters.h"
 #include "parameterCodes.h"
+#include "stringHelpers.h"
 #include "valueCurves.h"
 
 #include <cmath>
@@ -127,7 +128,7 @@ bool appendInt(
 
 QString Abstractor::positionText(float position)
 {
-    return QString::number(double(position), 'g', 6);
+    return sixDigitText(double(position));
 }
 
 bool Abstractor::readPrmStep(float &step, const QVariantMap &item)

@@ -77,8 +77,9 @@ const std::array<double, qTableSize> &bandwidthTable()
     static const std::array<double, qTableSize> table = [] {
         std::array<double, qTableSize> bw{};
         for (int i = 0; i < qTableSize; ++i) {
-            const double octaves
-                = 2.0 / std::log(2.0) * std::asinh(1.0 / (2.0 * qTable[qTableSize - 1 - i]));
+            double q = 0;
+            qTableEntry(q, qTableSize - 1 - i);
+            const double octaves = 2.0 / std::log(2.0) * std::asinh(1.0 / (2.0 * q));
             bw[i] = std::round(octaves * 1000.0) / 1000.0;
         }
         return bw;
@@ -87,6 +88,14 @@ const std::array<double, qTableSize> &bandwidthTable()
 }
 
 } // namespace
+
+bool qTableEntry(double &q, int index)
+{
+    if (index < 0 || index >= qTableSize)
+        return false;
+    q = qTable[std::size_t(index)];
+    return true;
+}
 
 bool leadingNumber(double &number, const QString &text, bool allowKilo)
 {

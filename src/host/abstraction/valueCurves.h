@@ -17,6 +17,10 @@ constexpr int levelTableSize = 1024;
 // Size of the Q table and of the bandwidth table; a Q parameter's maximum is qTableSize - 1.
 constexpr int qTableSize = 113;
 
+// Entry `index` of the Q table of the parametric equaliser (0.1 .. 63). False,
+// q untouched, for an index outside 0 .. qTableSize - 1.
+bool qTableEntry(double &q, int index);
+
 // Curve point of a frequency, one eightieth of a decade apart, point 0 at
 // about 15.85 Hz, no upper limit. Below about 15.62 Hz, or not finite: point
 // 0 and failed.

@@ -1,0 +1,85 @@
+#include "BaseGraph.h"
+
+#include "stringHelpers.h"
+
+namespace {
+
+constexpr int lockedBit = 0x2000;
+constexpr int partLockedBit = 0x1000;
+
+} // namespace
+
+BaseGraph::~BaseGraph() = default;
+
+bool BaseGraph::calculate()
+{
+    return false;
+}
+
+bool BaseGraph::getPoints(QString &text)
+{
+    text.clear();
+    return false;
+}
+
+bool BaseGraph::getEnable(int &enable, int &visible)
+{
+    enable = 0;
+    visible = 0;
+    return false;
+}
+
+bool BaseGraph::getLock(int &lock)
+{
+    lock = 2;
+    return false;
+}
+
+void BaseGraph::setXMax()
+{
+    m_xMax = 0;
+}
+
+void BaseGraph::setYMax()
+{
+    m_yMax = 0;
+}
+
+bool BaseGraph::sumCurves(int /*index*/)
+{
+    return false;
+}
+
+bool BaseGraph::getGraphText(QString &text, int &enable, int &visible, int &lock)
+{
+    text.clear();
+    setXMax();
+    setYMax();
+    text = QStringLiteral("xMAX:%1/yMAX:%2").arg(m_xMax).arg(m_yMax);
+    if (!getPoints(text) || !getEnable(enable, visible))
+        return false;
+    return getLock(lock);
+}
+
+bool BaseGraph::pointText(QString &out, int x, int y)
+{
+    out = QStringLiteral("/%1:%2").arg(x).arg(y);
+    return true;
+}
+
+bool BaseGraph::realPointText(QString &out, float x, float y)
+{
+    out = QLatin1Char('/') + sixDigitText(double(x)) + QLatin1Char(':') + sixDigitText(double(y));
+    return true;
+}
+
+int BaseGraph::lockOf(std::initializer_list<int> exbits, int lock)
+{
+    for (const int exbit : exbits) {
+        if (exbit & lockedBit)
+            return 2;
+        if (exbit & partLockedBit)
+            lock = 1;
+    }
+    return lock;
+}

@@ -1,0 +1,128 @@
+// The equaliser items of the input section's high-pass filter and of the
+// speaker processor read by the editor from the real process, and a frequency
+// written by text that reaches the simulated amplifier on the curve.
+
+#include "pagesOnlineFixture.h"
+
+namespace {
+
+const QString speakerFreqId = QStringLiteral("EDITOR/0/40014/SpeakerProcessor_PEQ_Freq_1_7");
+constexpr int frequencyType = 10; // single-precision real
+constexpr int peqElement = 4;
+constexpr int wayElement = 6;
+
+// The speaker processor's way 1, band 7 frequency.
+devsim::ParamAddress speakerFreq()
+{
+    devsim::ParamAddress address;
+    address.cpt = 40014;
+    address.elm = peqElement;
+    address.xPos = 1;
+    address.yPos = 7;
+    address.prmNo = 1;
+    return address;
+}
+
+class EqualiserItems : public PagesOnline
+{
+protected:
+    QList<editorsim::HostMessage> messages() const { return editor.link().messages(); }
+
+    static editorsim::HostMessage getPrm(const QString &id)
+    {
+        return {{QStringLiteral("command"), QStringLiteral("get_prm")}, {QStringLiteral("id"), id}};
+    }
+
+    // The writes to one element of the speaker processor that the device
+    // received from `from` on in its log.
+    QList<devsim::LogEntry> writesTo(int element, int from)
+    {
+        QList<devsim::LogEntry> found;
+        const QList<devsim::LogEntry> &entries = sim.log().entries();
+        for (int i = from; i < entries.size(); ++i) {
+            const devsim::LogEntry &entry = entries.at(i);
+            if (entry.kind == devsim::LogEntry::MessageIn && entry.is(1, 0)
+                && !entry.blocks.isEmpty() && entry.blocks.first().size() == 9
+                && entry.blocks.first().at(1) == QLatin1String("u32:40014")
+                && entry.blocks.first().at(2) == QStringLiteral("u16:%1").arg(element))
+                found << entry;
+        }
+        return found;
+    }
+
+    bool acknowledged(const devsim::LogEntry &message)
+    {
+        for (const devsim::LogEntry &entry : sim.log().entries()) {
+            if (entry.kind == devsim::LogEntry::MessageOut && entry.seq == message.seq
+                && entry.is(1, 0))
+                return true;
+        }
+        return false;
+    }
+};
+
+// The items come from the engine's defaults: 80 Hz, 1000 Hz and Q 1.
+TEST_F(EqualiserItems, theEditorReadsTheNewItemsWithPositionAndText)
+{
+    startProcess(41510);
+    const QString hpf = QStringLiteral("EDITOR/0/60000/PreInputSection_HPF_Freq_0_0");
+    const QString bandwidth = QStringLiteral("EDITOR/0/60001/PEQ_BW_0_0");
+    ASSERT_TRUE(editor.send({getPrm(hpf), getPrm(speakerFreqId), getPrm(bandwidth)}));
+    ASSERT_TRUE(editor.waitForMessages(3, kAnswerWithin)) << stderrText();
+    const QList<editorsim::HostMessage> replies = messages();
+    for (const editorsim::HostMessage &reply : replies) {
+        SCOPED_TRACE(reply.value("id").toStdString());
+        EXPECT_EQ(reply.value("command"), "get_prm_reply");
+        EXPECT_EQ(reply.value("result"), "ok");
+        EXPECT_FALSE(reply.value("string").isEmpty());
+    }
+    EXPECT_EQ(replies.at(0).value("id"), processId + "/0/60000/PreInputSection_HPF_Freq_0_0");
+    EXPECT_EQ(replies.at(0).value("value"), "0.352941");
+    EXPECT_EQ(replies.at(0).value("string"), "80.0Hz");
+    EXPECT_EQ(replies.at(1).value("id"), processId + "/0/40014/SpeakerProcessor_PEQ_Freq_1_7");
+    EXPECT_EQ(replies.at(1).value("value"), "0.566667");
+    EXPECT_EQ(replies.at(1).value("string"), "1.00kHz");
+    EXPECT_EQ(replies.at(2).value("string"), "1.388");
+    closeAndWait();
+}
+
+TEST_F(EqualiserItems, aFrequencyTextIsOneAcknowledgedWriteOnTheCurve)
+{
+    ASSERT_TRUE(sim.state().parameters.setValueText(speakerFreq(), frequencyType, "1000"));
+    goOnline(41511);
+    ASSERT_FALSE(HasFatalFailure());
+    const int logFrom = int(sim.log().entries().size());
+    const int from = int(messages().size());
+    ASSERT_TRUE(editor.send(
+        {{{"command", "set_prm"}, {"id", speakerFreqId}, {"value", "2k"}, {"setPrmType", "1"}}}));
+    ASSERT_TRUE(editor.waitFor(
+        [&] {
+            const auto all = messages();
+            return std::any_of(all.begin() + from, all.end(), [](const editorsim::HostMessage &m) {
+                return m.value("command") == QLatin1String("set_prm_reply");
+            });
+        },
+        kAnswerWithin))
+        << stderrText();
+    EXPECT_EQ(messages().last().value("result"), "ok");
+    // A write of the way's mute behind it marks the end: the session keeps
+    // the order, so whatever the text caused has reached the device by then.
+    ASSERT_TRUE(
+        editor.send({{{"command", "set_prm"}, {"id", "EDITOR/0/40014/SpeakerProcessor_WayMute_1_0"},
+            {"value", "1"}, {"setPrmType", "0"}}}));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !writesTo(wayElement, logFrom).isEmpty(); }, kAnswerWithin))
+        << stderrText();
+    const QList<devsim::LogEntry> writes = writesTo(peqElement, logFrom);
+    ASSERT_EQ(writes.size(), 1);
+    const devsim::LogEntry write = writes.first();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return acknowledged(write); }, kAnswerWithin));
+    // The address of way 1, band 7, frequency; a single-precision real of 1995.26 Hz.
+    EXPECT_EQ(write.blocks.first().join(' ').toStdString(),
+        "u16:0 u32:40014 u16:4 u16:1 u16:7 u16:1 u32:0 u16:1028 bytes[4]:44F96864");
+    EXPECT_EQ(QString::number(sim.state().parameters.valueText(speakerFreq()).toDouble(), 'g', 6),
+        "1995.26");
+    closeAndWait();
+}
+
+} // namespace
