@@ -101,9 +101,9 @@ bool cptLibPreset::store(QVariantMap &result, const QVariantMap &request)
     if (!startOn(found, request) || !readLock(lock, found))
         return false;
     QStringList mask;
-    bool plainFile = lock == 0;
+    const bool plainFile = lock == 0;
     bool maskedFile = !plainFile;
-    if (lock != 0) {
+    if (!plainFile) {
         mask = maskOfLock(lock);
     } else {
         QString text;
@@ -135,6 +135,8 @@ bool cptLibPreset::store(QVariantMap &result, const QVariantMap &request)
     componentLibraryFile file(found.fullName);
     if (!presetResult(result, found) || !fillDocument(file, found))
         return false;
+    // A write that fails after the checks still fails the store; a file
+    // written before it stays.
     for (const auto &target : targets) {
         if (!file.write(target.first, target.second))
             return false;
