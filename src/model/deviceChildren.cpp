@@ -1,5 +1,7 @@
 #include "deviceChildren.h"
 
+#include "cptProtections.h"
+
 const QList<deviceChildRow> &deviceChildTable()
 {
     static const QList<deviceChildRow> table{
@@ -34,7 +36,10 @@ const QList<deviceChildRow> &deviceChildTable()
     return table;
 }
 
-basedItem *deviceChildFactory::createChild(deviceChild, const deviceChildContext &context) const
+basedItem *deviceChildFactory::createChild(
+    deviceChild which, const deviceChildContext &context) const
 {
+    if (which == deviceChild::protections)
+        return new cptProtections(context.descriptor, context.extFileFolder, context.owner);
     return new basedItem(context.owner);
 }
