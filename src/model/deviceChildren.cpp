@@ -1,5 +1,9 @@
 #include "deviceChildren.h"
 
+#include "gpiIns.h"
+#include "gpiOuts.h"
+#include "scheduler.h"
+
 const QList<deviceChildRow> &deviceChildTable()
 {
     static const QList<deviceChildRow> table{
@@ -34,7 +38,18 @@ const QList<deviceChildRow> &deviceChildTable()
     return table;
 }
 
-basedItem *deviceChildFactory::createChild(deviceChild, const deviceChildContext &context) const
+basedItem *deviceChildFactory::createChild(deviceChild which, const deviceChildContext &context) const
 {
-    return new basedItem(context.owner);
+    switch (which) {
+    case deviceChild::gpiIns:
+        return new gpiIns(
+            context.descriptor, context.wkFolder, context.devUID, context.player, context.owner);
+    case deviceChild::gpiOuts:
+        return new gpiOuts(context.descriptor, context.wkFolder, context.devUID, context.owner);
+    case deviceChild::scheduler:
+        return new scheduler(
+            context.descriptor, context.wkFolder, context.devUID, context.player, context.owner);
+    default:
+        return new basedItem(context.owner);
+    }
 }

@@ -27,6 +27,9 @@ TEST(MemoryChildFactory, childrenNotBuiltYetAnswerFalse)
     for (const deviceChildRow &row : deviceChildTable()) {
         if (row.which == deviceChild::memories || row.which == deviceChild::scenes)
             continue;
+        if (row.which == deviceChild::gpiIns || row.which == deviceChild::gpiOuts
+            || row.which == deviceChild::scheduler)
+            continue;
         for (const QString &cmd : row.commands) {
             SCOPED_TRACE(cmd.toStdString());
             QVariantMap request;
