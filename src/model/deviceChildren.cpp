@@ -38,7 +38,8 @@ const QList<deviceChildRow> &deviceChildTable()
     return table;
 }
 
-basedItem *deviceChildFactory::createChild(deviceChild which, const deviceChildContext &context) const
+basedItem *deviceChildFactory::createChild(
+    deviceChild which, const deviceChildContext &context) const
 {
     switch (which) {
     case deviceChild::gpiIns:

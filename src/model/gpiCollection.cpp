@@ -29,8 +29,7 @@ quint32 channelCount(deviceDescriptor *descriptor, const char *attribute)
 gpiChannel::gpiChannel(const QString &elementTag, basedItem *owner)
     : basedItem(owner)
     , m_elementTag(elementTag)
-{
-}
+{ }
 
 bool gpiChannel::get(const QString &, QVariantMap &map)
 {
@@ -55,6 +54,23 @@ bool gpiChannel::saveProject(const QString &, QDomElement &parent)
     return true;
 }
 
+const typedKeys &gpiParameterAddress()
+{
+    static const typedKeys keys{{"devUID", keyType::text}, {"mem", keyType::u32},
+        {"cpt", keyType::u32}, {"elm", keyType::u16}, {"xPos", keyType::u16},
+        {"yPos", keyType::u16}, {"prmNo", keyType::u16}, {"index", keyType::u32}};
+    return keys;
+}
+
+bool gpiChannel::takeByCode(QVariantMap &next, const QVariantMap &request, const typedKeys &common,
+    const QList<typedKeys> &byCode)
+{
+    next.clear();
+    return takeKeysOfCode(next, request,
+        typedKeys{{"chNo", keyType::u32}, {"gpiAssign", keyType::u32}} + common, "gpiAssign",
+        byCode);
+}
+
 bool gpiChannel::apply(const QVariantMap &request)
 {
     QVariantMap next;
@@ -74,8 +90,7 @@ gpiCollection::gpiCollection(deviceDescriptor *descriptor, const names &names, b
     , basedMap(owner, QStringLiteral("chNo"))
     , m_names(names)
     , m_count(channelCount(descriptor, names.countAttribute))
-{
-}
+{ }
 
 bool gpiCollection::createDefaults()
 {

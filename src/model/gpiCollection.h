@@ -2,6 +2,7 @@
 
 #include "basedItem.h"
 #include "basedMap.h"
+#include "typedKeys.h"
 
 #include <QByteArray>
 #include <QDomElement>
@@ -10,6 +11,10 @@
 #include <QVariantMap>
 
 class deviceDescriptor;
+
+// The parameter address of a GPI assignment: "devUID" and the seven keys
+// that place a parameter.
+const typedKeys &gpiParameterAddress();
 
 // One general-purpose port: the settings of its assignment ("chNo",
 // "gpiAssign" and the keys of the code). A set is checked whole first, so a
@@ -34,6 +39,11 @@ public:
     bool isValid() const { return m_valid; }
 
 protected:
+    // Takes "chNo", "gpiAssign" and `common` from `request`, then the keys
+    // `byCode` lists for its code; a code past the table is refused.
+    static bool takeByCode(QVariantMap &next, const QVariantMap &request, const typedKeys &common,
+        const QList<typedKeys> &byCode);
+
     // Checks and takes `request`; the sets and construction go through it.
     virtual bool apply(const QVariantMap &request);
     // For a constructor: applies `settings` and records whether they were
@@ -56,8 +66,8 @@ class gpiCollection : public basedItem, public basedMap
 public:
     struct names
     {
-        const char *infoCmd;    // one channel's settings; the list forms cover all
-        const char *configCmd;  // the whole direction as "data"
+        const char *infoCmd; // one channel's settings; the list forms cover all
+        const char *configCmd; // the whole direction as "data"
         const char *rootTag;
         const char *channelTag;
         const char *countAttribute; // of the descriptor's "GPI" element

@@ -12,14 +12,12 @@ const QString songOwner = QStringLiteral("gpiInMp3Keys");
 const QString keySong = QStringLiteral("cptPstId");
 constexpr quint32 codeSong = 4;
 
-const typedKeys address{{"devUID", keyType::text}, {"mem", keyType::u32}, {"cpt", keyType::u32},
-    {"elm", keyType::u16}, {"xPos", keyType::u16}, {"yPos", keyType::u16},
-    {"prmNo", keyType::u16}, {"index", keyType::u32}, {"gpiTerminal", keyType::u16}};
-
 // The keys each code keeps besides "chNo" and "gpiAssign"; the song's own
 // number is added when it is stored.
 const QList<typedKeys> &keysByCode()
 {
+    static const typedKeys address
+        = gpiParameterAddress() + typedKeys{{"gpiTerminal", keyType::u16}};
     static const QList<typedKeys> table{
         {},
         address,
@@ -56,11 +54,7 @@ gpiIn::gpiIn(const QVariantMap &settings, devicePlayerLibrary *player, basedItem
 
 bool gpiIn::check(const QVariantMap &request, QVariantMap &next) const
 {
-    next.clear();
-    if (!takeTypedKeys(next, request, {{"chNo", keyType::u32}, {"gpiAssign", keyType::u32}}))
-        return false;
-    const quint32 code = next.value(QStringLiteral("gpiAssign")).toUInt();
-    return code < quint32(keysByCode().size()) && takeTypedKeys(next, request, keysByCode().at(code));
+    return takeByCode(next, request, {}, keysByCode());
 }
 
 bool gpiIn::apply(const QVariantMap &request)
@@ -103,8 +97,8 @@ bool gpiIn::loadProject(const QString &, const QDomElement &element)
 
 gpiIns::gpiIns(deviceDescriptor *descriptor, const QString &, const QString &,
     devicePlayerLibrary *player, basedItem *owner)
-    : gpiCollection(descriptor,
-        {"cmd_GpiInInfo", "cmd_GpiInConfigData", "gpiIns", "gpiIn", "inputs"}, owner)
+    : gpiCollection(
+        descriptor, {"cmd_GpiInInfo", "cmd_GpiInConfigData", "gpiIns", "gpiIn", "inputs"}, owner)
     , m_player(player)
 {
     createDefaults();
@@ -112,8 +106,8 @@ gpiIns::gpiIns(deviceDescriptor *descriptor, const QString &, const QString &,
 
 gpiChannel *gpiIns::makeChannel(quint32 number)
 {
-    return new gpiIn({{QStringLiteral("chNo"), number}, {QStringLiteral("gpiAssign"), 0u}},
-        m_player, this);
+    return new gpiIn(
+        {{QStringLiteral("chNo"), number}, {QStringLiteral("gpiAssign"), 0u}}, m_player, this);
 }
 
 // Inputs take their elements unchecked, so there is nothing to refuse.

@@ -6,21 +6,13 @@
 
 namespace {
 
-const typedKeys address{{"devUID", keyType::text}, {"mem", keyType::u32}, {"cpt", keyType::u32},
-    {"elm", keyType::u16}, {"xPos", keyType::u16}, {"yPos", keyType::u16},
-    {"prmNo", keyType::u16}, {"index", keyType::u32}};
-
 // The keys each code requires besides "chNo", "gpiAssign" and
 // "gpiTerminal"; code 1's "alertType" is optional.
 const QList<typedKeys> &keysByCode()
 {
-    static const QList<typedKeys> table{
-        {},
-        {},
-        address + typedKeys{{"gpiThreashold", keyType::f32}, {"gpiDirection", keyType::u16}},
-        address + typedKeys{{"gpiThreashold", keyType::f32}, {"gpiDirection", keyType::u16}},
-        address,
-    };
+    static const typedKeys following = gpiParameterAddress()
+        + typedKeys{{"gpiThreashold", keyType::f32}, {"gpiDirection", keyType::u16}};
+    static const QList<typedKeys> table{{}, {}, following, following, gpiParameterAddress()};
     return table;
 }
 constexpr quint32 codeAlert = 1;
@@ -37,18 +29,14 @@ gpiOut::gpiOut(const QVariantMap &settings, basedItem *owner)
 
 bool gpiOut::check(const QVariantMap &request, QVariantMap &next) const
 {
-    next.clear();
-    if (!takeTypedKeys(next, request,
-            {{"chNo", keyType::u32}, {"gpiAssign", keyType::u32}, {"gpiTerminal", keyType::u16}}))
+    if (!takeByCode(next, request, {{"gpiTerminal", keyType::u16}}, keysByCode()))
         return false;
-    const quint32 code = next.value(QStringLiteral("gpiAssign")).toUInt();
-    if (code == codeAlert)
+    if (next.value(QStringLiteral("gpiAssign")).toUInt() == codeAlert)
         takeTypedKeys(next, request, {{"alertType", keyType::u16}});
-    return code < quint32(keysByCode().size()) && takeTypedKeys(next, request, keysByCode().at(code));
+    return true;
 }
 
-gpiOuts::gpiOuts(
-    deviceDescriptor *descriptor, const QString &, const QString &, basedItem *owner)
+gpiOuts::gpiOuts(deviceDescriptor *descriptor, const QString &, const QString &, basedItem *owner)
     : gpiCollection(descriptor,
         {"cmd_GpiOutInfo", "cmd_GpiOutConfigData", "gpiOuts", "gpiOut", "outputs"}, owner)
 {

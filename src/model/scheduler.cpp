@@ -24,8 +24,8 @@ const QString tagEvent = QStringLiteral("event");
 const QString tagException = QStringLiteral("exception");
 constexpr quint32 codeSong = 3;
 
-const typedKeys common{{"no", keyType::text}, {"name", keyType::text},
-    {"scdColor", keyType::text}, {"scdDateTime", keyType::text}, {"scdAssign", keyType::u32}};
+const typedKeys common{{"no", keyType::text}, {"name", keyType::text}, {"scdColor", keyType::text},
+    {"scdDateTime", keyType::text}, {"scdAssign", keyType::u32}};
 
 // The keys of each action, with the types a read returns them in. A song
 // (3) keeps its settings in the player library, so its "mem" and "cpt" are
@@ -44,14 +44,10 @@ const QList<typedKeys> &keysByCode()
     return table;
 }
 
-// The common keys and the action keys of `from`, typed, into `to`; false
-// when one is missing or the action is unknown.
+// An event's common keys and those of its action, typed.
 bool takeEventKeys(QVariantMap &to, const QVariantMap &from, quint32 &code)
 {
-    if (!takeTypedKeys(to, from, common))
-        return false;
-    code = to.value(keyCode).toUInt();
-    return code < quint32(keysByCode().size()) && takeTypedKeys(to, from, keysByCode().at(code));
+    return takeKeysOfCode(to, from, common, "scdAssign", keysByCode(), &code);
 }
 
 // Each exception keeps its date and time only.
@@ -83,8 +79,7 @@ scheduler::scheduler(deviceDescriptor *, const QString &wkFolder, const QString 
     , m_wkFolder(wkFolder)
     , m_devUID(devUID)
     , m_player(player)
-{
-}
+{ }
 
 bool scheduler::get(const QString &cmd, QVariantMap &map)
 {
@@ -123,8 +118,8 @@ QList<scheduler::storedEvent> scheduler::storedEvents() const
          element = element.nextSiblingElement(tagEvent)) {
         storedEvent event;
         getElementAttributesAsVariants(element, event.attributes);
-        for (QDomElement exception = element.firstChildElement(tagException);
-             !exception.isNull(); exception = exception.nextSiblingElement(tagException))
+        for (QDomElement exception = element.firstChildElement(tagException); !exception.isNull();
+             exception = exception.nextSiblingElement(tagException))
             event.exceptions.append(exception.attribute(keyDateTime));
         events.append(event);
     }
@@ -263,8 +258,7 @@ bool scheduler::writeCombined(const QVariantMap &map) const
 {
     QByteArray data;
     QStringList units;
-    if (!getMapByteArray(data, map, "data") || data.size() > maxDataDocumentSize
-        || !unitsOf(units))
+    if (!getMapByteArray(data, map, "data") || data.size() > maxDataDocumentSize || !unitsOf(units))
         return false;
     const QDomElement root = domFromReceived(data).documentElement();
     if (root.isNull())

@@ -61,6 +61,21 @@ bool takeTypedKeys(QVariantMap &to, const QVariantMap &from, const typedKeys &ke
     return true;
 }
 
+bool takeKeysOfCode(QVariantMap &to, const QVariantMap &from, const typedKeys &common,
+    const char *codeKey, const QList<typedKeys> &byCode, quint32 *code)
+{
+    QVariantMap taken;
+    if (!takeTypedKeys(taken, from, common))
+        return false;
+    const quint32 read = taken.value(QLatin1String(codeKey)).toUInt();
+    if (code)
+        *code = read;
+    if (read >= quint32(byCode.size()) || !takeTypedKeys(taken, from, byCode.at(read)))
+        return false;
+    to.insert(taken);
+    return true;
+}
+
 QString attributeText(const QVariant &value)
 {
     const int type = value.typeId();

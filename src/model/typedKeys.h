@@ -10,11 +10,11 @@
 // it is kept in, and writing kept settings back as XML attributes.
 
 enum class keyType {
-    u32,  // unsigned 32-bit
-    u16,  // the low 16 bits of an unsigned number
-    f32,  // 32-bit float
+    u32, // unsigned 32-bit
+    u16, // the low 16 bits of an unsigned number
+    f32, // 32-bit float
     text,
-    any,  // present; kept as the caller gave it
+    any, // present; kept as the caller gave it
 };
 
 struct typedKey
@@ -28,6 +28,12 @@ using typedKeys = QList<typedKey>;
 // Converts every key of `keys` from `from`; only when all are present and
 // convertible are they inserted into `to`, so a refusal adds nothing.
 bool takeTypedKeys(QVariantMap &to, const QVariantMap &from, const typedKeys &keys);
+
+// `common`, which names `codeKey` as an unsigned number, then the keys that
+// `byCode` lists for that code, all or none; a code past the table is
+// refused. `code` receives the code when it was read.
+bool takeKeysOfCode(QVariantMap &to, const QVariantMap &from, const typedKeys &common,
+    const char *codeKey, const QList<typedKeys> &byCode, quint32 *code = nullptr);
 
 // A kept value as attribute text: floats in general form with six
 // significant digits (what QVariant gives is the shortest round-trip form),

@@ -62,7 +62,8 @@ protected:
                 const QDomNamedNodeMap attributes = all.item(i).attributes();
                 QStringList pairs;
                 for (int a = 0; a < attributes.size(); ++a)
-                    pairs.append(attributes.item(a).nodeName() + "=" + attributes.item(a).nodeValue());
+                    pairs.append(
+                        attributes.item(a).nodeName() + "=" + attributes.item(a).nodeValue());
                 pairs.sort();
                 lines.append(QLatin1String(tag) + " " + pairs.join(' '));
             }
@@ -93,8 +94,8 @@ TEST_F(GpiProjectProcess, SavesLoadsAndRefusesTheGpiSettings)
     QDomElement input = channel(document, "gpiIn", "2");
     ASSERT_FALSE(input.isNull());
     const QList<QPair<QString, QString>> address{{"gpiAssign", "1"}, {"devUID", "QAD-T1"},
-        {"mem", "0"}, {"cpt", "20012"}, {"elm", "0"}, {"xPos", "0"}, {"yPos", "0"},
-        {"prmNo", "1"}, {"index", "0"}, {"gpiTerminal", "2"}};
+        {"mem", "0"}, {"cpt", "20012"}, {"elm", "0"}, {"xPos", "0"}, {"yPos", "0"}, {"prmNo", "1"},
+        {"index", "0"}, {"gpiTerminal", "2"}};
     for (const auto &pair : address)
         input.setAttribute(pair.first, pair.second);
     ASSERT_NO_FATAL_FAILURE(write(document));

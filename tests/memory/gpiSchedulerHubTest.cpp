@@ -75,9 +75,8 @@ TEST_F(GpiSchedulerRoad, anInputLeavingItsSongDeletesTheItem)
 
 TEST_F(GpiSchedulerRoad, aSongEventReadsBackWithItsSettings)
 {
-    QVariantMap event{{"no", "1"}, {"name", "Morning"}, {"scdColor", "1"},
-        {"scdDateTime", "07:00"}, {"scdAssign", 3}, {"scdExcepts", QVariantList()},
-        {"mem", "512"}, {"cpt", "1"}};
+    QVariantMap event{{"no", "1"}, {"name", "Morning"}, {"scdColor", "1"}, {"scdDateTime", "07:00"},
+        {"scdAssign", 3}, {"scdExcepts", QVariantList()}, {"mem", "512"}, {"cpt", "1"}};
     event.insert(songSettings());
     QVariantMap keys;
     QList<QVariantMap> events{event};
@@ -89,7 +88,8 @@ TEST_F(GpiSchedulerRoad, aSongEventReadsBackWithItsSettings)
     EXPECT_FALSE(read[0].contains("cptPstId"));
     for (auto it = event.cbegin(); it != event.cend(); ++it) {
         if (it.key() != "scdExcepts")
-            EXPECT_EQ(read[0].value(it.key()).toString(), it.value().toString()) << it.key().toStdString();
+            EXPECT_EQ(read[0].value(it.key()).toString(), it.value().toString())
+                << it.key().toStdString();
     }
 }
 
@@ -110,21 +110,23 @@ TEST_F(GpiSchedulerRoad, theCombinedScheduleCoversTheDeviceAndItsAttachedUnits)
     };
     EXPECT_EQ(unitsRead(), QStringList({"A"}));
 
-    QVariantMap unit{{"ioDevDevice", unitUID}, {"ioDevModel", "RV3P"},
-        {"extFileFolder", QAD_EDITOR_DIR}};
+    QVariantMap unit{
+        {"ioDevDevice", unitUID}, {"ioDevModel", "RV3P"}, {"extFileFolder", QAD_EDITOR_DIR}};
     ASSERT_TRUE(hub->add("cmd_IODev", unit));
     ASSERT_TRUE(QFileInfo(folderOf(unitUID)).isDir());
     ASSERT_TRUE(set("cmd_ScdData",
-        {{"data", "<devEvents><events devUID=\"" + unitUID.toUtf8()
+        {{"data",
+            "<devEvents><events devUID=\"" + unitUID.toUtf8()
                 + "\"><event no=\"1\"/></events></devEvents>"}}));
     EXPECT_EQ(fileOf(unitUID), "<events>\n <event no=\"1\"/>\n</events>\n");
     EXPECT_EQ(unitsRead(), QStringList({"A", unitUID}));
 
     ASSERT_TRUE(QDir().mkpath(folderOf("B")));
     EXPECT_FALSE(set("cmd_ScdData",
-        {{"data", "<devEvents><events devUID=\"B\"><event no=\"2\"/></events>"
-                  "<events devUID=\"A/../B\"><event no=\"3\"/></events>"
-                  "<events devUID=\"A\"><event no=\"4\"/></events></devEvents>"}}));
+        {{"data",
+            "<devEvents><events devUID=\"B\"><event no=\"2\"/></events>"
+            "<events devUID=\"A/../B\"><event no=\"3\"/></events>"
+            "<events devUID=\"A\"><event no=\"4\"/></events></devEvents>"}}));
     EXPECT_EQ(fileOf("A"), "<events>\n <event no=\"4\"/>\n</events>\n");
     EXPECT_FALSE(QFileInfo::exists(folderOf("B") + "/scheduler.xml"));
 }

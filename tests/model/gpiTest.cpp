@@ -77,9 +77,7 @@ TEST_F(Gpi, countsTheChannelsOfTheDescriptorInKeyTextOrder)
         int inputs;
         int outputs;
     } rows[] = {
-        {"", 0, 0},
-        {"<GPI inputs=\"0\" outputs=\"x\"/>", 0, 0},
-        {"<GPI outputs=\"3\"/>", 0, 3},
+        {"", 0, 0}, {"<GPI inputs=\"0\" outputs=\"x\"/>", 0, 0}, {"<GPI outputs=\"3\"/>", 0, 3},
         {"<GPI inputs=\"4000000000\" outputs=\"-1\"/>", 0, 0},
         {"<GPI inputs=\"12\" outputs=\"2\"/>", 12, 2}, // the last, read below
     };
@@ -112,12 +110,13 @@ TEST_F(Gpi, aSetKeepsTheKeysOfItsCodeOrChangesNothing)
 {
     build("<GPI inputs=\"2\" outputs=\"2\"/>");
     const QVariantMap earlierIn{{"chNo", "1"}, {"gpiAssign", 3}, {"scnNo", 9}, {"gpiTerminal", 2}};
-    const QVariantMap earlierOut{{"chNo", "1"}, {"gpiAssign", 1}, {"gpiTerminal", 3},
-        {"alertType", 4}};
+    const QVariantMap earlierOut{
+        {"chNo", "1"}, {"gpiAssign", 1}, {"gpiTerminal", 3}, {"alertType", 4}};
     const QVariantMap limits{{"upperLimit", "0.5"}, {"lowerLimit", "-2"}};
     const QVariantMap follow{{"gpiThreashold", "1.5"}, {"gpiDirection", "1"}};
     const QStringList inKeys = QStringList({"chNo", "gpiAssign"}) + inAddress().keys();
-    const QStringList outKeys = QStringList({"chNo", "gpiAssign", "gpiTerminal"}) + outAddress().keys();
+    const QStringList outKeys
+        = QStringList({"chNo", "gpiAssign", "gpiTerminal"}) + outAddress().keys();
     const struct
     {
         const char *name;
@@ -162,7 +161,8 @@ TEST_F(Gpi, aSetKeepsTheKeysOfItsCodeOrChangesNothing)
             with(with(outAddress(), follow), {{"gpiAssign", 2}, {"gpiTerminal", 1}}),
             outKeys + QStringList({"gpiThreashold", "gpiDirection"})},
         {"out 3 without a direction", "cmd_GpiOutInfo",
-            with(with(outAddress(), {{"gpiThreashold", "1"}}), {{"gpiAssign", 3}, {"gpiTerminal", 1}}),
+            with(with(outAddress(), {{"gpiThreashold", "1"}}),
+                {{"gpiAssign", 3}, {"gpiTerminal", 1}}),
             {}},
         {"out 4", "cmd_GpiOutInfo", with(outAddress(), {{"gpiAssign", 4}, {"gpiTerminal", 1}}),
             outKeys},
@@ -298,8 +298,9 @@ TEST_F(GpiConfig, writesEveryChannelInKeyOrderWithFloatsInSixDigits)
         "<gpiIns>\n <gpiIn chNo=\"0\" gpiAssign=\"0\"/>\n"
         " <gpiIn chNo=\"1\" gpiAssign=\"6\" gpiTerminal=\"3\"/>\n</gpiIns>\n");
     ASSERT_TRUE(set("cmd_GpiInInfo",
-        with(inAddress(), {{"chNo", "0"}, {"gpiAssign", 2}, {"upperLimit", "0.333333333"},
-                              {"lowerLimit", "-12.5"}})));
+        with(inAddress(),
+            {{"chNo", "0"}, {"gpiAssign", 2}, {"upperLimit", "0.333333333"},
+                {"lowerLimit", "-12.5"}})));
     const QDomElement first
         = domFromBytes(data("cmd_GpiInConfigData")).documentElement().firstChildElement("gpiIn");
     EXPECT_EQ(first.attribute("upperLimit"), "0.333333");

@@ -122,8 +122,7 @@ TEST_F(Scheduler, aFailedWriteKeepsTheOldEventsAndSongs)
     const QList<QVariantMap> refused[] = {
         {event("1", 3, song("b.mp3")), event("2", 5)},
         {event("1", 3, song("b.mp3")), event("2", 1)},
-        {event("1", 3, song("b.mp3")),
-            event("2", 0, {}, {QVariantMap{{"date", "2026/12/31"}}})},
+        {event("1", 3, song("b.mp3")), event("2", 0, {}, {QVariantMap{{"date", "2026/12/31"}}})},
         {[] {
             QVariantMap bare = event("1", 0);
             bare.remove("scdExcepts");
