@@ -62,6 +62,13 @@ bool takeExceptions(QStringList &dates, const QVariantList &exceptions)
     return true;
 }
 
+// A schedule the readers could not take back whole is not written.
+bool writeSchedule(const QString &path, const QDomDocument &document)
+{
+    const QByteArray bytes = stableXmlBytes(document);
+    return bytes.size() <= maxReadFileSize && writeFile(path, bytes);
+}
+
 } // namespace
 
 // One event as the file holds it: its attributes and its exceptions' dates;
@@ -205,7 +212,7 @@ bool scheduler::writeEvents(const QList<storedEvent> &events) const
         for (const QString &date : event.exceptions)
             appendChildElement(document, element, tagException).setAttribute(keyDateTime, date);
     }
-    return writeFile(fileOf(m_devUID), stableXmlBytes(document));
+    return writeSchedule(fileOf(m_devUID), document);
 }
 
 void scheduler::deleteSongs(const QStringList &numbers)
@@ -275,7 +282,7 @@ bool scheduler::writeCombined(const QVariantMap &map) const
         QDomElement events = document.importNode(element, true).toElement();
         events.removeAttribute(keyUnitUID);
         document.appendChild(events);
-        written = writeFile(fileOf(uid), stableXmlBytes(document)) && written;
+        written = writeSchedule(fileOf(uid), document) && written;
     }
     return written;
 }

@@ -177,6 +177,12 @@ TEST_F(Scheduler, theCombinedScheduleCoversOnlyThisDeviceAndItsUnits)
     EXPECT_FALSE(QFileInfo::exists(base.filePath("OTHER/scheduler.xml")));
     QVariantMap own{{"data", "<devEvents><events devUID=\"DEV\"/></devEvents>"}};
     EXPECT_TRUE(root->set("cmd_ScdData", own));
+    // A schedule larger than a reader takes would read back empty.
+    QVariantMap large{{"data",
+        "<devEvents><events devUID=\"DEV\"><event no=\"" + QByteArray(5 * 1024 * 1024, 'n')
+            + "\"/></events></devEvents>"}};
+    EXPECT_FALSE(root->set("cmd_ScdData", large));
+    EXPECT_EQ(file(), "<events/>\n");
     QVariantMap huge{{"data", QByteArray(8 * 1024 * 1024 + 1, ' ')}};
     EXPECT_FALSE(root->set("cmd_ScdData", huge));
 }
