@@ -87,9 +87,10 @@ TEST_F(GpiSchedulerRoad, aSongEventReadsBackWithItsSettings)
     ASSERT_EQ(read.size(), 1);
     EXPECT_FALSE(read[0].contains("cptPstId"));
     for (auto it = event.cbegin(); it != event.cend(); ++it) {
-        if (it.key() != "scdExcepts")
+        if (it.key() != "scdExcepts") {
             EXPECT_EQ(read[0].value(it.key()).toString(), it.value().toString())
                 << it.key().toStdString();
+        }
     }
 }
 

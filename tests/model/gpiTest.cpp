@@ -197,8 +197,9 @@ TEST_F(Gpi, aSetKeepsTheKeysOfItsCodeOrChangesNothing)
             EXPECT_EQ(after.value("devUID").typeId(), QMetaType::QString);
         }
         for (const char *key : {"upperLimit", "val", "gpiThreashold"}) {
-            if (after.contains(key))
+            if (after.contains(key)) {
                 EXPECT_EQ(after.value(key).typeId(), QMetaType::Float) << key;
+            }
         }
     }
     // A request naming no channel is refused.
