@@ -6,8 +6,9 @@ class vCptMems;
 
 // The device root's children as this build has them: the memory collection
 // on the engine, the MP3 player library on the virtual component memory and
-// the scene table over both. The kinds not built yet are the model's refusing
-// nodes.
+// the scene table over both. The other kinds are the model's own (the GPI
+// inputs and outputs and the scheduler) or, where this build has none yet,
+// its refusing nodes.
 class memoryChildFactory : public deviceChildFactory
 {
 public:

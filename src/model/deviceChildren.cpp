@@ -1,6 +1,9 @@
 #include "deviceChildren.h"
 
 #include "cptProtections.h"
+#include "gpiIns.h"
+#include "gpiOuts.h"
+#include "scheduler.h"
 
 const QList<deviceChildRow> &deviceChildTable()
 {
@@ -39,7 +42,18 @@ const QList<deviceChildRow> &deviceChildTable()
 basedItem *deviceChildFactory::createChild(
     deviceChild which, const deviceChildContext &context) const
 {
-    if (which == deviceChild::protections)
+    switch (which) {
+    case deviceChild::gpiIns:
+        return new gpiIns(
+            context.descriptor, context.wkFolder, context.devUID, context.player, context.owner);
+    case deviceChild::gpiOuts:
+        return new gpiOuts(context.descriptor, context.wkFolder, context.devUID, context.owner);
+    case deviceChild::scheduler:
+        return new scheduler(
+            context.descriptor, context.wkFolder, context.devUID, context.player, context.owner);
+    case deviceChild::protections:
         return new cptProtections(context.descriptor, context.extFileFolder, context.owner);
-    return new basedItem(context.owner);
+    default:
+        return new basedItem(context.owner);
+    }
 }

@@ -28,6 +28,9 @@ TEST(MemoryChildFactory, childrenNotBuiltYetAnswerFalse)
         if (row.which == deviceChild::memories || row.which == deviceChild::scenes
             || row.which == deviceChild::panels)
             continue;
+        if (row.which == deviceChild::gpiIns || row.which == deviceChild::gpiOuts
+            || row.which == deviceChild::scheduler)
+            continue;
         for (const QString &cmd : row.commands) {
             SCOPED_TRACE(cmd.toStdString());
             QVariantMap request;

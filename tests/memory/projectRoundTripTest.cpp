@@ -137,6 +137,14 @@ protected:
         QVariantMap unit{
             {"ioDevDevice", unitUID}, {"ioDevModel", "RV3P"}, {"extFileFolder", editorDir}};
         ASSERT_TRUE(hub->add("cmd_IODev", unit));
+        ASSERT_TRUE(set("cmd_GpiInInfo",
+            {{"chNo", "2"}, {"gpiAssign", 1}, {"devUID", "A"}, {"mem", "0"}, {"cpt", 20012},
+                {"elm", 0}, {"xPos", 0}, {"yPos", 0}, {"prmNo", 1}, {"index", 0},
+                {"gpiTerminal", 2}}));
+        ASSERT_TRUE(set("cmd_GpiOutInfo",
+            {{"chNo", "5"}, {"gpiAssign", 2}, {"gpiTerminal", 1}, {"devUID", "A"}, {"mem", "0"},
+                {"cpt", 20001}, {"elm", 0}, {"xPos", 1}, {"yPos", 0}, {"prmNo", 0}, {"index", 0},
+                {"gpiThreashold", -20.5}, {"gpiDirection", 1}}));
         ASSERT_TRUE(writeRatio(900));
         ASSERT_TRUE(flag("cmd_EditFlag"));
         QVariantMap none;
@@ -145,7 +153,7 @@ protected:
     }
 
     // What the editor can read of the model: a changed parameter, the
-    // scenes, the bound units and the player library.
+    // scenes, the bound units, the GPI channels and the player library.
     std::string modelState()
     {
         QVariantMap value = ratio();
@@ -165,6 +173,12 @@ protected:
         EXPECT_TRUE(hub->getList("cmd_PnlInfo", keys, panels));
         for (const QVariantMap &panel : panels)
             state.append("panel " + mapText(panel));
+        for (const char *gpi : {"cmd_GpiInInfo", "cmd_GpiOutInfo"}) {
+            QList<QVariantMap> channels;
+            EXPECT_TRUE(hub->getList(QLatin1String(gpi), keys, channels));
+            for (const QVariantMap &channel : channels)
+                state.append("gpi " + mapText(channel));
+        }
         QVariantMap library;
         EXPECT_TRUE(hub->get("cmd_Mp3LibDat", library));
         state.append(flattened(library.value("data").toByteArray()));

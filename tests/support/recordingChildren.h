@@ -37,17 +37,24 @@ public:
         if (destroyed)
             ++*destroyed;
     }
-    bool storeItem(QString &number, const QString &owner, const QVariantMap &) override
+    bool storeItem(QString &number, const QString &owner, const QVariantMap &settings) override
     {
         log->append("player storeItem " + owner);
         if (refusesStore)
             return false;
         number = QString::number(++lastNumber);
+        if (keepsItems)
+            items.insert(number, {owner, songSettings(settings)});
         return true;
     }
-    bool recallItem(QVariantMap &, const QString &number) override
+    bool recallItem(QVariantMap &settings, const QString &number) override
     {
         log->append("player recallItem " + number);
+        if (!keepsItems)
+            return true;
+        if (!items.contains(number))
+            return false;
+        settings.insert(items.value(number).settings);
         return true;
     }
     bool itemData(QByteArray &, const QString &number) override
@@ -58,6 +65,21 @@ public:
     bool deleteItem(const QString &owner, const QString &number) override
     {
         log->append("player deleteItem " + owner + " " + number);
+        if (!keepsItems)
+            return true;
+        if (number.isEmpty()) {
+            for (const QString &held : items.keys()) {
+                if (items.value(held).owner == owner)
+                    items.remove(held);
+            }
+            return true;
+        }
+        bool ok = false;
+        const uint value = number.toUInt(&ok);
+        if (!ok || value < 1 || value > 65535)
+            return false;
+        if (items.value(number).owner == owner)
+            items.remove(number);
         return true;
     }
     bool getLibData(QVariantMap &map) override
@@ -90,9 +112,31 @@ public:
         return checks;
     }
 
+    // The songs' own keys, as a recall gives them back.
+    static QVariantMap songSettings(const QVariantMap &settings)
+    {
+        QVariantMap song;
+        for (auto it = settings.cbegin(); it != settings.cend(); ++it) {
+            if (it.key().startsWith("mp3_"))
+                song.insert(it.key(), it.value());
+        }
+        return song;
+    }
+
+    struct item
+    {
+        QString owner;
+        QVariantMap settings;
+    };
+
     QStringList *log;
     QByteArray data;
     int lastNumber = 0;
+    // With keepsItems, the items stored, by number: a recall of an unknown
+    // number and a delete of a non-number (or one outside 1..65535) are
+    // refused, as the real library does.
+    bool keepsItems = false;
+    QMap<QString, item> items;
     bool refusesStore = false;
     bool checks = true;
     QStringList *checkLog = nullptr;

@@ -1,0 +1,80 @@
+#include "gpiOuts.h"
+
+#include "logging.h"
+#include "typedKeys.h"
+#include "xmlHelpers.h"
+
+namespace {
+
+// The keys each code requires besides "chNo", "gpiAssign" and
+// "gpiTerminal"; code 1's "alertType" is optional.
+const QList<typedKeys> &keysByCode()
+{
+    static const typedKeys following = gpiParameterAddress()
+        + typedKeys{{"gpiThreashold", keyType::f32}, {"gpiDirection", keyType::u16}};
+    static const QList<typedKeys> table{{}, {}, following, following, gpiParameterAddress()};
+    return table;
+}
+constexpr quint32 codeAlert = 1;
+
+} // namespace
+
+gpiOut::gpiOut(const QVariantMap &settings, basedItem *owner)
+    : gpiChannel(QStringLiteral("gpiOut"), owner)
+{
+    construct(settings);
+    if (!isValid())
+        qCDebug(lcModel).noquote() << "gpiOut::gpiOut() create gpiOut info error";
+}
+
+bool gpiOut::check(const QVariantMap &request, QVariantMap &next) const
+{
+    if (!takeByCode(next, request, {{"gpiTerminal", keyType::u16}}, keysByCode()))
+        return false;
+    if (next.value(QStringLiteral("gpiAssign")).toUInt() == codeAlert)
+        takeTypedKeys(next, request, {{"alertType", keyType::u16}});
+    return true;
+}
+
+gpiOuts::gpiOuts(deviceDescriptor *descriptor, const QString &, const QString &, basedItem *owner)
+    : gpiCollection(descriptor,
+        {"cmd_GpiOutInfo", "cmd_GpiOutConfigData", "gpiOuts", "gpiOut", "outputs"}, owner)
+{
+    createDefaults();
+}
+
+gpiChannel *gpiOuts::makeChannel(quint32 number)
+{
+    return new gpiOut({{QStringLiteral("chNo"), number}, {QStringLiteral("gpiAssign"), 0u},
+                          {QStringLiteral("gpiTerminal"), 0u}},
+        this);
+}
+
+QList<QVariantMap> gpiOuts::requestsOf(const QDomElement &root) const
+{
+    QList<QVariantMap> requests;
+    const QDomNodeList elements = root.elementsByTagName(QLatin1String(tags().channelTag));
+    for (int i = 0; i < elements.size(); ++i) {
+        QVariantMap request;
+        getElementAttributesAsVariants(elements.item(i).toElement(), request);
+        requests.append(request);
+    }
+    return requests;
+}
+
+bool gpiOuts::checkElements(const QDomElement &root) const
+{
+    for (const QVariantMap &request : requestsOf(root)) {
+        const gpiChannel *channel = channelOf(request);
+        QVariantMap next;
+        if (!channel || !channel->check(request, next))
+            return false;
+    }
+    return true;
+}
+
+void gpiOuts::applyElements(const QDomElement &root)
+{
+    QList<QVariantMap> requests = requestsOf(root);
+    setAll(QLatin1String(tags().infoCmd), requests);
+}

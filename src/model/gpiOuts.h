@@ -1,0 +1,32 @@
+#pragma once
+
+#include "gpiCollection.h"
+
+// One GPI output.
+class gpiOut : public gpiChannel
+{
+public:
+    explicit gpiOut(const QVariantMap &settings, basedItem *owner);
+
+    bool check(const QVariantMap &request, QVariantMap &next) const override;
+};
+
+// The device's GPI outputs ("outputs" of the descriptor's "GPI" element). A
+// load sets each channel from its "gpiOut" element as a request would; a
+// document with an element that names no channel or that its channel would
+// refuse is refused whole.
+class gpiOuts : public gpiCollection
+{
+public:
+    // The folder and UID are not used.
+    gpiOuts(deviceDescriptor *descriptor, const QString &wkFolder, const QString &devUID,
+        basedItem *owner);
+
+protected:
+    gpiChannel *makeChannel(quint32 number) override;
+    bool checkElements(const QDomElement &root) const override;
+    void applyElements(const QDomElement &root) override;
+
+private:
+    QList<QVariantMap> requestsOf(const QDomElement &root) const;
+};

@@ -1,0 +1,119 @@
+// The GPI settings in the project file of the running process: saved for
+// every channel of the sample descriptor, taken back by a load, and a
+// project whose outputs the model would refuse changes nothing.
+
+#include "hostLinkProcessFixture.h"
+
+#include <QDomDocument>
+#include <QFile>
+
+using namespace editorsim;
+
+namespace {
+
+class GpiProjectProcess : public HostLinkProcess
+{
+protected:
+    QString frame() const { return work.filePath(QStringLiteral("work/QAD-T1/marshaller.xml")); }
+
+    // Sends the command and answers its reply's result; the editor hears of
+    // the load's changes on the way.
+    QString resultOf(const char *name)
+    {
+        const int before = int(editor.link().messages().size());
+        const QString reply = QLatin1String(name) + QStringLiteral("_reply");
+        const auto replied = [&] {
+            const QList<HostMessage> messages = editor.link().messages().mid(before);
+            for (const HostMessage &message : messages) {
+                if (message.value(QStringLiteral("command")) == reply)
+                    return message.value(QStringLiteral("result"));
+            }
+            return QString();
+        };
+        EXPECT_TRUE(editor.send({command(QLatin1String(name))}));
+        EXPECT_TRUE(editor.waitFor([&] { return !replied().isEmpty(); }, kAnswerWithin))
+            << stderrText();
+        return replied();
+    }
+
+    QDomDocument saved()
+    {
+        QFile file(frame());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        QDomDocument document;
+        EXPECT_TRUE(document.setContent(file.readAll()));
+        return document;
+    }
+
+    void write(const QDomDocument &document)
+    {
+        QFile file(frame());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(document.toByteArray());
+    }
+
+    // Each channel element as "<tag> name=value ..." in attribute name order.
+    static QStringList channels(const QDomDocument &document)
+    {
+        QStringList lines;
+        for (const char *tag : {"gpiIn", "gpiOut"}) {
+            const QDomNodeList all = document.elementsByTagName(QLatin1String(tag));
+            for (int i = 0; i < all.size(); ++i) {
+                const QDomNamedNodeMap attributes = all.item(i).attributes();
+                QStringList pairs;
+                for (int a = 0; a < attributes.size(); ++a)
+                    pairs.append(
+                        attributes.item(a).nodeName() + "=" + attributes.item(a).nodeValue());
+                pairs.sort();
+                lines.append(QLatin1String(tag) + " " + pairs.join(' '));
+            }
+        }
+        return lines;
+    }
+
+    static QDomElement channel(const QDomDocument &document, const char *tag, const char *chNo)
+    {
+        const QDomNodeList all = document.elementsByTagName(QLatin1String(tag));
+        for (int i = 0; i < all.size(); ++i) {
+            const QDomElement element = all.item(i).toElement();
+            if (element.attribute(QStringLiteral("chNo")) == QLatin1String(chNo))
+                return element;
+        }
+        return QDomElement();
+    }
+};
+
+TEST_F(GpiProjectProcess, SavesLoadsAndRefusesTheGpiSettings)
+{
+    start(41540);
+    ASSERT_EQ(resultOf("save_project"), "ok");
+    QDomDocument document = saved();
+    EXPECT_EQ(document.elementsByTagName(QStringLiteral("gpiIn")).size(), 8);
+    EXPECT_EQ(document.elementsByTagName(QStringLiteral("gpiOut")).size(), 8);
+
+    QDomElement input = channel(document, "gpiIn", "2");
+    ASSERT_FALSE(input.isNull());
+    const QList<QPair<QString, QString>> address{{"gpiAssign", "1"}, {"devUID", "QAD-T1"},
+        {"mem", "0"}, {"cpt", "20012"}, {"elm", "0"}, {"xPos", "0"}, {"yPos", "0"}, {"prmNo", "1"},
+        {"index", "0"}, {"gpiTerminal", "2"}};
+    for (const auto &pair : address)
+        input.setAttribute(pair.first, pair.second);
+    ASSERT_NO_FATAL_FAILURE(write(document));
+    ASSERT_EQ(resultOf("load_project"), "ok");
+    ASSERT_EQ(resultOf("save_project"), "ok");
+    const QStringList loaded = channels(saved());
+    EXPECT_EQ(loaded, channels(document));
+    EXPECT_TRUE(loaded.contains("gpiIn chNo=2 cpt=20012 devUID=QAD-T1 elm=0 gpiAssign=1 "
+                                "gpiTerminal=2 index=0 mem=0 prmNo=1 xPos=0 yPos=0"));
+
+    QDomDocument spoilt = saved();
+    channel(spoilt, "gpiOut", "0").removeAttribute(QStringLiteral("gpiTerminal"));
+    channel(spoilt, "gpiIn", "2").setAttribute(QStringLiteral("gpiAssign"), QStringLiteral("0"));
+    ASSERT_NO_FATAL_FAILURE(write(spoilt));
+    EXPECT_EQ(resultOf("load_project"), "ng");
+    ASSERT_EQ(resultOf("save_project"), "ok");
+    EXPECT_EQ(channels(saved()), loaded);
+    closeAndWait();
+}
+
+} // namespace
