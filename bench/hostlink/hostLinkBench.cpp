@@ -3,7 +3,8 @@
 // to "set_prm_reply" arriving, and from "set_prm" to the write the simulated
 // amplifier logs, p50 and p99 of 1000 writes each. Beside them, in the same
 // run, the round trip of a message of the same size over a bare Unix-domain
-// socket pair echoed by a thread: what the host link's transport alone costs.
+// socket pair and over a loopback TCP connection, each echoed by a thread:
+// what the host link's and the device link's transports alone cost.
 
 #include "codec/keyValueText.h"
 #include "device/deviceSimulator.h"
@@ -20,6 +21,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -66,7 +69,8 @@ public:
         sim.state().parameters.setValueText(level, 2, QStringLiteral("0"));
         QObject::connect(&editor.link(), &editorsim::HostLinkServer::frameArrived,
             [this](const editorsim::ReceivedFrame &frame) {
-                if (frame.channel == quint8(editorsim::Channel::Documents))
+                if (frame.channel == quint8(editorsim::Channel::Documents)
+                    && frame.payload.contains("set_prm_reply"))
                     replyAtNs = clock.nsecsElapsed();
             });
         QObject::connect(&sim.log(), &devsim::TrafficLog::added, [this](const devsim::LogEntry &e) {
@@ -142,7 +146,8 @@ public:
                 return false;
             loop.exec();
         }
-        if (editor.link().messages().value(before).value("result") != QLatin1String("ok"))
+        const int reply = replyFrom(before, QStringLiteral("set_prm_reply"));
+        if (reply < 0 || editor.link().messages().at(reply).value("result") != QLatin1String("ok"))
             return false;
         replyNs = replyAtNs - sent;
         deviceNs = deviceWriteNs - sent;
@@ -163,14 +168,30 @@ private:
         return false;
     }
 
+    // The first message from `from` on that answers with this command; the
+    // process also sends notifications of its own meanwhile.
+    int replyFrom(int from, const QString &command) const
+    {
+        const QList<editorsim::HostMessage> &messages = editor.link().messages();
+        for (int i = from; i < messages.size(); ++i) {
+            if (messages.at(i).value("command") == command)
+                return i;
+        }
+        return -1;
+    }
+
     editorsim::TextMap nativeRequest(const editorsim::TextMap &value)
     {
         const int before = int(editor.link().messages().size());
         editor.send({{{"command", "set_native"}, {"id", "EDITOR"},
             {"value", editorsim::writeKeyValueText(value)}}});
-        if (!editor.waitForMessages(before + 1, waitMs))
-            return {};
-        return editorsim::readKeyValueText(editor.link().messages().at(before).value("value"));
+        int reply = -1;
+        for (int count = before + 1; reply < 0; ++count) {
+            if (!editor.waitForMessages(count, waitMs))
+                return {};
+            reply = replyFrom(before, QStringLiteral("set_native_reply"));
+        }
+        return editorsim::readKeyValueText(editor.link().messages().at(reply).value("value"));
     }
 
     QTemporaryDir runtime;
@@ -178,14 +199,12 @@ private:
     pageclient::pageConnection page;
 };
 
-// A message of the host link's size back and forth over a socket pair.
-std::vector<double> echoRoundTripsUs(int count, size_t size)
+// A message of the given size back and forth between two connected sockets,
+// the second echoed by a thread; both are closed at the end.
+std::vector<double> echoRoundTripsUs(int near, int far, int count, size_t size)
 {
     std::vector<double> times;
-    int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0)
-        return times;
-    std::thread echo([fd = pair[1], size] {
+    std::thread echo([fd = far, size] {
         std::vector<char> buffer(size);
         for (;;) {
             size_t got = 0;
@@ -205,21 +224,59 @@ std::vector<double> echoRoundTripsUs(int count, size_t size)
     clock.start();
     for (int i = 0; i < count; ++i) {
         const qint64 start = clock.nsecsElapsed();
-        if (write(pair[0], message.data(), size) != ssize_t(size))
+        if (write(near, message.data(), size) != ssize_t(size))
             break;
         size_t got = 0;
         while (got < size) {
-            const ssize_t n = read(pair[0], back.data() + got, size - got);
+            const ssize_t n = read(near, back.data() + got, size - got);
             if (n <= 0)
                 break;
             got += size_t(n);
         }
         times.push_back(double(clock.nsecsElapsed() - start) / 1000.0);
     }
-    close(pair[0]);
+    close(near);
     echo.join();
-    close(pair[1]);
+    close(far);
     return times;
+}
+
+std::vector<double> unixEchoUs(int count, size_t size)
+{
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0)
+        return {};
+    return echoRoundTripsUs(pair[0], pair[1], count, size);
+}
+
+// The device link's transport: a loopback TCP connection without Nagle's
+// delay, as the session's socket sends.
+std::vector<double> tcpEchoUs(int count, size_t size)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    const int near = socket(AF_INET, SOCK_STREAM, 0);
+    int far = -1;
+    if (listener >= 0 && near >= 0
+        && bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+        && listen(listener, 1) == 0
+        && getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) == 0
+        && connect(near, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0)
+        far = accept(listener, nullptr, nullptr);
+    if (listener >= 0)
+        close(listener);
+    if (far < 0) {
+        if (near >= 0)
+            close(near);
+        return {};
+    }
+    const int on = 1;
+    setsockopt(near, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    setsockopt(far, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    return echoRoundTripsUs(near, far, count, size);
 }
 
 void BM_SetPrmOnline(benchmark::State &state)
@@ -246,21 +303,30 @@ void BM_SetPrmOnline(benchmark::State &state)
         }
     }
     // A request document of the same size as the benchmark's.
-    const std::vector<double> echoUs = echoRoundTripsUs(writes, 160);
+    const std::vector<double> echoUs = unixEchoUs(writes, 160);
+    const std::vector<double> tcpUs = tcpEchoUs(writes, 160);
     rig.stop();
 
+    const double replyP50 = percentile(replyUs, 0.5);
+    const double deviceP50 = percentile(deviceUs, 0.5);
     const double echoP50 = percentile(echoUs, 0.5);
     const double echoP99 = percentile(echoUs, 0.99);
-    state.counters["reply_p50_us"] = percentile(replyUs, 0.5);
+    const double tcpP50 = percentile(tcpUs, 0.5);
+    state.counters["reply_p50_us"] = replyP50;
     state.counters["reply_p99_us"] = percentile(replyUs, 0.99);
-    state.counters["device_p50_us"] = percentile(deviceUs, 0.5);
+    state.counters["device_p50_us"] = deviceP50;
     state.counters["device_p99_us"] = percentile(deviceUs, 0.99);
     state.counters["echo_p50_us"] = echoP50;
     state.counters["echo_p99_us"] = echoP99;
+    state.counters["tcp_echo_p50_us"] = tcpP50;
+    if (replyP50 > 0)
+        state.counters["device_vs_reply_p50"] = deviceP50 / replyP50;
     if (echoP50 > 0) {
-        state.counters["reply_vs_echo_p50"] = percentile(replyUs, 0.5) / echoP50;
-        state.counters["device_vs_echo_p50"] = percentile(deviceUs, 0.5) / echoP50;
+        state.counters["reply_vs_echo_p50"] = replyP50 / echoP50;
+        state.counters["device_vs_echo_p50"] = deviceP50 / echoP50;
     }
+    if (tcpP50 > 0)
+        state.counters["device_vs_tcp_echo_p50"] = deviceP50 / tcpP50;
     if (echoP99 > 0)
         state.counters["reply_vs_echo_p99"] = percentile(replyUs, 0.99) / echoP99;
 }

@@ -27,7 +27,8 @@ const QHash<QString, QString> &onlineOperations()
 comManager::comManager(QObject *parent, const Timing &timing, IData *deviceLink)
     : QObject(parent)
     , m_timing(timing)
-    , m_tick(timing.comManagerTickMs)
+    , m_tick(wakeTimer::form::immediate, 0)
+    , m_watchdog(timing.comManagerTickMs)
 {
     m_hubData = qobject_cast<IData *>(parent);
     m_hubObserver = qobject_cast<IObserver *>(parent);
@@ -48,11 +49,13 @@ comManager::comManager(QObject *parent, const Timing &timing, IData *deviceLink)
         m_deviceLink = m_translator;
     }
     connect(&m_tick, &wakeTimer::timeout, this, &comManager::comMngTimer);
+    connect(&m_watchdog, &wakeTimer::timeout, &m_tick, &wakeTimer::wake);
 }
 
 comManager::~comManager()
 {
     m_tick.sleep();
+    m_watchdog.sleep();
     handOverDirectRequests();
     // The device link's threads report into the received queue until they stop.
     m_deviceLink = nullptr;
@@ -190,8 +193,11 @@ void comManager::comMngTimer()
     if (m_running && m_running->expire() == 0)
         m_running.reset();
     startQueued();
-    if (!hasWork())
-        m_tick.sleep();
+    // Only a long operation has a deadline of its own to watch.
+    if (m_running)
+        m_watchdog.wake();
+    else
+        m_watchdog.sleep();
 }
 
 // Without a hub nothing was ever worked off, and nothing is now.
@@ -199,19 +205,6 @@ void comManager::wakeUp()
 {
     if (m_hubData)
         m_tick.wake();
-}
-
-bool comManager::hasWork()
-{
-    if (m_running)
-        return true;
-    {
-        QMutexLocker locker(&m_requestMutex);
-        if (!m_requests.isEmpty())
-            return true;
-    }
-    QMutexLocker locker(&m_receivedMutex);
-    return !m_received.isEmpty();
 }
 
 void comManager::startQueued()
@@ -292,8 +285,11 @@ bool comManager::abortRequest(const QVariantMap &map)
         m_aborting = false;
         if (m_abortReported && m_translator)
             m_translator->abortOperation(key, queuedUpTo);
-        if (state == 0)
+        if (state == 0) {
             m_running.reset();
+            // What waited behind the operation goes now.
+            wakeUp();
+        }
         return true;
     }
     QVariantMap answer = map;
