@@ -4,9 +4,13 @@
 // amplifier logs, p50 and p99 of 1000 writes each. Beside them, in the same
 // run, the round trip of a message of the same size over a bare Unix-domain
 // socket pair and over a loopback TCP connection, each echoed by a thread:
-// what the host link's and the device link's transports alone cost.
+// what the host link's and the device link's transports alone cost. A second
+// benchmark sends a burst of 10,000 writes of the level and times how long the
+// device takes to reach the last one, with the process's resident memory
+// while it drains.
 
 #include "codec/keyValueText.h"
+#include "echoAnchor.h"
 #include "device/deviceSimulator.h"
 #include "device/parameterStore.h"
 #include "editorSimulator.h"
@@ -14,20 +18,17 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <thread>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -36,15 +37,8 @@ constexpr int writes = 1000;
 constexpr int waitMs = 20000;
 const QString processId = QStringLiteral("QAD-B1");
 const QString outLevelId = QStringLiteral("EDITOR/0/20012/OutLevel_0_0");
-
-double percentile(std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t at = std::min(values.size() - 1, size_t(fraction * double(values.size())));
-    return values[at];
-}
+// The address code of a parameter read; writes carry another.
+constexpr int readAddress = 0x8010;
 
 // The process started by the editor simulator, its network information set,
 // and the device taken online through the synchronisation page.
@@ -56,7 +50,9 @@ public:
     devsim::DeviceSimulator sim;
     editorsim::EditorSimulator editor;
     qint64 deviceWriteNs = -1; // when the simulator logged the latest level write
-    qint64 replyAtNs = -1; // when the latest document frame arrived
+    QStringList deviceWrite; // the block of that write
+    int deviceWrites = 0;
+    qint64 replyAtNs = -1; // when the latest "set_prm_reply" arrived
 
     bool start()
     {
@@ -74,9 +70,13 @@ public:
                     replyAtNs = clock.nsecsElapsed();
             });
         QObject::connect(&sim.log(), &devsim::TrafficLog::added, [this](const devsim::LogEntry &e) {
-            if (e.kind == devsim::LogEntry::MessageIn && e.is(1, 0) && !e.blocks.isEmpty()
-                && e.blocks.first().value(1) == QLatin1String("u32:20012"))
+            // Writes only: the process also reads the level back now and then.
+            if (e.kind == devsim::LogEntry::MessageIn && e.is(1, 0) && e.addressCode != readAddress
+                && !e.blocks.isEmpty() && e.blocks.first().value(1) == QLatin1String("u32:20012")) {
                 deviceWriteNs = clock.nsecsElapsed();
+                deviceWrite = e.blocks.first();
+                ++deviceWrites;
+            }
         });
 
         editorsim::EditorSimulator::Options options;
@@ -154,6 +154,48 @@ public:
         return true;
     }
 
+    // Sends the writes back to back without waiting for any answer.
+    void sendBurst(const QStringList &positions)
+    {
+        for (const QString &position : positions)
+            editor.send({{{"command", "set_prm"}, {"id", outLevelId}, {"value", position},
+                {"setPrmType", "0"}}});
+    }
+
+    // Turns the event loop until the condition holds or the wait is over;
+    // every `sampleMs` calls the sampler.
+    bool waitFor(const std::function<bool()> &done, int ms, int sampleMs,
+        const std::function<void()> &sampler)
+    {
+        QEventLoop loop;
+        QTimer sample;
+        QObject::connect(&sample, &QTimer::timeout, &loop, [&] {
+            sampler();
+            loop.quit();
+        });
+        QObject::connect(&sim.log(), &devsim::TrafficLog::added, &loop, &QEventLoop::quit);
+        sample.start(sampleMs);
+        QDeadlineTimer deadline(ms);
+        while (!done()) {
+            if (deadline.hasExpired())
+                return false;
+            loop.exec();
+        }
+        return true;
+    }
+
+    double residentKiB() const
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(editor.process().processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toDouble();
+        }
+        return 0;
+    }
+
     void stop()
     {
         page.close();
@@ -198,86 +240,6 @@ private:
     QTemporaryDir work;
     pageclient::pageConnection page;
 };
-
-// A message of the given size back and forth between two connected sockets,
-// the second echoed by a thread; both are closed at the end.
-std::vector<double> echoRoundTripsUs(int near, int far, int count, size_t size)
-{
-    std::vector<double> times;
-    std::thread echo([fd = far, size] {
-        std::vector<char> buffer(size);
-        for (;;) {
-            size_t got = 0;
-            while (got < size) {
-                const ssize_t n = read(fd, buffer.data() + got, size - got);
-                if (n <= 0)
-                    return;
-                got += size_t(n);
-            }
-            if (write(fd, buffer.data(), size) != ssize_t(size))
-                return;
-        }
-    });
-    std::vector<char> message(size, 'x');
-    std::vector<char> back(size);
-    QElapsedTimer clock;
-    clock.start();
-    for (int i = 0; i < count; ++i) {
-        const qint64 start = clock.nsecsElapsed();
-        if (write(near, message.data(), size) != ssize_t(size))
-            break;
-        size_t got = 0;
-        while (got < size) {
-            const ssize_t n = read(near, back.data() + got, size - got);
-            if (n <= 0)
-                break;
-            got += size_t(n);
-        }
-        times.push_back(double(clock.nsecsElapsed() - start) / 1000.0);
-    }
-    close(near);
-    echo.join();
-    close(far);
-    return times;
-}
-
-std::vector<double> unixEchoUs(int count, size_t size)
-{
-    int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0)
-        return {};
-    return echoRoundTripsUs(pair[0], pair[1], count, size);
-}
-
-// The device link's transport: a loopback TCP connection without Nagle's
-// delay, as the session's socket sends.
-std::vector<double> tcpEchoUs(int count, size_t size)
-{
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    const int near = socket(AF_INET, SOCK_STREAM, 0);
-    int far = -1;
-    if (listener >= 0 && near >= 0
-        && bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
-        && listen(listener, 1) == 0
-        && getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) == 0
-        && connect(near, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0)
-        far = accept(listener, nullptr, nullptr);
-    if (listener >= 0)
-        close(listener);
-    if (far < 0) {
-        if (near >= 0)
-            close(near);
-        return {};
-    }
-    const int on = 1;
-    setsockopt(near, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    setsockopt(far, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    return echoRoundTripsUs(near, far, count, size);
-}
 
 void BM_SetPrmOnline(benchmark::State &state)
 {
@@ -331,5 +293,66 @@ void BM_SetPrmOnline(benchmark::State &state)
         state.counters["reply_vs_echo_p99"] = percentile(replyUs, 0.99) / echoP99;
 }
 BENCHMARK(BM_SetPrmOnline)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+constexpr int burstWrites = 10000;
+constexpr int burstWaitMs = 600000;
+
+// 10,000 writes of the level from the editor at once, the last one to the
+// lowest position, which no other write of the burst has: drained when the
+// device has written that value.
+void BM_SetPrmBurst(benchmark::State &state)
+{
+    onlineRig rig;
+    if (!rig.start()) {
+        state.SkipWithError(rig.failure.toStdString().c_str());
+        return;
+    }
+    qint64 replyNs = 0;
+    qint64 deviceNs = 0;
+    // What the device is sent for the lowest position; then the level leaves it.
+    if (!rig.write(QStringLiteral("0"), replyNs, deviceNs)) {
+        state.SkipWithError("the first write was not answered or not written");
+        rig.stop();
+        return;
+    }
+    const QStringList lowest = rig.deviceWrite;
+    if (!rig.write(QStringLiteral("1"), replyNs, deviceNs)) {
+        state.SkipWithError("the second write was not answered or not written");
+        rig.stop();
+        return;
+    }
+    QStringList positions;
+    for (int i = 1; i < burstWrites; ++i)
+        positions.append(i % 2 ? QStringLiteral("0.5") : QStringLiteral("1"));
+    positions.append(QStringLiteral("0"));
+
+    double rssStart = 0;
+    double rssMax = 0;
+    double drainMs = 0;
+    int deviceWrites = 0;
+    for (auto _ : state) {
+        rssStart = rig.residentKiB();
+        rssMax = rssStart;
+        rig.deviceWrites = 0;
+        const qint64 start = rig.clock.nsecsElapsed();
+        rig.sendBurst(positions);
+        const bool drained = rig.waitFor([&] { return rig.deviceWrite == lowest; }, burstWaitMs,
+            100, [&] { rssMax = std::max(rssMax, rig.residentKiB()); });
+        if (!drained) {
+            state.SkipWithError("the device did not reach the last write");
+            rig.stop();
+            return;
+        }
+        drainMs = double(rig.deviceWriteNs - start) / 1e6;
+        deviceWrites = rig.deviceWrites;
+        state.SetIterationTime(drainMs / 1000);
+    }
+    rig.stop();
+    state.counters["drain_ms"] = drainMs;
+    state.counters["device_writes"] = deviceWrites;
+    state.counters["rss_start_kib"] = rssStart;
+    state.counters["rss_max_kib"] = rssMax;
+}
+BENCHMARK(BM_SetPrmBurst)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "comManager.h"
 #include "device/deviceSimulator.h"
+#include "echoAnchor.h"
 #include "deviceOnlyFactory.h"
 #include "hostWrapper.h"
 #include "marshaller.h"
@@ -16,24 +17,15 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <memory>
-#include <thread>
 #include <utility>
-#include <vector>
-
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -211,63 +203,6 @@ bool timedSync(benchmark::State &state, syncRig &rig, qint64 &elapsedNs)
     return true;
 }
 
-// The p50 round trip in ms of a small message over a loopback TCP
-// connection echoed by a thread, without Nagle's delay as the session's
-// socket sends.
-double loopbackRoundTripMs(int count)
-{
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost))
-        return 0;
-    QTcpSocket near;
-    near.connectToHost(QHostAddress::LocalHost, server.serverPort());
-    if (!near.waitForConnected(waitMs) || !server.waitForNewConnection(waitMs))
-        return 0;
-    QTcpSocket *far = server.nextPendingConnection();
-    const qintptr farFd = far->socketDescriptor();
-    near.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    far->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    const QByteArray message(64, 'x');
-    std::thread echo([farFd, size = message.size()] {
-        QByteArray buffer(size, 0);
-        for (;;) {
-            qsizetype got = 0;
-            while (got < size) {
-                const ssize_t n = ::read(int(farFd), buffer.data() + got, size_t(size - got));
-                if (n <= 0)
-                    return;
-                got += n;
-            }
-            if (::write(int(farFd), buffer.constData(), size_t(size)) != size)
-                return;
-        }
-    });
-    const int nearFd = int(near.socketDescriptor());
-    std::vector<double> times;
-    QElapsedTimer clock;
-    clock.start();
-    QByteArray back(message.size(), 0);
-    for (int i = 0; i < count; ++i) {
-        const qint64 start = clock.nsecsElapsed();
-        if (::write(nearFd, message.constData(), size_t(message.size())) != message.size())
-            break;
-        qsizetype got = 0;
-        while (got < back.size()) {
-            const ssize_t n = ::read(nearFd, back.data() + got, size_t(back.size() - got));
-            if (n <= 0)
-                break;
-            got += n;
-        }
-        times.push_back(toMs(clock.nsecsElapsed() - start));
-    }
-    ::shutdown(int(farFd), SHUT_RDWR);
-    echo.join();
-    if (times.empty())
-        return 0;
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 // Counters: each phase's mean duration, the device messages of one sync, the
 // loopback round trip measured in the same run, and the sync's time against
 // their product.
@@ -300,7 +235,8 @@ void BM_SyncOnline(benchmark::State &state)
     for (int i = 0; i < phaseCount; ++i)
         state.counters[phaseRows[i].span] = benchmark::Counter(spanMs[i], average);
     const double iterations = double(state.iterations());
-    const double roundTripMs = loopbackRoundTripMs(1000);
+    // A device message of a sync is some tens of bytes.
+    const double roundTripMs = percentile(tcpEchoUs(1000, 64), 0.5) / 1000;
     const double anchorMs = messages / iterations * roundTripMs;
     state.counters["total_ms"] = totalMs / iterations;
     state.counters["device_messages"] = messages / iterations;

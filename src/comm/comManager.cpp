@@ -3,6 +3,7 @@
 #include "comSequencer.h"
 #include "logging.h"
 #include "parameterCodes.h"
+#include "session/parameterWrite.h"
 #include "translator.h"
 
 #include <QHash>
@@ -133,6 +134,8 @@ bool comManager::queueRequest(
 {
     {
         QMutexLocker locker(&m_requestMutex);
+        if (mergeQueuedWrite(kind, name, map))
+            return true;
         if (m_requests.size() >= requestQueueCap) {
             qCDebug(lcComm).noquote() << "comManager::queueRequest() request queue full :" << name;
             return false;
@@ -141,6 +144,32 @@ bool comManager::queueRequest(
     }
     wakeUp();
     return true;
+}
+
+// The editor's writes arrive in bursts (a fader dragged) faster than one
+// pass of the main thread: a write still waiting takes the value of a later
+// write of the same parameter, so a burst of one parameter neither grows the
+// queue nor meets its cap, and the device ends at the value written last.
+// Writes commute with writes of other parameters, not with anything else, so
+// the search stops at the first request that is not a plain write. Called
+// under the request lock.
+bool comManager::mergeQueuedWrite(requestKind kind, const QString &name, const QVariantMap &map)
+{
+    auto isPlainWrite = [this](requestKind k, const QString &n, const QVariantMap &m) {
+        return k == requestKind::set && n == QLatin1String("cmd_Prm")
+            && parameterWrite::isPlain(m) && !m_factory.hasOperation(k, n);
+    };
+    if (!isPlainWrite(kind, name, map))
+        return false;
+    for (auto it = m_requests.rbegin(); it != m_requests.rend(); ++it) {
+        if (!isPlainWrite(it->kind, it->name, it->map))
+            return false;
+        if (parameterWrite::sameTarget(it->map, map)) {
+            it->map = map;
+            return true;
+        }
+    }
+    return false;
 }
 
 void comManager::notify(const QString &name, const QList<QVariantMap> &list)

@@ -95,6 +95,7 @@ private:
     void handOverDirectRequests();
     bool queueRequest(requestKind kind, const QString &name, const QVariantMap &map,
         const QList<QVariantMap> &list = {});
+    bool mergeQueuedWrite(requestKind kind, const QString &name, const QVariantMap &map);
     void startQueued();
     void reportRefusal(const comContainer &request);
     void wakeUp();

@@ -93,6 +93,35 @@ TEST_F(ComManagerTick, OnePassHandsOnMessagesBeforeItStartsRequests)
     EXPECT_EQ(wakes.count, 2);
 }
 
+// A fader dragged faster than the main thread turns: the writes queued before
+// the pass once met the queue's cap, and the one past it, often the last, was
+// refused while the editor was told "ok". A waiting write of the same
+// parameter takes the later value instead; writes never pass anything else.
+TEST_F(ComManagerTick, ABurstOfWritesKeepsTheLastValueOfEachParameterInOrder)
+{
+    auto write = [&](int cpt, int value) {
+        QVariantMap map{{"mem", 0}, {"cpt", cpt}, {"prmNo", 2}, {"flags", 16}, {"value", value}};
+        return manager->set("cmd_Prm", map);
+    };
+    for (int i = 0; i < 4 * comManager::requestQueueCap; ++i) {
+        ASSERT_TRUE(write(20012, i)) << i;
+        ASSERT_TRUE(write(20013, -i)) << i;
+    }
+    QVariantMap other;
+    ASSERT_TRUE(manager->set("cmd_DstInfo", other));
+    ASSERT_TRUE(write(20012, 7));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link.requests().size() == 4; }, kWait))
+        << link.namesFrom().join(",").toStdString();
+    const QList<scriptedDeviceLink::Request> sent = link.requests();
+    const int last = 4 * comManager::requestQueueCap - 1;
+    EXPECT_EQ(sent.at(0).map.value("cpt").toInt(), 20012);
+    EXPECT_EQ(sent.at(0).map.value("value").toInt(), last);
+    EXPECT_EQ(sent.at(1).map.value("cpt").toInt(), 20013);
+    EXPECT_EQ(sent.at(1).map.value("value").toInt(), -last);
+    EXPECT_EQ(sent.at(2).name, "cmd_DstInfo");
+    EXPECT_EQ(sent.at(3).map.value("value").toInt(), 7);
+}
+
 TEST_F(ComManagerTick, AMessageOfTheDeviceLinkThreadWakesIt)
 {
     std::thread worker([&] { manager->notify("cmd_Prm", {{{"id", 3}}}); });

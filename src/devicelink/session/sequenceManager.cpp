@@ -5,6 +5,7 @@
 #include "session/cmndContainer.h"
 #include "session/cmndSequencer.h"
 #include "session/deviceInterface.h"
+#include "session/parameterWrite.h"
 #include "session/tcpClient.h"
 
 #include "logging.h"
@@ -26,21 +27,7 @@ QString operationKey(const QVariantMap &parameters)
 bool isPlainWrite(const cmndContainer &request)
 {
     return request.type == requestType::setPrm && !request.cancelled
-        && !request.parameters.contains(kOperationKey);
-}
-
-// The same parameter, written the same way (acknowledged or not).
-bool sameWrite(const QVariantMap &first, const QVariantMap &second)
-{
-    static const char *const keys[]
-        = {"mem", "cpt", "elm", "xPos", "yPos", "prmNo", "index", "flags"};
-    for (const char *key : keys) {
-        const QString name = QLatin1String(key);
-        if (first.contains(name) != second.contains(name)
-            || first.value(name).toString() != second.value(name).toString())
-            return false;
-    }
-    return true;
+        && parameterWrite::isPlain(request.parameters);
 }
 
 } // namespace
@@ -108,7 +95,7 @@ bool sequenceManager::mergeQueuedWrite(const cmndContainer &request)
         cmndContainer *queued = *it;
         if (!isPlainWrite(*queued))
             return false;
-        if (sameWrite(queued->parameters, request.parameters)) {
+        if (parameterWrite::sameTarget(queued->parameters, request.parameters)) {
             queued->parameters = request.parameters;
             return true;
         }
