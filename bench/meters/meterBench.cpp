@@ -1,10 +1,10 @@
 // The meter path from datagram to batch: the simulator program streams 50
 // components of 16 meters every 60 ms to the UDP worker, whose meters go into
 // the batching at a 60 ms period. Reports the process's CPU share, its
-// wake-ups a second (context switches of all its threads), the spread of the
-// batch periods and the resident memory before and after. The run lasts
-// QAD_METER_BENCH_SECONDS (30 unless set); the main thread waits in its event
-// loop, which takes every event as it comes.
+// wake-ups a second (voluntary context switches of all its threads), the
+// spread of the batch periods and the resident memory before and after. The
+// run lasts QAD_METER_BENCH_SECONDS (30 unless set); the main thread waits in
+// its event loop, which takes every event as it comes.
 
 #include "interfaces.h"
 #include "meters/MeterManager.h"
@@ -51,8 +51,9 @@ double cpuSeconds()
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Context switches of every thread of the process so far: each one a wake-up
-// of a thread that had blocked, or was made to give way.
+// Voluntary context switches of every thread of the process so far: each one
+// a thread that blocked and was woken again (a preemption on a busy machine
+// is no wake-up).
 double contextSwitches()
 {
     double total = 0;
@@ -62,8 +63,7 @@ double contextSwitches()
         if (!status.open(QIODevice::ReadOnly))
             continue;
         for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("voluntary_ctxt_switches:")
-                || line.startsWith("nonvoluntary_ctxt_switches:"))
+            if (line.startsWith("voluntary_ctxt_switches:"))
                 total += line.mid(line.indexOf(':') + 1).trimmed().toDouble();
         }
     }

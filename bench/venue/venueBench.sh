@@ -7,8 +7,9 @@
 # with the host link up and nothing registered, beside a bare Qt process that
 # only listens on a loopback socket, and reports for each kind the CPU per
 # process over the measuring time (default 10 s, from utime+stime in
-# /proc/<pid>/stat), the wake-ups a second per process (context switches of
-# all its threads, from /proc/<pid>/task/*/status) and the resident memory
+# /proc/<pid>/stat), the wake-ups a second per process (voluntary context
+# switches of all its threads, from /proc/<pid>/task/*/status: a preemption
+# on a busy machine is no wake-up) and the resident memory
 # per process (VmRSS). Then every
 # device process goes online against its own device simulator, registers ten
 # components (the sample device streams meters for its meter and compressor
@@ -42,11 +43,11 @@ trap cleanup EXIT
 # The process's own CPU ticks (user + system); the fields after the name.
 cpu_ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'; }
 rss_kb() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
-# Context switches of all the process's threads: each a wake-up of a thread
-# that blocked, or one made to give way.
+# Voluntary context switches of all the process's threads: each one a thread
+# that blocked and was woken again.
 switches() {
   cat /proc/"$1"/task/*/status 2>/dev/null \
-    | awk '/^(non)?voluntary_ctxt_switches/ { s += $2 } END { print s + 0 }'
+    | awk '/^voluntary_ctxt_switches/ { s += $2 } END { print s + 0 }'
 }
 
 # Prints "<CPU % of a core per process> <RSS MB per process> <wake-ups a
