@@ -3,9 +3,14 @@
 // to "set_prm_reply" arriving, and from "set_prm" to the write the simulated
 // amplifier logs, p50 and p99 of 1000 writes each. Beside them, in the same
 // run, the round trip of a message of the same size over a bare Unix-domain
-// socket pair echoed by a thread: what the host link's transport alone costs.
+// socket pair and over a loopback TCP connection, each echoed by a thread:
+// what the host link's and the device link's transports alone cost. A second
+// benchmark sends a burst of 10,000 writes of the level and times how long the
+// device takes to reach the last one, with the process's resident memory
+// while it drains.
 
 #include "codec/keyValueText.h"
+#include "echoAnchor.h"
 #include "device/deviceSimulator.h"
 #include "device/parameterStore.h"
 #include "editorSimulator.h"
@@ -13,18 +18,17 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <thread>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -33,15 +37,8 @@ constexpr int writes = 1000;
 constexpr int waitMs = 20000;
 const QString processId = QStringLiteral("QAD-B1");
 const QString outLevelId = QStringLiteral("EDITOR/0/20012/OutLevel_0_0");
-
-double percentile(std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t at = std::min(values.size() - 1, size_t(fraction * double(values.size())));
-    return values[at];
-}
+// The address code of a parameter read; writes carry another.
+constexpr int readAddress = 0x8010;
 
 // The process started by the editor simulator, its network information set,
 // and the device taken online through the synchronisation page.
@@ -53,7 +50,9 @@ public:
     devsim::DeviceSimulator sim;
     editorsim::EditorSimulator editor;
     qint64 deviceWriteNs = -1; // when the simulator logged the latest level write
-    qint64 replyAtNs = -1; // when the latest document frame arrived
+    QStringList deviceWrite; // the block of that write
+    int deviceWrites = 0;
+    qint64 replyAtNs = -1; // when the latest "set_prm_reply" arrived
 
     bool start()
     {
@@ -66,13 +65,18 @@ public:
         sim.state().parameters.setValueText(level, 2, QStringLiteral("0"));
         QObject::connect(&editor.link(), &editorsim::HostLinkServer::frameArrived,
             [this](const editorsim::ReceivedFrame &frame) {
-                if (frame.channel == quint8(editorsim::Channel::Documents))
+                if (frame.channel == quint8(editorsim::Channel::Documents)
+                    && frame.payload.contains("set_prm_reply"))
                     replyAtNs = clock.nsecsElapsed();
             });
         QObject::connect(&sim.log(), &devsim::TrafficLog::added, [this](const devsim::LogEntry &e) {
-            if (e.kind == devsim::LogEntry::MessageIn && e.is(1, 0) && !e.blocks.isEmpty()
-                && e.blocks.first().value(1) == QLatin1String("u32:20012"))
+            // Writes only: the process also reads the level back now and then.
+            if (e.kind == devsim::LogEntry::MessageIn && e.is(1, 0) && e.addressCode != readAddress
+                && !e.blocks.isEmpty() && e.blocks.first().value(1) == QLatin1String("u32:20012")) {
                 deviceWriteNs = clock.nsecsElapsed();
+                deviceWrite = e.blocks.first();
+                ++deviceWrites;
+            }
         });
 
         editorsim::EditorSimulator::Options options;
@@ -142,11 +146,54 @@ public:
                 return false;
             loop.exec();
         }
-        if (editor.link().messages().value(before).value("result") != QLatin1String("ok"))
+        const int reply = replyFrom(before, QStringLiteral("set_prm_reply"));
+        if (reply < 0 || editor.link().messages().at(reply).value("result") != QLatin1String("ok"))
             return false;
         replyNs = replyAtNs - sent;
         deviceNs = deviceWriteNs - sent;
         return true;
+    }
+
+    // Sends the writes back to back without waiting for any answer.
+    void sendBurst(const QStringList &positions)
+    {
+        for (const QString &position : positions)
+            editor.send({{{"command", "set_prm"}, {"id", outLevelId}, {"value", position},
+                {"setPrmType", "0"}}});
+    }
+
+    // Turns the event loop until the condition holds or the wait is over;
+    // every `sampleMs` calls the sampler.
+    bool waitFor(const std::function<bool()> &done, int ms, int sampleMs,
+        const std::function<void()> &sampler)
+    {
+        QEventLoop loop;
+        QTimer sample;
+        QObject::connect(&sample, &QTimer::timeout, &loop, [&] {
+            sampler();
+            loop.quit();
+        });
+        QObject::connect(&sim.log(), &devsim::TrafficLog::added, &loop, &QEventLoop::quit);
+        sample.start(sampleMs);
+        QDeadlineTimer deadline(ms);
+        while (!done()) {
+            if (deadline.hasExpired())
+                return false;
+            loop.exec();
+        }
+        return true;
+    }
+
+    double residentKiB() const
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(editor.process().processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toDouble();
+        }
+        return 0;
     }
 
     void stop()
@@ -163,64 +210,36 @@ private:
         return false;
     }
 
+    // The first message from `from` on that answers with this command; the
+    // process also sends notifications of its own meanwhile.
+    int replyFrom(int from, const QString &command) const
+    {
+        const QList<editorsim::HostMessage> &messages = editor.link().messages();
+        for (int i = from; i < messages.size(); ++i) {
+            if (messages.at(i).value("command") == command)
+                return i;
+        }
+        return -1;
+    }
+
     editorsim::TextMap nativeRequest(const editorsim::TextMap &value)
     {
         const int before = int(editor.link().messages().size());
         editor.send({{{"command", "set_native"}, {"id", "EDITOR"},
             {"value", editorsim::writeKeyValueText(value)}}});
-        if (!editor.waitForMessages(before + 1, waitMs))
-            return {};
-        return editorsim::readKeyValueText(editor.link().messages().at(before).value("value"));
+        int reply = -1;
+        for (int count = before + 1; reply < 0; ++count) {
+            if (!editor.waitForMessages(count, waitMs))
+                return {};
+            reply = replyFrom(before, QStringLiteral("set_native_reply"));
+        }
+        return editorsim::readKeyValueText(editor.link().messages().at(reply).value("value"));
     }
 
     QTemporaryDir runtime;
     QTemporaryDir work;
     pageclient::pageConnection page;
 };
-
-// A message of the host link's size back and forth over a socket pair.
-std::vector<double> echoRoundTripsUs(int count, size_t size)
-{
-    std::vector<double> times;
-    int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0)
-        return times;
-    std::thread echo([fd = pair[1], size] {
-        std::vector<char> buffer(size);
-        for (;;) {
-            size_t got = 0;
-            while (got < size) {
-                const ssize_t n = read(fd, buffer.data() + got, size - got);
-                if (n <= 0)
-                    return;
-                got += size_t(n);
-            }
-            if (write(fd, buffer.data(), size) != ssize_t(size))
-                return;
-        }
-    });
-    std::vector<char> message(size, 'x');
-    std::vector<char> back(size);
-    QElapsedTimer clock;
-    clock.start();
-    for (int i = 0; i < count; ++i) {
-        const qint64 start = clock.nsecsElapsed();
-        if (write(pair[0], message.data(), size) != ssize_t(size))
-            break;
-        size_t got = 0;
-        while (got < size) {
-            const ssize_t n = read(pair[0], back.data() + got, size - got);
-            if (n <= 0)
-                break;
-            got += size_t(n);
-        }
-        times.push_back(double(clock.nsecsElapsed() - start) / 1000.0);
-    }
-    close(pair[0]);
-    echo.join();
-    close(pair[1]);
-    return times;
-}
 
 void BM_SetPrmOnline(benchmark::State &state)
 {
@@ -246,24 +265,94 @@ void BM_SetPrmOnline(benchmark::State &state)
         }
     }
     // A request document of the same size as the benchmark's.
-    const std::vector<double> echoUs = echoRoundTripsUs(writes, 160);
+    const std::vector<double> echoUs = unixEchoUs(writes, 160);
+    const std::vector<double> tcpUs = tcpEchoUs(writes, 160);
     rig.stop();
 
+    const double replyP50 = percentile(replyUs, 0.5);
+    const double deviceP50 = percentile(deviceUs, 0.5);
     const double echoP50 = percentile(echoUs, 0.5);
     const double echoP99 = percentile(echoUs, 0.99);
-    state.counters["reply_p50_us"] = percentile(replyUs, 0.5);
+    const double tcpP50 = percentile(tcpUs, 0.5);
+    state.counters["reply_p50_us"] = replyP50;
     state.counters["reply_p99_us"] = percentile(replyUs, 0.99);
-    state.counters["device_p50_us"] = percentile(deviceUs, 0.5);
+    state.counters["device_p50_us"] = deviceP50;
     state.counters["device_p99_us"] = percentile(deviceUs, 0.99);
     state.counters["echo_p50_us"] = echoP50;
     state.counters["echo_p99_us"] = echoP99;
+    state.counters["tcp_echo_p50_us"] = tcpP50;
+    if (replyP50 > 0)
+        state.counters["device_vs_reply_p50"] = deviceP50 / replyP50;
     if (echoP50 > 0) {
-        state.counters["reply_vs_echo_p50"] = percentile(replyUs, 0.5) / echoP50;
-        state.counters["device_vs_echo_p50"] = percentile(deviceUs, 0.5) / echoP50;
+        state.counters["reply_vs_echo_p50"] = replyP50 / echoP50;
+        state.counters["device_vs_echo_p50"] = deviceP50 / echoP50;
     }
+    if (tcpP50 > 0)
+        state.counters["device_vs_tcp_echo_p50"] = deviceP50 / tcpP50;
     if (echoP99 > 0)
         state.counters["reply_vs_echo_p99"] = percentile(replyUs, 0.99) / echoP99;
 }
 BENCHMARK(BM_SetPrmOnline)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+constexpr int burstWrites = 10000;
+constexpr int burstWaitMs = 600000;
+
+// 10,000 writes of the level from the editor at once, the last one to the
+// lowest position, which no other write of the burst has: drained when the
+// device has written that value.
+void BM_SetPrmBurst(benchmark::State &state)
+{
+    onlineRig rig;
+    if (!rig.start()) {
+        state.SkipWithError(rig.failure.toStdString().c_str());
+        return;
+    }
+    qint64 replyNs = 0;
+    qint64 deviceNs = 0;
+    // What the device is sent for the lowest position; then the level leaves it.
+    if (!rig.write(QStringLiteral("0"), replyNs, deviceNs)) {
+        state.SkipWithError("the first write was not answered or not written");
+        rig.stop();
+        return;
+    }
+    const QStringList lowest = rig.deviceWrite;
+    if (!rig.write(QStringLiteral("1"), replyNs, deviceNs)) {
+        state.SkipWithError("the second write was not answered or not written");
+        rig.stop();
+        return;
+    }
+    QStringList positions;
+    for (int i = 1; i < burstWrites; ++i)
+        positions.append(i % 2 ? QStringLiteral("0.5") : QStringLiteral("1"));
+    positions.append(QStringLiteral("0"));
+
+    double rssStart = 0;
+    double rssMax = 0;
+    double drainMs = 0;
+    int deviceWrites = 0;
+    for (auto _ : state) {
+        rssStart = rig.residentKiB();
+        rssMax = rssStart;
+        rig.deviceWrites = 0;
+        const qint64 start = rig.clock.nsecsElapsed();
+        rig.sendBurst(positions);
+        const bool drained = rig.waitFor([&] { return rig.deviceWrite == lowest; }, burstWaitMs,
+            100, [&] { rssMax = std::max(rssMax, rig.residentKiB()); });
+        if (!drained) {
+            state.SkipWithError("the device did not reach the last write");
+            rig.stop();
+            return;
+        }
+        drainMs = double(rig.deviceWriteNs - start) / 1e6;
+        deviceWrites = rig.deviceWrites;
+        state.SetIterationTime(drainMs / 1000);
+    }
+    rig.stop();
+    state.counters["drain_ms"] = drainMs;
+    state.counters["device_writes"] = deviceWrites;
+    state.counters["rss_start_kib"] = rssStart;
+    state.counters["rss_max_kib"] = rssMax;
+}
+BENCHMARK(BM_SetPrmBurst)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

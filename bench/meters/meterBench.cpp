@@ -1,8 +1,10 @@
 // The meter path from datagram to batch: the simulator program streams 50
 // components of 16 meters every 60 ms to the UDP worker, whose meters go into
-// the batching at a 60 ms period. Reports the process's CPU share, the spread
-// of the batch periods and the resident memory before and after. The run
-// lasts QAD_METER_BENCH_SECONDS (30 unless set).
+// the batching at a 60 ms period. Reports the process's CPU share, its
+// wake-ups a second (voluntary context switches of all its threads), the
+// spread of the batch periods and the resident memory before and after. The
+// run lasts QAD_METER_BENCH_SECONDS (30 unless set); the main thread waits in
+// its event loop, which takes every event as it comes.
 
 #include "interfaces.h"
 #include "meters/MeterManager.h"
@@ -11,10 +13,13 @@
 #include "session/sequenceManager.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -44,6 +49,32 @@ double cpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Voluntary context switches of every thread of the process so far: each one
+// a thread that blocked and was woken again (a preemption on a busy machine
+// is no wake-up).
+double contextSwitches()
+{
+    double total = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks.filePath(task + QStringLiteral("/status")));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                total += line.mid(line.indexOf(':') + 1).trimmed().toDouble();
+        }
+    }
+    return total;
+}
+
+void runEventLoop(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 double residentKiB()
@@ -128,18 +159,21 @@ void BM_MeterPath(benchmark::State &state)
         manager.registerMeter({{"mem", "1"}, {"cpt", QString::number(cpt)}});
     manager.start();
     manager.setCycle({{"meterCycle", QString::number(kCycleMs)}});
-    QTest::qWait(kWarmUpMs);
+    runEventLoop(kWarmUpMs);
 
     double cpuStart = 0;
     double rssStart = 0;
+    double switchesStart = 0;
     for (auto _ : state) {
         rssStart = residentKiB();
         cpuStart = cpuSeconds();
+        switchesStart = contextSwitches();
         clock.start();
-        QTest::qWait(seconds * 1000);
+        runEventLoop(seconds * 1000);
     }
     const double wall = double(clock.nsecsElapsed()) / 1e9;
     const double cpu = cpuSeconds() - cpuStart;
+    const double switches = contextSwitches() - switchesStart;
     manager.stop();
     simulator.closeWriteChannel();
     simulator.waitForFinished(5000);
@@ -155,6 +189,7 @@ void BM_MeterPath(benchmark::State &state)
         worst = std::max(worst, std::abs(deviation));
     }
     state.counters["cpu_percent"] = 100 * cpu / wall;
+    state.counters["wakeups_per_s"] = switches / wall;
     state.counters["batches"] = double(arrivals.size());
     state.counters["meters_per_batch"]
         = arrivals.isEmpty() ? 0 : double(meters) / double(arrivals.size());

@@ -1,30 +1,51 @@
 // The online synchronisation ("cmd_SyncOnline") of the real hub against the
 // device simulator on the loopback: wall time from the request to "Complete",
 // split into the phases its running reports mark. Every iteration starts from
-// the offline status with the link closed, as a page's sync would. Run with
-// the shipped 20 ms manager tick and with a 1 ms one, the two show what the
-// operation spends waiting for the manager's ticks; a run with the device
-// link workers' tick at 1 ms as well shows what is left after theirs.
+// the offline status with the link closed, as a page's sync would. Beside it,
+// in the same run, its anchor: the number of device messages the sync sent
+// times the round trip of a loopback TCP echo, what the messages alone cost.
+// The waits turn the event loop, on which the simulator runs too.
 
 #include "comManager.h"
 #include "device/deviceSimulator.h"
+#include "echoAnchor.h"
 #include "deviceOnlyFactory.h"
 #include "hostWrapper.h"
 #include "marshaller.h"
 #include "phaseClock.h"
 #include "requestCodes.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <iterator>
 #include <memory>
+#include <utility>
 
 namespace {
 
 constexpr int waitMs = 30000;
+
+// Turns the event loop until the condition holds: every event is handled as
+// it comes, with no sleep between turns. A guard timer wakes the loop now
+// and then for a condition that no event of this thread changes.
+bool spinUntil(const std::function<bool()> &done, int ms = waitMs)
+{
+    QDeadlineTimer deadline(ms);
+    QTimer guard;
+    guard.start(50);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
 
 // Each report of a synchronisation in order, and the span that ends with it.
 struct phaseRow
@@ -68,19 +89,17 @@ public:
             if (!m_hub->set(QStringLiteral("cmd_SyncOffline"), offline))
                 return false;
         }
-        if (!QTest::qWaitFor(
-                [&] {
-                    return m_factory.com->getDevStatus() == deviceStatus::offline
-                        && m_factory.com->tcpLinkState() == linkState::down
-                        && m_sim.linkCount() == 0;
-                },
-                waitMs))
-            return false;
-        // The log-off ends its operation on a later tick, which nothing
-        // outside the manager shows; the next sync must not queue behind it.
-        QTest::qWait(3 * m_timing.comManagerTickMs);
-        return true;
+        // The log-off's operation ends after the link is down; the next
+        // sync must not queue behind it.
+        return spinUntil([&] {
+            return m_factory.com->getDevStatus() == deviceStatus::offline
+                && m_factory.com->tcpLinkState() == linkState::down && m_sim.linkCount() == 0
+                && !m_factory.com->isTicking();
+        });
     }
+
+    // Device messages the simulator received since the last call.
+    int takeDeviceMessages() { return std::exchange(m_deviceMessages, 0); }
 
     // True when the synchronisation ended with "Complete" and the device is online.
     bool syncOnline()
@@ -91,11 +110,10 @@ public:
                            R"(type="QAD2470" qlixNo="4" label="Stage left"/></Configuration>)")}};
         m_clock.start();
         if (!m_hub->set(QStringLiteral("cmd_SyncOnline"), sync)
-            || !QTest::qWaitFor([&] { return m_clock.finished(); }, waitMs))
+            || !spinUntil([&] { return m_clock.finished(); }))
             return false;
         return m_clock.marks().last().result == code(resultCode::ok)
-            && QTest::qWaitFor(
-                [&] { return m_factory.com->getDevStatus() == deviceStatus::online; }, waitMs);
+            && spinUntil([&] { return m_factory.com->getDevStatus() == deviceStatus::online; });
     }
 
 private:
@@ -103,6 +121,10 @@ private:
     {
         if (!m_temp.isValid() || !m_sim.listen())
             return false;
+        QObject::connect(&m_sim.log(), &devsim::TrafficLog::added, [this](const devsim::LogEntry &e) {
+            if (e.kind == devsim::LogEntry::MessageIn)
+                ++m_deviceMessages;
+        });
         bool success = true;
         m_hub = std::make_unique<marshaller>(
             QMap<QString, QString>{{"devUID", "A"}, {"devModel", "QAD2470"},
@@ -128,6 +150,7 @@ private:
     QTemporaryDir m_temp;
     deviceOnlyFactory m_factory;
     phaseClock m_clock;
+    int m_deviceMessages = 0;
     // Last, so the hub goes before the receiver it holds.
     std::unique_ptr<marshaller> m_hub;
     bool m_ready = false;
@@ -180,29 +203,27 @@ bool timedSync(benchmark::State &state, syncRig &rig, qint64 &elapsedNs)
     return true;
 }
 
-Timing withTicks(int comManagerTickMs, int monitoringTickMs)
+// Counters: each phase's mean duration, the device messages of one sync, the
+// loopback round trip measured in the same run, and the sync's time against
+// their product.
+void BM_SyncOnline(benchmark::State &state)
 {
-    Timing timing;
-    timing.comManagerTickMs = comManagerTickMs;
-    timing.monitoringTickMs = monitoringTickMs;
-    return timing;
-}
-
-// Args: the manager's tick and the device link workers' tick, in ms.
-// Counters: each phase's mean duration.
-void BM_SyncOnlinePhases(benchmark::State &state)
-{
-    syncRig rig(withTicks(int(state.range(0)), int(state.range(1))));
+    syncRig rig{Timing()};
     if (!rig.ready()) {
         state.SkipWithError("the hub or the simulator did not start");
         return;
     }
     double spanMs[phaseCount] = {};
+    double totalMs = 0;
+    int messages = 0;
     for (auto _ : state) {
         qint64 elapsedNs = 0;
+        rig.takeDeviceMessages();
         if (!timedSync(state, rig, elapsedNs))
             return;
+        messages += rig.takeDeviceMessages();
         state.SetIterationTime(double(elapsedNs) / 1e9);
+        totalMs += toMs(elapsedNs);
         qint64 previous = 0;
         for (int i = 0; i < phaseCount; ++i) {
             const qint64 at = rig.clock().marks()[i].elapsedNs;
@@ -210,50 +231,19 @@ void BM_SyncOnlinePhases(benchmark::State &state)
             previous = at;
         }
     }
-    for (int i = 0; i < phaseCount; ++i)
-        state.counters[phaseRows[i].span]
-            = benchmark::Counter(spanMs[i], benchmark::Counter::kAvgIterations);
-}
-BENCHMARK(BM_SyncOnlinePhases)
-    ->ArgNames({"tick_ms", "worker_tick_ms"})
-    ->Args({20, 20})
-    ->Args({1, 20})
-    ->Args({1, 1})
-    ->Iterations(5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-
-// The same sync, in turn with the shipped 20 ms manager tick and with a 1 ms
-// one, the workers' tick as shipped in both. tickShare: the part of the 20 ms
-// run that the faster manager tick removes.
-void BM_SyncOnlineTickShare(benchmark::State &state)
-{
-    const Timing defaults;
-    syncRig shipped(defaults);
-    syncRig fast(withTicks(1, defaults.monitoringTickMs));
-    if (!shipped.ready() || !fast.ready()) {
-        state.SkipWithError("the hub or the simulator did not start");
-        return;
-    }
-    double shippedMs = 0;
-    double fastMs = 0;
-    for (auto _ : state) {
-        qint64 shippedNs = 0;
-        qint64 fastNs = 0;
-        if (!timedSync(state, shipped, shippedNs) || !timedSync(state, fast, fastNs))
-            return;
-        state.SetIterationTime(double(shippedNs) / 1e9);
-        shippedMs += toMs(shippedNs);
-        fastMs += toMs(fastNs);
-    }
     const auto average = benchmark::Counter::kAvgIterations;
-    state.counters["total_20ms_tick_ms"] = benchmark::Counter(shippedMs, average);
-    state.counters["total_1ms_tick_ms"] = benchmark::Counter(fastMs, average);
-    if (fastMs > 0)
-        state.counters["ratio_20_vs_1"] = shippedMs / fastMs;
-    if (shippedMs > 0)
-        state.counters["tickShare"] = (shippedMs - fastMs) / shippedMs;
+    for (int i = 0; i < phaseCount; ++i)
+        state.counters[phaseRows[i].span] = benchmark::Counter(spanMs[i], average);
+    const double iterations = double(state.iterations());
+    // A device message of a sync is some tens of bytes.
+    const double roundTripMs = percentile(tcpEchoUs(1000, 64), 0.5) / 1000;
+    const double anchorMs = messages / iterations * roundTripMs;
+    state.counters["total_ms"] = totalMs / iterations;
+    state.counters["device_messages"] = messages / iterations;
+    state.counters["loopback_rtt_us"] = roundTripMs * 1000;
+    if (anchorMs > 0)
+        state.counters["total_vs_anchor"] = totalMs / iterations / anchorMs;
 }
-BENCHMARK(BM_SyncOnlineTickShare)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SyncOnline)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -7,7 +7,10 @@
 # with the host link up and nothing registered, beside a bare Qt process that
 # only listens on a loopback socket, and reports for each kind the CPU per
 # process over the measuring time (default 10 s, from utime+stime in
-# /proc/<pid>/stat) and the resident memory per process (VmRSS). Then every
+# /proc/<pid>/stat), the wake-ups a second per process (voluntary context
+# switches of all its threads, from /proc/<pid>/task/*/status: a preemption
+# on a busy machine is no wake-up) and the resident memory
+# per process (VmRSS). Then every
 # device process goes online against its own device simulator, registers ten
 # components (the sample device streams meters for its meter and compressor
 # components, which are among them) at the default meter period, and is
@@ -40,20 +43,31 @@ trap cleanup EXIT
 # The process's own CPU ticks (user + system); the fields after the name.
 cpu_ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'; }
 rss_kb() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
+# Voluntary context switches of all the process's threads: each one a thread
+# that blocked and was woken again.
+switches() {
+  cat /proc/"$1"/task/*/status 2>/dev/null \
+    | awk '/^voluntary_ctxt_switches/ { s += $2 } END { print s + 0 }'
+}
 
-# Prints "<CPU % of a core per process> <RSS MB per process>" for the pids.
+# Prints "<CPU % of a core per process> <RSS MB per process> <wake-ups a
+# second per process>" for the pids.
 measure() {
-  local -a before
-  local pid i=0 total=0 rss=0
-  for pid in "$@"; do before+=("$(cpu_ticks "$pid")"); done
+  local -a before woken
+  local pid i=0 total=0 rss=0 wakes=0
+  for pid in "$@"; do
+    before+=("$(cpu_ticks "$pid")")
+    woken+=("$(switches "$pid")")
+  done
   sleep "$measure_s"
   for pid in "$@"; do
     total=$((total + $(cpu_ticks "$pid") - before[i]))
+    wakes=$((wakes + $(switches "$pid") - woken[i]))
     rss=$((rss + $(rss_kb "$pid")))
     i=$((i + 1))
   done
-  awk -v t="$total" -v n="$#" -v hz="$clock_ticks" -v s="$measure_s" -v r="$rss" \
-    'BEGIN { printf "%.3f %.1f\n", 100 * t / hz / s / n, r / 1024 / n }'
+  awk -v t="$total" -v n="$#" -v hz="$clock_ticks" -v s="$measure_s" -v r="$rss" -v w="$wakes" \
+    'BEGIN { printf "%.3f %.1f %.1f\n", 100 * t / hz / s / n, r / 1024 / n, w / s / n }'
 }
 
 # Until the file holds a line matching the pattern, or 60 s.
@@ -94,11 +108,12 @@ for i in $(seq "$count"); do
 done
 sleep 2 # past the start-up work
 
-read -r bare_cpu bare_rss < <(measure "$bare")
-read -r idle_cpu idle_rss < <(measure "${device_pids[@]}")
-echo "bare Qt process: $bare_cpu % CPU, $bare_rss MB"
+read -r bare_cpu bare_rss bare_wakes < <(measure "$bare")
+read -r idle_cpu idle_rss idle_wakes < <(measure "${device_pids[@]}")
+echo "bare Qt process: $bare_cpu % CPU, $bare_rss MB, $bare_wakes wake-ups/s"
 echo "$count idle offline: $idle_cpu % CPU per process ($(awk -v c="$idle_cpu" \
-  'BEGIN { printf "%.2f", 100 * c }') % for a hundred), $idle_rss MB per process" \
+  'BEGIN { printf "%.2f", 100 * c }') % for a hundred), $idle_rss MB per process," \
+  "$idle_wakes wake-ups/s per process" \
   "($(awk -v a="$idle_rss" -v b="$bare_rss" 'BEGIN { printf "%.2f", a / b }') x bare)"
 
 # Online: each process against its own simulated device.
@@ -139,6 +154,6 @@ for i in $(seq "$count"); do
 done
 sleep 2
 
-read -r online_cpu online_rss < <(measure "${device_pids[@]}")
+read -r online_cpu online_rss online_wakes < <(measure "${device_pids[@]}")
 echo "$count online, 10 registered components, meters streaming: $online_cpu % CPU per" \
-  "process, $online_rss MB per process"
+  "process, $online_rss MB per process, $online_wakes wake-ups/s per process"

@@ -3,6 +3,7 @@
 #include "comSequencer.h"
 #include "logging.h"
 #include "parameterCodes.h"
+#include "session/parameterWrite.h"
 #include "translator.h"
 
 #include <QHash>
@@ -27,7 +28,8 @@ const QHash<QString, QString> &onlineOperations()
 comManager::comManager(QObject *parent, const Timing &timing, IData *deviceLink)
     : QObject(parent)
     , m_timing(timing)
-    , m_tick(timing.comManagerTickMs)
+    , m_tick(wakeTimer::form::immediate, 0)
+    , m_watchdog(timing.comManagerTickMs)
 {
     m_hubData = qobject_cast<IData *>(parent);
     m_hubObserver = qobject_cast<IObserver *>(parent);
@@ -48,11 +50,13 @@ comManager::comManager(QObject *parent, const Timing &timing, IData *deviceLink)
         m_deviceLink = m_translator;
     }
     connect(&m_tick, &wakeTimer::timeout, this, &comManager::comMngTimer);
+    connect(&m_watchdog, &wakeTimer::timeout, &m_tick, &wakeTimer::wake);
 }
 
 comManager::~comManager()
 {
     m_tick.sleep();
+    m_watchdog.sleep();
     handOverDirectRequests();
     // The device link's threads report into the received queue until they stop.
     m_deviceLink = nullptr;
@@ -130,6 +134,8 @@ bool comManager::queueRequest(
 {
     {
         QMutexLocker locker(&m_requestMutex);
+        if (mergeQueuedWrite(kind, name, map))
+            return true;
         if (m_requests.size() >= requestQueueCap) {
             qCDebug(lcComm).noquote() << "comManager::queueRequest() request queue full :" << name;
             return false;
@@ -138,6 +144,32 @@ bool comManager::queueRequest(
     }
     wakeUp();
     return true;
+}
+
+// The editor's writes arrive in bursts (a fader dragged) faster than one
+// pass of the main thread: a write still waiting takes the value of a later
+// write of the same parameter, so a burst of one parameter neither grows the
+// queue nor meets its cap, and the device ends at the value written last.
+// Writes commute with writes of other parameters, not with anything else, so
+// the search stops at the first request that is not a plain write. Called
+// under the request lock.
+bool comManager::mergeQueuedWrite(requestKind kind, const QString &name, const QVariantMap &map)
+{
+    auto isPlainWrite = [this](requestKind k, const QString &n, const QVariantMap &m) {
+        return k == requestKind::set && n == QLatin1String("cmd_Prm")
+            && parameterWrite::isPlain(m) && !m_factory.hasOperation(k, n);
+    };
+    if (!isPlainWrite(kind, name, map))
+        return false;
+    for (auto it = m_requests.rbegin(); it != m_requests.rend(); ++it) {
+        if (!isPlainWrite(it->kind, it->name, it->map))
+            return false;
+        if (parameterWrite::sameTarget(it->map, map)) {
+            it->map = map;
+            return true;
+        }
+    }
+    return false;
 }
 
 void comManager::notify(const QString &name, const QList<QVariantMap> &list)
@@ -190,8 +222,11 @@ void comManager::comMngTimer()
     if (m_running && m_running->expire() == 0)
         m_running.reset();
     startQueued();
-    if (!hasWork())
-        m_tick.sleep();
+    // Only a long operation has a deadline of its own to watch.
+    if (m_running)
+        m_watchdog.wake();
+    else
+        m_watchdog.sleep();
 }
 
 // Without a hub nothing was ever worked off, and nothing is now.
@@ -199,19 +234,6 @@ void comManager::wakeUp()
 {
     if (m_hubData)
         m_tick.wake();
-}
-
-bool comManager::hasWork()
-{
-    if (m_running)
-        return true;
-    {
-        QMutexLocker locker(&m_requestMutex);
-        if (!m_requests.isEmpty())
-            return true;
-    }
-    QMutexLocker locker(&m_receivedMutex);
-    return !m_received.isEmpty();
 }
 
 void comManager::startQueued()
@@ -292,8 +314,11 @@ bool comManager::abortRequest(const QVariantMap &map)
         m_aborting = false;
         if (m_abortReported && m_translator)
             m_translator->abortOperation(key, queuedUpTo);
-        if (state == 0)
+        if (state == 0) {
             m_running.reset();
+            // What waited behind the operation goes now.
+            wakeUp();
+        }
         return true;
     }
     QVariantMap answer = map;

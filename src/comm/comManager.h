@@ -20,10 +20,12 @@ class comSequencer;
 class translator;
 
 // The one door between the hub and the device. The hub's device requests wait
-// in a queue that a timer in the main thread works off: straight to the
-// device link, or as the long operation that serves them, one at a time.
-// Everything the device link reports waits in a locked queue for the next
-// tick and then goes to the running operation or to the hub. The device
+// in a queue that the main thread works off: straight to the device link, or
+// as the long operation that serves them, one at a time. Everything the device
+// link reports waits in a locked queue and then goes to the running operation
+// or to the hub. A request or a report starts one pass in the main thread,
+// which hands on the reports before it starts queued requests; the only
+// periodic check is a long operation's watchdog, while one runs. The device
 // status and the connection information are kept here, and every change of
 // the status is announced to the hub as "ntf_DevStatus".
 class comManager : public QObject, public IComManager, public IModuleNotify
@@ -76,8 +78,8 @@ public:
     // The TCP link's state as the device link sees it.
     linkState tcpLinkState() const;
     const Timing &timing() const { return m_timing; }
-    // The queue timer runs only while a queue holds something or an operation runs.
-    bool isTicking() const { return m_tick.isActive(); }
+    // A pass is armed, or a long operation's watchdog runs.
+    bool isTicking() const { return m_tick.isActive() || m_watchdog.isActive(); }
     comSequencerFactory &sequencerFactory() { return m_factory; }
 
 private slots:
@@ -93,10 +95,10 @@ private:
     void handOverDirectRequests();
     bool queueRequest(requestKind kind, const QString &name, const QVariantMap &map,
         const QList<QVariantMap> &list = {});
+    bool mergeQueuedWrite(requestKind kind, const QString &name, const QVariantMap &map);
     void startQueued();
     void reportRefusal(const comContainer &request);
     void wakeUp();
-    bool hasWork();
     void dispatchNotification(const QString &name, const QList<QVariantMap> &list);
     static bool isSequencerMessage(const QString &name, const QList<QVariantMap> &list);
     bool abortRequest(const QVariantMap &map);
@@ -119,6 +121,7 @@ private:
     bool m_abortReported = false;
     comSequencerFactory m_factory;
     wakeTimer m_tick;
+    wakeTimer m_watchdog;
 
     mutable QMutex m_statusMutex;
     QString m_pcIpAddr;

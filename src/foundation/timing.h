@@ -5,8 +5,8 @@
 // workers, the session and the sockets, so a test can scale all of them at once.
 struct Timing
 {
-    int comManagerTickMs = 20;       // communication manager's queue drain
-    int monitoringTickMs = 20;       // TCP and UDP worker ticks
+    int comManagerTickMs = 20;       // communication manager's watchdog check of a long operation
+    int udpPortWaitMs = 200;         // "cmd_UDPPort" waits this long for an open under way
     int sessionTickMs = 5000;        // TCP session: reply watches and keep-alive
     int replyWatchTicks = 2;         // session ticks before a reply times out
     int fileReplyWatchTicks = 24;    // the same for file exchanges and (0,5)

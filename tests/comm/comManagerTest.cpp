@@ -16,7 +16,6 @@ Timing fastTiming()
 {
     Timing timing;
     timing.comManagerTickMs = 2;
-    timing.monitoringTickMs = 2;
     return timing;
 }
 

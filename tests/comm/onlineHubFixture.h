@@ -43,7 +43,6 @@ public:
         ASSERT_TRUE(sim.listen());
         Timing timing;
         timing.comManagerTickMs = 2;
-        timing.monitoringTickMs = 2;
         timing.connectWaitMs = 3000;
         timing.disconnectWaitMs = 3000;
         timing.sessionTickMs = 500;

@@ -115,7 +115,6 @@ protected:
         ASSERT_TRUE(sim.listen());
         Timing timing;
         timing.comManagerTickMs = 2;
-        timing.monitoringTickMs = 2;
         timing.sessionTickMs = 500;
         timing.connectWaitMs = 3000;
         timing.disconnectWaitMs = 3000;

@@ -145,9 +145,7 @@ struct MeterPortBoundsTest : ::testing::Test
 
     void SetUp() override
     {
-        Timing timing;
-        timing.monitoringTickMs = 5;
-        analyzer = std::make_unique<udpAnalyzer>(&meters, timing);
+        analyzer = std::make_unique<udpAnalyzer>(&meters, Timing());
         auto *open = new cmndContainer;
         open->name = QStringLiteral("cmd_OpenSocket");
         open->type = requestType::socketInitialize;

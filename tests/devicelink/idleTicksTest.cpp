@@ -1,10 +1,15 @@
-// Every periodic tick of the device link sleeps while it has nothing to do and
-// wakes with the work that arrives, from whichever thread brings it.
+// Nothing of the device link runs while idle: the workers serve a request, a
+// message or a datagram in one pass when it arrives, open link or bound
+// socket or not; the session's own tick runs while the link is up or a reply
+// is awaited; meter values arm one batch.
 #include "exchanges/requestBlock.h"
 #include "meters/MeterManager.h"
 #include "meters/udpAnalyzer.h"
 #include "session/deviceInterface.h"
 #include "session/tcpClient.h"
+#include "queuedCallCounter.h"
+#include "threadMarker.h"
+#include "wakeTimer.h"
 #include "workerTestSupport.h"
 
 #include <QSignalSpy>
@@ -15,24 +20,22 @@
 namespace {
 
 constexpr int kWait = 10000;
-// Long enough for a tick that wrongly kept running to be seen.
-constexpr int kSilence = 100;
 
 bool waitUntil(const std::function<bool()> &condition)
 {
     return QTest::qWaitFor(condition, kWait);
 }
 
-TEST_F(WorkerTest, TheWorkerTickRunsOnlyWithARequestAnExchangeOrAnOpenLink)
+// Whether a pass is armed is looked at once a report came from the pass
+// before: what was armed then has run.
+TEST_F(WorkerTest, TheWorkerRunsOnlyWhenARequestOrAMessageArrivesOpenLinkOrNot)
 {
     startWorker(fastTiming(5000));
-    QTest::qWait(kSilence);
     EXPECT_FALSE(worker->isTicking());
 
-    // The first request after a sleep is still served.
     queue("cmd_Unknown", requestType::none);
     EXPECT_EQ(nextReport("cmd_Unknown").value("result").toUInt(), code(resultCode::failed));
-    EXPECT_TRUE(waitUntil([&] { return !worker->isTicking(); }));
+    EXPECT_FALSE(worker->isTicking());
 
     RawDevice device;
     QSignalSpy connected(worker.get(), &sequenceManager::signalTcpConnected);
@@ -40,12 +43,14 @@ TEST_F(WorkerTest, TheWorkerTickRunsOnlyWithARequestAnExchangeOrAnOpenLink)
     EXPECT_EQ(nextReport("cmd_OpenSocket").value("result").toUInt(), 0u);
     ASSERT_TRUE(device.accept());
     ASSERT_TRUE(waitUntil([&] { return connected.count() == 1; }));
-    QTest::qWait(kSilence);
-    EXPECT_TRUE(worker->isTicking()); // an open link with nothing queued
+    // An open link with nothing queued: nothing armed, nothing periodic.
+    queue("cmd_Unknown", requestType::none);
+    EXPECT_EQ(nextReport("cmd_Unknown").value("result").toUInt(), code(resultCode::failed));
+    EXPECT_FALSE(worker->isTicking());
 
     queue("cmd_CloseSocket", requestType::socketInitialize, {{"comMngSeq_Key", "{k}"}});
     EXPECT_EQ(nextReport("cmd_CloseSocket").value("result").toUInt(), 0u);
-    EXPECT_TRUE(waitUntil([&] { return !worker->isTicking(); }));
+    EXPECT_FALSE(worker->isTicking());
 }
 
 cmndContainer *socketRequest(const QString &name, const QVariantMap &map = {})
@@ -57,24 +62,28 @@ cmndContainer *socketRequest(const QString &name, const QVariantMap &map = {})
     return request;
 }
 
-TEST(UdpWorkerTick, RunsOnlyWhileARequestWaitsOrTheSocketIsBound)
+TEST(UdpWorkerTick, RunsOnlyWhenARequestArrivesBoundOrNot)
 {
     RecordingNotify notify;
     udpAnalyzer udp(&notify, WorkerTest::fastTiming(5000));
-    QTest::qWait(kSilence);
     EXPECT_FALSE(udp.isTicking());
 
     ASSERT_TRUE(
         udp.queueSocketRequest(socketRequest("cmd_OpenSocket", WorkerTest::openSocketMap(0))));
     ASSERT_TRUE(waitUntil([&] { return udp.bindCount() == 1; }));
-    QTest::qWait(kSilence);
-    EXPECT_TRUE(udp.isTicking()); // bound: the device's meters may come
-
-    ASSERT_TRUE(udp.queueSocketRequest(socketRequest("cmd_CloseSocket")));
-    EXPECT_TRUE(waitUntil([&] { return !udp.isTicking(); }));
+    // Bound, with no datagram come: nothing armed. The port read waits for
+    // the open's pass to end.
     QVariantMap port;
     udp.getUdpPort(port);
-    EXPECT_EQ(port.value("no").toInt(), 0);
+    EXPECT_NE(port.value("no").toInt(), 0);
+    EXPECT_FALSE(udp.isTicking());
+
+    ASSERT_TRUE(udp.queueSocketRequest(socketRequest("cmd_CloseSocket")));
+    EXPECT_TRUE(waitUntil([&] {
+        udp.getUdpPort(port);
+        return port.value("no").toInt() == 0;
+    }));
+    EXPECT_FALSE(udp.isTicking());
 }
 
 // The session tick is driven by hand here; only whether it would run counts.
@@ -122,29 +131,43 @@ QVariantMap meterValue(int index, int value)
     return {{"mem", 1}, {"cpt", 5}, {"meterIndex", index}, {"value", value}};
 }
 
-TEST(MeterBatching, TicksOnlyOnlineWithMetersRegisteredOrValuesWaiting)
+// Values arm one batch; registrations, the start and a new period do not.
+// A batch armed for the rest of its period takes later values from the meter
+// thread without another wake of the main thread, keeping the latest value
+// of each meter.
+TEST(MeterBatching, ValuesArmOneBatchWhichTakesLaterValuesWithoutAnotherWake)
 {
     MeterManager meters(nullptr, Timing());
     QSignalSpy batches(&meters, &MeterManager::signalRxMeters);
+    queuedCallCounter wakes([](QObject *object) { return qobject_cast<wakeTimer *>(object); });
     meters.registerMeter(meterAddress(1, 5));
-    EXPECT_FALSE(meters.isBatching()); // offline
-
     meters.start();
-    EXPECT_TRUE(meters.isBatching());
-    meters.unregisterMeter(meterAddress(1, 5));
-    EXPECT_TRUE(waitUntil([&] { return !meters.isBatching(); }));
+    ASSERT_TRUE(meters.setCycle({{"meterCycle", "3600000"}}));
+    EXPECT_FALSE(meters.isBatching());
 
-    // Values from the meter thread wake it; the batch goes out, then it sleeps.
-    std::thread udp([&] { meters.storeMeters({meterValue(0, 7)}); });
-    udp.join();
+    // The first batch leaves at once: no batch came before it.
+    std::thread first([&] { meters.storeMeters({meterValue(0, 7)}); });
+    first.join();
     ASSERT_TRUE(waitUntil([&] { return batches.count() == 1; }));
-    EXPECT_TRUE(waitUntil([&] { return !meters.isBatching(); }));
+    EXPECT_FALSE(meters.isBatching());
+    EXPECT_EQ(wakes.count, 1);
 
-    meters.registerMeter(meterAddress(2, 7));
+    // The next one waits for the rest of the hour, armed.
+    std::thread later([&] {
+        for (int value = 1; value <= 50; ++value)
+            meters.storeMeters({meterValue(0, value), meterValue(1, value)});
+    });
+    later.join();
     EXPECT_TRUE(meters.isBatching());
+    ASSERT_TRUE(passedMarker(&meters));
+    EXPECT_EQ(batches.count(), 1);
+    EXPECT_EQ(wakes.count, 2);
+    QList<QVariantMap> held;
+    meters.takeMeters(held);
+    EXPECT_EQ(held, (QList<QVariantMap>{meterValue(0, 50), meterValue(1, 50)}));
+
     meters.stop();
     EXPECT_FALSE(meters.isBatching());
-    EXPECT_FALSE(meters.isRunning());
 }
 
 } // namespace

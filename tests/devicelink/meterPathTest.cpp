@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -108,13 +109,27 @@ struct UdpAnalyzerTest : ::testing::Test
     WorkerGate gate;
     std::unique_ptr<udpAnalyzer> analyzer;
 
-    static std::unique_ptr<udpAnalyzer> makeAnalyzer(IModuleNotify *sink, int tickMs)
+    // Socket requests the worker took, by name; counted in its thread.
+    std::atomic<int> takenOpens{0};
+    std::atomic<int> takenCloses{0};
+    // Which taken request the gate holds the worker at: none, open or close.
+    std::atomic<int> gatedKind{0};
+
+    void startAnalyzer(int portWaitMs = Timing().udpPortWaitMs)
     {
         Timing timing;
-        timing.monitoringTickMs = tickMs;
-        return std::make_unique<udpAnalyzer>(sink, timing);
+        timing.udpPortWaitMs = portWaitMs;
+        analyzer = std::make_unique<udpAnalyzer>(&sink, timing);
+        QObject::connect(
+            analyzer.get(), &udpAnalyzer::signalRequestTaken, analyzer.get(),
+            [this](const QString &name) {
+                const int kind = name == "cmd_OpenSocket" ? 1 : 2;
+                ++(kind == 1 ? takenOpens : takenCloses);
+                if (gatedKind == kind)
+                    gate.pass();
+            },
+            Qt::DirectConnection);
     }
-    void startAnalyzer(int tickMs = 5) { analyzer = makeAnalyzer(&sink, tickMs); }
     static quint16 portOf(udpAnalyzer &udp)
     {
         QVariantMap map;
@@ -131,18 +146,29 @@ struct UdpAnalyzerTest : ::testing::Test
         return QTest::qWaitFor([&] { return analyzer->bindCount() >= n; }, kWaitMs);
     }
     void queue(cmndContainer *request) { EXPECT_TRUE(analyzer->queueSocketRequest(request)); }
-    // The gate holds the worker where it takes a close, or where the port
-    // search tries its first port.
-    void gateTakenClose()
+    // Holds the worker in the pass that takes the request, which is queued
+    // here; what the test queues meanwhile waits for the next pass.
+    void holdAt(cmndContainer *request)
     {
-        QObject::connect(
-            analyzer.get(), &udpAnalyzer::signalRequestTaken, analyzer.get(),
-            [this](const QString &name) {
-                if (name == "cmd_CloseSocket")
-                    gate.pass();
-            },
-            Qt::DirectConnection);
+        gatedKind = request->name == "cmd_OpenSocket" ? 1 : 2;
+        gate.arm();
+        queue(request);
+        ASSERT_TRUE(gate.waitReached());
     }
+    void letGo()
+    {
+        gate.release();
+        gatedKind = 0;
+    }
+    // Silence without a sleep: a close queued behind is taken only after
+    // every pass before it.
+    bool passedMarker()
+    {
+        const int closes = takenCloses + 1;
+        queue(socketRequest("cmd_CloseSocket"));
+        return QTest::qWaitFor([&] { return takenCloses >= closes; }, kWaitMs);
+    }
+    // The gate holds the worker where the port search tries its first port.
     void gatePortSearch()
     {
         QObject::connect(
@@ -231,58 +257,79 @@ TEST_F(UdpAnalyzerTest, AnOpenWithAMissingKeyOrABadAddressBindsNothing)
     startAnalyzer();
     cmndContainer *noMac = socketRequest("cmd_OpenSocket");
     noMac->parameters.remove("devMacAddr");
+    // Each is taken before the next is queued, so none replaces another;
+    // the port read waits for the outcome of an open being carried out.
     queue(noMac);
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return takenOpens == 1; }, kWaitMs));
+    EXPECT_EQ(port(), 0);
     queue(socketRequest("cmd_OpenSocket", "127.0.0.1", "not an address"));
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return takenOpens == 2; }, kWaitMs));
     EXPECT_EQ(port(), 0);
     // A later good open is not hindered.
     queue(socketRequest("cmd_OpenSocket"));
     EXPECT_TRUE(waitPort(true));
 }
 
-// The combinations are queued back to back, well inside one long tick.
-TEST_F(UdpAnalyzerTest, AnOpenAndACloseQueuedWithinOneTickCombine)
+// The combinations are queued while the worker is held in a pass, so the
+// next pass finds them together.
+TEST_F(UdpAnalyzerTest, AnOpenAndACloseQueuedBeforeThePassCombine)
 {
-    startAnalyzer(300);
-    // Open, then close: both vanish, nothing is bound.
+    startAnalyzer();
+    // Open, then close: both vanish, nothing is bound and nothing closed.
+    holdAt(socketRequest("cmd_CloseSocket"));
     queue(socketRequest("cmd_OpenSocket"));
     queue(socketRequest("cmd_CloseSocket"));
-    QTest::qWait(700);
-    EXPECT_EQ(port(), 0);
+    letGo();
+    ASSERT_TRUE(passedMarker());
+    EXPECT_EQ(takenOpens, 0);
+    EXPECT_EQ(takenCloses, 2); // the held one and the marker
+    EXPECT_EQ(analyzer->bindCount(), 0);
 
     // With nothing bound, a close followed by an open elsewhere: the open
     // takes the close's place.
+    holdAt(socketRequest("cmd_CloseSocket"));
     queue(socketRequest("cmd_CloseSocket"));
     queue(socketRequest("cmd_OpenSocket", "127.0.0.1", "127.0.0.9"));
+    letGo();
     ASSERT_TRUE(waitPort(true));
     queue(socketRequest("cmd_CloseSocket"));
     ASSERT_TRUE(waitPort(false));
 
     // A second open replaces the first.
+    holdAt(socketRequest("cmd_CloseSocket"));
     queue(socketRequest("cmd_OpenSocket", "127.0.0.1", "not an address"));
     queue(socketRequest("cmd_OpenSocket"));
+    letGo();
     ASSERT_TRUE(waitPort(true));
     const quint16 bound = port();
+    const int opens = takenOpens;
 
     // Close, then open with the addresses already bound: the binding stays,
     // never released in between (a new bind would get the same free port).
     const int binds = analyzer->bindCount();
+    const int closes = takenCloses;
+    holdAt(socketRequest("cmd_OpenSocket")); // bound already: changes nothing
     queue(socketRequest("cmd_CloseSocket"));
     queue(socketRequest("cmd_OpenSocket"));
-    QTest::qWait(700);
+    letGo();
+    holdAt(socketRequest("cmd_OpenSocket")); // taken only after every pass before
+    letGo();
+    EXPECT_EQ(takenOpens, opens + 2); // the two held ones only
+    EXPECT_EQ(takenCloses, closes);
     EXPECT_EQ(port(), bound);
     EXPECT_EQ(analyzer->bindCount(), binds);
 
     // Close, then open elsewhere: the open is refused and the close applies.
+    holdAt(socketRequest("cmd_OpenSocket"));
     queue(socketRequest("cmd_CloseSocket"));
     std::unique_ptr<cmndContainer> elsewhere(
         socketRequest("cmd_OpenSocket", "127.0.0.1", "127.0.0.9"));
     EXPECT_FALSE(analyzer->queueSocketRequest(elsewhere.get()));
+    letGo();
     ASSERT_TRUE(waitPort(false));
 }
 
-// The tick takes a close; before it is carried out, the front end queues an
+// The pass takes a close; before it is carried out, the front end queues an
 // open, which is accepted since nothing is pending any more. Carrying out the
 // close once dropped that open: accepted, never bound.
 TEST_F(UdpAnalyzerTest, AnOpenQueuedWhileACloseIsCarriedOutIsNotDropped)
@@ -290,24 +337,40 @@ TEST_F(UdpAnalyzerTest, AnOpenQueuedWhileACloseIsCarriedOutIsNotDropped)
     startAnalyzer();
     queue(socketRequest("cmd_OpenSocket"));
     ASSERT_TRUE(waitBinds(1));
-    gateTakenClose();
-    gate.arm();
-    queue(socketRequest("cmd_CloseSocket"));
-    ASSERT_TRUE(gate.waitReached());
+    holdAt(socketRequest("cmd_CloseSocket"));
     queue(socketRequest("cmd_OpenSocket"));
-    gate.release();
+    letGo();
     ASSERT_TRUE(waitBinds(2));
     EXPECT_TRUE(gate.heldUntilReleased);
     EXPECT_NE(port(), 0);
 }
 
+// The link comes up and its port is read while the open is still queued or
+// being carried out: once answered 0 at random, which failed the
+// synchronisation. The read waits for the open's outcome, here while the
+// worker is held at its first port.
+TEST_F(UdpAnalyzerTest, ThePortReadDuringAnOpenWaitsForItsOutcome)
+{
+    startAnalyzer(kWaitMs);
+    gatePortSearch();
+    gate.arm();
+    queue(socketRequest("cmd_OpenSocket"));
+    ASSERT_TRUE(gate.waitReached());
+    std::atomic<int> read{-1};
+    std::thread front([&] { read = port(); });
+    gate.release();
+    front.join();
+    EXPECT_TRUE(gate.heldUntilReleased);
+    EXPECT_GE(read.load(), 49152);
+}
+
 // The port search once held the lock that getUdpPort and queueSocketRequest
 // take, so "cmd_UDPPort" and the link's requests stalled the main thread for
 // the whole search. The worker is held at its first port until the main
-// thread has had both answers.
+// thread has had both answers: the port read gives up after its wait.
 TEST_F(UdpAnalyzerTest, TheMainThreadDoesNotWaitForThePortSearch)
 {
-    startAnalyzer();
+    startAnalyzer(1);
     gatePortSearch();
     gate.arm();
     queue(socketRequest("cmd_OpenSocket"));

@@ -3,7 +3,6 @@
 Timing WorkerTest::fastTiming(int sessionTickMs, int replyWatchTicks)
 {
     Timing timing;
-    timing.monitoringTickMs = 2;
     timing.sessionTickMs = sessionTickMs;
     timing.replyWatchTicks = replyWatchTicks;
     timing.fileReplyWatchTicks = 2 * replyWatchTicks;

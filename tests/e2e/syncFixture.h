@@ -79,7 +79,6 @@ inline Timing shortTiming(int replyWatchTicks = 10, int fileReplyWatchTicks = 10
 {
     Timing timing;
     timing.comManagerTickMs = 2;
-    timing.monitoringTickMs = 5;
     timing.sessionTickMs = 100;
     timing.replyWatchTicks = replyWatchTicks;
     timing.fileReplyWatchTicks = fileReplyWatchTicks;

@@ -45,7 +45,7 @@ QString meterKey(const QVariantMap &map)
 
 MeterManager::MeterManager(QObject *parent, const Timing &timing)
     : IMeterService(parent)
-    , m_notifyTimer(timing.meterMinCycleMs)
+    , m_notifyTimer(wakeTimer::form::immediate, timing.meterMinCycleMs)
     , m_period(timing.meterMinCycleMs)
     , m_minPeriod(timing.meterMinCycleMs)
 {
@@ -73,10 +73,8 @@ bool MeterManager::registerMeter(const QVariantMap &map)
         QMutexLocker locker(&m_registrationMutex);
         ++m_registrations[key];
     }
-    if (isRunning()) {
-        m_notifyTimer.wake();
+    if (isRunning())
         emitSetMeter(mem, cpt, subscribeTime, deviceCycle);
-    }
     return true;
 }
 
@@ -112,7 +110,6 @@ bool MeterManager::setCycle(const QVariantMap &map)
     if (m_notifyTimer.period() != m_period) {
         m_notifyTimer.setPeriod(m_period);
         m_running = true;
-        m_notifyTimer.wake();
     }
     return true;
 }
@@ -120,8 +117,6 @@ bool MeterManager::setCycle(const QVariantMap &map)
 bool MeterManager::start()
 {
     m_running = true;
-    if (hasWork())
-        m_notifyTimer.wake();
     m_resetTimer.start();
     clearMeters();
     return renewAll(subscribeTime, deviceCycle);
@@ -147,6 +142,8 @@ bool MeterManager::storeMeters(const QList<QVariantMap> &list)
         else if (m_latestValues.size() < kMaxStoredMeters)
             m_latestValues.insert(key, map);
     }
+    // Values arm a batch; a batch already armed takes these too, with no
+    // wake of the main thread.
     if (m_running)
         m_notifyTimer.wake();
     return true;
@@ -198,17 +195,6 @@ bool MeterManager::isBatching() const
     return m_notifyTimer.isActive();
 }
 
-bool MeterManager::hasWork()
-{
-    {
-        QMutexLocker locker(&m_registrationMutex);
-        if (!m_registrations.isEmpty())
-            return true;
-    }
-    QMutexLocker locker(&m_valueMutex);
-    return !m_latestValues.isEmpty();
-}
-
 int MeterManager::period() const
 {
     return m_period;
@@ -220,8 +206,6 @@ void MeterManager::slotNotifyMeter()
     takeMeters(list);
     if (!list.isEmpty())
         emit signalRxMeters(list);
-    else if (!hasWork())
-        m_notifyTimer.sleep();
 }
 
 void MeterManager::slotResetMeter()

@@ -17,7 +17,10 @@
 // The editor's meters: which components are registered, their subscriptions
 // on the device while it is online, and the latest value of every meter handed
 // on in batches. Lives in the main thread; only storeMeters is called from the
-// UDP worker.
+// UDP worker. Values that arrive arm one batch, which leaves at once when a
+// whole period has passed since the previous batch and else when it has:
+// batches are at least a period apart, carry the latest value of each meter,
+// and nothing runs while no values come.
 class MeterManager : public IMeterService
 {
     Q_OBJECT
@@ -41,8 +44,7 @@ public:
 
     // Started: batches go out and registrations subscribe at once.
     bool isRunning() const;
-    // The batching ticks only while started with meters registered or values
-    // waiting.
+    // A batch is armed: values wait for it.
     bool isBatching() const;
     int period() const;
 
@@ -55,7 +57,6 @@ private:
     void emitSetMeter(
         const QString &mem, const QString &cpt, quint32 meterTime, quint32 meterCycle);
     void clearMeters();
-    bool hasWork();
 
     QMap<QString, int> m_registrations;
     QMap<QString, QVariantMap> m_latestValues;

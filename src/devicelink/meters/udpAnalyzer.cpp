@@ -7,6 +7,8 @@
 #include "session/cmndContainer.h"
 #include "session/udpReceiver.h"
 
+#include <QDeadlineTimer>
+
 namespace {
 
 const QString kOpenSocket = QStringLiteral("cmd_OpenSocket");
@@ -20,10 +22,11 @@ udpAnalyzer::udpAnalyzer(IModuleNotify *notify, const Timing &timing, QObject *p
     : QThread(parent)
     , m_notify(notify)
     , m_meterDecoder(std::make_unique<notify_meter>(notify))
-    , m_tick(timing.monitoringTickMs)
+    , m_tick(wakeTimer::form::immediate, 0)
+    , m_portWaitMs(timing.udpPortWaitMs)
 {
-    // The tick belongs to the worker; a wake before the thread runs waits for
-    // its event loop.
+    // The passes belong to the worker; a wake before the thread runs waits
+    // for its event loop.
     m_tick.moveToThread(this);
     connect(
         &m_tick, &wakeTimer::timeout, this, &udpAnalyzer::monitoringTimer, Qt::DirectConnection);
@@ -60,6 +63,7 @@ bool udpAnalyzer::queueSocketRequest(cmndContainer *request)
     if (request->name == kCloseSocket) {
         // An open not yet applied and its close cancel each other.
         m_pendingRequest.reset();
+        m_openDone.wakeAll();
         delete request;
         return true;
     }
@@ -85,8 +89,22 @@ bool udpAnalyzer::queueSocketRequest(cmndContainer *request)
 
 bool udpAnalyzer::getUdpPort(QVariantMap &map)
 {
+    {
+        QDeadlineTimer deadline(m_portWaitMs);
+        QMutexLocker lock(&m_requestMutex);
+        while (opening()) {
+            if (!m_openDone.wait(&m_requestMutex, deadline))
+                break;
+        }
+    }
     map.insert(QStringLiteral("no"), int(m_boundPort.load()));
     return true;
+}
+
+// Under the request lock.
+bool udpAnalyzer::opening() const
+{
+    return m_openRunning || (m_pendingRequest && m_pendingRequest->name == kOpenSocket);
 }
 
 int udpAnalyzer::bindCount() const
@@ -120,17 +138,22 @@ void udpAnalyzer::run()
     {
         QMutexLocker lock(&m_requestMutex);
         m_pendingRequest.reset();
+        m_openDone.wakeAll();
     }
     clearQueue();
     qCDebug(lcDeviceLink).noquote() << ">> udpAnalyzer::run() close monitoring thread";
 }
 
+// The pending socket request before the datagrams: an open then a close
+// queued before the pass took either have cancelled each other, so nothing
+// was bound and nothing is closed.
 void udpAnalyzer::monitoringTimer()
 {
     std::unique_ptr<cmndContainer> request;
     {
         QMutexLocker lock(&m_requestMutex);
         request = std::move(m_pendingRequest);
+        m_openRunning = request && request->name == kOpenSocket;
     }
     if (request && request->type == requestType::socketInitialize) {
         emit signalRequestTaken(request->name);
@@ -139,22 +162,12 @@ void udpAnalyzer::monitoringTimer()
         else
             closeSocket();
     }
-    processDatagrams();
-    if (!hasWork())
-        m_tick.sleep();
-}
-
-bool udpAnalyzer::hasWork()
-{
-    if (m_boundPort.load() != 0)
-        return true;
-    {
+    if (request) {
         QMutexLocker lock(&m_requestMutex);
-        if (m_pendingRequest)
-            return true;
+        m_openRunning = false;
+        m_openDone.wakeAll();
     }
-    QMutexLocker lock(&m_queueMutex);
-    return !m_datagrams.isEmpty();
+    processDatagrams();
 }
 
 void udpAnalyzer::openSocket(const cmndContainer &request)
@@ -200,8 +213,8 @@ void udpAnalyzer::closeSocket()
         m_pcAddress.clear();
         m_deviceAddress.clear();
     }
-    // A request queued since the tick took this close was answered true: it
-    // stays for the next tick.
+    // A request queued since the pass took this close was answered true: it
+    // stays for the next pass.
     clearQueue();
     // A partial frame or message of this binding must not spoil the next one.
     m_packetBuilder.clearAll();
@@ -216,10 +229,13 @@ void udpAnalyzer::slotUdpMessage(const QHostAddress &sender, const QByteArray &d
     if (m_deviceAddress.isNull() || datagram.size() > kMaxDatagramLength
         || !sender.isEqual(m_deviceAddress, QHostAddress::ConvertV4MappedToIPv4))
         return;
-    QMutexLocker queueLock(&m_queueMutex);
-    if (m_datagrams.size() >= kMaxQueuedDatagrams)
-        m_datagrams.removeFirst();
-    m_datagrams.append(datagram);
+    {
+        QMutexLocker queueLock(&m_queueMutex);
+        if (m_datagrams.size() >= kMaxQueuedDatagrams)
+            m_datagrams.removeFirst();
+        m_datagrams.append(datagram);
+    }
+    m_tick.wake();
 }
 
 void udpAnalyzer::processDatagrams()

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMutex>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <atomic>
 #include <memory>
@@ -22,8 +23,10 @@ struct cmndContainer;
 // The UDP worker thread: binds the meter socket to the PC's address at the
 // first free port from 49152 when the front end opens the device link, and
 // releases it when the link closes; keeps the datagrams of the device,
-// de-frames and reassembles them on every tick and hands each meter block to
-// notify_meter, whose "ntf_Meter" goes to the sink on this thread.
+// de-frames and reassembles them and hands each meter block to notify_meter,
+// whose "ntf_Meter" goes to the sink on this thread. A socket request or a
+// datagram starts one pass, which carries out the pending request before it
+// reads the datagrams; nothing runs while neither comes.
 //
 // The object belongs to the thread that created it; the constructor starts
 // the worker thread and the destructor ends it. queueSocketRequest, getUdpPort
@@ -44,20 +47,24 @@ public:
         IModuleNotify *notify, const Timing &timing = Timing(), QObject *parent = nullptr);
     ~udpAnalyzer() override;
 
-    // "cmd_OpenSocket" or "cmd_CloseSocket", applied on the next tick. Takes
+    // "cmd_OpenSocket" or "cmd_CloseSocket", applied in the next pass. Takes
     // ownership when it answers true; false: not taken, the caller keeps it.
     bool queueSocketRequest(cmndContainer *request);
-    // "no" := the bound local port, 0 when not bound.
+    // "no" := the bound local port, 0 when not bound. While an open is queued
+    // or being carried out it waits for its outcome, at most the port wait
+    // of the timing: the port is read when the link comes up, which may be
+    // before the worker got to the open.
     bool getUdpPort(QVariantMap &map);
     // Successful binds since the start: a binding kept across a request shows
     // as an unchanged count even when a new one would get the same port.
     int bindCount() const;
-    // The tick runs only while a socket is bound or a request waits; any thread.
+    // A pass is armed: a request or a datagram waits. Nothing runs while
+    // idle, bound or not; any thread.
     bool isTicking() const { return m_tick.isActive(); }
 
 signals:
     // Both are emitted in the worker thread; a receiver connected directly
-    // runs there, with no lock of ours held. A socket request the tick took,
+    // runs there, with no lock of ours held. A socket request a pass took,
     // before it is carried out:
     void signalRequestTaken(const QString &name);
     // A port the search is about to try:
@@ -75,7 +82,7 @@ private:
     void closeSocket();
     void processDatagrams();
     void clearQueue();
-    bool hasWork();
+    bool opening() const;
 
     PacketBuilder m_packetBuilder;
     PrmBuilder m_messageBuilder;
@@ -83,8 +90,13 @@ private:
     std::unique_ptr<notify_meter> m_meterDecoder;
     wakeTimer m_tick;
 
+    const int m_portWaitMs;
+    // Guards the pending request and whether an open is being carried out;
+    // m_openDone is signalled when that ends.
     QMutex m_requestMutex;
     std::unique_ptr<cmndContainer> m_pendingRequest;
+    bool m_openRunning = false;
+    QWaitCondition m_openDone;
 
     QMutex m_queueMutex;
     QList<QByteArray> m_datagrams;

@@ -5,6 +5,7 @@
 #include "session/cmndContainer.h"
 #include "session/cmndSequencer.h"
 #include "session/deviceInterface.h"
+#include "session/parameterWrite.h"
 #include "session/tcpClient.h"
 
 #include "logging.h"
@@ -26,21 +27,7 @@ QString operationKey(const QVariantMap &parameters)
 bool isPlainWrite(const cmndContainer &request)
 {
     return request.type == requestType::setPrm && !request.cancelled
-        && !request.parameters.contains(kOperationKey);
-}
-
-// The same parameter, written the same way (acknowledged or not).
-bool sameWrite(const QVariantMap &first, const QVariantMap &second)
-{
-    static const char *const keys[]
-        = {"mem", "cpt", "elm", "xPos", "yPos", "prmNo", "index", "flags"};
-    for (const char *key : keys) {
-        const QString name = QLatin1String(key);
-        if (first.contains(name) != second.contains(name)
-            || first.value(name).toString() != second.value(name).toString())
-            return false;
-    }
-    return true;
+        && parameterWrite::isPlain(request.parameters);
 }
 
 } // namespace
@@ -49,11 +36,11 @@ sequenceManager::sequenceManager(IModuleNotify *notify, const Timing &timing, QO
     : QThread(parent)
     , m_notify(notify)
     , m_timing(timing)
-    , m_tick(timing.monitoringTickMs)
+    , m_tick(wakeTimer::form::immediate, 0)
 {
     qRegisterMetaType<QAbstractSocket::SocketError>();
-    // The tick belongs to the worker; a wake before the thread runs waits for
-    // its event loop.
+    // The passes belong to the worker; a wake before the thread runs waits
+    // for its event loop.
     m_tick.moveToThread(this);
     connect(&m_tick, &wakeTimer::timeout, this, &sequenceManager::monitoringTimer,
         Qt::DirectConnection);
@@ -108,7 +95,7 @@ bool sequenceManager::mergeQueuedWrite(const cmndContainer &request)
         cmndContainer *queued = *it;
         if (!isPlainWrite(*queued))
             return false;
-        if (sameWrite(queued->parameters, request.parameters)) {
+        if (parameterWrite::sameTarget(queued->parameters, request.parameters)) {
             queued->parameters = request.parameters;
             return true;
         }
@@ -204,17 +191,9 @@ void sequenceManager::run()
     connect(&client, &TcpClient::signalConnected, this, &sequenceManager::slotTcpConnected);
     connect(&client, &TcpClient::signalDisconnected, this, &sequenceManager::slotTcpDisconnected);
     connect(&client, &TcpClient::signalError, this, &sequenceManager::slotTcpError);
-    // While the link is open the tick runs even with nothing queued; the first
-    // tick after it closes finds nothing and stops.
-    connect(&client, &TcpClient::signalConnected, &m_tick, [this] {
-        m_linkOpen = true;
-        m_tick.wake();
-    });
-    connect(&client, &TcpClient::signalDisconnected, &m_tick, [this] { m_linkOpen = false; });
 
     exec();
     m_tick.sleep();
-    m_linkOpen = false;
 
     m_running.reset();
     {
@@ -246,29 +225,20 @@ void sequenceManager::monitoringTimer()
     startRequests(session);
     deliverMessages();
     signalIdle();
-    if (!hasWork())
-        m_tick.sleep();
 }
 
+// Requests start before messages are delivered; a request that waited behind
+// an exchange which ended during delivery starts in a pass of its own.
 void sequenceManager::signalIdle()
 {
     QMutexLocker lock(&m_requestMutex);
     m_busy = m_running != nullptr;
-    if (!m_busy && m_requests.isEmpty())
+    if (m_busy)
+        return;
+    if (m_requests.isEmpty())
         m_idle.wakeAll();
-}
-
-bool sequenceManager::hasWork()
-{
-    if (m_running || m_linkOpen)
-        return true;
-    {
-        QMutexLocker lock(&m_requestMutex);
-        if (!m_requests.isEmpty())
-            return true;
-    }
-    QMutexLocker lock(&m_receivedMutex);
-    return !m_received.isEmpty();
+    else
+        m_tick.wake();
 }
 
 void sequenceManager::startRequests(deviceInterface *session)

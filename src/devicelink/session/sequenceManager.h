@@ -50,15 +50,15 @@ public:
     // (the requests carrying its "comMngSeq_Key" queued up to queuedUpTo;
     // what the abort itself sends comes later): those still queued are
     // answered as failed without going out, the running one ends at the
-    // worker's next tick, its reply watch with it. Any thread.
+    // worker's next pass, its reply watch with it. Any thread.
     void abortOperation(const QString &key, quint64 queuedUpTo);
     // At close: waits at most waitMs until every queued request has gone out
     // and its exchange ended, so that writes the editor was told of reach the
     // device; what is left then is named in the debug output. Answers whether
     // nothing was left. Not from the worker thread.
     bool drain(int waitMs);
-    // The tick runs only while a link is open, a request is queued or an
-    // exchange runs; any thread.
+    // A pass is armed: work arrived that the worker has not looked at yet.
+    // Nothing runs while idle, open link or not; any thread.
     bool isTicking() const { return m_tick.isActive(); }
 
 signals:
@@ -81,14 +81,12 @@ private:
     void endAbortedExchange();
     void deliverMessages();
     void deliver(rcvMessageContainer &message);
-    bool hasWork();
     bool mergeQueuedWrite(const cmndContainer &request);
     void signalIdle();
 
     IModuleNotify *m_notify;
     const Timing m_timing;
     wakeTimer m_tick;
-    std::atomic<bool> m_linkOpen{false};
     std::unique_ptr<cmndSequencer> m_running;
     QMutex m_requestMutex;
     QList<cmndContainer *> m_requests;
