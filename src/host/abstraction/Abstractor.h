@@ -315,7 +315,8 @@ private:
     bool readHpfBand(QList<QVariantMap> &bands, int &visible, const QVariantMap &record);
     static bool updateEqualiserBand(bool &changed, PeqGraph &graph, const QVariantMap &record,
         float value, const peqLayout &layout);
-    static bool updateHpfBand(bool &changed, PeqGraph &graph, const QVariantMap &record, float value);
+    static bool updateHpfBand(
+        bool &changed, PeqGraph &graph, const QVariantMap &record, float value);
     bool renderEqualiserItems(QStringList &values, QList<QVariantMap> &items,
         const QVariantMap &record, PeqGraph &graph, const QString &lineBase,
         const QString &pointBase, bool all, bool refresh);

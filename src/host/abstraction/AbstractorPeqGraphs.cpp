@@ -55,14 +55,14 @@ typename Map::mapped_type::element_type *channelGraph(const Map &graphs, const Q
 {
     QString key;
     Abstractor::makeGraphKey(key, record.value(QStringLiteral("mem")).toUInt(),
-        record.value(QStringLiteral("cpt")).toUInt(), record.value(QStringLiteral("xPos")).toUInt());
+        record.value(QStringLiteral("cpt")).toUInt(),
+        record.value(QStringLiteral("xPos")).toUInt());
     const auto found = graphs.find(key);
     return found == graphs.end() ? nullptr : found->second.get();
 }
 
 // Drops every graph of "mem/cpt", whatever channels the element now lists.
-template <class Map>
-void dropComponentGraphs(Map &graphs, int mem, int cpt)
+template <class Map> void dropComponentGraphs(Map &graphs, int mem, int cpt)
 {
     const QString prefix = QStringLiteral("%1/%2/").arg(mem).arg(cpt);
     for (auto it = graphs.begin(); it != graphs.end();) {
@@ -245,8 +245,8 @@ bool Abstractor::readHpfBand(QList<QVariantMap> &bands, int &visible, const QVar
     return true;
 }
 
-bool Abstractor::updateEqualiserBand(bool &changed, PeqGraph &graph, const QVariantMap &record,
-    float value, const peqLayout &layout)
+bool Abstractor::updateEqualiserBand(
+    bool &changed, PeqGraph &graph, const QVariantMap &record, float value, const peqLayout &layout)
 {
     const int elm = recordInt(record, "elm");
     const int prmNo = recordInt(record, "prmNo");
