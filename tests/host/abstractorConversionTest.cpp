@@ -260,8 +260,8 @@ std::vector<writeRow> fromRows()
         {"frequencyLimitBelowCurve", frequencyItem(10, 20000), {}, {}, "0.5", nullptr, floatType},
         {"equaliserPointWithoutGraph", viewItem(102, 10, 20, 20000, 0), {}, {}, "0.5", nullptr,
             floatType},
-        {"equaliserLinkedPointWithoutGraph", viewItem(109, 10, 20, 20000, 0), {}, {}, "0.5", nullptr,
-            floatType},
+        {"equaliserLinkedPointWithoutGraph", viewItem(109, 10, 20, 20000, 0), {}, {}, "0.5",
+            nullptr, floatType},
         {"bandwidthReadsLinear", linearItem(0, 112, 0, 103), {}, 1, "0.5", "56", floatType},
     };
 }
