@@ -162,11 +162,12 @@ TEST_F(SampleLookup, everyEqualiserChangeRunsItsRelatedFunctions)
                 continue;
             QStringList ids;
             QStringList values;
-            if (abstractor.getTable().value(QStringList{it.value().value(SetCptName),
-                    it.value().value(SetElmNo), it.value().value(SetElmX),
-                    it.value().value(SetElmY), it.value().value(SetPrmNo),
-                    it.value().value(SetPrmIdx), it.value().value(SetPrmType)}
-                        .join('/'))
+            if (abstractor.getTable()
+                    .value(QStringList{it.value().value(SetCptName), it.value().value(SetElmNo),
+                        it.value().value(SetElmX), it.value().value(SetElmY),
+                        it.value().value(SetPrmNo), it.value().value(SetPrmIdx),
+                        it.value().value(SetPrmType)}
+                               .join('/'))
                     .value(GetRelateFunc)
                     .contains("Graph")) {
                 EXPECT_TRUE(abstractor.prmChanged(ids, values, prm, true, true));
