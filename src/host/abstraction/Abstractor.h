@@ -35,7 +35,7 @@ public:
     static constexpr quint32 reverseFlag = 0x400000;
 
     explicit Abstractor(QObject *parent = nullptr);
-    // The graphs go first, while the tables they were made from still stand.
+    // Destroys the graphs, map by map, before the other members.
     ~Abstractor() override;
 
     // Keeps the model name, reads its tables from the external-file folder and
@@ -306,7 +306,8 @@ private:
     static const peqLayout spkProcBands;
     using PeqGraphMap = std::map<QString, std::unique_ptr<PeqGraph>>;
     using PeqPhaseGraphMap = std::map<QString, std::unique_ptr<PeqPhaseGraph>>;
-    // The element named `name` from the component's list; false without it.
+    // The first element of the record's component named one of `names`, its
+    // number put into the record; false without one.
     bool findGraphElement(QVariantMap &element, QVariantMap &record, const QStringList &names);
     // The reply to a graph read of the record at (yPos, prmNo); false without "val".
     bool readGraphPrm(QVariantMap &reply, QVariantMap record, int yPos, int prmNo, quint32 mask);
