@@ -8,6 +8,12 @@
 // benchmark sends a burst of 10,000 writes of the level and times how long the
 // device takes to reach the last one, with the process's resident memory
 // while it drains.
+//
+// A dragged equaliser control point: "set_prm" of the point to its
+// "set_prm_reply", after which both redraws (frequency, then gain) have been
+// sent, p50 and p99 of 500 moves, beside the in-process redraw of one 8-band
+// curve of 298 points in the same run. A move should be answered within one
+// display frame (16 ms).
 
 #include "codec/keyValueText.h"
 #include "echoAnchor.h"
@@ -15,6 +21,8 @@
 #include "device/parameterStore.h"
 #include "editorSimulator.h"
 #include "pageConnection.h"
+
+#include "PeqGraph.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -34,6 +42,8 @@
 namespace {
 
 constexpr int writes = 1000;
+constexpr int moves = 500;
+const QString controlPointId = QStringLiteral("EDITOR/0/60001/PEQ_PEQ_GraphCtrlPoint_0_2");
 constexpr int waitMs = 20000;
 const QString processId = QStringLiteral("QAD-B1");
 const QString outLevelId = QStringLiteral("EDITOR/0/20012/OutLevel_0_0");
@@ -196,6 +206,37 @@ public:
         return 0;
     }
 
+    // One request, answered by the document whose first message is the
+    // `reply` command; the time to it, or false when it did not come or failed.
+    bool request(const editorsim::TextMap &message, const QString &reply, qint64 &replyNs)
+    {
+        const int before = int(editor.link().messages().size());
+        const qint64 sent = clock.nsecsElapsed();
+        editor.send({message});
+        const auto answered = [&] {
+            const auto all = editor.link().messages();
+            return std::any_of(all.begin() + std::min(before, int(all.size())), all.end(),
+                [&](const editorsim::HostMessage &m) { return m.value("command") == reply; });
+        };
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(
+            &editor.link(), &editorsim::HostLinkServer::frameArrived, &loop, &QEventLoop::quit);
+        timer.start(waitMs);
+        while (!answered()) {
+            if (!timer.isActive())
+                return false;
+            loop.exec();
+        }
+        replyNs = clock.nsecsElapsed() - sent;
+        const auto all = editor.link().messages();
+        const auto found = std::find_if(all.begin() + before, all.end(),
+            [&](const editorsim::HostMessage &m) { return m.value("command") == reply; });
+        return found->value("result") == QLatin1String("ok");
+    }
+
     void stop()
     {
         page.close();
@@ -354,5 +395,73 @@ void BM_SetPrmBurst(benchmark::State &state)
     state.counters["rss_max_kib"] = rssMax;
 }
 BENCHMARK(BM_SetPrmBurst)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The in-process redraw a move costs, once per changed parameter.
+std::vector<double> curveRedrawsUs(int count)
+{
+    std::vector<double> times;
+    PeqGraph graph(298, 20, -20);
+    QList<QVariantMap> bands;
+    for (int b = 0; b < 8; ++b)
+        bands << QVariantMap{{"type", 0}, {"qual", 20 + 5 * b}, {"freq", 50 << b},
+            {"gain", b % 2 ? 600 : -600}, {"bypass", 0}};
+    if (!graph.setBands(bands, 1, 1) || !graph.loadBands(bands))
+        return times;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < count; ++i) {
+        bool changed = false;
+        QString text;
+        int enable = 0;
+        int visible = 0;
+        int lock = 0;
+        const qint64 start = clock.nsecsElapsed();
+        graph.setBandGain(changed, i % 2 ? 300 : -300, 0, 2);
+        if (!graph.calculate() || !graph.getGraphText(text, enable, visible, lock))
+            break;
+        times.push_back(double(clock.nsecsElapsed() - start) / 1000.0);
+    }
+    return times;
+}
+
+void BM_ControlPointDragOnline(benchmark::State &state)
+{
+    onlineRig rig;
+    if (!rig.start()) {
+        state.SkipWithError(rig.failure.toStdString().c_str());
+        return;
+    }
+    qint64 ns = 0;
+    if (!rig.request({{"command", "regist_prm"}, {"id", "EDITOR/0/60001"}},
+            QStringLiteral("regist_prm_reply"), ns)) {
+        state.SkipWithError("the equaliser did not register");
+        rig.stop();
+        return;
+    }
+    std::vector<double> replyUs;
+    for (auto _ : state) {
+        // Each move goes between two corners, so frequency and gain both change.
+        for (int i = 0; i < moves; ++i) {
+            const QString to = i % 2 ? QStringLiteral("0.75:0.75") : QStringLiteral("0.25:0.25");
+            if (!rig.request({{"command", "set_prm"}, {"id", controlPointId}, {"value", to},
+                                 {"setPrmType", "0"}},
+                    QStringLiteral("set_prm_reply"), ns)) {
+                state.SkipWithError("a move was not answered");
+                rig.stop();
+                return;
+            }
+            replyUs.push_back(double(ns) / 1000.0);
+        }
+    }
+    const std::vector<double> redrawUs = curveRedrawsUs(moves);
+    rig.stop();
+    state.counters["move_p50_us"] = percentile(replyUs, 0.5);
+    state.counters["move_p99_us"] = percentile(replyUs, 0.99);
+    state.counters["redraw_p50_us"] = percentile(redrawUs, 0.5);
+    state.counters["redraw_p99_us"] = percentile(redrawUs, 0.99);
+    if (percentile(redrawUs, 0.5) > 0)
+        state.counters["move_vs_redraw_p50"] = percentile(replyUs, 0.5) / percentile(redrawUs, 0.5);
+}
+BENCHMARK(BM_ControlPointDragOnline)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

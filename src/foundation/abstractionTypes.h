@@ -9,9 +9,14 @@ enum class abstractionType : int {
     frequency = 2,
     delay = 3,
     composite = 100, // the first composite number, without a renderer
+    peqLine = 101,
     peqControlPoints = 102,
     peqBandwidth = 103,
+    compressorLine = 104,
+    delayPhaseLine = 111,
+    spkProcPeqLevelLine = 108,
     spkProcPeqControlPoints = 109,
+    spkProcPeqPhaseLine = 110,
     subDelayTime = 112,
 };
 
@@ -21,8 +26,10 @@ constexpr bool isComposite(abstractionType type)
     return type >= abstractionType::composite;
 }
 
-// The composite items that have a renderer; reading any other always fails.
-constexpr bool hasRenderer(abstractionType type)
+// A whole curve, drawn from several parameters: no write can address it.
+constexpr bool isGraphLine(abstractionType type)
 {
-    return type > abstractionType::composite && type <= abstractionType::subDelayTime;
+    return type == abstractionType::peqLine
+        || (type >= abstractionType::compressorLine && type <= abstractionType::spkProcPeqLevelLine)
+        || type == abstractionType::spkProcPeqPhaseLine || type == abstractionType::delayPhaseLine;
 }

@@ -1,6 +1,7 @@
 // The equaliser items of the input section's high-pass filter and of the
-// speaker processor read by the editor from the real process, and a frequency
-// written by text that reaches the simulated amplifier on the curve.
+// speaker processor read by the editor from the real process, a frequency
+// written by text that reaches the simulated amplifier on the curve, and the
+// curves and control points of registered equalisers.
 
 #include "pagesOnlineFixture.h"
 
@@ -37,13 +38,17 @@ protected:
     // received from `from` on in its log.
     QList<devsim::LogEntry> writesTo(int element, int from)
     {
+        return writesTo(40014, element, from);
+    }
+    QList<devsim::LogEntry> writesTo(int cpt, int element, int from)
+    {
         QList<devsim::LogEntry> found;
         const QList<devsim::LogEntry> &entries = sim.log().entries();
         for (int i = from; i < entries.size(); ++i) {
             const devsim::LogEntry &entry = entries.at(i);
             if (entry.kind == devsim::LogEntry::MessageIn && entry.is(1, 0)
                 && !entry.blocks.isEmpty() && entry.blocks.first().size() == 9
-                && entry.blocks.first().at(1) == QLatin1String("u32:40014")
+                && entry.blocks.first().at(1) == QStringLiteral("u32:%1").arg(cpt)
                 && entry.blocks.first().at(2) == QStringLiteral("u16:%1").arg(element))
                 found << entry;
         }
@@ -59,7 +64,30 @@ protected:
         }
         return false;
     }
+
+    // Sends the requests and waits for as many replies more.
+    QList<editorsim::HostMessage> ask(const QList<editorsim::HostMessage> &requests)
+    {
+        const int from = int(messages().size());
+        EXPECT_TRUE(editor.send(requests));
+        EXPECT_TRUE(editor.waitForMessages(from + int(requests.size()), kAnswerWithin))
+            << stderrText();
+        return messages().mid(from);
+    }
+    static editorsim::HostMessage component(const char *command, const QString &memCpt)
+    {
+        return {{QStringLiteral("command"), QString::fromLatin1(command)},
+            {QStringLiteral("id"), QStringLiteral("EDITOR/") + memCpt}};
+    }
 };
+
+QStringList peqChannelItems(const QString &changed)
+{
+    QStringList ids{changed, QStringLiteral("PEQ_PEQ_GraphLine_0_0")};
+    for (int band = 0; band < 8; ++band)
+        ids << QStringLiteral("PEQ_PEQ_GraphCtrlPoint_0_%1").arg(band);
+    return ids;
+}
 
 // The items come from the engine's defaults: 80 Hz, 1000 Hz and Q 1.
 TEST_F(EqualiserItems, theEditorReadsTheNewItemsWithPositionAndText)
@@ -122,6 +150,108 @@ TEST_F(EqualiserItems, aFrequencyTextIsOneAcknowledgedWriteOnTheCurve)
         "u16:0 u32:40014 u16:4 u16:1 u16:7 u16:1 u32:0 u16:1028 bytes[4]:44F96864");
     EXPECT_EQ(QString::number(sim.state().parameters.valueText(speakerFreq()).toDouble(), 'g', 6),
         "1995.26");
+    closeAndWait();
+}
+
+// Offline the graphs come from the model's defaults: a flat curve in the
+// middle of the frame, and the input high-pass filter off.
+TEST_F(EqualiserItems, aRegisteredEqualiserReadsItsCurvesUntilItsRelease)
+{
+    startProcess(41512);
+    const QString line = QStringLiteral("EDITOR/0/60001/PEQ_PEQ_GraphLine_0_0");
+    QList<editorsim::HostMessage> replies = ask({component("regist_prm", "0/60001"), getPrm(line)});
+    ASSERT_EQ(replies.size(), 2);
+    EXPECT_EQ(replies.at(0).value("result"), "ok");
+    EXPECT_EQ(replies.at(1).value("result"), "ok");
+    EXPECT_EQ(replies.at(1).value("id"), processId + "/0/60001/PEQ_PEQ_GraphLine_0_0");
+    QStringList points = replies.at(1).value("value").split('/');
+    ASSERT_EQ(points.size(), 2 + 298);
+    EXPECT_EQ(points.mid(0, 2).join('/'), "xMAX:297/yMAX:20480");
+    for (int i = 0; i < 298; ++i)
+        EXPECT_EQ(points.at(2 + i), QStringLiteral("%1:10240").arg(i));
+
+    replies = ask({component("unregist_prm", "0/60001"), getPrm(line)});
+    ASSERT_EQ(replies.size(), 2);
+    EXPECT_EQ(replies.at(0).value("result"), "ok");
+    EXPECT_EQ(replies.at(1).value("result"), "ng");
+
+    replies = ask({component("regist_prm", "0/40014"), component("regist_prm", "0/60000"),
+        getPrm(QStringLiteral("EDITOR/0/40014/SpeakerProcessor_PEQ_Phase_GraphLine_1_0")),
+        getPrm(QStringLiteral("EDITOR/0/60000/PreInputSection_HPF_GraphLine_0_0"))});
+    ASSERT_EQ(replies.size(), 4);
+    for (const editorsim::HostMessage &reply : replies)
+        EXPECT_EQ(reply.value("result"), "ok") << reply.value("id").toStdString();
+    EXPECT_TRUE(replies.at(2).value("value").startsWith("xMAX:627/"));
+    EXPECT_EQ(replies.at(3).value("visible"), "0");
+    closeAndWait();
+}
+
+// A dragged control point writes the band's frequency, then its gain; each
+// change redraws the channel before the write is answered. A curve is never
+// written.
+TEST_F(EqualiserItems, aDraggedControlPointWritesFrequencyThenGainAndRedrawsEach)
+{
+    devsim::ParamAddress freq;
+    freq.cpt = 60001;
+    freq.yPos = 2;
+    freq.prmNo = 1;
+    devsim::ParamAddress gain = freq;
+    gain.prmNo = 2;
+    ASSERT_TRUE(sim.state().parameters.setValueText(freq, frequencyType, "1000"));
+    ASSERT_TRUE(sim.state().parameters.setValueText(gain, 2, "0"));
+    goOnline(41513);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(ask({component("regist_prm", "0/60001")}).value(0).value("result"), "ok");
+
+    const int logFrom = int(sim.log().entries().size());
+    const int from = int(messages().size());
+    ASSERT_TRUE(
+        editor.send({{{"command", "set_prm"}, {"id", "EDITOR/0/60001/PEQ_PEQ_GraphCtrlPoint_0_2"},
+            {"value", "0.5:0.75"}, {"setPrmType", "0"}}}));
+    ASSERT_TRUE(editor.waitFor(
+        [&] {
+            const auto all = messages();
+            return std::any_of(all.begin() + from, all.end(), [](const editorsim::HostMessage &m) {
+                return m.value("command") == QLatin1String("set_prm_reply");
+            });
+        },
+        kAnswerWithin))
+        << stderrText();
+    QStringList notified;
+    const QList<editorsim::HostMessage> answered = messages().mid(from);
+    for (const editorsim::HostMessage &message : answered) {
+        if (message.value("command") == QLatin1String("prm_changed"))
+            notified << message.value("id").section('/', 3);
+    }
+    EXPECT_EQ(notified, peqChannelItems("PEQ_Freq_0_2") + peqChannelItems("PEQ_Gain_0_2"));
+    EXPECT_EQ(answered.last().value("command"), "set_prm_reply");
+    EXPECT_EQ(answered.last().value("result"), "ok");
+
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return writesTo(60001, 0, logFrom).size() >= 2; }, kAnswerWithin))
+        << stderrText();
+    const QList<devsim::LogEntry> writes = writesTo(60001, 0, logFrom);
+    ASSERT_EQ(writes.size(), 2);
+    EXPECT_EQ(writes.at(0).blocks.first().at(5), "u16:1");
+    EXPECT_EQ(writes.at(1).blocks.first().at(5), "u16:2");
+    for (const devsim::LogEntry &write : writes)
+        EXPECT_TRUE(QTest::qWaitFor([&] { return acknowledged(write); }, kAnswerWithin));
+    EXPECT_EQ(
+        QString::number(sim.state().parameters.valueText(freq).toDouble(), 'g', 6), "630.957");
+    EXPECT_EQ(sim.state().parameters.valueText(gain), "1000");
+
+    const QList<editorsim::HostMessage> refused = ask({{{"command", "set_prm"},
+        {"id", "EDITOR/0/60001/PEQ_PEQ_GraphLine_0_0"}, {"value", "0.5"}, {"setPrmType", "0"}}});
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_EQ(refused.first().value("result"), "ng");
+    // The way's mute behind it marks the end: nothing reached the equaliser.
+    ASSERT_TRUE(
+        editor.send({{{"command", "set_prm"}, {"id", "EDITOR/0/40014/SpeakerProcessor_WayMute_1_0"},
+            {"value", "1"}, {"setPrmType", "0"}}}));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !writesTo(wayElement, logFrom).isEmpty(); }, kAnswerWithin))
+        << stderrText();
+    EXPECT_EQ(writesTo(60001, 0, logFrom).size(), 2);
     closeAndWait();
 }
 

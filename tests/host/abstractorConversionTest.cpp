@@ -258,10 +258,10 @@ std::vector<writeRow> fromRows()
         {"frequencyTop", frequencyItem(), {}, {}, "1", "19952.6", floatType},
         {"frequencySinglePoint", frequencyItem(1000, 1000), {}, {}, "0.3", "1000", floatType},
         {"frequencyLimitBelowCurve", frequencyItem(10, 20000), {}, {}, "0.5", nullptr, floatType},
-        {"equaliserPointNotYet", viewItem(102, 10, 20, 20000, 0), {}, {}, "0.5", nullptr,
+        {"equaliserPointWithoutGraph", viewItem(102, 10, 20, 20000, 0), {}, {}, "0.5", nullptr,
             floatType},
-        {"equaliserPointLinkedNotYet", viewItem(109, 10, 20, 20000, 0), {}, {}, "0.5", nullptr,
-            floatType},
+        {"equaliserLinkedPointWithoutGraph", viewItem(109, 10, 20, 20000, 0), {}, {}, "0.5",
+            nullptr, floatType},
         {"bandwidthReadsLinear", linearItem(0, 112, 0, 103), {}, 1, "0.5", "56", floatType},
     };
 }

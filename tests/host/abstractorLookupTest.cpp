@@ -223,6 +223,8 @@ TEST_F(AbstractorLookup, aRegistrationWhoseGraphsCannotBeMadeIsTakenBack)
     EXPECT_FALSE(abstractor.prmChanged(ids, values, prm(6, 0, 1), true, true));
 }
 
+// The curve families fail here for want of their elements (the memory lists
+// none); the dynamics ones have no graphs at all yet.
 TEST_F(AbstractorLookup, registrationOfAComponentWithoutGraphFamilyMakesNoneAndSucceeds)
 {
     for (const auto &[name, accepted] :

@@ -1,4 +1,5 @@
 #include "Abstractor.h"
+#include "abstractorTableFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -9,28 +10,6 @@
 #include <vector>
 
 namespace {
-
-// The parameter memory's element lists, as "cmd_Elm" gives them: one record
-// per element with its "name" and number "elm", nothing for a component the
-// memory lacks. Every query's keys are kept.
-struct elmMemory
-{
-    QMap<int, QStringList> elements;
-    QList<QVariantMap> queries;
-
-    void answer(QList<QVariantMap> &list, const QVariantMap &key)
-    {
-        queries << key;
-        const QStringList names = elements.value(key.value("cpt").toInt());
-        for (int elm = 0; elm < names.size(); ++elm) {
-            QVariantMap record = key;
-            record.insert("name", names.at(elm));
-            record.insert("elm", elm);
-            record.insert("xPos", 8); // the element's channel count, not a position
-            list << record;
-        }
-    }
-};
 
 // Every component of the pair tables, each with its pair element at a
 // different number and with another element before it.

@@ -49,6 +49,18 @@ protected:
         Abstractor::makePrmRequest(request, item, 16);
         return hub->get("cmd_Prm", request);
     }
+    // Every component of the equaliser families, registered so that their
+    // graphs exist.
+    void registerEqualisers()
+    {
+        for (const char *family : {"PEQ", "PreInputSection", "SpeakerProcessor"}) {
+            for (const QString &key : keysNamed(family)) {
+                QVariantMap memCpt;
+                ASSERT_TRUE(Abstractor::parseMemCpt(memCpt, key));
+                EXPECT_TRUE(abstractor.registComponent(memCpt)) << key.toStdString();
+            }
+        }
+    }
     QSet<QString> viewOnlyItems() const
     {
         QSet<QString> names;
@@ -61,17 +73,21 @@ protected:
 
 TEST_F(SampleLookup, everyItemResolvesToAnEngineParameterAndBack)
 {
+    registerEqualisers();
     const QSet<QString> viewOnly = viewOnlyItems();
     ASSERT_FALSE(viewOnly.isEmpty());
     int plainRead = 0;
+    int graphsRead = 0;
     int twinsRead = 0;
     for (auto it = abstractor.setTable().cbegin(); it != abstractor.setTable().cend(); ++it) {
         const QString &name = it.key();
         const int abstType = it.value().value(SetAbstType).toInt();
         const bool composite = abstType >= 100;
         // Bandwidth and delay sub-time items are read through the parameters
-        // they derive from; the graph items need their graphs.
-        const bool derived = abstType == 103 || abstType == 112;
+        // they derive from, the equaliser graph items from their graphs.
+        const bool graphItem = abstType == 101 || abstType == 102 || abstType == 108
+            || abstType == 109 || abstType == 110;
+        const bool derived = abstType == 103 || abstType == 112 || graphItem;
         bool resolved = false;
         for (const QString &key : keysNamed(it.value().value(SetCptName))) {
             const QString id = key + '/' + name;
@@ -87,6 +103,10 @@ TEST_F(SampleLookup, everyItemResolvesToAnEngineParameterAndBack)
                 // Its address is the plain item's, whose reply a change of it gives.
                 EXPECT_EQ(abstractor.getPrm(ids, values, id), derived);
                 ASSERT_EQ(ids.isEmpty(), !derived);
+                if (graphItem) {
+                    EXPECT_EQ(ids, QStringList{id});
+                    ++graphsRead;
+                }
                 ids.clear();
                 values.clear();
                 QVariantMap prm;
@@ -118,6 +138,49 @@ TEST_F(SampleLookup, everyItemResolvesToAnEngineParameterAndBack)
     }
     EXPECT_GT(plainRead, 0);
     EXPECT_GT(twinsRead, 0);
+    EXPECT_GT(graphsRead, 0);
+}
+
+// Every plain item's change runs its related functions against the graphs
+// of its registered component; a value moved to an end of its range redraws
+// them.
+TEST_F(SampleLookup, everyEqualiserChangeRunsItsRelatedFunctions)
+{
+    registerEqualisers();
+    int redrawn = 0;
+    for (auto it = abstractor.setTable().cbegin(); it != abstractor.setTable().cend(); ++it) {
+        if (it.value().value(SetAbstType).toInt() >= 100)
+            continue;
+        for (const QString &key : keysNamed(it.value().value(SetCptName))) {
+            const QString id = key + '/' + it.key();
+            SCOPED_TRACE(id.toStdString());
+            QVariantMap item;
+            ASSERT_TRUE(abstractor.viewItemToPrm(item, id, false));
+            QVariantMap prm;
+            Abstractor::makePrmRequest(prm, item, 511);
+            if (!hub->get("cmd_Prm", prm))
+                continue;
+            QStringList ids;
+            QStringList values;
+            if (abstractor.getTable()
+                    .value(QStringList{it.value().value(SetCptName), it.value().value(SetElmNo),
+                        it.value().value(SetElmX), it.value().value(SetElmY),
+                        it.value().value(SetPrmNo), it.value().value(SetPrmIdx),
+                        it.value().value(SetPrmType)}
+                               .join('/'))
+                    .value(GetRelateFunc)
+                    .contains("Graph")) {
+                EXPECT_TRUE(abstractor.prmChanged(ids, values, prm, true, true));
+                ids.clear();
+                const bool atMin = prm.value("val").toDouble() == prm.value("min").toDouble();
+                prm.insert("val", prm.value(atMin ? "max" : "min"));
+                EXPECT_TRUE(abstractor.prmChanged(ids, values, prm, true, true));
+                if (ids.size() > 1)
+                    ++redrawn;
+            }
+        }
+    }
+    EXPECT_GT(redrawn, 0);
 }
 
 // A text write of a frequency goes through the engine's own limits and flags

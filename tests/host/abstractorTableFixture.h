@@ -11,6 +11,39 @@
 #include <QTemporaryDir>
 #include <QVariantMap>
 
+// The parameter memory's element lists, as "cmd_Elm" gives them: one record
+// per element with its "name", number "elm" and its counts of x and y
+// positions ("xPos" 8 and "yPos" 1 unless shaped), nothing for a component the
+// memory lacks. Every query's keys are kept.
+struct elmMemory
+{
+    QMap<int, QStringList> elements;
+    // "cpt/elm" -> {x count, y count}.
+    QMap<QString, QPair<int, int>> shapes;
+    QList<QVariantMap> queries;
+
+    void shape(int cpt, int elm, int xCount, int yCount)
+    {
+        shapes.insert(QStringLiteral("%1/%2").arg(cpt).arg(elm), {xCount, yCount});
+    }
+    void answer(QList<QVariantMap> &list, const QVariantMap &key)
+    {
+        queries << key;
+        const int cpt = key.value("cpt").toInt();
+        const QStringList names = elements.value(cpt);
+        for (int elm = 0; elm < names.size(); ++elm) {
+            const QPair<int, int> counts
+                = shapes.value(QStringLiteral("%1/%2").arg(cpt).arg(elm), {8, 1});
+            QVariantMap record = key;
+            record.insert("name", names.at(elm));
+            record.insert("elm", elm);
+            record.insert("xPos", counts.first);
+            record.insert("yPos", counts.second);
+            list << record;
+        }
+    }
+};
+
 // Memory 1 as the parameter memory lists it, with its parameters. Each
 // component's list name keeps a suffix after "_" that the tables do not use;
 // component 8 is in no list (a unit whose name is not known yet).
@@ -20,6 +53,7 @@ struct memoryStandIn
     // "cpt/elm/xPos/yPos/prmNo/index" -> what the memory fills in.
     QMap<QString, QVariantMap> prms;
     QList<QVariantMap> requests;
+    elmMemory elements;
 
     static QString address(const QVariantMap &map)
     {
@@ -28,9 +62,9 @@ struct memoryStandIn
             parts << map.value(key).toString();
         return parts.join('/');
     }
-    void addPrm(int cpt, int elm, int x, int prmNo, const QVariantMap &values)
+    void addPrm(int cpt, int elm, int x, int prmNo, const QVariantMap &values, int y = 0)
     {
-        QVariantMap prm{{"mem", 1}, {"cpt", cpt}, {"elm", elm}, {"xPos", x}, {"yPos", 0},
+        QVariantMap prm{{"mem", 1}, {"cpt", cpt}, {"elm", elm}, {"xPos", x}, {"yPos", y},
             {"prmNo", prmNo}, {"index", 0}};
         prm.insert(values);
         prms.insert(address(prm), prm);
@@ -55,14 +89,17 @@ struct memoryStandIn
 };
 
 // The memory's lists answer the Abstractor's list reads.
-inline void answerListsFrom(Abstractor &abstractor, const memoryStandIn &memory)
+inline void answerListsFrom(Abstractor &abstractor, memoryStandIn &memory)
 {
+    QObject::connect(&abstractor, &Abstractor::signalGetMemApiElmData,
+        [&memory](QList<QVariantMap> &list, const QVariantMap &key) {
+            memory.elements.answer(list, key);
+        });
     QObject::connect(&abstractor, &Abstractor::signalGetMemApiMemData,
         [&memory](QList<QVariantMap> &list) { list = memory.memories(); });
     QObject::connect(&abstractor, &Abstractor::signalGetMemApiCptData,
-        [&memory](QList<QVariantMap> &list, const QVariantMap &key) {
-            list = memory.componentsOf(key);
-        });
+        [&memory](
+            QList<QVariantMap> &list, const QVariantMap &key) { list = memory.componentsOf(key); });
 }
 
 // A linear level (0 to 100 in steps of 1) and a text parameter in component

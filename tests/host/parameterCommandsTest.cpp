@@ -40,6 +40,8 @@ public:
             list = memory.memories();
         else if (cmd == QLatin1String("cmd_Cpt"))
             list = memory.componentsOf(keys);
+        else if (cmd == QLatin1String("cmd_Elm"))
+            memory.elements.answer(list, keys);
         else
             return false;
         return true;
@@ -68,16 +70,31 @@ protected:
         hub.memory.components.insert(40006, "SpkProc_1");
         hub.memory.addPrm(40006, 0, 0, 1,
             {{"type", 5}, {"val", 0}, {"min", 0}, {"max", 1}, {"step", 1}, {"flags", 0u}});
+        addEqualiser();
         ASSERT_TRUE(folder.isValid());
         ASSERT_TRUE(writeViewItemTables(folder,
             sampleRows()
-                << R"(ItemName="Power" CptName="SpkProc" ElmNo="0" xNum="1" yNum="1" PrmNo="1" PrmIdx="0" PrmType="5" AbstType="0" RelatePrm="SpkProcOnOff")"));
+                << R"(ItemName="Power" CptName="SpkProc" ElmNo="0" xNum="1" yNum="1" PrmNo="1" PrmIdx="0" PrmType="5" AbstType="0" RelatePrm="SpkProcOnOff")"
+                << R"(ItemName="PEQ_PEQ_GraphLine" CptName="PEQ" ElmNo="0" xNum="1" yNum="1" PrmNo="1" PrmIdx="0" PrmType="10" AbstType="101" ViewOnly="viewOnly")"
+                << R"(ItemName="PEQ_PEQ_GraphLine_PEQ_PEQ_GraphCtrlPoint" CptName="PEQ" ElmNo="0" xNum="1" yNum="1" PrmNo="1" PrmIdx="0" PrmType="10" AbstType="101" ViewOnly="viewOnly")"));
         install(folder.path());
         ASSERT_TRUE(host->start());
         hub.events.clear();
     }
 
     void receive(const attributeMap &request) { host->receive(documentOf({request})); }
+
+    // The "PEQ_2" component 6: one channel of one band and its switch.
+    void addEqualiser()
+    {
+        hub.memory.elements.elements.insert(6, {"PEQ", "Bypass"});
+        hub.memory.elements.shape(6, 0, 1, 1);
+        for (int prmNo = 0; prmNo < 5; ++prmNo)
+            hub.memory.addPrm(6, 0, 0, prmNo,
+                {{"type", prmNo == 1 ? 10 : 4}, {"val", prmNo == 1 ? 1000 : 0}, {"exbit", 0},
+                    {"min", 0}, {"max", 20000}, {"step", 1}, {"flags", 0u}});
+        hub.memory.addPrm(6, 1, 0, 0, {{"type", 4}, {"val", 0}, {"exbit", 0}});
+    }
 
     bool registered(int mem, int cpt)
     {
@@ -274,6 +291,35 @@ TEST_F(ParameterRequests, aWriteTheAbstractorRefusesIsAnsweredNgWithNothingWritt
     messageLog log;
     receive({{"command", "set_prm_no_reply"}, {"id", "D/1/5/Gain_9_0"}, {"value", "0.5"}});
     EXPECT_EQ(log.lines(), QStringList{errorLine.arg("set_prm_no_reply")});
+    EXPECT_TRUE(hub.writes.isEmpty());
+}
+
+// A read whose row names both a curve and a control point answers one reply
+// per item, the curve first; the curve itself is never written.
+TEST_F(ParameterRequests, aGraphReadAnswersEachItemInOrderAndACurveWriteIsNg)
+{
+    ASSERT_TRUE(host->abstractor()->registComponent({{"mem", "1"}, {"cpt", "6"}}));
+    client->sent.clear();
+    receive({{"command", "get_prm"}, {"id", "D/1/6/PEQ_PEQ_GraphLine_PEQ_PEQ_GraphCtrlPoint_0_0"}});
+    const QList<attributeMap> replies = sentCommands();
+    ASSERT_EQ(replies.size(), 2);
+    EXPECT_EQ(replies.at(0).value("id"), "D1/1/6/PEQ_PEQ_GraphLine_0_0");
+    EXPECT_EQ(replies.at(1).value("id"), "D1/1/6/PEQ_PEQ_GraphCtrlPoint_0_0");
+    for (const attributeMap &reply : replies) {
+        EXPECT_EQ(reply.value("command"), "get_prm_reply");
+        EXPECT_EQ(reply.value("result"), "ok");
+    }
+    EXPECT_TRUE(replies.at(0).value("value").startsWith("xMAX:297/yMAX:20480/"));
+    EXPECT_TRUE(replies.at(1).value("value").startsWith("xMAX:297/yMAX:400/"));
+
+    client->sent.clear();
+    const attributeMap write{
+        {"command", "set_prm"}, {"id", "D/1/6/PEQ_PEQ_GraphLine_0_0"}, {"value", "0.5"}};
+    receive(write);
+    attributeMap echoed = write;
+    echoed.insert("command", "set_prm_reply");
+    echoed.insert("result", "ng");
+    EXPECT_EQ(sentCommands(), QList<attributeMap>({echoed}));
     EXPECT_TRUE(hub.writes.isEmpty());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AbstractorTables.h"
+#include "PeqPhaseGraph.h"
 #include "requestCodes.h"
 
 #include <QList>
@@ -9,6 +10,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+
+#include <map>
+#include <memory>
 
 // Maps the editor's named view items to parameter-memory addresses. It reads
 // the parameter memory only through its four signals, which the host link
@@ -31,6 +35,8 @@ public:
     static constexpr quint32 reverseFlag = 0x400000;
 
     explicit Abstractor(QObject *parent = nullptr);
+    // Destroys the graphs, map by map, before the other members.
+    ~Abstractor() override;
 
     // Keeps the model name, reads its tables from the external-file folder and
     // rebuilds componentNames. Always true: missing tables leave items unknown.
@@ -224,6 +230,35 @@ public:
     static bool outPairTargets(QList<int> &cpts, QList<int> &xPos, QList<int> &yPos,
         QStringList &elementNames, const QVariantMap &item);
 
+    // Equaliser graphs, one per channel under "mem/cpt/x": the PEQ and the
+    // input high-pass curves, and the speaker processor's PEQ as level and
+    // phase curves. The related functions update them from one changed
+    // parameter without reading the memory; a composite read refills them.
+    static bool makeGraphKey(QString &key, unsigned mem, unsigned cpt, unsigned x);
+    // Creates (or, with `remove`, destroys) the graphs of every channel of the
+    // component's first "PEQ" or "HPF" element; false without that element or
+    // when a fill fails. A removal drops every graph of the component.
+    bool createPeqGraphs(int mem, int cpt, bool remove);
+    bool createSpkProcPeqGraphs(int mem, int cpt, bool remove);
+    // The channel's bands, enable and visible from the memory, by the
+    // record's "cptName"; a reply without "val" fails.
+    bool fillPeqGraph(PeqGraph *graph, const QVariantMap &record);
+    bool updatePeqGraph(bool &changed, const QVariantMap &record, float value);
+    bool updateSpkProcPeqLevelGraph(bool &changed, const QVariantMap &record, float value);
+    bool updateSpkProcPeqPhaseGraph(bool &changed, const QVariantMap &record, float value);
+    // The line, then the control points in band order: all of them, or those
+    // whose name the record's "itemName" contains. `refresh` refills first.
+    bool renderPeqGraphItems(QStringList &values, QList<QVariantMap> &items,
+        const QVariantMap &record, bool all, bool refresh);
+    bool renderSpkProcPeqLevelItems(QStringList &values, QList<QVariantMap> &items,
+        const QVariantMap &record, bool all, bool refresh);
+    bool renderSpkProcPeqPhaseItem(
+        QStringList &values, QList<QVariantMap> &items, const QVariantMap &record, bool refresh);
+    // A dragged control point "x:y" into its band's frequency and gain
+    // writes, each only when it changes; the current values are read first.
+    bool controlPointToPrms(QList<QVariantMap> &values, QList<QVariantMap> &addresses,
+        const QString &text, const QVariantMap &item);
+
 signals:
     void signalGetMemApiPrmData(QVariantMap &map);
     void signalGetMemApiElmData(QList<QVariantMap> &list, const QVariantMap &key);
@@ -262,7 +297,32 @@ private:
     bool getCompositeItem(QStringList &ids, QStringList &valueTexts, const QVariantMap &record);
     bool createGraphs(int mem, int cpt);
     bool removeGraphs(int mem, int cpt);
-    bool hasNoGraphFamily(int mem, int cpt) const;
+    bool runGraphFamilies(int mem, int cpt, bool remove);
+    bool runRelatedFunction(int function, QStringList &values, QList<QVariantMap> &items,
+        float value, const QVariantMap &record);
+
+    struct peqLayout;
+    static const peqLayout peqBands;
+    static const peqLayout spkProcBands;
+    using PeqGraphMap = std::map<QString, std::unique_ptr<PeqGraph>>;
+    using PeqPhaseGraphMap = std::map<QString, std::unique_ptr<PeqPhaseGraph>>;
+    // The first element of the record's component named one of `names`, its
+    // number put into the record; false without one.
+    bool findGraphElement(QVariantMap &element, QVariantMap &record, const QStringList &names);
+    // The reply to a graph read of the record at (yPos, prmNo); false without "val".
+    bool readGraphPrm(QVariantMap &reply, QVariantMap record, int yPos, int prmNo, quint32 mask);
+    bool readEqualiserBands(
+        QList<QVariantMap> &bands, int &enable, const QVariantMap &record, const peqLayout &layout);
+    bool readHpfBand(QList<QVariantMap> &bands, int &visible, const QVariantMap &record);
+    static bool updateEqualiserBand(bool &changed, PeqGraph &graph, const QVariantMap &record,
+        float value, const peqLayout &layout);
+    static bool updateHpfBand(
+        bool &changed, PeqGraph &graph, const QVariantMap &record, float value);
+    bool renderEqualiserItems(QStringList &values, QList<QVariantMap> &items,
+        const QVariantMap &record, PeqGraph &graph, const QString &lineBase,
+        const QString &pointBase, bool all, bool refresh);
+    static bool appendLineItem(QStringList &values, QList<QVariantMap> &items,
+        const QVariantMap &record, BaseGraph &graph, const QString &lineBase);
 
     GetTable m_getTable;
     SetTable m_setTable;
@@ -273,4 +333,8 @@ private:
     // The device status last reported.
     deviceStatus m_devStatus = deviceStatus::none;
     QString m_devModel;
+
+    PeqGraphMap m_peqGraphs;
+    PeqGraphMap m_spkProcPeqLevelGraphs;
+    PeqPhaseGraphMap m_spkProcPeqPhaseGraphs;
 };

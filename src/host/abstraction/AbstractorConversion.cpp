@@ -217,7 +217,7 @@ bool Abstractor::fromEditorValue(QList<QVariantMap> &values, QList<QVariantMap> 
         return positionToFrequency(values, addresses, text, item);
     case abstractionType::peqControlPoints:
     case abstractionType::spkProcPeqControlPoints:
-        return false; // equaliser control points are not written by position yet
+        return controlPointToPrms(values, addresses, text, item);
     default:
         return positionToLinear(values, addresses, text, item);
     }

@@ -1,10 +1,10 @@
 // The graph items: the related functions after a parameter change, the
 // composite items read by abstraction type, and the graphs of a component.
 //
-// Of the derived items, the bandwidth and the delay sub-time are made; none
-// of the curve families is built yet. Whatever needs one fails rather than
-// answer without it: a related function, a composite item, and the
-// registration of a component of a curve family.
+// Of the curve families only the equalisers are built. Whatever needs a
+// dynamics, crossover or delay curve fails rather than answer without it: its
+// related function, its composite item, and the registration of a component
+// of its family.
 
 #include "Abstractor.h"
 
@@ -13,35 +13,89 @@
 
 namespace {
 
-// In the order the related functions run. Each is a case-sensitive part of
-// the item's "relateFunc", and one text may name several.
-const char *const relatedFunctionTokens[] = {"PeqGraph", "HpfGraph", "PeqBw", "CompressorGraph",
-    "GateGraph", "SpkProcPeqLevelGraph", "SpkProcPeqPhaseGraph", "SpkProcXOverLevelGraph",
-    "SpkProcXOverPhaseGraph", "SpkProcDelayPhaseGraph", "DelaySubPrm"};
+enum relatedFunction : int {
+    peqGraph,
+    peqBw,
+    compressorGraph,
+    gateGraph,
+    spkProcPeqLevelGraph,
+    spkProcPeqPhaseGraph,
+    spkProcXOverLevelGraph,
+    spkProcXOverPhaseGraph,
+    spkProcDelayPhaseGraph,
+    delaySubPrm,
+};
 
-// Components whose graphs are made at registration.
-const char *const graphFamilies[]
-    = {"PEQ", "PreInputSection", "Compressor", "Gate", "Ducking", "SpeakerProcessor"};
+// In the order the related functions run. Each token is a case-sensitive part
+// of the item's "relateFunc", one text may name several, and a row runs once
+// however many of its tokens the text holds.
+struct relatedRow
+{
+    const char *token;
+    const char *alias;
+    relatedFunction function;
+};
+const relatedRow relatedRows[] = {
+    {"PeqGraph", "HpfGraph", peqGraph},
+    {"PeqBw", nullptr, peqBw},
+    {"CompressorGraph", nullptr, compressorGraph},
+    {"GateGraph", nullptr, gateGraph},
+    {"SpkProcPeqLevelGraph", nullptr, spkProcPeqLevelGraph},
+    {"SpkProcPeqPhaseGraph", nullptr, spkProcPeqPhaseGraph},
+    {"SpkProcXOverLevelGraph", nullptr, spkProcXOverLevelGraph},
+    {"SpkProcXOverPhaseGraph", nullptr, spkProcXOverPhaseGraph},
+    {"SpkProcDelayPhaseGraph", nullptr, spkProcDelayPhaseGraph},
+    {"DelaySubPrm", nullptr, delaySubPrm},
+};
+
+bool names(const QString &functions, const char *token)
+{
+    return token && functions.contains(QLatin1String(token));
+}
 
 } // namespace
+
+Abstractor::~Abstractor()
+{
+    m_peqGraphs.clear();
+    m_spkProcPeqLevelGraphs.clear();
+    m_spkProcPeqPhaseGraphs.clear();
+}
 
 bool Abstractor::execRelateFunc(
     QStringList &values, QList<QVariantMap> &items, float value, QVariantMap &record)
 {
     const QString functions = record.value(QStringLiteral("relateFunc")).toString();
-    for (const char *token : relatedFunctionTokens) {
-        const QLatin1String name(token);
-        if (!functions.contains(name))
-            continue;
-        bool done = false;
-        if (name == QLatin1String("PeqBw"))
-            done = peqBwRelatedItem(values, items, value, record);
-        else if (name == QLatin1String("DelaySubPrm"))
-            done = delaySubPrmItem(values, items, record);
-        if (!done)
+    for (const relatedRow &row : relatedRows) {
+        if ((names(functions, row.token) || names(functions, row.alias))
+            && !runRelatedFunction(row.function, values, items, value, record))
             return false;
     }
     return true;
+}
+
+// A graph is redrawn only when the change moved it.
+bool Abstractor::runRelatedFunction(int function, QStringList &values, QList<QVariantMap> &items,
+    float value, const QVariantMap &record)
+{
+    bool changed = false;
+    switch (function) {
+    case peqGraph:
+        return updatePeqGraph(changed, record, value)
+            && (!changed || renderPeqGraphItems(values, items, record, true, false));
+    case peqBw:
+        return peqBwRelatedItem(values, items, value, record);
+    case spkProcPeqLevelGraph:
+        return updateSpkProcPeqLevelGraph(changed, record, value)
+            && (!changed || renderSpkProcPeqLevelItems(values, items, record, true, false));
+    case spkProcPeqPhaseGraph:
+        return updateSpkProcPeqPhaseGraph(changed, record, value)
+            && (!changed || renderSpkProcPeqPhaseItem(values, items, record, false));
+    case delaySubPrm:
+        return delaySubPrmItem(values, items, record);
+    default:
+        return false;
+    }
 }
 
 bool Abstractor::getCompositeItem(
@@ -51,37 +105,63 @@ bool Abstractor::getCompositeItem(
     getMapInt(abstType, record, "abstType");
     QStringList texts;
     QList<QVariantMap> items;
-    if (abstractionType(abstType) == abstractionType::peqBandwidth) {
-        if (!bandwidthItem(texts, items, record))
-            return false;
-    } else if (abstractionType(abstType) == abstractionType::subDelayTime) {
-        if (!delaySubPrmItem(texts, items, record))
-            return false;
-    } else if (hasRenderer(abstractionType(abstType))) {
+    bool rendered = false;
+    switch (abstractionType(abstType)) {
+    case abstractionType::peqLine:
+    case abstractionType::peqControlPoints:
+        rendered = renderPeqGraphItems(texts, items, record, false, true);
+        break;
+    case abstractionType::peqBandwidth:
+        rendered = bandwidthItem(texts, items, record);
+        break;
+    case abstractionType::spkProcPeqLevelLine:
+    case abstractionType::spkProcPeqControlPoints:
+        rendered = renderSpkProcPeqLevelItems(texts, items, record, false, true);
+        break;
+    case abstractionType::spkProcPeqPhaseLine:
+        rendered = renderSpkProcPeqPhaseItem(texts, items, record, true);
+        break;
+    case abstractionType::subDelayTime:
+        rendered = delaySubPrmItem(texts, items, record);
+        break;
+    default:
         return false;
     }
-    return makeReplyItems(ids, valueTexts, texts, items);
+    return rendered && makeReplyItems(ids, valueTexts, texts, items);
 }
 
 bool Abstractor::createGraphs(int mem, int cpt)
 {
-    return hasNoGraphFamily(mem, cpt);
+    return runGraphFamilies(mem, cpt, false);
 }
 
+// Every family's removal runs even when one fails, so that a registration
+// taken back leaves no graph behind.
 bool Abstractor::removeGraphs(int mem, int cpt)
 {
-    return hasNoGraphFamily(mem, cpt);
+    return runGraphFamilies(mem, cpt, true);
 }
 
 // A component without a name is refused: its graphs could not be chosen.
-bool Abstractor::hasNoGraphFamily(int mem, int cpt) const
+bool Abstractor::runGraphFamilies(int mem, int cpt, bool remove)
 {
     QString name;
     if (mem < 0 || cpt < 0 || !componentName(name, unsigned(mem), unsigned(cpt)))
         return false;
-    for (const char *family : graphFamilies) {
-        if (name == QLatin1String(family))
+    using family = bool (Abstractor::*)(int, int, bool);
+    QList<family> families;
+    if (name == QLatin1String("PEQ") || name == QLatin1String("PreInputSection"))
+        families = {&Abstractor::createPeqGraphs};
+    else if (name == QLatin1String("SpeakerProcessor"))
+        families = {&Abstractor::createSpkProcPeqGraphs};
+    else if (name == QLatin1String("Compressor") || name == QLatin1String("Gate")
+        || name == QLatin1String("Ducking"))
+        return false;
+    bool done = true;
+    for (const family run : std::as_const(families)) {
+        done = (this->*run)(mem, cpt, remove) && done;
+        if (!done && !remove)
             return false;
     }
-    return true;
+    return done;
 }

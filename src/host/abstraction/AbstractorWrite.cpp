@@ -37,7 +37,9 @@ bool Abstractor::setPrm(QList<QVariantMap> &writes, const QString &id, const QSt
         return false;
     qint16 type = 0;
     QString valueText;
-    if (!readSetRequest(type, valueText, requestText))
+    // A curve is drawn from its parameters; no write goes through it.
+    if (isGraphLine(abstractionType(itemInt(item, "abstType")))
+        || !readSetRequest(type, valueText, requestText))
         return false;
     QList<QVariantMap> values;
     QList<QVariantMap> addresses;
