@@ -31,7 +31,7 @@ basedItem *memoryChildFactory::createChild(
         return new pnl(context.descriptor, context.wkFolder, context.devUID, context.extFileFolder,
             dynamic_cast<vMemMP3Player *>(context.player), context.owner);
     if (which == deviceChild::panelLibs)
-        return new pnlLibs(context.descriptor, dynamic_cast<pnl *>(context.child(deviceChild::panels)),
-            context.owner);
+        return new pnlLibs(context.descriptor,
+            dynamic_cast<pnl *>(context.child(deviceChild::panels)), context.owner);
     return deviceChildFactory::createChild(which, context);
 }

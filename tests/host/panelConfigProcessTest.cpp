@@ -146,8 +146,8 @@ TEST_F(PanelConfigProcess, TheLibraryListTravelsWithTheProject)
     EXPECT_TRUE(QFile::exists(slot0));
     EXPECT_EQ(resultOf(QStringLiteral("get_project_modified")), "ng");
     ASSERT_EQ(resultOf(QStringLiteral("save_project")), "ok");
-    EXPECT_EQ(librariesIn(frame()),
-        QStringList({"{5F9F6143-8253-4BB1-9087-7D4C02B77E17} Untitled"}));
+    EXPECT_EQ(
+        librariesIn(frame()), QStringList({"{5F9F6143-8253-4BB1-9087-7D4C02B77E17} Untitled"}));
 
     QByteArray bytes = frame();
     const qsizetype start = bytes.indexOf("<pnlLibs");

@@ -48,10 +48,10 @@ protected:
     PanelLibraries()
     {
         EXPECT_TRUE(QDir(temp.path()).mkpath("DEV"));
-        root = std::make_unique<device>(
-            QVariantMap{{"devUID", "DEV"}, {"devModel", "QAD2470"}, {"wkFolder", temp.path()},
-                {"extFileFolder", editorDir}},
-            memoryChildFactory(virtualMemory), &hub);
+        root
+            = std::make_unique<device>(QVariantMap{{"devUID", "DEV"}, {"devModel", "QAD2470"},
+                                           {"wkFolder", temp.path()}, {"extFileFolder", editorDir}},
+                memoryChildFactory(virtualMemory), &hub);
         forgetTold();
     }
 
@@ -199,7 +199,8 @@ TEST_F(PanelLibraries, aPasteCopiesThePanelsAndGivesTheSongsNewItems)
         EXPECT_FALSE(sourceItems.contains(to.attribute("dstUid")));
     }
     ASSERT_TRUE(set("cmd_PnlRecall", {{"libID", "P"}}));
-    EXPECT_EQ(get("cmd_PnlPrm", {{"pnlNo", 0}, {"pnlItemNo", 3}, {"pnlPrmNo", 0}}).value("mp3_name"),
+    EXPECT_EQ(
+        get("cmd_PnlPrm", {{"pnlNo", 0}, {"pnlItemNo", 3}, {"pnlPrmNo", 0}}).value("mp3_name"),
         "b.mp3");
 }
 
@@ -312,8 +313,8 @@ TEST_F(PanelLibraries, aConfigurationChangeRewritesEveryLibraryFile)
             const QDomElement added
                 = childOf(document, "pnls").firstChildElement("pnl").nextSiblingElement();
             EXPECT_EQ(added.elementsByTagName("pnlItem").count(), 3);
-            EXPECT_EQ(added.elementsByTagName("pnlPrm").item(0).toElement().attribute("pnlAssign"),
-                "0");
+            EXPECT_EQ(
+                added.elementsByTagName("pnlPrm").item(0).toElement().attribute("pnlAssign"), "0");
         }
         EXPECT_EQ(get("cmd_PnlDimmer", {{"pnlNo", 0}}).value("pnlLed"), 6u);
     };
@@ -389,9 +390,8 @@ TEST_F(PanelLibraryFiles, anUnsafeLibraryIdTouchesNoFile)
         SCOPED_TRACE(id);
         QVariantMap map = data;
         map.insert("libID", QString::fromLatin1(id));
-        for (const char *cmd :
-            {"cmd_PnlStore", "cmd_PnlRecall", "cmd_PnlClear", "cmd_PnlCopy", "cmd_PnlPaste",
-                "cmd_PnlData"}) {
+        for (const char *cmd : {"cmd_PnlStore", "cmd_PnlRecall", "cmd_PnlClear", "cmd_PnlCopy",
+                 "cmd_PnlPaste", "cmd_PnlData"}) {
             SCOPED_TRACE(cmd);
             QVariantMap request = map;
             EXPECT_FALSE(branch->set(cmd, request));

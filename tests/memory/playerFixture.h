@@ -46,6 +46,7 @@ inline QByteArray fullLibrary()
 {
     QByteArray items;
     for (int number = 1; number < 65534; ++number)
-        items += "<item id=\"" + QByteArray::number(number) + "\" deleteKey=\"scnMp3Key\" data=\"QQ==\"/>";
+        items += "<item id=\"" + QByteArray::number(number)
+            + "\" deleteKey=\"scnMp3Key\" data=\"QQ==\"/>";
     return "<vMemMp3Player>" + items + "</vMemMp3Player>";
 }

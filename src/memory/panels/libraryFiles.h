@@ -10,12 +10,12 @@ class libVMemAdapter;
 // The names that tell one family of panel library files from another.
 struct libraryFileNames
 {
-    QString root;       // the document root, holding the settings then the presets
-    QString settings;   // the element the settings branch writes and reads back
-    QString presets;    // the element of the component-preset references
-    QString songOwner;  // the player-library owner of pasted song presets
-    QString storeCmd;   // what the settings branch saves its element for
-    QString recallCmd;  // what it loads that element back for
+    QString root; // the document root, holding the settings then the presets
+    QString settings; // the element the settings branch writes and reads back
+    QString presets; // the element of the component-preset references
+    QString songOwner; // the player-library owner of pasted song presets
+    QString storeCmd; // what the settings branch saves its element for
+    QString recallCmd; // what it loads that element back for
 };
 
 // One library file per library id, in one folder: the working copy of a

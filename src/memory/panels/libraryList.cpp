@@ -79,8 +79,8 @@ libraryList::libraryList(
     , m_folder(folder)
 {
     if (!m_branch)
-        qCDebug(lcMemory).noquote() << m_names.className + "::" + m_names.className
-                + "() pnl memory error";
+        qCDebug(lcMemory).noquote() << m_names.className + "::" + m_names.className + "() "
+                + m_names.branchName + " memory error";
 }
 
 void libraryList::addDefault(const QString &id)
@@ -289,8 +289,8 @@ bool libraryList::setListData(const QVariantMap &map)
         return false;
     const QDomDocument document = domFromReceived(data);
     if (!data.isEmpty() && document.documentElement().isNull()) {
-        qCDebug(lcMemory).noquote() << m_names.className + "::set() " + m_names.listData
-                + " parse error";
+        qCDebug(lcMemory).noquote()
+            << m_names.className + "::set() " + m_names.listData + " parse error";
         return false;
     }
     return replaceList(document.documentElement());
@@ -304,8 +304,8 @@ bool libraryList::replaceList(const QDomElement &element)
     bool result = true;
     for (const QDomElement &entry : entriesBelow(element, m_names.entryTag)) {
         const QVariantMap map{{idKey, entry.attribute(idKey)}};
-        auto *library = new libraryEntry(
-            entry.attribute(idKey), entry.attribute(nameKey), m_names, this);
+        auto *library
+            = new libraryEntry(entry.attribute(idKey), entry.attribute(nameKey), m_names, this);
         result = addChild(map, library);
         if (!result)
             delete library;

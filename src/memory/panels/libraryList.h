@@ -13,17 +13,18 @@
 // keeps the library files), its notifications and its list document.
 struct libraryListNames
 {
-    QString className;  // for the debug output
-    QString library;    // add, remove, get, rename and list the libraries
+    QString className; // for the debug output
+    QString branchName; // the branch root's, for the debug output
+    QString library; // add, remove, get, rename and list the libraries
     QString store;
     QString recall;
     QString copy;
     QString paste;
-    QString listData;   // the list document with the files' digests
-    QString init;       // resets the branch's working copy
-    QString clear;      // deletes a library file
-    QString data;       // a library file's bytes
-    QString digest;     // a library file's digest
+    QString listData; // the list document with the files' digests
+    QString init; // resets the branch's working copy
+    QString clear; // deletes a library file
+    QString data; // a library file's bytes
+    QString digest; // a library file's digest
     QString added;
     QString deleted;
     QString listTag;
@@ -34,8 +35,8 @@ struct libraryListNames
 class libraryEntry : public basedItem
 {
 public:
-    libraryEntry(const QString &id, const QString &name, const libraryListNames &names,
-        basedItem *owner);
+    libraryEntry(
+        const QString &id, const QString &name, const libraryListNames &names, basedItem *owner);
 
     bool get(const QString &cmd, QVariantMap &map) override;
     bool set(const QString &cmd, QVariantMap &map) override;
@@ -71,8 +72,8 @@ public:
 protected:
     // Without a branch root the list stays empty and refuses every file step.
     // `folder` holds the library files.
-    libraryList(const libraryListNames &names, basedItem *branch, const QString &folder,
-        basedItem *owner);
+    libraryList(
+        const libraryListNames &names, basedItem *branch, const QString &folder, basedItem *owner);
 
     // Adds the library `id`, named "Untitled", unless its file is there.
     void addDefault(const QString &id);

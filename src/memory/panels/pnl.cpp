@@ -15,8 +15,8 @@ using namespace pnlKeys;
 
 namespace {
 
-const libraryFileNames fileNames{QStringLiteral("pnlPst"), tagPanels, QStringLiteral("pnlCpt"),
-    songOwner, cmdStore, cmdRecall};
+const libraryFileNames fileNames{
+    QStringLiteral("pnlPst"), tagPanels, QStringLiteral("pnlCpt"), songOwner, cmdStore, cmdRecall};
 
 const QString cmdData = QStringLiteral("cmd_PnlData");
 const QString cmdDigest = QStringLiteral("cmd_local_pnlMd5");

@@ -7,10 +7,11 @@
 
 namespace {
 
-const libraryListNames names{QStringLiteral("pnlLibs"), QStringLiteral("cmd_PnlLib"),
-    QStringLiteral("cmd_PnlStore"), QStringLiteral("cmd_PnlRecall"), QStringLiteral("cmd_PnlCopy"),
-    QStringLiteral("cmd_PnlPaste"), QStringLiteral("cmd_PnlListData"),
-    QStringLiteral("cmd_PnlInit"), QStringLiteral("cmd_PnlClear"), QStringLiteral("cmd_PnlData"),
+const libraryListNames names{QStringLiteral("pnlLibs"), QStringLiteral("pnl"),
+    QStringLiteral("cmd_PnlLib"), QStringLiteral("cmd_PnlStore"), QStringLiteral("cmd_PnlRecall"),
+    QStringLiteral("cmd_PnlCopy"), QStringLiteral("cmd_PnlPaste"),
+    QStringLiteral("cmd_PnlListData"), QStringLiteral("cmd_PnlInit"),
+    QStringLiteral("cmd_PnlClear"), QStringLiteral("cmd_PnlData"),
     QStringLiteral("cmd_local_pnlMd5"), QStringLiteral("ntf_AddPnl"), QStringLiteral("ntf_DelPnl"),
     QStringLiteral("pnlLibs"), QStringLiteral("pnlLib")};
 
