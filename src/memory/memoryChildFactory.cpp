@@ -2,7 +2,7 @@
 
 #include "mems.h"
 #include "pnl.h"
-#include "pnlLibsStandIn.h"
+#include "pnlLibs.h"
 #include "scenes.h"
 #include "vMemMP3Player.h"
 
@@ -31,6 +31,7 @@ basedItem *memoryChildFactory::createChild(
         return new pnl(context.descriptor, context.wkFolder, context.devUID, context.extFileFolder,
             dynamic_cast<vMemMP3Player *>(context.player), context.owner);
     if (which == deviceChild::panelLibs)
-        return new pnlLibsStandIn(context.owner);
+        return new pnlLibs(context.descriptor,
+            dynamic_cast<pnl *>(context.child(deviceChild::panels)), context.owner);
     return deviceChildFactory::createChild(which, context);
 }

@@ -129,6 +129,7 @@ bool device::createNodes(QObject *hub, const deviceChildFactory &factory)
             return false;
         }
         m_nodes[slotOf(row.which)] = child;
+        context.children[std::size_t(row.which)] = child;
     }
     return true;
 }

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <array>
 #include <cstddef>
 
 class deviceDescriptor;
@@ -87,6 +88,10 @@ struct deviceChildContext
     basedItem *owner = nullptr;
     devicePlayerLibrary *player = nullptr;
     deviceMemories *memories = nullptr; // null until the memory collection is made
+    // The children made before the one being made, by kind; null for the rest.
+    std::array<basedItem *, deviceChildKinds> children{};
+
+    basedItem *child(deviceChild which) const { return children[std::size_t(which)]; }
 };
 
 // The one place where the device root's children are made. The model knows

@@ -17,6 +17,21 @@ struct savedConfiguration
     QStringList panels; // each "pnl" of it as "name=value ..." in name order
 };
 
+// Each "pnlLib" of the saved library list as "libID name".
+QStringList librariesIn(const QByteArray &frame)
+{
+    QStringList libraries;
+    QXmlStreamReader reader(frame);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == QLatin1String("pnlLib")) {
+            libraries << reader.attributes().value(QLatin1String("libID")).toString() + " "
+                    + reader.attributes().value(QLatin1String("name")).toString();
+        }
+    }
+    return libraries;
+}
+
 savedConfiguration configurationIn(const QByteArray &frame)
 {
     savedConfiguration saved;
@@ -117,6 +132,34 @@ TEST_F(PanelConfigProcess, TheConfigurationTravelsWithTheProject)
     EXPECT_EQ(resultOf(QStringLiteral("load_project")), "ng");
     ASSERT_EQ(resultOf(QStringLiteral("save_project")), "ok");
     EXPECT_EQ(configurationIn(frame()).panels, lobby);
+    closeAndWait();
+}
+
+// The default library exists from the start without counting as an edit; a
+// loaded project's libraries replace it and have no files until the device's
+// data arrives.
+TEST_F(PanelConfigProcess, TheLibraryListTravelsWithTheProject)
+{
+    start(41561);
+    const QString slot0 = work.filePath(
+        QStringLiteral("work/QAD-T1/pnl/{5F9F6143-8253-4BB1-9087-7D4C02B77E17}.xml"));
+    EXPECT_TRUE(QFile::exists(slot0));
+    EXPECT_EQ(resultOf(QStringLiteral("get_project_modified")), "ng");
+    ASSERT_EQ(resultOf(QStringLiteral("save_project")), "ok");
+    EXPECT_EQ(
+        librariesIn(frame()), QStringList({"{5F9F6143-8253-4BB1-9087-7D4C02B77E17} Untitled"}));
+
+    QByteArray bytes = frame();
+    const qsizetype start = bytes.indexOf("<pnlLibs");
+    const qsizetype end = bytes.indexOf("</pnlLibs>", start);
+    ASSERT_TRUE(start >= 0 && end > start) << bytes.constData();
+    bytes.replace(start, end + qsizetype(strlen("</pnlLibs>")) - start,
+        "<pnlLibs><pnlLib libID=\"X\" name=\"x\"/><pnlLib libID=\"Y\" name=\"y\"/></pnlLibs>");
+    ASSERT_TRUE(writeFrame(bytes));
+    ASSERT_EQ(resultOf(QStringLiteral("load_project")), "ok");
+    EXPECT_FALSE(QFile::exists(slot0));
+    ASSERT_EQ(resultOf(QStringLiteral("save_project")), "ok");
+    EXPECT_EQ(librariesIn(frame()), QStringList({"X x", "Y y"}));
     closeAndWait();
 }
 

@@ -322,15 +322,6 @@ TEST_F(LibraryAdapter, anEmptyPasteSucceedsAndAppendsNothing)
     EXPECT_FALSE(library.hasChildNodes());
 }
 
-// A full library: every number a store gives out but the last is taken.
-QByteArray fullLibrary()
-{
-    QByteArray items;
-    for (int number = 1; number < 65534; ++number)
-        items += "<item id=\"" + QByteArray::number(number) + "\" deleteKey=\"scnMp3Key\" data=\"QQ==\"/>";
-    return "<vMemMp3Player>" + items + "</vMemMp3Player>";
-}
-
 struct failedPasteRow
 {
     const char *name;

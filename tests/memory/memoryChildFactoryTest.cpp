@@ -26,7 +26,7 @@ TEST(MemoryChildFactory, childrenNotBuiltYetAnswerFalse)
     EXPECT_FALSE(root.set("cmd_Prm", map));
     for (const deviceChildRow &row : deviceChildTable()) {
         if (row.which == deviceChild::memories || row.which == deviceChild::scenes
-            || row.which == deviceChild::panels)
+            || row.which == deviceChild::panels || row.which == deviceChild::panelLibs)
             continue;
         if (row.which == deviceChild::gpiIns || row.which == deviceChild::gpiOuts
             || row.which == deviceChild::scheduler)

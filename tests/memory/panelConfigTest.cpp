@@ -29,6 +29,11 @@ protected:
             = std::make_unique<device>(QVariantMap{{"devUID", "DEV"}, {"devModel", "QAD2470"},
                                            {"wkFolder", temp.path()}, {"extFileFolder", editorDir}},
                 memoryChildFactory(virtualMemory), &hub);
+        // Without the default library no change is followed by a library
+        // recall, so the working copy is what a test made it.
+        QVariantMap library{{"libID", "{5F9F6143-8253-4BB1-9087-7D4C02B77E17}"}};
+        EXPECT_TRUE(root->remove("cmd_PnlLib", library));
+        forgetTold();
     }
 
     bool configure(QList<QVariantMap> list)
@@ -229,19 +234,6 @@ TEST_F(PanelConfig, refusedConfigurationDataChangesNothing)
     EXPECT_TRUE(hub.names.isEmpty());
     ASSERT_TRUE(set("cmd_PnlConfigData", {{"data", QByteArray()}}));
     EXPECT_EQ(models(), QStringList(8, QString()));
-}
-
-// Until the libraries are kept, their commands are refused, and a change
-// rewrites none.
-TEST_F(PanelConfig, libraryFileCommandsAreRefused)
-{
-    for (const char *cmd : {"cmd_PnlData", "cmd_PnlStore", "cmd_PnlRecall", "cmd_PnlLib"}) {
-        SCOPED_TRACE(cmd);
-        QVariantMap request{{"pnlNo", 0}, {"libID", "{5F9F6143-8253-4BB1-9087-7D4C02B77E17}"}};
-        EXPECT_FALSE(root->set(cmd, request));
-        EXPECT_FALSE(root->get(cmd, request));
-    }
-    EXPECT_TRUE(list("cmd_PnlLib").isEmpty());
 }
 
 class PanelBranch : public panelBranch

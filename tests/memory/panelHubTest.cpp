@@ -1,3 +1,4 @@
+#include "fileHelpers.h"
 #include "recordingHub.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,22 @@ TEST_F(PanelRoad, theConfigurationComesBackAsDataInAFreshHub)
     EXPECT_EQ(get("cmd_PnlInfo", {{"pnlNo", 2}}),
         QVariantMap({{"pnlNo", 2u}, {"devModel", "PNL-2S1V"}, {"name", "Hall"}}));
     EXPECT_EQ(get("cmd_PnlConfigData", {}).value("data").toByteArray(), data);
+}
+
+// What the scene table digests for the device: a stored library's file, as
+// the editor reaches it through the hub.
+TEST_F(PanelRoad, aStoredLibraryIsReadAsTheBytesOfItsFile)
+{
+    ASSERT_TRUE(configure({{{"pnlNo", 0}, {"devModel", "PNL-4S"}, {"name", "Bar"}}}));
+    QVariantMap library{{"libID", "L"}, {"name", "Lobby"}};
+    ASSERT_TRUE(hub->add("cmd_PnlLib", library));
+    ASSERT_TRUE(set("cmd_PnlStore", {{"libID", "L"}}));
+    QByteArray file;
+    ASSERT_TRUE(readFile(file, temp.filePath("work/A/pnl/L.xml")));
+    const QVariantMap data = get("cmd_PnlData", {{"libID", "L"}});
+    EXPECT_EQ(data.value("data").toByteArray(), file);
+    EXPECT_TRUE(file.startsWith("<pnlPst>"));
+    EXPECT_TRUE(receiver.names.contains("ntf_AddPnl"));
 }
 
 } // namespace

@@ -39,3 +39,14 @@ protected:
     }
     vMemMP3Player player{virtualMemory()};
 };
+
+// A full library document: every number a store gives out but the last is
+// taken.
+inline QByteArray fullLibrary()
+{
+    QByteArray items;
+    for (int number = 1; number < 65534; ++number)
+        items += "<item id=\"" + QByteArray::number(number)
+            + "\" deleteKey=\"scnMp3Key\" data=\"QQ==\"/>";
+    return "<vMemMp3Player>" + items + "</vMemMp3Player>";
+}

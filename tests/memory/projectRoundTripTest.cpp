@@ -150,6 +150,8 @@ protected:
         QVariantMap none;
         QList<QVariantMap> panels{{{"pnlNo", 0}, {"devModel", "PNL-2S1V"}, {"name", "Lobby"}}};
         ASSERT_TRUE(hub->setList("cmd_PnlInfo", none, panels));
+        QVariantMap library{{"libID", "L"}, {"name", "Lobby"}};
+        ASSERT_TRUE(hub->add("cmd_PnlLib", library));
     }
 
     // What the editor can read of the model: a changed parameter, the
@@ -173,6 +175,10 @@ protected:
         EXPECT_TRUE(hub->getList("cmd_PnlInfo", keys, panels));
         for (const QVariantMap &panel : panels)
             state.append("panel " + mapText(panel));
+        QList<QVariantMap> libraries;
+        EXPECT_TRUE(hub->getList("cmd_PnlLib", keys, libraries));
+        for (const QVariantMap &library : libraries)
+            state.append("panel library " + mapText(library));
         for (const char *gpi : {"cmd_GpiInInfo", "cmd_GpiOutInfo"}) {
             QList<QVariantMap> channels;
             EXPECT_TRUE(hub->getList(QLatin1String(gpi), keys, channels));

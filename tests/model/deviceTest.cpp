@@ -66,6 +66,15 @@ TEST_F(Device, isBuiltFromTheSampleDescriptorWithItsChildren)
     EXPECT_EQ(factory.ownResult.order,
         QStringList({"player", "mems", "scenes", "gpiIns", "gpiOuts", "scheduler", "panels",
             "panelLibs", "scpPanels", "scpLibs", "protections"}));
+    // The last child made is given every one made before it, and not itself.
+    for (const deviceChildRow &row : deviceChildTable()) {
+        SCOPED_TRACE(row.name);
+        basedItem *made = row.which == deviceChild::memories
+            ? static_cast<basedItem *>(factory.ownResult.memories)
+            : factory.node(QLatin1String(row.name));
+        const bool last = row.which == deviceChildTable().last().which;
+        EXPECT_EQ(context.child(row.which), last ? nullptr : made);
+    }
 }
 
 // Each failing step of construction with its message and an incomplete root

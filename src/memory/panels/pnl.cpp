@@ -9,16 +9,23 @@
 #include "xmlHelpers.h"
 
 #include <QDomDocument>
-#include <QSet>
+#include <QMap>
 
 using namespace pnlKeys;
 
 namespace {
 
-// The library files' own commands; until the libraries are kept in files
-// they are refused rather than handed to a panel.
-const QSet<QString> libraryFileCommands{"cmd_PnlData", "cmd_local_pnlMd5", "cmd_PnlStore",
-    "cmd_PnlRecall", "cmd_PnlClear", "cmd_PnlCopy", "cmd_PnlPaste"};
+const libraryFileNames fileNames{
+    QStringLiteral("pnlPst"), tagPanels, QStringLiteral("pnlCpt"), songOwner, cmdStore, cmdRecall};
+
+const QString cmdData = QStringLiteral("cmd_PnlData");
+const QString cmdDigest = QStringLiteral("cmd_local_pnlMd5");
+
+using fileStep = bool (libraryFiles::*)(const QVariantMap &);
+const QMap<QString, fileStep> fileSteps{{cmdStore, &libraryFiles::store},
+    {cmdRecall, &libraryFiles::recall}, {cmdClear, &libraryFiles::clear},
+    {cmdCopy, &libraryFiles::copy}, {cmdPaste, &libraryFiles::paste},
+    {cmdData, &libraryFiles::writeData}};
 
 // Bit n for the n-th panel with a model; a panel past the 32nd has no bit.
 void markPanel(quint32 &mask, int position, const QVariantMap &panel)
@@ -32,37 +39,49 @@ void markPanel(quint32 &mask, int position, const QVariantMap &panel)
 pnl::pnl(deviceDescriptor *descriptor, const QString &wkFolder, const QString &devUID,
     const QString &descriptorFolder, vMemMP3Player *player, basedItem *owner)
     : basedItem(owner)
+    , m_folder(wkFolder + QLatin1Char('/') + devUID + QStringLiteral("/pnl"))
     , m_adapter(player)
 {
-    if (!createPrivateFolder(wkFolder + QLatin1Char('/') + devUID + QStringLiteral("/pnl")))
+    if (!createPrivateFolder(m_folder))
         qCDebug(lcMemory).noquote() << "pnl::pnl() create library folder error";
     m_panels = std::make_unique<pnlModels>(descriptor, descriptorFolder, &m_adapter, this);
+    m_files = std::make_unique<libraryFiles>(m_folder, fileNames, m_panels.get(), &m_adapter);
 }
 
 pnl::~pnl() = default;
 
 bool pnl::add(const QString &cmd, QVariantMap &map)
 {
-    return !libraryFileCommands.contains(cmd) && m_panels->add(cmd, map);
+    if (cmd == cmdData)
+        return m_files->writeData(map);
+    return m_panels->add(cmd, map);
 }
 
 bool pnl::remove(const QString &cmd, QVariantMap &map)
 {
-    return !libraryFileCommands.contains(cmd) && m_panels->remove(cmd, map);
+    if (cmd == cmdData)
+        return m_files->clear(map);
+    return m_panels->remove(cmd, map);
 }
 
 bool pnl::get(const QString &cmd, QVariantMap &map)
 {
     if (cmd == cmdConfigData)
         return configurationData(map);
-    return !libraryFileCommands.contains(cmd) && m_panels->get(cmd, map);
+    if (cmd == cmdData)
+        return m_files->readData(map);
+    if (cmd == cmdDigest)
+        return m_files->digest(map);
+    return m_panels->get(cmd, map);
 }
 
 bool pnl::set(const QString &cmd, QVariantMap &map)
 {
     if (cmd == cmdConfigData)
         return setConfigurationData(map);
-    return !libraryFileCommands.contains(cmd) && m_panels->set(cmd, map);
+    if (const fileStep step = fileSteps.value(cmd))
+        return (m_files.get()->*step)(map);
+    return m_panels->set(cmd, map);
 }
 
 bool pnl::getList(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &list)

@@ -2,6 +2,7 @@
 
 #include "basedItem.h"
 #include "libVMemAdapter.h"
+#include "libraryFiles.h"
 
 #include <QDomElement>
 #include <QList>
@@ -45,6 +46,9 @@ public:
     bool loadProject(const QString &cmd, const QDomElement &element) override;
     bool checkProject(const QString &cmd, const QDomElement &element) const override;
 
+    // Where the library files are kept.
+    QString libraryFolder() const { return m_folder; }
+
 private:
     bool configurationData(QVariantMap &map);
     bool setConfigurationData(const QVariantMap &map);
@@ -55,6 +59,8 @@ private:
     bool rewriteLibraries();
     void notifyConfig(quint32 mask);
 
+    QString m_folder;
     libVMemAdapter m_adapter;
     std::unique_ptr<pnlModels> m_panels;
+    std::unique_ptr<libraryFiles> m_files;
 };

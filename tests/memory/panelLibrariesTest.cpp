@@ -1,0 +1,454 @@
+#include "device.h"
+#include "fileHelpers.h"
+#include "libSlots.h"
+#include "md5.h"
+#include "memoryChildFactory.h"
+#include "messageLog.h"
+#include "observerHub.h"
+#include "panelSupport.h"
+#include "playerFixture.h"
+#include "pnlLibs.h"
+#include "xmlHelpers.h"
+
+#include <QDomDocument>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+const QString editorDir = QStringLiteral(QAD_EDITOR_DIR);
+const QString slot0 = pnlLibGuid(0);
+
+class PanelLibraryFiles : public panelBranch
+{
+};
+
+QVariantMap library(const QString &id, const QString &name = QString())
+{
+    return {{"libID", id}, {"name", name}};
+}
+
+QVariantMap song(int item, const QString &file)
+{
+    return {{"pnlNo", 0}, {"pnlItemNo", item}, {"pnlPrmNo", 0}, {"pnlAssign", 5}, {"devUID", "A"},
+        {"mem", "512"}, {"cpt", "1"}, {"mp3_name", file}};
+}
+
+QDomElement childOf(const QDomDocument &document, const QString &tag)
+{
+    return document.documentElement().firstChildElement(tag);
+}
+
+// The sample amplifier's wall-panel branch and its libraries under the device
+// root of the memory library's factory, with a real player library, on a
+// temporary base folder.
+class PanelLibraries : public testing::Test
+{
+protected:
+    PanelLibraries()
+    {
+        EXPECT_TRUE(QDir(temp.path()).mkpath("DEV"));
+        root
+            = std::make_unique<device>(QVariantMap{{"devUID", "DEV"}, {"devModel", "QAD2470"},
+                                           {"wkFolder", temp.path()}, {"extFileFolder", editorDir}},
+                memoryChildFactory(virtualMemory), &hub);
+        forgetTold();
+    }
+
+    void forgetTold()
+    {
+        hub.names.clear();
+        hub.lists.clear();
+    }
+    bool configure(QList<QVariantMap> list)
+    {
+        QVariantMap keys;
+        return root->setList("cmd_PnlInfo", keys, list);
+    }
+    bool add(QVariantMap map) { return root->add("cmd_PnlLib", map); }
+    bool remove(QVariantMap map) { return root->remove("cmd_PnlLib", map); }
+    bool set(const QString &cmd, QVariantMap map) { return root->set(cmd, map); }
+    QVariantMap get(const QString &cmd, QVariantMap map)
+    {
+        return root->get(cmd, map) ? map : QVariantMap{{"refused", true}};
+    }
+    QList<QVariantMap> libraries()
+    {
+        QVariantMap keys;
+        QList<QVariantMap> list;
+        EXPECT_TRUE(root->getList("cmd_PnlLib", keys, list));
+        return list;
+    }
+    QString fileOf(const QString &id) const { return temp.filePath("DEV/pnl/" + id + ".xml"); }
+    QByteArray bytesOf(const QString &id) const
+    {
+        QByteArray bytes;
+        readFile(bytes, fileOf(id));
+        return bytes;
+    }
+    QDomDocument documentOf(const QString &id) const { return domFromBytes(bytesOf(id)); }
+    QByteArray dimmerLedOf(const QString &id, int position) const
+    {
+        const QDomDocument document = documentOf(id);
+        QDomElement panel = childOf(document, "pnls").firstChildElement("pnl");
+        for (int i = 0; i < position; ++i)
+            panel = panel.nextSiblingElement("pnl");
+        return panel.attribute("pnlLed").toLatin1();
+    }
+    bool setLed(int panel, int led)
+    {
+        return set("cmd_PnlDimmer",
+            {{"pnlNo", panel}, {"pnlLed", led}, {"pnlInactiveMode", false}, {"pnlInactiveLed", 0},
+                {"pnlInactiveWaitTime", "00:00:05"}, {"pnlPanelLock", false}});
+    }
+
+    QTemporaryDir temp;
+    vCptMems virtualMemory;
+    observerHub hub;
+    std::unique_ptr<device> root;
+};
+
+TEST_F(PanelLibraries, theSampleHasTheDefaultLibraryOfSlotZero)
+{
+    EXPECT_EQ(libraries(), QList<QVariantMap>({library(slot0, "Untitled")}));
+    EXPECT_EQ(documentOf(slot0).documentElement().tagName(), "pnlPst");
+}
+
+TEST_F(PanelLibraries, addingAnExistingIdReplacesItWithTheDefaultWorkingCopy)
+{
+    ASSERT_TRUE(configure({{{"pnlNo", 0}, {"devModel", "PNL-4S"}, {"name", ""}}}));
+    ASSERT_TRUE(add(library("A", "first")));
+    ASSERT_TRUE(setLed(0, 7));
+    ASSERT_TRUE(set("cmd_PnlStore", {{"libID", "A"}}));
+    ASSERT_EQ(dimmerLedOf("A", 0), "7");
+    forgetTold();
+
+    ASSERT_TRUE(add(library("A", "second")));
+
+    const QStringList told = hub.names.filter(QRegularExpression("Pnl$"));
+    EXPECT_EQ(told, QStringList({"ntf_DelPnl", "ntf_AddPnl"}));
+    EXPECT_EQ(hub.names.first(), "ntf_DelPnl");
+    EXPECT_EQ(hub.names.at(1), "ntf_ProjectModify");
+    EXPECT_EQ(hub.names.last(), "ntf_ProjectModify");
+    EXPECT_EQ(hub.names.at(hub.names.size() - 2), "ntf_AddPnl");
+    EXPECT_EQ(hub.lists.first(), QList<QVariantMap>({library("A", "first")}));
+    EXPECT_EQ(dimmerLedOf("A", 0), "2");
+    EXPECT_EQ(get("cmd_PnlLib", {{"libID", "A"}}).value("name"), "second");
+}
+
+TEST_F(PanelLibraries, removingALibraryWhoseFileIsGoneStillTellsBoth)
+{
+    ASSERT_TRUE(add(library("A", "a")));
+    ASSERT_TRUE(removeFile(fileOf("A")));
+    forgetTold();
+    EXPECT_TRUE(remove({{"libID", "A"}}));
+    EXPECT_EQ(hub.names, QStringList({"ntf_DelPnl", "ntf_ProjectModify"}));
+    EXPECT_EQ(hub.lists.first(), QList<QVariantMap>({library("A", "a")}));
+    EXPECT_EQ(libraries(), QList<QVariantMap>({library(slot0, "Untitled")}));
+    EXPECT_FALSE(remove({{"libID", "A"}}));
+}
+
+TEST_F(PanelLibraries, onlyARenameThatChangesTheNameModifiesTheProject)
+{
+    EXPECT_TRUE(set("cmd_PnlLib", library(slot0, "Untitled")));
+    EXPECT_TRUE(hub.names.isEmpty());
+    EXPECT_TRUE(set("cmd_PnlLib", library(slot0, "Lobby")));
+    EXPECT_EQ(hub.names, QStringList({"ntf_ProjectModify"}));
+    EXPECT_EQ(get("cmd_PnlLib", {{"libID", slot0}}).value("name"), "Lobby");
+    EXPECT_FALSE(set("cmd_PnlLib", library("none", "x")));
+}
+
+TEST_F(PanelLibraries, aPasteBeforeAnyCopyAddsNothing)
+{
+    EXPECT_FALSE(set("cmd_PnlPaste", {{"libID", "P"}}));
+    EXPECT_EQ(libraries().size(), 1);
+    EXPECT_TRUE(hub.names.isEmpty());
+}
+
+// The pasted library has the source's panels, and its songs are new items
+// under the same UIDs.
+TEST_F(PanelLibraries, aPasteCopiesThePanelsAndGivesTheSongsNewItems)
+{
+    ASSERT_TRUE(configure({{{"pnlNo", 0}, {"devModel", "PNL-4S"}, {"name", ""}}}));
+    ASSERT_TRUE(add(library("S", "source")));
+    ASSERT_TRUE(set("cmd_PnlPrm", song(2, "a.mp3")));
+    ASSERT_TRUE(set("cmd_PnlPrm", song(3, "b.mp3")));
+    ASSERT_TRUE(set("cmd_PnlStore", {{"libID", "S"}}));
+    ASSERT_TRUE(set("cmd_PnlCopy", {{"libID", "S"}}));
+    forgetTold();
+
+    ASSERT_TRUE(set("cmd_PnlPaste", {{"libID", "P"}}));
+
+    EXPECT_EQ(get("cmd_PnlLib", {{"libID", "P"}}), library("P", ""));
+    EXPECT_TRUE(hub.names.contains("ntf_AddPnl"));
+    const QDomDocument source = documentOf("S");
+    const QDomDocument pasted = documentOf("P");
+    EXPECT_EQ(stableXmlBytes(childOf(pasted, "pnls")), stableXmlBytes(childOf(source, "pnls")));
+    const QDomElement sourceRefs = childOf(source, "pnlCpt");
+    const QDomElement pastedRefs = childOf(pasted, "pnlCpt");
+    ASSERT_EQ(sourceRefs.childNodes().size(), 2);
+    ASSERT_EQ(pastedRefs.childNodes().size(), 2);
+    QSet<QString> sourceItems;
+    for (QDomElement ref = sourceRefs.firstChildElement(); !ref.isNull();
+         ref = ref.nextSiblingElement())
+        sourceItems.insert(ref.attribute("dstUid"));
+    QDomElement from = sourceRefs.firstChildElement();
+    for (QDomElement to = pastedRefs.firstChildElement(); !to.isNull();
+         to = to.nextSiblingElement(), from = from.nextSiblingElement()) {
+        EXPECT_EQ(to.attribute("srcUid"), from.attribute("srcUid"));
+        EXPECT_FALSE(sourceItems.contains(to.attribute("dstUid")));
+    }
+    ASSERT_TRUE(set("cmd_PnlRecall", {{"libID", "P"}}));
+    EXPECT_EQ(
+        get("cmd_PnlPrm", {{"pnlNo", 0}, {"pnlItemNo", 3}, {"pnlPrmNo", 0}}).value("mp3_name"),
+        "b.mp3");
+}
+
+// A failed copy leaves nothing to paste, even after an earlier good copy.
+TEST_F(PanelLibraries, aCopyOfAnUnreadableFileFailsAndLeavesNothingToPaste)
+{
+    ASSERT_TRUE(add(library("A")));
+    ASSERT_TRUE(set("cmd_PnlCopy", {{"libID", "A"}}));
+    ASSERT_TRUE(writeFile(fileOf("A"), "<other/>"));
+    EXPECT_FALSE(set("cmd_PnlCopy", {{"libID", "A"}}));
+    ASSERT_TRUE(removeFile(fileOf("A")));
+    EXPECT_FALSE(set("cmd_PnlCopy", {{"libID", "A"}}));
+    forgetTold();
+    EXPECT_FALSE(set("cmd_PnlPaste", {{"libID", "P"}}));
+    EXPECT_TRUE(hub.names.isEmpty());
+    EXPECT_EQ(get("cmd_PnlLib", {{"libID", "P"}}).value("refused"), true);
+}
+
+// The player has one free number left: the first song takes it, the second
+// cannot be stored, and the paste leaves neither a library nor an item.
+TEST_F(PanelLibraries, aPasteWhoseSecondStoreFailsLeavesNoLibraryAndNoItem)
+{
+    ASSERT_TRUE(configure({{{"pnlNo", 0}, {"devModel", "PNL-4S"}, {"name", ""}}}));
+    ASSERT_TRUE(add(library("S")));
+    ASSERT_TRUE(set("cmd_PnlPrm", song(2, "a.mp3")));
+    ASSERT_TRUE(set("cmd_PnlPrm", song(3, "b.mp3")));
+    ASSERT_TRUE(set("cmd_PnlStore", {{"libID", "S"}}));
+    ASSERT_TRUE(set("cmd_PnlCopy", {{"libID", "S"}}));
+    ASSERT_TRUE(set("cmd_Mp3LibDat", {{"data", fullLibrary()}}));
+    const QByteArray playerBefore = get("cmd_Mp3LibDat", {}).value("data").toByteArray();
+
+    EXPECT_FALSE(set("cmd_PnlPaste", {{"libID", "P"}}));
+
+    EXPECT_FALSE(entryExists(fileOf("P")));
+    EXPECT_EQ(get("cmd_PnlLib", {{"libID", "P"}}).value("refused"), true);
+    EXPECT_EQ(get("cmd_Mp3LibDat", {}).value("data").toByteArray(), playerBefore);
+}
+
+TEST_F(PanelLibraries, theListDataCarriesTheDigestsOfTheFiles)
+{
+    ASSERT_TRUE(add(library("B", "b")));
+    const QByteArray data = get("cmd_PnlListData", {}).value("data").toByteArray();
+    const QDomDocument document = domFromBytes(data);
+    ASSERT_EQ(document.documentElement().tagName(), "pnlLibs");
+    int entries = 0;
+    for (QDomElement entry = document.documentElement().firstChildElement("pnlLib");
+         !entry.isNull(); entry = entry.nextSiblingElement("pnlLib"), ++entries) {
+        SCOPED_TRACE(entry.attribute("libID").toStdString());
+        const QByteArray bytes = bytesOf(entry.attribute("libID"));
+        QString digest;
+        ASSERT_TRUE(md5Hex(bytes.constData(), bytes.size(), digest));
+        EXPECT_EQ(entry.attribute("md5"), digest);
+    }
+    EXPECT_EQ(entries, 2);
+    // Equal content, equal bytes: the device compares the digests.
+    const QByteArray before = bytesOf("B");
+    ASSERT_TRUE(set("cmd_PnlStore", {{"libID", "B"}}));
+    EXPECT_EQ(bytesOf("B"), before);
+    EXPECT_EQ(get("cmd_PnlListData", {}).value("data").toByteArray(), data);
+
+    ASSERT_TRUE(removeFile(fileOf("B")));
+    EXPECT_EQ(get("cmd_PnlListData", {}).value("refused"), true);
+}
+
+TEST_F(PanelLibraries, aListDocumentReplacesTheListWithoutFilesOrNotifications)
+{
+    const QByteArray twice = "<pnlLibs><pnlLib libID=\"X\" name=\"x\" md5=\"00\"/>"
+                             "<pnlLib libID=\"Y\" name=\"y\"/><pnlLib libID=\"Y\" name=\"z\"/>"
+                             "</pnlLibs>";
+    EXPECT_FALSE(set("cmd_PnlListData", {{"data", twice}}));
+    EXPECT_EQ(libraries(), QList<QVariantMap>({library("X", "x"), library("Y", "y")}));
+    EXPECT_TRUE(hub.names.isEmpty());
+    EXPECT_TRUE(entryExists(fileOf(slot0)));
+    EXPECT_FALSE(entryExists(fileOf("X")));
+
+    for (const QByteArray &bad : {QByteArray("<pnlLibs><pnlLib"), QByteArray("not xml"),
+             QByteArray(libraryList::maxListData + 1, ' ')}) {
+        SCOPED_TRACE(bad.left(20).toStdString());
+        EXPECT_FALSE(set("cmd_PnlListData", {{"data", bad}}));
+        EXPECT_EQ(libraries().size(), 2);
+    }
+    EXPECT_FALSE(set("cmd_PnlListData", {}));
+}
+
+// Each library file follows a configuration change and a project save: the
+// panels it had keep their settings, a panel with a new model gets fresh
+// ones, a panel without model is left out; the last library stays loaded.
+TEST_F(PanelLibraries, aConfigurationChangeRewritesEveryLibraryFile)
+{
+    ASSERT_TRUE(remove({{"libID", slot0}}));
+    ASSERT_TRUE(configure({{{"pnlNo", 0}, {"devModel", "PNL-4S"}, {"name", ""}}}));
+    ASSERT_TRUE(add(library("A")));
+    ASSERT_TRUE(setLed(0, 5));
+    ASSERT_TRUE(set("cmd_PnlStore", {{"libID", "A"}}));
+    ASSERT_TRUE(add(library("B")));
+    ASSERT_TRUE(setLed(0, 6));
+    ASSERT_TRUE(set("cmd_PnlStore", {{"libID", "B"}}));
+    ASSERT_TRUE(setLed(0, 9));
+
+    ASSERT_TRUE(configure({{{"pnlNo", 0}, {"devModel", "PNL-4S"}, {"name", ""}},
+        {{"pnlNo", 2}, {"devModel", "PNL-2S1V"}, {"name", ""}}}));
+
+    const auto expectFiles = [this] {
+        for (const auto &[id, led] : {std::pair{"A", "5"}, std::pair{"B", "6"}}) {
+            SCOPED_TRACE(id);
+            EXPECT_EQ(childOf(documentOf(id), "pnls").elementsByTagName("pnl").count(), 2);
+            EXPECT_EQ(dimmerLedOf(id, 0), led);
+            EXPECT_EQ(dimmerLedOf(id, 1), "2");
+            const QDomDocument document = documentOf(id);
+            const QDomElement added
+                = childOf(document, "pnls").firstChildElement("pnl").nextSiblingElement();
+            EXPECT_EQ(added.elementsByTagName("pnlItem").count(), 3);
+            EXPECT_EQ(
+                added.elementsByTagName("pnlPrm").item(0).toElement().attribute("pnlAssign"), "0");
+        }
+        EXPECT_EQ(get("cmd_PnlDimmer", {{"pnlNo", 0}}).value("pnlLed"), 6u);
+    };
+    expectFiles();
+    ASSERT_TRUE(setLed(0, 9));
+    QDomDocument document;
+    QDomElement top = appendRootElement(document, "project");
+    ASSERT_TRUE(root->saveProject("cmd_SaveProject", top));
+    expectFiles();
+}
+
+// A fresh branch knows none of the library's song UIDs: the recall must take
+// the file's references before the panels look their songs up.
+TEST_F(PanelLibraryFiles, aRecallRestoresTheSongReferencesBeforeThePanels)
+{
+    build(1);
+    ASSERT_TRUE(configure({{{"pnlNo", 0}, {"devModel", "PNL-4S"}, {"name", ""}}}));
+    ASSERT_TRUE(set("cmd_PnlPrm", song(3, "b.mp3")));
+    ASSERT_TRUE(set("cmd_PnlStore", {{"libID", "A"}}));
+
+    pnl fresh(&descriptor, temp.path(), "DEV", editorDir, &player, &owner);
+    QList<QVariantMap> panels{{{"pnlNo", 0}, {"devModel", "PNL-4S"}, {"name", ""}}};
+    QVariantMap keys;
+    ASSERT_TRUE(fresh.setList("cmd_PnlInfo", keys, panels));
+    QVariantMap recall{{"libID", "A"}};
+    ASSERT_TRUE(fresh.set("cmd_PnlRecall", recall));
+    QVariantMap slot{{"pnlNo", 0}, {"pnlItemNo", 3}, {"pnlPrmNo", 0}};
+    ASSERT_TRUE(fresh.get("cmd_PnlPrm", slot));
+    EXPECT_EQ(slot.value("mp3_name"), "b.mp3");
+
+    QVariantMap other{{"libID", "B"}, {"data", QByteArray("<pnls/>")}};
+    ASSERT_TRUE(fresh.set("cmd_PnlData", other));
+    EXPECT_FALSE(fresh.set("cmd_PnlRecall", other));
+}
+
+// The files of the libraries listed before go; the project's arrive with the
+// device's data. A list the load would answer false for is refused before
+// anything changes.
+TEST_F(PanelLibraries, aProjectLoadDeletesTheOldFilesAndListsTheProjectsLibraries)
+{
+    QDomDocument document;
+    QDomElement top = appendRootElement(document, "project");
+    ASSERT_TRUE(root->saveProject("cmd_SaveProject", top));
+    QDomElement list = top.firstChildElement("device").firstChildElement("pnlLibs");
+    ASSERT_EQ(list.elementsByTagName("pnlLib").count(), 1);
+    list.firstChildElement("pnlLib").setAttribute("libID", "X");
+    QDomElement second = document.createElement("pnlLib");
+    second.setAttribute("libID", "X");
+    second.setAttribute("name", "again");
+    list.appendChild(second);
+
+    EXPECT_FALSE(root->loadProject("cmd_LoadProject", {}, top));
+    EXPECT_TRUE(entryExists(fileOf(slot0)));
+    EXPECT_EQ(libraries(), QList<QVariantMap>({library(slot0, "Untitled")}));
+
+    second.setAttribute("libID", "Y");
+    forgetTold();
+    ASSERT_TRUE(root->loadProject("cmd_LoadProject", {}, top));
+    EXPECT_FALSE(entryExists(fileOf(slot0)));
+    EXPECT_EQ(libraries(), QList<QVariantMap>({library("X", "Untitled"), library("Y", "again")}));
+    EXPECT_TRUE(hub.names.filter(QRegularExpression("Pnl$")).isEmpty());
+    EXPECT_TRUE(QDir(temp.filePath("DEV/pnl")).entryList(QDir::Files).isEmpty());
+}
+
+// Every id that would form a path passes the file-name rule first.
+TEST_F(PanelLibraryFiles, anUnsafeLibraryIdTouchesNoFile)
+{
+    build(2);
+    QStringList before;
+    ASSERT_TRUE(listFilesRecursive(temp.path(), before));
+    const QVariantMap data{{"data", QByteArray("<pnlPst/>")}};
+    for (const char *id : {"", ".", "..", "a/b", "a\\b", "a:b", "../DEV"}) {
+        SCOPED_TRACE(id);
+        QVariantMap map = data;
+        map.insert("libID", QString::fromLatin1(id));
+        for (const char *cmd : {"cmd_PnlStore", "cmd_PnlRecall", "cmd_PnlClear", "cmd_PnlCopy",
+                 "cmd_PnlPaste", "cmd_PnlData"}) {
+            SCOPED_TRACE(cmd);
+            QVariantMap request = map;
+            EXPECT_FALSE(branch->set(cmd, request));
+        }
+        QVariantMap request = map;
+        EXPECT_FALSE(branch->add("cmd_PnlData", request));
+        EXPECT_FALSE(branch->remove("cmd_PnlData", request));
+        EXPECT_FALSE(branch->get("cmd_PnlData", request));
+        EXPECT_FALSE(branch->get("cmd_local_pnlMd5", request));
+    }
+    QStringList after;
+    ASSERT_TRUE(listFilesRecursive(temp.path(), after));
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(PanelLibraryFiles, theRawDataIsWrittenAndReadBackWithItsDigest)
+{
+    build(2);
+    QVariantMap write{{"libID", "A"}, {"data", QByteArray("anything")}};
+    ASSERT_TRUE(branch->add("cmd_PnlData", write));
+    QVariantMap read{{"libID", "A"}};
+    ASSERT_TRUE(branch->get("cmd_local_pnlMd5", read));
+    EXPECT_EQ(read.value("data").toByteArray(), "anything");
+    QString digest;
+    ASSERT_TRUE(md5Hex("anything", 8, digest));
+    EXPECT_EQ(read.value("md5"), digest);
+    QVariantMap tooLarge{{"libID", "A"}, {"data", QByteArray(libraryFiles::maxData + 1, 'x')}};
+    EXPECT_FALSE(branch->set("cmd_PnlData", tooLarge));
+    QVariantMap missing{{"libID", "A"}};
+    EXPECT_FALSE(branch->set("cmd_PnlData", missing));
+    ASSERT_TRUE(branch->remove("cmd_PnlData", read));
+    EXPECT_FALSE(branch->get("cmd_PnlData", read));
+}
+
+TEST_F(PanelLibraryFiles, aBranchWithoutPanelsHasNoDefaultLibrary)
+{
+    build(-1);
+    pnlLibs list(&descriptor, branch.get(), &owner);
+    QVariantMap keys;
+    QList<QVariantMap> libraries;
+    ASSERT_TRUE(list.getList("cmd_PnlLib", keys, libraries));
+    EXPECT_TRUE(libraries.isEmpty());
+    EXPECT_TRUE(QDir(temp.filePath("DEV/pnl")).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(PanelLibraryFiles, aListWithoutBranchSaysSoAndStaysEmpty)
+{
+    build(2);
+    messageLog messages;
+    pnlLibs list(&descriptor, nullptr, &owner);
+    EXPECT_TRUE(messages.contains("pnlLibs::pnlLibs() pnl memory error"));
+    QVariantMap map{{"libID", "A"}};
+    EXPECT_FALSE(list.add("cmd_PnlLib", map));
+    QVariantMap keys;
+    QList<QVariantMap> libraries;
+    ASSERT_TRUE(list.getList("cmd_PnlLib", keys, libraries));
+    EXPECT_TRUE(libraries.isEmpty());
+}
+
+} // namespace
