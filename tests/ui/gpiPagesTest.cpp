@@ -137,8 +137,8 @@ protected:
 
     // Sends from `from` and returns the one frame that answers on `to`; the
     // other page receives nothing.
-    QString ask(pageclient::pageConnection &from, pageclient::pageConnection &to,
-        const QString &command)
+    QString ask(
+        pageclient::pageConnection &from, pageclient::pageConnection &to, const QString &command)
     {
         pageclient::pageConnection &other = &to == gpi.get() ? *io : *gpi;
         const int before = int(to.frames().size());
@@ -218,8 +218,8 @@ TEST_F(GpiPages, recordsAreNumberedPerKindUpToTheCount)
     start(R"(<GPI inputs="4" outputs="2"/>)");
     const QStringList fixed{"5", "", "", "", "", "", "", "5"};
     const QStringList alert{"4", "", "", "3", "", "", "", "1"};
-    const gpiReply five = setGpi(in(emptyInput) + out(emptyOutput) + in(emptyInput)
-        + out(alert) + in(emptyInput) + in(fixed) + in(fixed) + out(alert));
+    const gpiReply five = setGpi(in(emptyInput) + out(emptyOutput) + in(emptyInput) + out(alert)
+        + in(emptyInput) + in(fixed) + in(fixed) + out(alert));
     EXPECT_EQ(five.result, "ok");
     EXPECT_EQ(five.ins, (QList<QStringList>{emptyInput, emptyInput, emptyInput, fixed}));
     EXPECT_EQ(five.outs, (QList<QStringList>{emptyOutput, alert}));
@@ -353,9 +353,10 @@ TEST_F(GpiPages, aChannelThatCannotBeShownKeepsItsPlace)
 {
     start();
     QVariantMap config{{"data",
-        QByteArray(R"(<gpiIns><gpiIn chNo="1" gpiAssign="7"/>)"
-                   R"(<gpiIn chNo="2" gpiAssign="4" devUID="A" mem="512" cpt="50003" gpiTerminal="1" cptPstId="9"/>)"
-                   R"(<gpiIn chNo="3" gpiAssign="6" gpiTerminal="5"/></gpiIns>)")}};
+        QByteArray(
+            R"(<gpiIns><gpiIn chNo="1" gpiAssign="7"/>)"
+            R"(<gpiIn chNo="2" gpiAssign="4" devUID="A" mem="512" cpt="50003" gpiTerminal="1" cptPstId="9"/>)"
+            R"(<gpiIn chNo="3" gpiAssign="6" gpiTerminal="5"/></gpiIns>)")}};
     ASSERT_TRUE(hub->set("cmd_GpiInConfigData", config));
     const gpiReply reply = getGpi();
     EXPECT_EQ(reply.result, "ng");

@@ -156,8 +156,7 @@ TEST_F(GpiRecords, modelToPage)
                     {"gpiTerminal", 1}}),
             true, {"5", "{uid}", "Fx RTN Send Level", "1", "3", "6dB", "1", "1"}},
         {"output threshold missing", true,
-            at(outputOn1, {{"gpiAssign", 2}, {"gpiDirection", 1}, {"gpiTerminal", 1}}), false,
-            {}},
+            at(outputOn1, {{"gpiAssign", 2}, {"gpiDirection", 1}, {"gpiTerminal", 1}}), false, {}},
         {"output player state", true, {{"gpiAssign", 4}, {"devUID", "{uid}"}, {"gpiTerminal", 2}},
             true, {"3", "{uid}", "", "", "", "", "", "2"}},
     };
@@ -190,9 +189,9 @@ TEST_F(GpiRecords, pageToModel)
         {"model", "QAD2470"}, {"type", "Output Ch ON"}, {"prm", "1"}, {"direction", "1"},
         {"terminal", "2"}};
     const QMap<QString, QString> voltAddress{{"chNo", "1"}, {"devUID", "{uid}"},
-        {"devModel", "QAD2470"}, {"gpiTerminal", "2"}, {"mem", "0"}, {"cpt", "20012"},
-        {"elm", "0"}, {"xPos", "1"}, {"yPos", "0"}, {"prmNo", "1"}, {"index", "0"},
-        {"gpiAssign", "2"}, {"gpiDirection", "1"}};
+        {"devModel", "QAD2470"}, {"gpiTerminal", "2"}, {"mem", "0"}, {"cpt", "20012"}, {"elm", "0"},
+        {"xPos", "1"}, {"yPos", "0"}, {"prmNo", "1"}, {"index", "0"}, {"gpiAssign", "2"},
+        {"gpiDirection", "1"}};
     const auto threshold = [&](const char *text) {
         gpiPageRecord page = voltSwitch;
         page.insert("threshold", text);
@@ -240,16 +239,16 @@ TEST_F(GpiRecords, pageToModel)
         {"output abc", true, threshold("abc"), false, true, refusedThreshold},
         {"output direction 2", true,
             {{"chNo", "5"}, {"f", "1"}, {"target", "{uid}"}, {"model", "QAD2470"},
-                {"type", "Input Ch Level"}, {"prm", "2"}, {"threshold", "6dB"},
-                {"direction", "2"}, {"terminal", "0"}},
+                {"type", "Input Ch Level"}, {"prm", "2"}, {"threshold", "6dB"}, {"direction", "2"},
+                {"terminal", "0"}},
             false, true,
             {{"chNo", "5"}, {"devUID", "{uid}"}, {"devModel", "QAD2470"}, {"gpiTerminal", "0"},
                 {"mem", "0"}, {"cpt", "60000"}, {"elm", "0"}, {"xPos", "2"}, {"yPos", "0"},
                 {"prmNo", "0"}, {"index", "0"}, {"gpiAssign", "3"}, {"gpiDirection", "0"}}},
         {"output nothing, empty terminal", true, {{"chNo", "1"}, {"f", "0"}, {"terminal", ""}},
             true, true, {{"chNo", "1"}, {"gpiAssign", "0"}, {"gpiTerminal", "0"}}},
-        {"output nothing, terminal 4", true, {{"chNo", "1"}, {"f", "0"}, {"terminal", "4"}},
-            false, true, {{"chNo", "1"}, {"gpiAssign", "0"}}},
+        {"output nothing, terminal 4", true, {{"chNo", "1"}, {"f", "0"}, {"terminal", "4"}}, false,
+            true, {{"chNo", "1"}, {"gpiAssign", "0"}}},
         {"output alert", true, {{"chNo", "6"}, {"f", "4"}, {"prm", "3"}, {"terminal", "2"}}, true,
             true, {{"chNo", "6"}, {"gpiAssign", "1"}, {"gpiTerminal", "2"}, {"alertType", "3"}}},
     };

@@ -14,10 +14,10 @@
 
 namespace {
 
-const QString getTemplate = QStringLiteral(
-    R"({"cmd":"get_gpi_reply","guid":"%1","result":"%2","ins":[%3],"outs":[%4]})");
-const QString setTemplate = QStringLiteral(
-    R"({"cmd":"set_gpi_reply","guid":"%1","result":"%2","ins":[%3],"outs":[%4]})");
+const QString getTemplate
+    = QStringLiteral(R"({"cmd":"get_gpi_reply","guid":"%1","result":"%2","ins":[%3],"outs":[%4]})");
+const QString setTemplate
+    = QStringLiteral(R"({"cmd":"set_gpi_reply","guid":"%1","result":"%2","ins":[%3],"outs":[%4]})");
 // "set_gpi" is answered to the GPI page, whichever page sent it.
 const QString gpiPage = QStringLiteral("gpi");
 
@@ -41,8 +41,7 @@ struct ntvcmd_gpi::kind
     const char *infoCmd;
     bool output;
     bool (ntvcmd_gpi::*toJson)(const QVariantMap &, QString &);
-    bool (ntvcmd_gpi::*fromPage)(
-        const gpiPageRecord &, const QVariantMap &, QList<QVariantMap> &);
+    bool (ntvcmd_gpi::*fromPage)(const gpiPageRecord &, const QVariantMap &, QList<QVariantMap> &);
     QString (*object)(const QStringList &);
     bool ntvcmd_gpi::*changed;
     QStringList echoFields; // in the order of the record template
@@ -85,12 +84,8 @@ bool ntvcmd_gpi::getGpi(const QDomDocument &request, const QString &htmlType)
     const bool insRead = insToJson(ins);
     const bool outsRead = outsToJson(outs);
     const bool success = insRead && outsRead;
-    emit signalNotify(jsonReply(getTemplate)
-                          .text(devUID)
-                          .text(resultText(success))
-                          .raw(ins)
-                          .raw(outs)
-                          .toString(),
+    emit signalNotify(
+        jsonReply(getTemplate).text(devUID).text(resultText(success)).raw(ins).raw(outs).toString(),
         htmlType);
     return success;
 }

@@ -92,8 +92,8 @@ private:
 
     using targetStep = bool (ntvcmd_gpi::*)(
         const gpiPageRecord &page, QVariantMap &description, QVariantMap &record);
-    using valueStep = bool (*)(
-        const gpiPageRecord &page, const QVariantMap &description, QVariantMap &record);
+    using valueStep
+        = bool (*)(const gpiPageRecord &page, const QVariantMap &description, QVariantMap &record);
     using terminalStep = bool (*)(const QString &text, quint16 &code);
 
     // The part of a parameter's record both kinds share: the form's type,
@@ -101,8 +101,8 @@ private:
     // no page descriptor; an empty id when no parameter matches.
     bool parameterFields(const QVariantMap &record, bool output, QString &id, QString &f,
         QString &type, QString &prm, QString &prm2);
-    bool targetFromPage(const gpiPageRecord &page, terminalStep terminal,
-        QVariantMap &description, QVariantMap &record);
+    bool targetFromPage(const gpiPageRecord &page, terminalStep terminal, QVariantMap &description,
+        QVariantMap &record);
     // A parameter form: the target, the send's channel when `send`, then
     // the limits or threshold.
     bool parameterFromPage(const gpiPageRecord &page, bool send, targetStep target,

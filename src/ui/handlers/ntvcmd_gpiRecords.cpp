@@ -380,8 +380,8 @@ bool ntvcmd_gpi::pageKeyOf(const gpiPageRecord &page, QString &key)
     return true;
 }
 
-bool ntvcmd_gpi::targetFromPage(const gpiPageRecord &page, terminalStep terminal,
-    QVariantMap &description, QVariantMap &record)
+bool ntvcmd_gpi::targetFromPage(
+    const gpiPageRecord &page, terminalStep terminal, QVariantMap &description, QVariantMap &record)
 {
     QString key;
     if (!pageKeyOf(page, key))
@@ -451,8 +451,8 @@ bool ntvcmd_gpi::outputThresholdFromPage(
     return valid;
 }
 
-bool ntvcmd_gpi::parameterFromPage(const gpiPageRecord &page, bool send, targetStep target,
-    valueStep values, QVariantMap &record)
+bool ntvcmd_gpi::parameterFromPage(
+    const gpiPageRecord &page, bool send, targetStep target, valueStep values, QVariantMap &record)
 {
     QVariantMap description;
     const bool targeted = (this->*target)(page, description, record);
@@ -463,8 +463,8 @@ bool ntvcmd_gpi::parameterFromPage(const gpiPageRecord &page, bool send, targetS
         // A send names its channel by type and number; the descriptor's
         // address leaves the channel open.
         const QString type = page.value(QStringLiteral("type"));
-        const int kind = type == QLatin1String("Fx RTN Send Level")
-                || type == QLatin1String("Fx RTN Send ON")
+        const int kind
+            = type == QLatin1String("Fx RTN Send Level") || type == QLatin1String("Fx RTN Send ON")
             ? 1
             : 0;
         if (!pageValues::fillPrmAddress(kind, page.value(QStringLiteral("prm")), description))
@@ -491,94 +491,96 @@ bool ntvcmd_gpi::recordFromPage(const gpiPageRecord &page, const QVariantMap &cu
 bool ntvcmd_gpi::inputFromPage(
     const gpiPageRecord &page, const QVariantMap &current, QList<QVariantMap> &newList)
 {
-    return recordFromPage(page, current, newList, insChanged, [&](quint32 form, QVariantMap &record) {
-        const auto head = [&](quint32 assign) {
-            record.insert(QStringLiteral("chNo"), page.value(QStringLiteral("chNo")));
-            record.insert(QStringLiteral("gpiAssign"), assign);
-        };
-        switch (form) {
-        case 0:
-            head(0);
+    return recordFromPage(
+        page, current, newList, insChanged, [&](quint32 form, QVariantMap &record) {
+            const auto head = [&](quint32 assign) {
+                record.insert(QStringLiteral("chNo"), page.value(QStringLiteral("chNo")));
+                record.insert(QStringLiteral("gpiAssign"), assign);
+            };
+            switch (form) {
+            case 0:
+                head(0);
+                return true;
+            case 1:
+            case 2:
+            case 7:
+            case 8:
+                return parameterFromPage(page, form >= 7, &ntvcmd_gpi::inputTargetFromPage,
+                    &ntvcmd_gpi::inputLimitsFromPage, record);
+            case 3:
+            case 4:
+            case 5:
+            case 6:
+                break;
+            default:
+                return true;
+            }
+            quint16 terminal = 0;
+            if (!textToInputTerminal(page.value(QStringLiteral("terminal")), terminal))
+                return false;
+            static const QMap<quint32, quint32> assignOf{{3, 4}, {4, 5}, {5, 6}, {6, 3}};
+            head(assignOf.value(form));
+            record.insert(QStringLiteral("gpiTerminal"), terminal);
+            const QString prm = page.value(QStringLiteral("prm"));
+            if (form == 6) {
+                record.insert(QStringLiteral("scnNo"), prm);
+                return true;
+            }
+            if (form == 5)
+                return true;
+            record.insert(QStringLiteral("devUID"), page.value(QStringLiteral("target")));
+            if (form == 3) {
+                record.insert(QStringLiteral("mem"), playerMemory);
+                record.insert(QStringLiteral("cpt"), playerComponent);
+                return pageValues::textToMp3Keys(prm, record);
+            }
+            insertPlayerAddress(record);
+            record.insert(QStringLiteral("val"), 0);
             return true;
-        case 1:
-        case 2:
-        case 7:
-        case 8:
-            return parameterFromPage(page, form >= 7, &ntvcmd_gpi::inputTargetFromPage,
-                &ntvcmd_gpi::inputLimitsFromPage, record);
-        case 3:
-        case 4:
-        case 5:
-        case 6:
-            break;
-        default:
-            return true;
-        }
-        quint16 terminal = 0;
-        if (!textToInputTerminal(page.value(QStringLiteral("terminal")), terminal))
-            return false;
-        static const QMap<quint32, quint32> assignOf{{3, 4}, {4, 5}, {5, 6}, {6, 3}};
-        head(assignOf.value(form));
-        record.insert(QStringLiteral("gpiTerminal"), terminal);
-        const QString prm = page.value(QStringLiteral("prm"));
-        if (form == 6) {
-            record.insert(QStringLiteral("scnNo"), prm);
-            return true;
-        }
-        if (form == 5)
-            return true;
-        record.insert(QStringLiteral("devUID"), page.value(QStringLiteral("target")));
-        if (form == 3) {
-            record.insert(QStringLiteral("mem"), playerMemory);
-            record.insert(QStringLiteral("cpt"), playerComponent);
-            return pageValues::textToMp3Keys(prm, record);
-        }
-        insertPlayerAddress(record);
-        record.insert(QStringLiteral("val"), 0);
-        return true;
-    });
+        });
 }
 
 bool ntvcmd_gpi::outputFromPage(
     const gpiPageRecord &page, const QVariantMap &current, QList<QVariantMap> &newList)
 {
-    return recordFromPage(page, current, newList, outsChanged, [&](quint32 form, QVariantMap &record) {
-        const auto head = [&](quint32 assign) {
-            record.insert(QStringLiteral("chNo"), page.value(QStringLiteral("chNo")));
-            record.insert(QStringLiteral("gpiAssign"), assign);
-        };
-        const QString terminalText = page.value(QStringLiteral("terminal"));
-        quint16 terminal = 0;
-        switch (form) {
-        case 0:
-            head(0);
-            if (!terminalText.isEmpty() && !textToOutputTerminal(terminalText, terminal))
+    return recordFromPage(
+        page, current, newList, outsChanged, [&](quint32 form, QVariantMap &record) {
+            const auto head = [&](quint32 assign) {
+                record.insert(QStringLiteral("chNo"), page.value(QStringLiteral("chNo")));
+                record.insert(QStringLiteral("gpiAssign"), assign);
+            };
+            const QString terminalText = page.value(QStringLiteral("terminal"));
+            quint16 terminal = 0;
+            switch (form) {
+            case 0:
+                head(0);
+                if (!terminalText.isEmpty() && !textToOutputTerminal(terminalText, terminal))
+                    return false;
+                record.insert(QStringLiteral("gpiTerminal"), terminal);
+                return true;
+            case 1:
+            case 2:
+            case 5:
+            case 6:
+                return parameterFromPage(page, form >= 5, &ntvcmd_gpi::outputTargetFromPage,
+                    &ntvcmd_gpi::outputThresholdFromPage, record);
+            case 3:
+            case 4:
+                break;
+            default:
+                return true;
+            }
+            if (!textToOutputTerminal(terminalText, terminal))
                 return false;
+            head(form == 3 ? 4 : 1);
             record.insert(QStringLiteral("gpiTerminal"), terminal);
+            if (form == 4) {
+                record.insert(QStringLiteral("alertType"), page.value(QStringLiteral("prm")));
+                return true;
+            }
+            record.insert(QStringLiteral("devUID"), page.value(QStringLiteral("target")));
+            record.insert(QStringLiteral("devModel"), page.value(QStringLiteral("model")));
+            insertPlayerAddress(record);
             return true;
-        case 1:
-        case 2:
-        case 5:
-        case 6:
-            return parameterFromPage(page, form >= 5, &ntvcmd_gpi::outputTargetFromPage,
-                &ntvcmd_gpi::outputThresholdFromPage, record);
-        case 3:
-        case 4:
-            break;
-        default:
-            return true;
-        }
-        if (!textToOutputTerminal(terminalText, terminal))
-            return false;
-        head(form == 3 ? 4 : 1);
-        record.insert(QStringLiteral("gpiTerminal"), terminal);
-        if (form == 4) {
-            record.insert(QStringLiteral("alertType"), page.value(QStringLiteral("prm")));
-            return true;
-        }
-        record.insert(QStringLiteral("devUID"), page.value(QStringLiteral("target")));
-        record.insert(QStringLiteral("devModel"), page.value(QStringLiteral("model")));
-        insertPlayerAddress(record);
-        return true;
-    });
+        });
 }
