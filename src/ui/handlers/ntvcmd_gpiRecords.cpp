@@ -9,7 +9,6 @@
 #include "stringHelpers.h"
 
 #include <array>
-#include <cmath>
 
 namespace {
 
@@ -83,12 +82,6 @@ bool isLevelForm(const gpiPageRecord &page, quint32 first, quint32 send)
     return formOf(page, form) && (form == first || form == send);
 }
 
-bool thresholdRange(const QVariantMap &description, QString &unit, float &min, float &max)
-{
-    return getMapString(unit, description, "unit") && getMapFloat(min, description, "min")
-        && getMapFloat(max, description, "max");
-}
-
 void insertPlayerAddress(QVariantMap &record)
 {
     record.insert({{QStringLiteral("mem"), playerMemory}, {QStringLiteral("cpt"), playerComponent},
@@ -142,41 +135,12 @@ bool ntvcmd_gpi::directionToText(const QVariantMap &record, QString &text)
 
 bool ntvcmd_gpi::textToThreshold(const QVariantMap &description, const QString &text, float &value)
 {
-    QString unit;
-    float min = 0;
-    float max = 0;
-    if (!thresholdRange(description, unit, min, max))
-        return false;
-    if (text.contains(QLatin1String("inf"))) {
-        value = text.contains(QLatin1Char('-')) ? min : max;
-        return true;
-    }
-    QString number = text;
-    if (!unit.isEmpty())
-        number.remove(unit);
-    bool ok = false;
-    const float read = number.toFloat(&ok);
-    // "nan" reads as a number; it must not reach the model through the clamp.
-    if (!ok || !std::isfinite(read)) {
-        value = 0;
-        return false;
-    }
-    value = read > max ? max : read < min ? min : read;
-    return true;
+    return pageValues::textToPlainValue(description, text, value);
 }
 
 bool ntvcmd_gpi::thresholdToText(const QVariantMap &description, const float &value, QString &text)
 {
-    QString unit;
-    float min = 0;
-    float max = 0;
-    if (!thresholdRange(description, unit, min, max))
-        return false;
-    if (value == min)
-        text = QStringLiteral("-%1%2").arg(QStringLiteral("inf"), unit);
-    else
-        text = QString::number(double(value), 'g', 6) + unit;
-    return true;
+    return pageValues::plainValueToText(description, value, text);
 }
 
 // --- Model to page -------------------------------------------------------------
