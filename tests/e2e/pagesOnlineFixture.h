@@ -82,7 +82,8 @@ protected:
 
     // Asks the editor's way for the page server's port and opens the
     // synchronisation page there.
-    void openPage()
+    void openPage() { openPage(page, "online"); }
+    void openPage(pageclient::pageConnection &into, const QByteArray &key)
     {
         const int before = int(nativeReplies().size());
         ASSERT_TRUE(editor.send({native({{"command", "get_view_port"}})}));
@@ -90,8 +91,8 @@ protected:
         bool number = false;
         const quint16 port = nativeReplies().last().value(QStringLiteral("port")).toUShort(&number);
         ASSERT_TRUE(number && port != 0);
-        ASSERT_TRUE(page.connectTo(port));
-        ASSERT_TRUE(page.open(pageclient::pageOpening::random("/ws/online")));
+        ASSERT_TRUE(into.connectTo(port));
+        ASSERT_TRUE(into.open(pageclient::pageOpening::random("/ws/" + key)));
     }
 
     // Sends a command and waits for the frame holding `until`; every frame

@@ -128,11 +128,11 @@ protected:
 
     // Hub state 1 and 2 are reached from a complete build; state 0 from a
     // build whose last step (the host link) fails, so every other module is
-    // there.
-    void build(int state)
+    // there. The editor's files come from `editorFolder`.
+    void build(int state, const QString &editorFolder = QStringLiteral(QAD_EDITOR_DIR))
     {
         QMap<QString, QString> startup{{"devUID", "A"}, {"devModel", "QAD2470"},
-            {"native", "extFileDir=" QAD_EDITOR_DIR}, {"wkFolder", temp.filePath("work")}};
+            {"native", "extFileDir=" + editorFolder}, {"wkFolder", temp.filePath("work")}};
         if (state == 0)
             startup.insert("port", "7");
         bool success = true;

@@ -60,9 +60,9 @@ bool mirrorCodes(const QString &codes, QChar from, QChar to, QString &out)
     return true;
 }
 
-} // namespace
-
-bool pageValues::textToValue(const QVariantMap &uiPrm, const QString &text, float &value)
+// A display text with unit into `factor` times its number, clamped to the
+// range ("inf" at either end).
+bool readScaled(const QVariantMap &uiPrm, const QString &text, float factor, float &value)
 {
     QString unit;
     float min = 0;
@@ -83,12 +83,12 @@ bool pageValues::textToValue(const QVariantMap &uiPrm, const QString &text, floa
         value = 0;
         return false;
     }
-    const float hundredths = read * 100.0f;
-    value = hundredths > max ? max : hundredths < min ? min : hundredths;
+    const float scaled = read * factor;
+    value = scaled > max ? max : scaled < min ? min : scaled;
     return true;
 }
 
-bool pageValues::valueToText(const QVariantMap &uiPrm, float value, QString &text)
+bool showScaled(const QVariantMap &uiPrm, float value, float factor, QString &text)
 {
     QString unit;
     float min = 0;
@@ -99,9 +99,31 @@ bool pageValues::valueToText(const QVariantMap &uiPrm, float value, QString &tex
         text = QStringLiteral("-%1%2").arg(QStringLiteral("inf"), unit);
         return true;
     }
-    const float shown = value / 100.0f;
+    const float shown = value / factor;
     text = QString::number(double(shown), 'g', 6) + unit;
     return true;
+}
+
+} // namespace
+
+bool pageValues::textToValue(const QVariantMap &uiPrm, const QString &text, float &value)
+{
+    return readScaled(uiPrm, text, 100.0f, value);
+}
+
+bool pageValues::valueToText(const QVariantMap &uiPrm, float value, QString &text)
+{
+    return showScaled(uiPrm, value, 100.0f, text);
+}
+
+bool pageValues::textToPlainValue(const QVariantMap &uiPrm, const QString &text, float &value)
+{
+    return readScaled(uiPrm, text, 1.0f, value);
+}
+
+bool pageValues::plainValueToText(const QVariantMap &uiPrm, float value, QString &text)
+{
+    return showScaled(uiPrm, value, 1.0f, text);
 }
 
 bool pageValues::textToBool(const QString &text, bool &value)

@@ -45,6 +45,9 @@ bool addressToPrmQuery(const QString &address, QVariantMap &prm);
 // text that is no finite number fails, writing 0.
 bool textToValue(const QVariantMap &uiPrm, const QString &text, float &value);
 bool valueToText(const QVariantMap &uiPrm, float value, QString &text);
+// The same for plain values (no factor 100), as GPI switch thresholds are.
+bool textToPlainValue(const QVariantMap &uiPrm, const QString &text, float &value);
+bool plainValueToText(const QVariantMap &uiPrm, float value, QString &text);
 
 bool textToBool(const QString &text, bool &value);
 bool boolToText(quint8 value, QString &text);
