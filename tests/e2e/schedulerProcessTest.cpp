@@ -35,12 +35,11 @@ TEST_P(SchedulerProcess, hoursDaylightSavingSkipsOrRepeatsReadBackUnchanged)
     ASSERT_FALSE(HasFatalFailure());
 
     // 29 March 2015 skipped 02:00-03:00 in Berlin; 25 October 2015 had it twice.
-    const QJsonArray events{
-        QJsonObject{{"no", "1"}, {"label", "Skipped"}, {"color", "#ff0000"},
-            {"action", "Preset Recall"}, {"val", "1"}, {"type", "0"},
-            {"time", "2015,3,29,2,30,0"}, {"excepts", QJsonArray()}},
-        QJsonObject{{"no", "2"}, {"label", "Repeated"}, {"color", "#00ff00"},
-            {"action", "GPI Out"}, {"val", "0,1,2"}, {"type", "1"}, {"time", "*,10,25,2,30,0"},
+    const QJsonArray events{QJsonObject{{"no", "1"}, {"label", "Skipped"}, {"color", "#ff0000"},
+                                {"action", "Preset Recall"}, {"val", "1"}, {"type", "0"},
+                                {"time", "2015,3,29,2,30,0"}, {"excepts", QJsonArray()}},
+        QJsonObject{{"no", "2"}, {"label", "Repeated"}, {"color", "#00ff00"}, {"action", "GPI Out"},
+            {"val", "0,1,2"}, {"type", "1"}, {"time", "*,10,25,2,30,0"},
             {"excepts", QJsonArray{QJsonObject{{"type", "4"}, {"val", "2015,10,25"}}}}}};
     const QList<QJsonObject> set = exchange(
         R"(<cmd cmd="set_scheduler">)"

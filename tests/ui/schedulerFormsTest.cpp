@@ -121,8 +121,8 @@ TEST(schedulerForms, aPageTimeOfTheWrongShapeChangesNothing)
 
 TEST(schedulerForms, aMomentOfNoPatternHasNeitherTypeNorKind)
 {
-    for (const char *fields : {"2024/12/31//////", "//////15", "//////15/30/0", "2024//31//4/8/0/0",
-             "", "////////"}) {
+    for (const char *fields :
+        {"2024/12/31//////", "//////15", "//////15/30/0", "2024//31//4/8/0/0", "", "////////"}) {
         SCOPED_TRACE(fields);
         QString type = "kept";
         QString kind = "kept";

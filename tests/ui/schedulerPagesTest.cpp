@@ -52,10 +52,9 @@ QString setCommand(const QList<pageEvent> &events)
     document.appendChild(root);
     for (const pageEvent &event : events) {
         QDomElement element = document.createElement("action");
-        for (const auto &[name, value] :
-            {std::pair{"no", event.no}, {"label", event.label}, {"color", event.color},
-                {"action", event.action}, {"val", event.val}, {"type", event.type},
-                {"time", event.time}})
+        for (const auto &[name, value] : {std::pair{"no", event.no}, {"label", event.label},
+                 {"color", event.color}, {"action", event.action}, {"val", event.val},
+                 {"type", event.type}, {"time", event.time}})
             element.setAttribute(name, value);
         for (const auto &[kind, value] : event.excepts) {
             QDomElement exception = document.createElement("except");
@@ -134,8 +133,8 @@ TEST_F(SchedulerPages, everyTypeKindAndActionReadsBackAsItWasSent)
         {"3", "Week of a month", "blue", "SD Play", "music/song.mp3|0|1", "2",
             "*,3,Last,Friday/Monday,8,0,0", {}},
         {"4", "Monthly", "#0000ff", "SD Play", "", "3", "*,*,31,1,2,3", {}},
-        {"5", "Weekday of a month", "#0000ff", "Preset Recall", "0", "4",
-            "*,*,First,Sunday,0,0,0", {}},
+        {"5", "Weekday of a month", "#0000ff", "Preset Recall", "0", "4", "*,*,First,Sunday,0,0,0",
+            {}},
         {"6", "Weekly", "#0000ff", "Preset Recall", "1", "5", "*,*,Sat/Sun,6,30,0", {}},
         {"7", "Daily", "#0000ff", "Preset Recall", "1", "6", "*,*,*,23,59,59", {}},
         {"8", "Hourly", "#0000ff", "Preset Recall", "1", "7", "*,*,*,*,15,30", {}},
@@ -176,7 +175,10 @@ TEST_F(SchedulerPages, theListIsWrittenOnlyWhenSomethingChanged)
         std::function<void(QList<pageEvent> &)> apply;
     } rows[] = {
         {"a label", [](QList<pageEvent> &list) { list[2].label = "Renamed"; }},
-        {"the exceptions", [](QList<pageEvent> &list) { list[1].excepts = {{"3", "Sun"}}; }},
+        {"the exceptions",
+            [](QList<pageEvent> &list) {
+                list[1].excepts = {{"3", "Sun"}};
+            }},
         {"a new number with the same count", [](QList<pageEvent> &list) { list[0].no = "9"; }},
         {"the song", [](QList<pageEvent> &list) { list[1].val = "a/c.mp3|1|0"; }},
         {"one event fewer", [](QList<pageEvent> &list) { list.removeLast(); }},
@@ -270,9 +272,9 @@ TEST_F(SchedulerPages, anImpossibleEventIsRefusedAndNothingIsWritten)
 
 TEST_F(SchedulerPages, theEdgesOfTheCalendarAreAccepted)
 {
-    for (const auto &[type, time] : {std::pair{"0", "2024,2,29,0,0,0"}, {"1", "*,2,29,0,0,0"},
-             {"6", "*,*,*,23,59,59"}, {"0", "9999,12,31,0,0,0"}, {"0", "1,1,1,0,0,0"},
-             {"3", "*,*,31,0,0,0"}}) {
+    for (const auto &[type, time] :
+        {std::pair{"0", "2024,2,29,0,0,0"}, {"1", "*,2,29,0,0,0"}, {"6", "*,*,*,23,59,59"},
+            {"0", "9999,12,31,0,0,0"}, {"0", "1,1,1,0,0,0"}, {"3", "*,*,31,0,0,0"}}) {
         SCOPED_TRACE(time);
         roundTrip({preset("1", type, time)});
     }
@@ -284,8 +286,8 @@ TEST_F(SchedulerPages, eventsThePagesCannotShowStayAndDoNotHideTheOthers)
 {
     const QVariantMap parameterEvent{{"no", "7"}, {"name", "Level"}, {"scdColor", "#000000"},
         {"scdDateTime", "/////8/0/0"}, {"scdAssign", 4u}, {"scdExcepts", QVariantList()},
-        {"mem", "0"}, {"cpt", "20012"}, {"elm", "1"}, {"xPos", "2"}, {"yPos", "3"},
-        {"prmNo", "4"}, {"index", "5"}, {"type", "11"}, {"val", "-3.5"}};
+        {"mem", "0"}, {"cpt", "20012"}, {"elm", "1"}, {"xPos", "2"}, {"yPos", "3"}, {"prmNo", "4"},
+        {"index", "5"}, {"type", "11"}, {"val", "-3.5"}};
     const QVariantMap shown{{"no", "1"}, {"name", "Event 1"}, {"scdColor", "#00ff00"},
         {"scdDateTime", "/////8/0/0"}, {"scdAssign", 1u}, {"scnNo", 3u},
         {"scdExcepts", QVariantList()}};

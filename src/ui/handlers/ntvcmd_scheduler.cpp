@@ -36,7 +36,8 @@ QString attribute(const QDomElement &element, const char *name)
 
 } // namespace
 
-bool ntvcmd_scheduler::exec(const QString &cmd, const QDomDocument &request, const QString &htmlType)
+bool ntvcmd_scheduler::exec(
+    const QString &cmd, const QDomDocument &request, const QString &htmlType)
 {
     if (cmd == QLatin1String("get_scheduler"))
         return getScheduler(htmlType);
@@ -202,8 +203,8 @@ bool ntvcmd_scheduler::readPageEvents(const QDomDocument &request, QList<QVarian
     return true;
 }
 
-bool ntvcmd_scheduler::pageEventToModel(const QDomElement &element,
-    const QList<QVariantMap> &stored, bool &changed, QVariantMap &event)
+bool ntvcmd_scheduler::pageEventToModel(
+    const QDomElement &element, const QList<QVariantMap> &stored, bool &changed, QVariantMap &event)
 {
     QVariantMap built{{QStringLiteral("no"), attribute(element, "no")},
         {QStringLiteral("name"), pageValues::unescapeQuot(attribute(element, "label"))}};

@@ -20,8 +20,8 @@ enum field { year = 0, month = 1, day = 2, week = 3, weekdays = 4, hour = 5 };
 // Which fields are set ('x') and which empty ('-'), by type and by kind code.
 const char *const typePatterns[] = {
     "xxx--xxx", "-xx--xxx", "-x-xxxxx", "--x--xxx", "---xxxxx", "----xxxx", "-----xxx", "------xx"};
-const char *const kindPatterns[] = {
-    "x-------", "-x------", "---x----", "----x---", "xxx-----", "-----x--"};
+const char *const kindPatterns[]
+    = {"x-------", "-x------", "---x----", "----x---", "xxx-----", "-----x--"};
 
 // One "time" position of a page: a field as it is, "*", or a field through a
 // name table.
@@ -98,7 +98,7 @@ bool fieldsOf(const QVariantMap &map, QStringList &fields)
     return true;
 }
 
-template<size_t N>
+template <size_t N>
 bool codeOf(const QVariantMap &map, const char *const (&patterns)[N], QString &code)
 {
     QStringList fields;
@@ -129,8 +129,7 @@ bool pageCode(const QString &text, int last, int &code)
 
 const ntvcmd_scheduler::scheduleNames ntvcmd_scheduler::scheduleMonthTable{{"January", "1"},
     {"February", "2"}, {"March", "3"}, {"April", "4"}, {"May", "5"}, {"June", "6"}, {"July", "7"},
-    {"August", "8"}, {"September", "9"}, {"October", "10"}, {"November", "11"},
-    {"December", "12"}};
+    {"August", "8"}, {"September", "9"}, {"October", "10"}, {"November", "11"}, {"December", "12"}};
 const ntvcmd_scheduler::scheduleNames ntvcmd_scheduler::scheduleOrdinalTable{{"First", "1"},
     {"Second", "2"}, {"Third", "3"}, {"Fourth", "4"}, {"Fifth", "5"}, {"Last", "254"}};
 const ntvcmd_scheduler::scheduleNames ntvcmd_scheduler::scheduleWeekdayTable{{"Sunday", "1"},
