@@ -171,7 +171,7 @@ TEST_F(viewServerTest, everyCommandNameReachesItsHandlerAndNoOtherName)
 
     // A handler not built yet takes its command silently and fails it.
     messageLog log;
-    for (const char *name : {"get_pnl_lib", "get_scheduler"}) {
+    for (const char *name : {"get_pnl_lib"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(view->responseWebSocket(commandText(name), "page1"));
     }
@@ -199,6 +199,7 @@ TEST_F(viewServerTest, aCommandReachesItsHandlerWithTheCommandAndThePageKey)
         {commandText("offline"), {"set cmd_SyncOffline"}, "offline_reply"},
         {commandText("get_gpi"), {"getList cmd_GpiInInfo", "getList cmd_GpiOutInfo"},
             "get_gpi_reply"},
+        {commandText("get_scheduler"), {"getList cmd_Scd"}, "get_scheduler_reply"},
         {commandText("abort_online"), {"get cmd_Status", "set cmd_Abort"}, {}},
     };
     host.accepts = false; // refusals are answered at once

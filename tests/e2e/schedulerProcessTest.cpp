@@ -1,0 +1,80 @@
+// Scheduler events written and read by a page through the real process in
+// two time zones: the texts are the device's wall-clock texts, so an hour
+// that daylight saving skips or repeats where the computer is stays as the
+// page gave it.
+
+#include "pagesOnlineFixture.h"
+
+#include <QJsonArray>
+
+namespace {
+
+struct zoneRow
+{
+    const char *name;
+    const char *zone;
+    quint16 linkPort;
+};
+
+void PrintTo(const zoneRow &row, std::ostream *out)
+{
+    *out << row.zone;
+}
+
+class SchedulerProcess : public PagesOnline, public testing::WithParamInterface<zoneRow>
+{
+};
+
+TEST_P(SchedulerProcess, hoursDaylightSavingSkipsOrRepeatsReadBackUnchanged)
+{
+    editorsim::EditorSimulator::Options started = options(GetParam().linkPort, processId);
+    started.environment.insert(QStringLiteral("TZ"), QString::fromLatin1(GetParam().zone));
+    start(started);
+    ASSERT_FALSE(HasFatalFailure());
+    openPage();
+    ASSERT_FALSE(HasFatalFailure());
+
+    // 29 March 2015 skipped 02:00-03:00 in Berlin; 25 October 2015 had it twice.
+    const QJsonArray events{QJsonObject{{"no", "1"}, {"label", "Skipped"}, {"color", "#ff0000"},
+                                {"action", "Preset Recall"}, {"val", "1"}, {"type", "0"},
+                                {"time", "2015,3,29,2,30,0"}, {"excepts", QJsonArray()}},
+        QJsonObject{{"no", "2"}, {"label", "Repeated"}, {"color", "#00ff00"}, {"action", "GPI Out"},
+            {"val", "0,1,2"}, {"type", "1"}, {"time", "*,10,25,2,30,0"},
+            {"excepts", QJsonArray{QJsonObject{{"type", "4"}, {"val", "2015,10,25"}}}}}};
+    const QList<QJsonObject> set = exchange(
+        R"(<cmd cmd="set_scheduler">)"
+        R"(<a no="1" label="Skipped" color="#ff0000" action="Preset Recall" val="1" type="0" time="2015,3,29,2,30,0"/>)"
+        R"(<a no="2" label="Repeated" color="#00ff00" action="GPI Out" val="0,1,2" type="1" time="*,10,25,2,30,0">)"
+        R"(<x type="4" val="2015,10,25"/></a></cmd>)",
+        QStringLiteral("set_scheduler_reply"));
+    ASSERT_EQ(set.size(), 1);
+    EXPECT_EQ(set.first().value("result").toString(), "ok") << stderrText();
+    EXPECT_EQ(set.first().value("actions").toArray(), events);
+
+    const QList<QJsonObject> get
+        = exchange(R"(<cmd cmd="get_scheduler"/>)", QStringLiteral("get_scheduler_reply"));
+    ASSERT_EQ(get.size(), 1);
+    EXPECT_EQ(get.first().value("result").toString(), "ok");
+    EXPECT_EQ(get.first().value("guid").toString(), processId);
+    EXPECT_EQ(get.first().value("actions").toArray(), events);
+
+    // A day that never occurs is refused and changes nothing.
+    const QList<QJsonObject> refused = exchange(
+        R"(<cmd cmd="set_scheduler">)"
+        R"(<a no="1" label="Never" color="#ff0000" action="Preset Recall" val="1" type="0" time="2015,2,29,2,30,0"/>)"
+        R"(</cmd>)",
+        QStringLiteral("set_scheduler_reply"));
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_EQ(refused.first().value("result").toString(), "ng");
+    const QList<QJsonObject> again
+        = exchange(R"(<cmd cmd="get_scheduler"/>)", QStringLiteral("get_scheduler_reply"));
+    ASSERT_EQ(again.size(), 1);
+    EXPECT_EQ(again.first().value("actions").toArray(), events);
+    closeAndWait();
+}
+
+INSTANTIATE_TEST_SUITE_P(zones, SchedulerProcess,
+    testing::Values(zoneRow{"Berlin", "Europe/Berlin", 41470}, zoneRow{"UTC", "UTC", 41471}),
+    [](const testing::TestParamInfo<zoneRow> &info) { return std::string(info.param.name); });
+
+} // namespace
