@@ -25,7 +25,7 @@ import cmath
 import math
 import sys
 
-from valueCurvesGolden import Q_TABLE, f32, g9
+from valueCurvesGolden import Q_TABLE, f32, g9, golden_main
 
 # ---- frequency grid ----------------------------------------------------------
 
@@ -232,22 +232,7 @@ def lines():
 
 
 def main(argv):
-    text = lines()
-    if len(argv) == 1:
-        sys.stdout.write(text)
-        return 0
-    if len(argv) == 3 and argv[1] == "--write":
-        with open(argv[2], "w", newline="\n") as f:
-            f.write(text)
-        return 0
-    if len(argv) == 3 and argv[1] == "--check":
-        with open(argv[2], newline="") as f:
-            if f.read() == text:
-                return 0
-        sys.stderr.write("%s differs from what the definitions give\n" % argv[2])
-        return 1
-    sys.stderr.write(__doc__)
-    return 2
+    return golden_main(argv, lines(), __doc__)
 
 
 if __name__ == "__main__":

@@ -225,8 +225,9 @@ def lines():
     return "".join("\t".join(str(field) for field in line) + "\n" for line in out)
 
 
-def main(argv):
-    text = lines()
+def golden_main(argv, text, usage):
+    """Prints `text`, writes it (--write FILE) or compares a file with it
+    (--check FILE): the command line every golden script shares."""
     if len(argv) == 1:
         sys.stdout.write(text)
         return 0
@@ -240,8 +241,12 @@ def main(argv):
                 return 0
         sys.stderr.write("%s differs from what the definitions give\n" % argv[2])
         return 1
-    sys.stderr.write(__doc__)
+    sys.stderr.write(usage)
     return 2
+
+
+def main(argv):
+    return golden_main(argv, lines(), __doc__)
 
 
 if __name__ == "__main__":
