@@ -7,7 +7,6 @@
 #include "session/cmndContainer.h"
 #include "session/udpReceiver.h"
 
-#include <QDeadlineTimer>
 
 namespace {
 
@@ -54,7 +53,7 @@ bool udpAnalyzer::queueSocketRequest(cmndContainer *request)
         pcText = m_pcAddress.toString();
         deviceText = m_deviceAddress.toString();
     }
-    QMutexLocker lock(&m_requestMutex);
+    std::unique_lock<std::mutex> lock(m_requestMutex);
     if (!m_pendingRequest || m_pendingRequest->name == request->name) {
         m_pendingRequest.reset(request);
         m_tick.wake();
@@ -63,7 +62,7 @@ bool udpAnalyzer::queueSocketRequest(cmndContainer *request)
     if (request->name == kCloseSocket) {
         // An open not yet applied and its close cancel each other.
         m_pendingRequest.reset();
-        m_openDone.wakeAll();
+        m_openDone.notify_all();
         delete request;
         return true;
     }
@@ -90,10 +89,11 @@ bool udpAnalyzer::queueSocketRequest(cmndContainer *request)
 bool udpAnalyzer::getUdpPort(QVariantMap &map)
 {
     {
-        QDeadlineTimer deadline(m_portWaitMs);
-        QMutexLocker lock(&m_requestMutex);
+        const auto deadline
+            = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_portWaitMs);
+        std::unique_lock<std::mutex> lock(m_requestMutex);
         while (opening()) {
-            if (!m_openDone.wait(&m_requestMutex, deadline))
+            if (m_openDone.wait_until(lock, deadline) == std::cv_status::timeout)
                 break;
         }
     }
@@ -136,9 +136,9 @@ void udpAnalyzer::run()
         m_deviceAddress.clear();
     }
     {
-        QMutexLocker lock(&m_requestMutex);
+        std::unique_lock<std::mutex> lock(m_requestMutex);
         m_pendingRequest.reset();
-        m_openDone.wakeAll();
+        m_openDone.notify_all();
     }
     clearQueue();
     qCDebug(lcDeviceLink).noquote() << ">> udpAnalyzer::run() close monitoring thread";
@@ -151,7 +151,7 @@ void udpAnalyzer::monitoringTimer()
 {
     std::unique_ptr<cmndContainer> request;
     {
-        QMutexLocker lock(&m_requestMutex);
+        std::unique_lock<std::mutex> lock(m_requestMutex);
         request = std::move(m_pendingRequest);
         m_openRunning = request && request->name == kOpenSocket;
     }
@@ -163,9 +163,9 @@ void udpAnalyzer::monitoringTimer()
             closeSocket();
     }
     if (request) {
-        QMutexLocker lock(&m_requestMutex);
+        std::unique_lock<std::mutex> lock(m_requestMutex);
         m_openRunning = false;
-        m_openDone.wakeAll();
+        m_openDone.notify_all();
     }
     processDatagrams();
 }

@@ -10,10 +10,11 @@
 #include <QList>
 #include <QMutex>
 #include <QThread>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 class IModuleNotify;
 class UdpReceiver;
@@ -93,10 +94,13 @@ private:
     const int m_portWaitMs;
     // Guards the pending request and whether an open is being carried out;
     // m_openDone is signalled when that ends.
-    QMutex m_requestMutex;
+    // The waits below use the standard mutex and condition variable: Qt's
+    // wait releases and retakes a QMutex inside the library, out of sight of
+    // the thread checker, which then sees the mutex held twice.
+    std::mutex m_requestMutex;
     std::unique_ptr<cmndContainer> m_pendingRequest;
     bool m_openRunning = false;
-    QWaitCondition m_openDone;
+    std::condition_variable m_openDone;
 
     QMutex m_queueMutex;
     QList<QByteArray> m_datagrams;

@@ -10,7 +10,6 @@
 
 #include "logging.h"
 
-#include <QDeadlineTimer>
 
 namespace {
 
@@ -62,7 +61,7 @@ bool sequenceManager::queueRequest(cmndContainer *request)
         return true;
     std::unique_ptr<cmndContainer> taken(request);
     {
-        QMutexLocker lock(&m_requestMutex);
+        std::unique_lock<std::mutex> lock(m_requestMutex);
         if (mergeQueuedWrite(*taken))
             return true;
         taken->serial = ++m_queueSerial;
@@ -105,11 +104,11 @@ bool sequenceManager::mergeQueuedWrite(const cmndContainer &request)
 
 bool sequenceManager::drain(int waitMs)
 {
-    QDeadlineTimer deadline(waitMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     m_tick.wake();
-    QMutexLocker lock(&m_requestMutex);
+    std::unique_lock<std::mutex> lock(m_requestMutex);
     while (m_busy || !m_requests.isEmpty()) {
-        if (!m_idle.wait(&m_requestMutex, deadline))
+        if (m_idle.wait_until(lock, deadline) == std::cv_status::timeout)
             break;
     }
     const qsizetype left = m_requests.size() + (m_busy ? 1 : 0);
@@ -132,7 +131,7 @@ bool sequenceManager::rx(rcvMessageContainer *message)
 
 quint64 sequenceManager::lastQueued()
 {
-    QMutexLocker lock(&m_requestMutex);
+    std::unique_lock<std::mutex> lock(m_requestMutex);
     return m_queueSerial;
 }
 
@@ -141,7 +140,7 @@ void sequenceManager::abortOperation(const QString &key, quint64 queuedUpTo)
     if (key.isEmpty())
         return;
     {
-        QMutexLocker lock(&m_requestMutex);
+        std::unique_lock<std::mutex> lock(m_requestMutex);
         for (cmndContainer *request : std::as_const(m_requests)) {
             if (request->serial <= queuedUpTo && operationKey(request->parameters) == key)
                 request->cancelled = 1;
@@ -202,7 +201,7 @@ void sequenceManager::run()
     }
     session.reset();
     {
-        QMutexLocker lock(&m_requestMutex);
+        std::unique_lock<std::mutex> lock(m_requestMutex);
         qDeleteAll(m_requests);
         m_requests.clear();
     }
@@ -231,12 +230,12 @@ void sequenceManager::monitoringTimer()
 // an exchange which ended during delivery starts in a pass of its own.
 void sequenceManager::signalIdle()
 {
-    QMutexLocker lock(&m_requestMutex);
+    std::unique_lock<std::mutex> lock(m_requestMutex);
     m_busy = m_running != nullptr;
     if (m_busy)
         return;
     if (m_requests.isEmpty())
-        m_idle.wakeAll();
+        m_idle.notify_all();
     else
         m_tick.wake();
 }
@@ -249,7 +248,7 @@ void sequenceManager::startRequests(deviceInterface *session)
         // end must be able to queue meanwhile.
         std::unique_ptr<cmndContainer> request;
         {
-            QMutexLocker lock(&m_requestMutex);
+            std::unique_lock<std::mutex> lock(m_requestMutex);
             if (m_requests.isEmpty())
                 return;
             request.reset(m_requests.takeFirst());
@@ -275,7 +274,7 @@ void sequenceManager::startRequest(deviceInterface *session, cmndContainer &requ
     }
     {
         // Numbered before it starts, so that an abort meanwhile finds it.
-        QMutexLocker lock(&m_requestMutex);
+        std::unique_lock<std::mutex> lock(m_requestMutex);
         m_runningKey = operationKey(request.parameters);
         m_runningSerial = request.serial;
     }
@@ -287,7 +286,7 @@ void sequenceManager::startRequest(deviceInterface *session, cmndContainer &requ
 void sequenceManager::endAbortedExchange()
 {
     {
-        QMutexLocker lock(&m_requestMutex);
+        std::unique_lock<std::mutex> lock(m_requestMutex);
         if (m_abortedSerial == 0 || m_abortedSerial != m_runningSerial)
             return;
         m_abortedSerial = 0;

@@ -8,10 +8,11 @@
 #include <QList>
 #include <QMutex>
 #include <QThread>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 class IModuleNotify;
 class cmndSequencer;
@@ -88,7 +89,10 @@ private:
     const Timing m_timing;
     wakeTimer m_tick;
     std::unique_ptr<cmndSequencer> m_running;
-    QMutex m_requestMutex;
+    // The waits below use the standard mutex and condition variable: Qt's
+    // wait releases and retakes a QMutex inside the library, out of sight of
+    // the thread checker, which then sees the mutex held twice.
+    std::mutex m_requestMutex;
     QList<cmndContainer *> m_requests;
     // Under the request lock: the last queued request's number, which
     // operation the running exchange serves and its request's number, and
@@ -99,7 +103,7 @@ private:
     quint64 m_abortedSerial = 0;
     // Under the request lock: an exchange runs; drain waits on m_idle.
     bool m_busy = false;
-    QWaitCondition m_idle;
+    std::condition_variable m_idle;
     QMutex m_receivedMutex;
     QList<rcvMessageContainer *> m_received;
     // Read by the TCP-state slots in the main thread.
