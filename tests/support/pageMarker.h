@@ -11,3 +11,8 @@ inline bool quietBehindMarker(pageclient::pageConnection &page)
     return page.quietBefore(QStringLiteral(R"(<cmd cmd="get_edit_mark"/>)"),
         QStringLiteral(R"("cmd":"get_edit_mark_reply")"));
 }
+
+// How long a test waits for the answer to a request: a frame at the page
+// server's cap takes seconds to parse under the sanitizers on a loaded
+// machine. A request answered sooner returns at once.
+constexpr int pageAnswerWaitMs = 60000;

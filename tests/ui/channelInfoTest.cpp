@@ -99,7 +99,7 @@ protected:
     {
         const int before = int(page().frames().size());
         EXPECT_TRUE(page().sendFrame(command));
-        EXPECT_TRUE(page().waitForFrames(before + 1));
+        EXPECT_TRUE(page().waitForFrames(before + 1, pageAnswerWaitMs));
         EXPECT_TRUE(quietBehindMarker(page())); // exactly one answer
         return page().frames().value(before);
     }

@@ -144,7 +144,7 @@ protected:
         const int before = int(to.frames().size());
         const int otherBefore = int(other.frames().size());
         EXPECT_TRUE(from.sendFrame(command));
-        EXPECT_TRUE(to.waitForFrames(before + 1));
+        EXPECT_TRUE(to.waitForFrames(before + 1, pageAnswerWaitMs));
         EXPECT_TRUE(quietBehindMarker(to));
         EXPECT_TRUE(quietBehindMarker(other));
         EXPECT_EQ(int(to.frames().size()), before + 1);

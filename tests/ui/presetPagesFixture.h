@@ -115,7 +115,7 @@ protected:
     {
         const int before = int(list->frames().size());
         EXPECT_TRUE(list->sendFrame(command));
-        EXPECT_TRUE(list->waitForFrames(before + 1));
+        EXPECT_TRUE(list->waitForFrames(before + 1, pageAnswerWaitMs));
         EXPECT_TRUE(quietBehindMarker(*list));
         return list->frames().value(before);
     }
