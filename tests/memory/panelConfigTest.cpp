@@ -19,9 +19,10 @@ QVariantMap panel(int number, const QString &model, const QString &name = QStrin
 
 // The branch under the device root made by the memory library's factory,
 // with the sample amplifier's eight panels.
-class PanelConfig : public testing::Test
+class PanelConfig : public panelRequests
 {
 protected:
+    basedItem *node() override { return root.get(); }
     PanelConfig()
     {
         EXPECT_TRUE(QDir(temp.path()).mkpath("DEV"));
@@ -36,22 +37,6 @@ protected:
         forgetTold();
     }
 
-    bool configure(QList<QVariantMap> list)
-    {
-        QVariantMap keys;
-        return root->setList("cmd_PnlInfo", keys, list);
-    }
-    QList<QVariantMap> list(const QString &cmd, QVariantMap keys = {})
-    {
-        QList<QVariantMap> result;
-        EXPECT_TRUE(root->getList(cmd, keys, result)) << cmd.toStdString();
-        return result;
-    }
-    QVariantMap get(const QString &cmd, QVariantMap map)
-    {
-        return root->get(cmd, map) ? map : QVariantMap{{"refused", true}};
-    }
-    bool set(const QString &cmd, QVariantMap map) { return root->set(cmd, map); }
     void forgetTold()
     {
         hub.names.clear();

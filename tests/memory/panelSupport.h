@@ -44,12 +44,38 @@ public:
     }
 };
 
+// The requests the panel tests send to the node under test: the branch, or
+// the device root above it.
+class panelRequests : public testing::Test
+{
+protected:
+    virtual basedItem *node() = 0;
+
+    bool configure(QList<QVariantMap> list)
+    {
+        QVariantMap keys;
+        return node()->setList("cmd_PnlInfo", keys, list);
+    }
+    QList<QVariantMap> list(const QString &cmd, QVariantMap keys = {})
+    {
+        QList<QVariantMap> result;
+        EXPECT_TRUE(node()->getList(cmd, keys, result)) << cmd.toStdString();
+        return result;
+    }
+    QVariantMap get(const QString &cmd, QVariantMap map)
+    {
+        return node()->get(cmd, map) ? map : QVariantMap{{"refused", true}};
+    }
+    bool set(const QString &cmd, QVariantMap map) { return node()->set(cmd, map); }
+};
+
 // The branch built on its own, over a device descriptor that names `panels`
 // wall panels (none for -1), the editor folder's panel descriptors and a real
 // player library.
-class panelBranch : public testing::Test
+class panelBranch : public panelRequests
 {
 protected:
+    basedItem *node() override { return branch.get(); }
     void build(int panels, const QString &descriptorFolder = QStringLiteral(QAD_EDITOR_DIR))
     {
         const QString count
@@ -60,22 +86,6 @@ protected:
             &descriptor, temp.path(), "DEV", descriptorFolder, &player, &owner);
     }
 
-    bool configure(QList<QVariantMap> list)
-    {
-        QVariantMap keys;
-        return branch->setList("cmd_PnlInfo", keys, list);
-    }
-    QList<QVariantMap> list(const QString &cmd, QVariantMap keys = {})
-    {
-        QList<QVariantMap> result;
-        EXPECT_TRUE(branch->getList(cmd, keys, result)) << cmd.toStdString();
-        return result;
-    }
-    QVariantMap get(const QString &cmd, QVariantMap map)
-    {
-        return branch->get(cmd, map) ? map : QVariantMap{{"refused", true}};
-    }
-    bool set(const QString &cmd, QVariantMap map) { return branch->set(cmd, map); }
 
     static vCptMems &virtualMemory()
     {
