@@ -32,11 +32,13 @@ QString dupCmd(const QString &src, const QString &dst, const QString &label)
         "dup_pnl_lib", {{"guid", "G"}, {"src", src}, {"dst", dst}, {"label", label}});
 }
 
+// Answered on the model's report with the device's own id, refused at once
+// with the request's.
 QString addReply(const QString &no, const QString &label, const QString &result = "ok")
 {
     return QStringLiteral(
-        R"({"cmd":"add_pnl_lib_reply", "guid":"A", "no":"%1", "label":"%2", "result":"%3"})")
-        .arg(no, label, result);
+        R"({"cmd":"add_pnl_lib_reply", "guid":"%1", "no":"%2", "label":"%3", "result":"%4"})")
+        .arg(result == "ok" ? "A" : "G", no, label, result);
 }
 
 QStringList labelsOf(const QString &reply)
@@ -166,6 +168,7 @@ TEST_F(PnlLibraries, pendingAnswersMatchTheSlotOfTheReport)
 {
     ASSERT_TRUE(addLibrary(5, "old"));
     ASSERT_TRUE(addLibrary(3, "three"));
+    ASSERT_TRUE(quietBehindMarker(*list)); // their own reports have gone by
     ntvcmd *handler = view->commandHandler("add_pnl_lib");
     QSignalSpy replies(handler, &ntvcmd::signalNotify);
     QDomDocument request;
@@ -176,10 +179,10 @@ TEST_F(PnlLibraries, pendingAnswersMatchTheSlotOfTheReport)
     EXPECT_EQ(replies.size(), 0);
     ASSERT_TRUE(quietBehindMarker(*list)); // the reports run
     ASSERT_EQ(replies.size(), 2);
-    EXPECT_EQ(replies.at(0).at(1), "A-page");
-    EXPECT_EQ(replies.at(0).at(0), addReply("5", "new"));
-    EXPECT_EQ(replies.at(1).at(1), "B-page");
-    EXPECT_EQ(replies.at(1).at(0),
+    EXPECT_EQ(replies.at(0).at(1).toString(), "A-page");
+    EXPECT_EQ(replies.at(0).at(0).toString(), addReply("5", "new"));
+    EXPECT_EQ(replies.at(1).at(1).toString(), "B-page");
+    EXPECT_EQ(replies.at(1).at(0).toString(),
         R"({"cmd":"del_pnl_lib_reply","guid":"A", "no":"3", "result":"ok"})");
 }
 
@@ -234,7 +237,7 @@ TEST_F(PnlLibrariesRecorded, aRefusedAddOrDeleteIsAnsweredNgAtOnceAndLeavesNoWai
     EXPECT_FALSE(run(delCmd("5")));
     EXPECT_EQ(log(), QStringList({"panelLibs add cmd_PnlLib", "panelLibs remove cmd_PnlLib"}));
     ASSERT_EQ(sent.size(), 2);
-    EXPECT_EQ(sent[0].first, addReply("5", "Lib", "ng").replace(R"("guid":"A")", R"("guid":"G")"));
+    EXPECT_EQ(sent[0].first, addReply("5", "Lib", "ng"));
     EXPECT_EQ(sent[1].first, R"({"cmd":"del_pnl_lib_reply","guid":"G", "no":"5", "result":"ng"})");
     EXPECT_EQ(waiting(*handler, "ntf_AddPnl/5"), "");
     EXPECT_EQ(waiting(*handler, "ntf_DelPnl/5"), "");

@@ -142,6 +142,8 @@ TEST_F(PnlConfig, theAreaAndWizardPagesHearEachOthersChanges)
         for (auto *page : {list.get(), wizard.get(), other.get()}) {
             if (page == row.asker)
                 continue;
+            if (row.alsoHear.contains(page))
+                EXPECT_TRUE(page->waitForFrames(before.value(page) + 1, pageAnswerWaitMs));
             const QStringList heard = framesSince(*page, before.value(page));
             EXPECT_EQ(heard, row.alsoHear.contains(page) ? QStringList{reply} : QStringList());
         }
@@ -224,10 +226,13 @@ TEST_F(PnlContents, everyKindOfSwitchAndALevelReadBackAsTheyWereSent)
         const QJsonObject read = get();
         ASSERT_EQ(read.value("result"), "ok");
         const QJsonObject first = read.value("s").toArray().at(0).toObject();
-        const bool addressed = row.type.contains("ON");
-        EXPECT_EQ(first,
-            QJsonObject({{"target", addressed ? "A" : ""}, {"type", row.type}, {"prm", row.prm},
-                {"prm2", row.prm2}, {"selector", "0"}, {"v", QJsonArray()}}));
+        const bool addressed = row.type.contains("ON") || row.type.startsWith("SD");
+        EXPECT_EQ(QJsonDocument(first).toJson(QJsonDocument::Compact).toStdString(),
+            QJsonDocument(QJsonObject({{"target", addressed ? "A" : ""}, {"type", row.type},
+                              {"prm", row.prm}, {"prm2", row.prm2}, {"selector", "0"},
+                              {"v", QJsonArray()}}))
+                .toJson(QJsonDocument::Compact)
+                .toStdString());
         const QJsonObject level = read.value("v").toArray().at(0).toObject();
         EXPECT_EQ(level.value("type"), "Output Ch Level");
         EXPECT_EQ(level.value("prm"), "1");
