@@ -80,9 +80,9 @@ protected:
         EXPECT_EQ(nativeReplies().last().value(QStringLiteral("<result>")), QStringLiteral("ok"));
     }
 
-    // Asks the editor's way for the page server's port and opens the
-    // synchronisation page there.
-    void openPage() { openPage(page, "online"); }
+    // Asks the editor's way for the page server's port and opens the page
+    // of the key there (the synchronisation page unless told).
+    void openPage(const QByteArray &key = "online") { openPage(page, key); }
     void openPage(pageclient::pageConnection &into, const QByteArray &key)
     {
         const int before = int(nativeReplies().size());

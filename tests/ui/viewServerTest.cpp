@@ -171,7 +171,7 @@ TEST_F(viewServerTest, everyCommandNameReachesItsHandlerAndNoOtherName)
 
     // A handler not built yet takes its command silently and fails it.
     messageLog log;
-    for (const char *name : {"get_pnl_lib"}) {
+    for (const char *name : {"get_iphone_lib"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(view->responseWebSocket(commandText(name), "page1"));
     }
@@ -200,6 +200,7 @@ TEST_F(viewServerTest, aCommandReachesItsHandlerWithTheCommandAndThePageKey)
         {commandText("get_gpi"), {"getList cmd_GpiInInfo", "getList cmd_GpiOutInfo"},
             "get_gpi_reply"},
         {commandText("get_scheduler"), {"getList cmd_Scd"}, "get_scheduler_reply"},
+        {commandText("get_pnl_config"), {"getList cmd_PnlInfo"}, "get_pnl_config_reply"},
         {commandText("abort_online"), {"get cmd_Status", "set cmd_Abort"}, {}},
     };
     host.accepts = false; // refusals are answered at once
