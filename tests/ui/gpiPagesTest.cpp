@@ -108,8 +108,9 @@ protected:
         for (const QString &name : sample.entryList(QDir::Files))
             ASSERT_TRUE(QFile::copy(sample.filePath(name), editor.filePath(name)));
         patch("QAD2470.dev", sampleGpi, gpiElement);
-        patch("QAD2470.dui", "</Prms>",
-            R"(<Prm id="outputOn1" address="0/20012/0/1/0/1/0" unit="V" min="0" max="10"/></Prms>)");
+        patch("QAD2470.dui",
+            R"(<Prm id="outputOn1" address="0/20012/0/1/0/1/0" unit="" min="0" max="1"/>)",
+            R"(<Prm id="outputOn1" address="0/20012/0/1/0/1/0" unit="V" min="0" max="10"/>)");
         build(1, editor.path());
         modules.com->status = deviceStatus::offline;
         view = std::make_unique<viewServer>("A", "QAD2470", editor.path(), hub.get());

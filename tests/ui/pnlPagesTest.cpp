@@ -1,8 +1,12 @@
 // The wall-panel configuration and a library's contents from pages over
 // 127.0.0.1 on the real hub, read back through the hub's IData.
 
+#include "descContainer.h"
 #include "frameAtCap.h"
+#include "ntvcmd_pnl.h"
 #include "pnlPagesFixture.h"
+#include "recordingData.h"
+#include "uiDescContainer.h"
 
 namespace {
 
@@ -384,6 +388,41 @@ TEST_F(PnlContents, aWriteKeepsTheOtherPanelsOfItsOwnSlot)
         "ok");
     EXPECT_EQ(storedItem(4, 1, 0).value("xPos").toUInt(), 0u);
     EXPECT_EQ(storedItem(3, 1, 0).value("xPos").toUInt(), 3u);
+}
+
+// The handler on a recording stand-in that passes every request on to the
+// hub: a second save of the same page changes nothing but loads and stores.
+TEST_F(PnlContents, savingTheSamePageTwiceWritesOnlyTheRecallAndTheStore)
+{
+    recordingData data;
+    data.setAnswer([this](const QString &op, const QString &cmd, QVariantMap &map,
+                       QList<QVariantMap> &list) {
+        if (op == "get")
+            return hub->get(cmd, map);
+        if (op == "set")
+            return hub->set(cmd, map);
+        if (op == "getList")
+            return hub->getList(cmd, map, list);
+        return false; // nothing else is expected
+    });
+    descContainer devices;
+    uiDescContainer uiDescs{QStringLiteral(QAD_EDITOR_DIR)};
+    ntvcmd_pnl handler("A", "QAD2470", QAD_EDITOR_DIR, &devices, &uiDescs, &data, nullptr);
+    QDomDocument request;
+    ASSERT_TRUE(request.setContent(setLib(dimmerTexts(),
+        {switchItem("Output Ch ON", "1"), switchItem("Preset Recall", "2"), levelItem()})));
+    const auto writes = [&data] {
+        QStringList lines = data.lines().filter(QRegularExpression("^(set|add|remove|setList) "));
+        lines.removeDuplicates();
+        return lines;
+    };
+
+    ASSERT_TRUE(handler.exec("set_pnl_lib", request, "area"));
+    EXPECT_EQ(writes(),
+        QStringList({"set cmd_PnlRecall", "set cmd_PnlDimmer", "set cmd_PnlPrm", "set cmd_PnlStore"}));
+    data.clear();
+    ASSERT_TRUE(handler.exec("set_pnl_lib", request, "area"));
+    EXPECT_EQ(writes(), QStringList({"set cmd_PnlRecall", "set cmd_PnlStore"}));
 }
 
 TEST_F(PnlContents, commandsWithoutAttributesFailAndAFrameAtTheCapLeavesThePageConnected)
