@@ -30,8 +30,8 @@ TEST_F(PagesOnline, wallPanelsAreConfiguredAndALibraryIsWrittenAndReadBack)
     ASSERT_FALSE(HasFatalFailure());
 
     const int wizardBefore = int(wizard.frames().size());
-    const QJsonObject config = answer(page,
-        R"(<cmd cmd="set_pnl_config"><pnl id="0" model="PNL-2S1V" label="Entrance"/></cmd>)");
+    const QJsonObject config = answer(
+        page, R"(<cmd cmd="set_pnl_config"><pnl id="0" model="PNL-2S1V" label="Entrance"/></cmd>)");
     EXPECT_EQ(config.value("result").toString(), "ok") << stderrText();
     const QJsonArray panels = config.value("pnls").toArray();
     ASSERT_EQ(panels.size(), 1);
@@ -54,8 +54,8 @@ TEST_F(PagesOnline, wallPanelsAreConfiguredAndALibraryIsWrittenAndReadBack)
             .arg(processId));
     EXPECT_EQ(set.value("result").toString(), "ok") << stderrText();
 
-    const QJsonObject got = answer(page,
-        QStringLiteral(R"(<cmd cmd="get_pnl_lib" no="3" id="0" guid="%1"/>)").arg(processId));
+    const QJsonObject got = answer(
+        page, QStringLiteral(R"(<cmd cmd="get_pnl_lib" no="3" id="0" guid="%1"/>)").arg(processId));
     EXPECT_EQ(got.value("result").toString(), "ok") << stderrText();
     EXPECT_EQ(got.value("led").toString(), "4");
     EXPECT_EQ(got.value("inactive_time").toString(), "90sec");

@@ -2,11 +2,11 @@
 // and the handler on recording children for what it asks of the model and
 // when it refuses before asking.
 
+#include "descContainer.h"
 #include "handlerTestSupport.h"
 #include "ntvcmd_pnl.h"
 #include "pnlPagesFixture.h"
 #include "uiDescContainer.h"
-#include "descContainer.h"
 
 #include <QSignalSpy>
 
@@ -68,7 +68,8 @@ TEST_F(PnlLibraries, aFreshModelListsItsDefaultLibraryAndThirtyOneFreeSlotsInSlo
     ASSERT_TRUE(addLibrary(31, "last"));
     ASSERT_TRUE(addLibrary(1, "q\"b\\"));
     const QString reply = ask(listCommand);
-    EXPECT_TRUE(reply.startsWith(R"({"cmd":"enum_pnl_libs_reply", "guid":"G", "libs":["Untitled","q&quot;b\\",)"))
+    EXPECT_TRUE(reply.startsWith(
+        R"({"cmd":"enum_pnl_libs_reply", "guid":"G", "libs":["Untitled","q&quot;b\\",)"))
         << reply.toStdString();
     expected[31] = "last";
     expected[1] = "q&quot;b\\";
@@ -101,7 +102,8 @@ TEST_F(PnlLibraries, twoPagesAddingToOneSlotAreAnsweredInTheOrderTheyAsked)
     EXPECT_EQ(name(4), "two");
 }
 
-TEST_F(PnlLibraries, aSlotThatIsNotStrictlyANumberIsRefusedAtOnceAndAnotherPagesAddStillGetsItsAnswer)
+TEST_F(
+    PnlLibraries, aSlotThatIsNotStrictlyANumberIsRefusedAtOnceAndAnotherPagesAddStillGetsItsAnswer)
 {
     // Another page waits for its add while the refusals go by.
     ASSERT_TRUE(other->sendFrame(addCmd("6", "kept")));
@@ -126,9 +128,11 @@ TEST_F(PnlLibraries, aSlotThatIsNotStrictlyANumberIsRefusedAtOnceAndAnotherPages
 TEST_F(PnlLibraries, deletingIsAnsweredOnTheReportAndAnEmptySlotFails)
 {
     ASSERT_TRUE(addLibrary(5, "five"));
-    EXPECT_EQ(ask(delCmd("5")), R"({"cmd":"del_pnl_lib_reply","guid":"A", "no":"5", "result":"ok"})");
+    EXPECT_EQ(
+        ask(delCmd("5")), R"({"cmd":"del_pnl_lib_reply","guid":"A", "no":"5", "result":"ok"})");
     EXPECT_EQ(name(5), "<none>");
-    EXPECT_EQ(ask(delCmd("5")), R"({"cmd":"del_pnl_lib_reply","guid":"G", "no":"5", "result":"ng"})");
+    EXPECT_EQ(
+        ask(delCmd("5")), R"({"cmd":"del_pnl_lib_reply","guid":"G", "no":"5", "result":"ng"})");
     EXPECT_EQ(ask(renameCmd("5", "x")),
         R"({"cmd":"rename_pnl_lib_reply", "guid":"G", "no":"5", "label":"x", "result":"ng"})");
     EXPECT_EQ(name(5), "<none>");
@@ -188,7 +192,7 @@ TEST_F(PnlLibraries, pendingAnswersMatchTheSlotOfTheReport)
 
 // --- On recording children ----------------------------------------------------
 
-class PnlLibrariesRecorded : public handlerTest
+class PnlOnRecordingChildren : public handlerTest
 {
 protected:
     descContainer devices;
@@ -202,8 +206,10 @@ protected:
         modules.com->status = deviceStatus::offline;
         handler = std::make_unique<ntvcmd_pnl>(
             "A", "QAD2470", QAD_EDITOR_DIR, &devices, &uiDescs, hub.get(), nullptr);
-        QObject::connect(handler.get(), &ntvcmd::signalNotify,
-            [this](const QString &json, const QString &page) { sent.append({json, page}); });
+        QObject::connect(
+            handler.get(), &ntvcmd::signalNotify, [this](const QString &json, const QString &page) {
+                sent.append({json, page});
+            });
     }
     bool run(const QString &xml, const QString &page = "p")
     {
@@ -211,15 +217,54 @@ protected:
         return handler->exec(document.firstChild().toElement().attribute("cmd"), document, page);
     }
     recordingNode *libs() { return modules.node("panelLibs"); }
+    recordingNode *panels() { return modules.node("panels"); }
 };
 
-TEST_F(PnlLibrariesRecorded, aRefusedListAnswersNgAndLoadsNoDescriptor)
+TEST_F(PnlOnRecordingChildren, aConfigurationWithoutPanelsIsAnEmptyList)
+{
+    EXPECT_TRUE(run(R"(<cmd cmd="get_pnl_config"/>)"));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(
+        sent[0].first, R"({"cmd":"get_pnl_config_reply", "guid":"A", "pnls":[], "result":"ok"})");
+    panels()->refused << "getList cmd_PnlInfo";
+    EXPECT_FALSE(run(R"(<cmd cmd="get_pnl_config"/>)"));
+    EXPECT_EQ(sent.value(1).first,
+        R"({"cmd":"get_pnl_config_reply", "guid":"A", "pnls":[], "result":"ng"})");
+}
+
+// The model rebuilds every library on a configuration write, so a page that
+// saves what the model holds writes nothing.
+TEST_F(PnlOnRecordingChildren, theConfigurationIsWrittenOnlyWhenAPanelChanged)
+{
+    panels()->replies.insert(
+        "cmd_PnlInfo", {{"pnlNo", 0u}, {"devModel", "PNL-4S"}, {"name", "Hall"}});
+    const QString same = pageCommand(
+        "set_pnl_config", {}, {{"pnl", {{"id", "0"}, {"model", "PNL-4S"}, {"label", "Hall"}}, {}}});
+    const QString renamed = pageCommand("set_pnl_config", {},
+        {{"pnl", {{"id", "0"}, {"model", "PNL-4S"}, {"label", "Foyer"}}, {}}});
+    EXPECT_TRUE(run(same, "area"));
+    EXPECT_EQ(log(), QStringList({"panels get cmd_PnlInfo"}));
+    log().clear();
+    EXPECT_TRUE(run(renamed, "area"));
+    EXPECT_EQ(log(), QStringList({"panels get cmd_PnlInfo", "panels setList cmd_PnlInfo"}));
+    log().clear();
+    panels()->refused << "setList cmd_PnlInfo";
+    EXPECT_FALSE(run(renamed, "other"));
+    EXPECT_EQ(sent.last(),
+        qMakePair(
+            QString(R"({"cmd":"set_pnl_config_reply", "guid":"A", "pnls":[], "result":"ng"})"),
+            QString("other")));
+    // Twice each: "area" and "wizard".
+    EXPECT_EQ(sent.size(), 5);
+}
+
+TEST_F(PnlOnRecordingChildren, aRefusedListAnswersNgAndLoadsNoDescriptor)
 {
     libs()->refused << "getList cmd_PnlLib";
     EXPECT_FALSE(run(R"(<cmd cmd="enum_pnl_libs" guid="G"><d guid="X" model="QAD2470"/></cmd>)"));
     ASSERT_EQ(sent.size(), 1);
-    EXPECT_EQ(sent[0].first,
-        R"({"cmd":"enum_pnl_libs_reply", "guid":"G", "libs":[], "result":"ng"})");
+    EXPECT_EQ(
+        sent[0].first, R"({"cmd":"enum_pnl_libs_reply", "guid":"G", "libs":[], "result":"ng"})");
     QString model;
     uiDescs.nameForKey(model, "X");
     EXPECT_EQ(model, "");
@@ -230,9 +275,10 @@ TEST_F(PnlLibrariesRecorded, aRefusedListAnswersNgAndLoadsNoDescriptor)
     EXPECT_EQ(model, "QAD2470");
 }
 
-TEST_F(PnlLibrariesRecorded, aRefusedAddOrDeleteIsAnsweredNgAtOnceAndLeavesNoWaitingEntry)
+TEST_F(PnlOnRecordingChildren, aRefusedAddOrDeleteIsAnsweredNgAtOnceAndLeavesNoWaitingEntry)
 {
-    libs()->refused << "add cmd_PnlLib" << "remove cmd_PnlLib";
+    libs()->refused << "add cmd_PnlLib"
+                    << "remove cmd_PnlLib";
     EXPECT_FALSE(run(addCmd("5")));
     EXPECT_FALSE(run(delCmd("5")));
     EXPECT_EQ(log(), QStringList({"panelLibs add cmd_PnlLib", "panelLibs remove cmd_PnlLib"}));
@@ -245,10 +291,10 @@ TEST_F(PnlLibrariesRecorded, aRefusedAddOrDeleteIsAnsweredNgAtOnceAndLeavesNoWai
     EXPECT_FALSE(handler->takePending("ntf_AddPnl/5", page, false));
 }
 
-TEST_F(PnlLibrariesRecorded, badSlotNumbersAskNothing)
+TEST_F(PnlOnRecordingChildren, badSlotNumbersAskNothing)
 {
-    for (const QString &xml : {addCmd("32"), delCmd(""), renameCmd("x", "y"), dupCmd("+1", "2", "d"),
-             dupCmd("1", "-2", "d")}) {
+    for (const QString &xml : {addCmd("32"), delCmd(""), renameCmd("x", "y"),
+             dupCmd("+1", "2", "d"), dupCmd("1", "-2", "d")}) {
         SCOPED_TRACE(xml.toStdString());
         EXPECT_FALSE(run(xml));
     }
@@ -256,26 +302,28 @@ TEST_F(PnlLibrariesRecorded, badSlotNumbersAskNothing)
     EXPECT_EQ(sent.size(), 5);
 }
 
-TEST_F(PnlLibrariesRecorded, aRefusedCopyStopsTheDuplicate)
+TEST_F(PnlOnRecordingChildren, aRefusedCopyStopsTheDuplicate)
 {
     libs()->refused << "set cmd_PnlCopy";
     EXPECT_FALSE(run(dupCmd("1", "2", "d")));
     EXPECT_EQ(log(), QStringList({"panelLibs set cmd_PnlCopy"}));
     libs()->refused.clear();
     EXPECT_TRUE(run(dupCmd("1", "2", "d")));
-    EXPECT_EQ(log().mid(1), QStringList({"panelLibs set cmd_PnlCopy", "panelLibs set cmd_PnlPaste",
-                               "panelLibs set cmd_PnlLib"}));
+    EXPECT_EQ(log().mid(1),
+        QStringList({"panelLibs set cmd_PnlCopy", "panelLibs set cmd_PnlPaste",
+            "panelLibs set cmd_PnlLib"}));
 }
 
 // A report for a slot nobody waits for answers no page, even while pages
 // wait for the same report about other slots.
-TEST_F(PnlLibrariesRecorded, aReportAboutAnotherSlotAnswersNoPage)
+TEST_F(PnlOnRecordingChildren, aReportAboutAnotherSlotAnswersNoPage)
 {
     EXPECT_TRUE(run(addCmd("5"), "p1"));
     sent.clear();
-    deliver(*handler, {{"ntf_AddPnl", {{"libID", pnlLibGuid(4)}, {"name", "x"}}, false},
-                          {"ntf_DelPnl", {{"libID", pnlLibGuid(5)}}, false},
-                          {"ntf_AddPnl", {{"libID", "{nope}"}, {"name", "x"}}, false}});
+    deliver(*handler,
+        {{"ntf_AddPnl", {{"libID", pnlLibGuid(4)}, {"name", "x"}}, false},
+            {"ntf_DelPnl", {{"libID", pnlLibGuid(5)}}, false},
+            {"ntf_AddPnl", {{"libID", "{nope}"}, {"name", "x"}}, false}});
     EXPECT_TRUE(sent.isEmpty());
     deliver(*handler, {{"ntf_AddPnl", {{"libID", pnlLibGuid(5).toLower()}, {"name", "x"}}, true}});
     ASSERT_EQ(sent.size(), 1);

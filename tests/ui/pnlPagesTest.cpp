@@ -81,7 +81,8 @@ QString getLib(const QString &no = "3", const QString &id = "0")
 // --- Configuration ---------------------------------------------------------------
 
 class PnlConfig : public pnlPagesFixture
-{ };
+{
+};
 
 TEST_F(PnlConfig, theSamplesEightEmptyPanelsAreListed)
 {
@@ -120,8 +121,8 @@ TEST_F(PnlConfig, aLabelIsStoredUnescapedAndCutAndComesBackEscapedAsValidJson)
 {
     const QString label = QStringLiteral("a&quot;b\\c\td\ne");
     const QString reply = ask(configCommand({panel("2", "", label)}));
-    EXPECT_EQ(parsed(reply).value("pnls").toArray().at(0).toObject().value("label"),
-        "a&quot;b\\c\td\ne");
+    EXPECT_EQ(
+        parsed(reply).value("pnls").toArray().at(0).toObject().value("label"), "a&quot;b\\c\td\ne");
     EXPECT_EQ(panels().value(2).value("name"), "a\"b\\c\td\ne");
 
     const QString forty(40, QLatin1Char('z'));
@@ -142,7 +143,8 @@ TEST_F(PnlConfig, theAreaAndWizardPagesHearEachOthersChanges)
         QMap<pageclient::pageConnection *, int> before;
         for (auto *page : {list.get(), wizard.get(), other.get()})
             before.insert(page, int(page->frames().size()));
-        const QString reply = ask(*row.asker, configCommand({panel("1", "", QString::number(n++))}));
+        const QString reply
+            = ask(*row.asker, configCommand({panel("1", "", QString::number(n++))}));
         for (auto *page : {list.get(), wizard.get(), other.get()}) {
             if (page == row.asker)
                 continue;
@@ -232,9 +234,9 @@ TEST_F(PnlContents, everyKindOfSwitchAndALevelReadBackAsTheyWereSent)
         const QJsonObject first = read.value("s").toArray().at(0).toObject();
         const bool addressed = row.type.contains("ON") || row.type.startsWith("SD");
         EXPECT_EQ(QJsonDocument(first).toJson(QJsonDocument::Compact).toStdString(),
-            QJsonDocument(QJsonObject({{"target", addressed ? "A" : ""}, {"type", row.type},
-                              {"prm", row.prm}, {"prm2", row.prm2}, {"selector", "0"},
-                              {"v", QJsonArray()}}))
+            QJsonDocument(
+                QJsonObject({{"target", addressed ? "A" : ""}, {"type", row.type}, {"prm", row.prm},
+                    {"prm2", row.prm2}, {"selector", "0"}, {"v", QJsonArray()}}))
                 .toJson(QJsonDocument::Compact)
                 .toStdString());
         const QJsonObject level = read.value("v").toArray().at(0).toObject();
@@ -258,7 +260,8 @@ TEST_F(PnlContents, everyKindOfSwitchAndALevelReadBackAsTheyWereSent)
 
 TEST_F(PnlContents, aMidSensitivityIsStoredAsOneAndLevelsInHundredths)
 {
-    ASSERT_EQ(set(dimmerTexts(), {levelItem({{"sens", "Mid"}, {"upper", "-10dB"}})}).value("result"),
+    ASSERT_EQ(
+        set(dimmerTexts(), {levelItem({{"sens", "Mid"}, {"upper", "-10dB"}})}).value("result"),
         "ok");
     const QVariantMap level = storedItem(3, 0, 0);
     EXPECT_EQ(level.value("pnlAssign").toUInt(), 2u);
@@ -272,8 +275,8 @@ TEST_F(PnlContents, unassignedLevelsReadWithTheirDefaultsAndASelectionCodeWithou
 {
     QVariantMap keys{{"libID", pnlLibGuid(3)}, {"pnlNo", 0}};
     ASSERT_TRUE(hub->set("cmd_PnlRecall", keys));
-    QVariantMap selection{{"pnlNo", 0}, {"pnlItemNo", 1}, {"pnlPrmNo", 0}, {"pnlAssign", 4},
-        {"pnlSelectNo", 2}};
+    QVariantMap selection{
+        {"pnlNo", 0}, {"pnlItemNo", 1}, {"pnlPrmNo", 0}, {"pnlAssign", 4}, {"pnlSelectNo", 2}};
     ASSERT_TRUE(hub->set("cmd_PnlPrm", selection));
     ASSERT_TRUE(hub->set("cmd_PnlStore", keys));
 
@@ -291,7 +294,8 @@ TEST_F(PnlContents, unassignedLevelsReadWithTheirDefaultsAndASelectionCodeWithou
 // Never read past the table of names.
 TEST_F(PnlContents, aStoredSensitivityOutsideTheTableFailsTheRead)
 {
-    ASSERT_EQ(set(dimmerTexts(), {switchItem(""), switchItem(""), levelItem()}).value("result"), "ok");
+    ASSERT_EQ(
+        set(dimmerTexts(), {switchItem(""), switchItem(""), levelItem()}).value("result"), "ok");
     QVariantMap keys{{"libID", pnlLibGuid(3)}, {"pnlNo", 0}};
     QVariantMap level = storedItem(3, 0, 2);
     level.insert("sensitivity", 7u);
@@ -328,10 +332,14 @@ TEST_F(PnlContents, aRequestWithOneBadTextFailsAndWritesNothing)
         {"-5sec", dimmerTexts({{"inactive_time", "-5sec"}}), changed},
         {"lock 2", dimmerTexts({{"lock", "2"}}), changed},
         {"inactive x", dimmerTexts({{"inactive", "x"}}), changed},
-        {"sens mid", dimmerTexts(), {switchItem("Output Ch ON", "3"), switchItem(""), levelItem({{"sens", "mid"}})}},
-        {"upper x", dimmerTexts(), {switchItem("Output Ch ON", "3"), switchItem(""), levelItem({{"upper", "x"}})}},
-        {"nominal_led 0", dimmerTexts(), {switchItem("Output Ch ON", "3"), switchItem(""), levelItem({{"nominal_led", "0"}})}},
-        {"level without type", dimmerTexts(), {switchItem("Output Ch ON", "3"), switchItem(""), levelItem({{"type", ""}})}},
+        {"sens mid", dimmerTexts(),
+            {switchItem("Output Ch ON", "3"), switchItem(""), levelItem({{"sens", "mid"}})}},
+        {"upper x", dimmerTexts(),
+            {switchItem("Output Ch ON", "3"), switchItem(""), levelItem({{"upper", "x"}})}},
+        {"nominal_led 0", dimmerTexts(),
+            {switchItem("Output Ch ON", "3"), switchItem(""), levelItem({{"nominal_led", "0"}})}},
+        {"level without type", dimmerTexts(),
+            {switchItem("Output Ch ON", "3"), switchItem(""), levelItem({{"type", ""}})}},
         {"unknown type", dimmerTexts(), {switchItem("Output Ch ON", "3"), switchItem("Output ON")}},
         {"preset x", dimmerTexts(), good(switchItem("Preset Recall", "x"))},
         {"unknown channel", dimmerTexts(), good(switchItem("Output Ch ON", "9"))},
@@ -356,7 +364,8 @@ TEST_F(PnlContents, aRequestWithOneBadTextFailsAndWritesNothing)
 
 TEST_F(PnlContents, switchesAreNumberedFirstWhateverTheOrderOfTheElements)
 {
-    ASSERT_EQ(set(dimmerTexts(), {levelItem(), switchItem("Output Ch ON", "1"), switchItem("SD Song Pause")})
+    ASSERT_EQ(set(dimmerTexts(),
+                  {levelItem(), switchItem("Output Ch ON", "1"), switchItem("SD Song Pause")})
                   .value("result"),
         "ok");
     EXPECT_EQ(storedItem(3, 0, 0).value("pnlAssign").toUInt(), 1u);
@@ -384,8 +393,8 @@ TEST_F(PnlContents, aWriteKeepsTheOtherPanelsOfItsOwnSlot)
         "ok");
     ASSERT_EQ(set(second, {switchItem("Output Ch ON", "3")}).value("result"), "ok");
     ASSERT_EQ(get("3", "0").value("result"), "ok");
-    ASSERT_EQ(set(dimmerTexts({{"no", "4"}}), {switchItem("Preset Recall", "1")}).value("result"),
-        "ok");
+    ASSERT_EQ(
+        set(dimmerTexts({{"no", "4"}}), {switchItem("Preset Recall", "1")}).value("result"), "ok");
     EXPECT_EQ(storedItem(4, 1, 0).value("xPos").toUInt(), 0u);
     EXPECT_EQ(storedItem(3, 1, 0).value("xPos").toUInt(), 3u);
 }
@@ -395,16 +404,16 @@ TEST_F(PnlContents, aWriteKeepsTheOtherPanelsOfItsOwnSlot)
 TEST_F(PnlContents, savingTheSamePageTwiceWritesOnlyTheRecallAndTheStore)
 {
     recordingData data;
-    data.setAnswer([this](const QString &op, const QString &cmd, QVariantMap &map,
-                       QList<QVariantMap> &list) {
-        if (op == "get")
-            return hub->get(cmd, map);
-        if (op == "set")
-            return hub->set(cmd, map);
-        if (op == "getList")
-            return hub->getList(cmd, map, list);
-        return false; // nothing else is expected
-    });
+    data.setAnswer(
+        [this](const QString &op, const QString &cmd, QVariantMap &map, QList<QVariantMap> &list) {
+            if (op == "get")
+                return hub->get(cmd, map);
+            if (op == "set")
+                return hub->set(cmd, map);
+            if (op == "getList")
+                return hub->getList(cmd, map, list);
+            return false; // nothing else is expected
+        });
     descContainer devices;
     uiDescContainer uiDescs{QStringLiteral(QAD_EDITOR_DIR)};
     ntvcmd_pnl handler("A", "QAD2470", QAD_EDITOR_DIR, &devices, &uiDescs, &data, nullptr);
@@ -419,7 +428,8 @@ TEST_F(PnlContents, savingTheSamePageTwiceWritesOnlyTheRecallAndTheStore)
 
     ASSERT_TRUE(handler.exec("set_pnl_lib", request, "area"));
     EXPECT_EQ(writes(),
-        QStringList({"set cmd_PnlRecall", "set cmd_PnlDimmer", "set cmd_PnlPrm", "set cmd_PnlStore"}));
+        QStringList(
+            {"set cmd_PnlRecall", "set cmd_PnlDimmer", "set cmd_PnlPrm", "set cmd_PnlStore"}));
     data.clear();
     ASSERT_TRUE(handler.exec("set_pnl_lib", request, "area"));
     EXPECT_EQ(writes(), QStringList({"set cmd_PnlRecall", "set cmd_PnlStore"}));

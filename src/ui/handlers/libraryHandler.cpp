@@ -21,8 +21,8 @@ bool libraryHandler::readSlot(const QString &text, int &slot, QString &guid) con
     return true;
 }
 
-bool libraryHandler::sendAndWaitForSlot(const QString &report, int slot,
-    const QString &htmlType, const std::function<bool()> &send)
+bool libraryHandler::sendAndWaitForSlot(
+    const QString &report, int slot, const QString &htmlType, const std::function<bool()> &send)
 {
     return sendAndWait(pendingName(report, slot), htmlType, send);
 }

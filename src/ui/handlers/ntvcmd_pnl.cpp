@@ -16,7 +16,6 @@ namespace {
 const QString cmdInfo = QStringLiteral("cmd_PnlInfo");
 const QString area = QStringLiteral("area");
 const QString wizard = QStringLiteral("wizard");
-constexpr int labelLimit = 32;
 
 const QString getConfigReply
     = QStringLiteral(R"({"cmd":"get_pnl_config_reply", "guid":"%1", "pnls":[%2], "result":"%3"})");
@@ -52,6 +51,11 @@ bool ntvcmd_pnl::notify(const QString &name, const QVariantMap &data)
     if (name == QLatin1String("ntf_DelPnl"))
         return replyDeleted(data);
     return false;
+}
+
+QString ntvcmd_pnl::attribute(const QDomElement &element, const char *name)
+{
+    return element.attribute(QLatin1String(name));
 }
 
 QString ntvcmd_pnl::libGuid(int slot) const
@@ -120,11 +124,11 @@ bool ntvcmd_pnl::panelsFromRequest(
 bool ntvcmd_pnl::panelFromElement(const QDomElement &element, QVariantMap &panel, bool &changed)
 {
     quint32 number = 0;
-    const QString model = element.attribute(QStringLiteral("model"));
-    if (!readDecimalNumber(element.attribute(QStringLiteral("id")), number)
+    const QString model = attribute(element, "model");
+    if (!readDecimalNumber(attribute(element, "id"), number)
         || (!model.isEmpty() && !isSafeFileName(model)))
         return false;
-    const QString label = pageValues::truncateLabel(element.attribute(QStringLiteral("label")), labelLimit);
+    const QString label = pageValues::truncateLabel(attribute(element, "label"), labelLimit);
     panel = {{QStringLiteral("pnlNo"), number}, {QStringLiteral("devModel"), model},
         {QStringLiteral("name"), pageValues::unescapeQuot(label)}};
     QVariantMap current{{QStringLiteral("pnlNo"), number}};

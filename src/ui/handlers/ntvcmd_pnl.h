@@ -63,6 +63,11 @@ protected:
 private:
     using command = bool (ntvcmd_pnl::*)(const QDomElement &args, const QString &htmlType);
 
+    // Labels of panels and libraries are cut to fit this many bytes with the
+    // device's terminating zero.
+    static constexpr int labelLimit = 32;
+    static QString attribute(const QDomElement &element, const char *name);
+
     // The keys of one panel of one library; false for a slot or panel number
     // that is not strictly a number (or a slot outside 0..31).
     bool panelKeys(const QDomElement &args, QVariantMap &keys) const;
@@ -96,7 +101,7 @@ private:
     bool levelItemToJson(const QVariantMap &keys, quint32 number, QStringList &out);
     bool switchPrmToUi(const QVariantMap &stored, QString &type, QString &prm, QString &prm2);
     bool levelPrmToUi(const QVariantMap &stored, QStringList &texts);
-    void replyLib(const QString &templateText, const QDomElement &args,
-        const QStringList &dimmer, const QStringList &switches, const QStringList &levels,
-        bool success, const QString &htmlType);
+    void replyLib(const QString &templateText, const QDomElement &args, const QStringList &dimmer,
+        const QStringList &switches, const QStringList &levels, bool success,
+        const QString &htmlType);
 };

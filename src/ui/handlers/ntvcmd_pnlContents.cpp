@@ -89,8 +89,7 @@ const assignType levelTypes[] = {
     {"Fx RTN Send Level", levelPrm, "prm2", 1},
 };
 
-template <size_t N>
-const assignType *typeOf(const assignType (&table)[N], const QString &name)
+template <size_t N> const assignType *typeOf(const assignType (&table)[N], const QString &name)
 {
     for (const assignType &row : table) {
         if (name == QLatin1String(row.name))
@@ -108,11 +107,6 @@ QString nameOfCode(quint32 code)
     return QString();
 }
 
-QString attribute(const QDomElement &element, const char *name)
-{
-    return element.attribute(QLatin1String(name));
-}
-
 // A page's panel LED number counts from 1, the model's from 0.
 bool ledFromPage(const QString &text, quint32 &led)
 {
@@ -121,11 +115,6 @@ bool ledFromPage(const QString &text, quint32 &led)
         return false;
     led = number - 1;
     return true;
-}
-
-bool flagFromPage(const QString &text, bool &flag)
-{
-    return pageValues::textToBool(text, flag);
 }
 
 QString flagText(bool flag)
@@ -236,16 +225,16 @@ bool ntvcmd_pnl::setLib(const QDomElement &args, const QString &htmlType)
     for (int i = 0; success && i < switchElements.size(); ++i) {
         QVariantMap item;
         success = items.size() < count
-            && setSwitchItem(switchElements.at(i).toElement(), keys, quint32(items.size()), item,
-                switches);
+            && setSwitchItem(
+                switchElements.at(i).toElement(), keys, quint32(items.size()), item, switches);
         items.append(item);
     }
     const QDomNodeList levelElements = request.elementsByTagName(QStringLiteral("v"));
     for (int i = 0; success && i < levelElements.size(); ++i) {
         QVariantMap item;
         success = items.size() < count
-            && setLevelItem(levelElements.at(i).toElement(), keys, quint32(items.size()), item,
-                levels);
+            && setLevelItem(
+                levelElements.at(i).toElement(), keys, quint32(items.size()), item, levels);
         items.append(item);
     }
     success = success && ensureLib(keys, false) && writeDimmer(dimmer);
@@ -262,7 +251,8 @@ bool ntvcmd_pnl::setLib(const QDomElement &args, const QString &htmlType)
     return success;
 }
 
-bool ntvcmd_pnl::dimmerFromPage(const QDomElement &args, const QVariantMap &keys, QVariantMap &dimmer)
+bool ntvcmd_pnl::dimmerFromPage(
+    const QDomElement &args, const QVariantMap &keys, QVariantMap &dimmer)
 {
     quint32 led = 0;
     quint32 inactiveLed = 0;
@@ -271,8 +261,8 @@ bool ntvcmd_pnl::dimmerFromPage(const QDomElement &args, const QVariantMap &keys
     QTime waitTime;
     if (!ledFromPage(attribute(args, "led"), led)
         || !ledFromPage(attribute(args, "inactive_led"), inactiveLed)
-        || !flagFromPage(attribute(args, "inactive"), inactive)
-        || !flagFromPage(attribute(args, "lock"), lock)
+        || !pageValues::textToBool(attribute(args, "inactive"), inactive)
+        || !pageValues::textToBool(attribute(args, "lock"), lock)
         || !textToWaitTime(attribute(args, "inactive_time"), waitTime))
         return false;
     dimmer = keys;
@@ -312,8 +302,8 @@ bool ntvcmd_pnl::itemCount(const QVariantMap &keys, int &count)
     return true;
 }
 
-bool ntvcmd_pnl::setSwitchItem(const QDomElement &element, const QVariantMap &keys,
-    quint32 number, QVariantMap &item, QStringList &echo)
+bool ntvcmd_pnl::setSwitchItem(const QDomElement &element, const QVariantMap &keys, quint32 number,
+    QVariantMap &item, QStringList &echo)
 {
     const assignType *type = typeOf(switchTypes, attribute(element, "type"));
     if (!type)
@@ -350,8 +340,8 @@ bool ntvcmd_pnl::setSwitchItem(const QDomElement &element, const QVariantMap &ke
     }
 }
 
-bool ntvcmd_pnl::setLevelItem(const QDomElement &element, const QVariantMap &keys,
-    quint32 number, QVariantMap &item, QStringList &echo)
+bool ntvcmd_pnl::setLevelItem(const QDomElement &element, const QVariantMap &keys, quint32 number,
+    QVariantMap &item, QStringList &echo)
 {
     const assignType *type = typeOf(levelTypes, attribute(element, "type"));
     if (!type)
@@ -387,8 +377,7 @@ bool ntvcmd_pnl::resolveItemPrm(
         || !getUiPrm(target, model, item.value(QStringLiteral("addrIdName")).toString(), uiPrm)
         || uiPrm.value(QStringLiteral("address")).toString().isEmpty())
         return false;
-    if (sendKind >= 0
-        && !pageValues::fillPrmAddress(sendKind, attribute(element, "prm"), uiPrm))
+    if (sendKind >= 0 && !pageValues::fillPrmAddress(sendKind, attribute(element, "prm"), uiPrm))
         return false;
     QVariantMap address;
     if (!pageValues::addressToPrm(uiPrm, address) || !numericAddress(address))
@@ -411,9 +400,9 @@ bool ntvcmd_pnl::levelValuesToModel(
     if (!pageValues::textToValue(uiPrm, attribute(element, "upper"), upper)
         || !pageValues::textToValue(uiPrm, attribute(element, "lower"), lower)
         || !pageValues::textToValue(uiPrm, attribute(element, "nominal_val"), nominal)
-        || !flagFromPage(attribute(element, "mute"), mute)
-        || !flagFromPage(attribute(element, "nominal"), nominalOn)
-        || !flagFromPage(attribute(element, "accel"), acceleration)
+        || !pageValues::textToBool(attribute(element, "mute"), mute)
+        || !pageValues::textToBool(attribute(element, "nominal"), nominalOn)
+        || !pageValues::textToBool(attribute(element, "accel"), acceleration)
         || !ledFromPage(attribute(element, "nominal_led"), nominalPos)
         || !textToSensitivity(attribute(element, "sens"), sensitivity))
         return false;
@@ -429,12 +418,12 @@ bool ntvcmd_pnl::levelValuesToModel(
 bool ntvcmd_pnl::getLib(const QDomElement &args, const QString &htmlType)
 {
     QVariantMap keys;
-    QStringList dimmer;
+    QStringList dimmer(5); // empty until read
     QStringList switches;
     QStringList levels;
     QList<QVariantMap> items;
-    bool success = iData && panelKeys(args, keys) && ensureLib(keys, true)
-        && readDimmer(keys, dimmer);
+    bool success
+        = iData && panelKeys(args, keys) && ensureLib(keys, true) && readDimmer(keys, dimmer);
     if (success) {
         QVariantMap request = keys;
         success = iData->getList(cmdItem, request, items);
@@ -448,8 +437,6 @@ bool ntvcmd_pnl::getLib(const QDomElement &args, const QString &htmlType)
         else
             success = levelItemToJson(keys, quint32(i), levels);
     }
-    while (dimmer.size() < 5)
-        dimmer << QString();
     replyLib(getReply, args, dimmer, switches, levels, success, htmlType);
     return success;
 }
@@ -518,12 +505,13 @@ bool ntvcmd_pnl::switchItemToJson(const QVariantMap &keys, quint32 number, QStri
             break; // a level's or a selection's code has no switch name
         }
     }
-    out << switchJson({stored.value(QStringLiteral("devUID")).toString(), type, prm, prm2,
-        QStringLiteral("0")});
+    out << switchJson(
+        {stored.value(QStringLiteral("devUID")).toString(), type, prm, prm2, QStringLiteral("0")});
     return success;
 }
 
-bool ntvcmd_pnl::switchPrmToUi(const QVariantMap &stored, QString &type, QString &prm, QString &prm2)
+bool ntvcmd_pnl::switchPrmToUi(
+    const QVariantMap &stored, QString &type, QString &prm, QString &prm2)
 {
     QString id;
     if (!findUiPrmId(stored, id))
@@ -545,9 +533,8 @@ bool ntvcmd_pnl::levelItemToJson(const QVariantMap &keys, quint32 number, QStrin
     if (success && code == noAssign) {
         // What an unassigned level control does when it is assigned.
         texts = {QString(), QStringLiteral("No Assign"), QString(), QString(),
-            QStringLiteral("10db"), QStringLiteral("0db"), QStringLiteral("0"),
-            QStringLiteral("0"), QStringLiteral("0db"), QStringLiteral("4"), QStringLiteral("Mid"),
-            QStringLiteral("1")};
+            QStringLiteral("10db"), QStringLiteral("0db"), QStringLiteral("0"), QStringLiteral("0"),
+            QStringLiteral("0db"), QStringLiteral("4"), QStringLiteral("Mid"), QStringLiteral("1")};
     } else if (success && code == levelPrm) {
         success = levelPrmToUi(stored, texts);
     }
@@ -594,8 +581,8 @@ bool ntvcmd_pnl::levelPrmToUi(const QVariantMap &stored, QStringList &texts)
 }
 
 void ntvcmd_pnl::replyLib(const QString &templateText, const QDomElement &args,
-    const QStringList &dimmer, const QStringList &switches, const QStringList &levels,
-    bool success, const QString &htmlType)
+    const QStringList &dimmer, const QStringList &switches, const QStringList &levels, bool success,
+    const QString &htmlType)
 {
     jsonReply reply(templateText);
     reply.text(attribute(args, "guid")).text(attribute(args, "id")).text(attribute(args, "no"));

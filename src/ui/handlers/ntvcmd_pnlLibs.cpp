@@ -15,7 +15,6 @@ const QString ntfAdded = QStringLiteral("ntf_AddPnl");
 const QString ntfDeleted = QStringLiteral("ntf_DelPnl");
 const QString keyId = QStringLiteral("libID");
 const QString keyName = QStringLiteral("name");
-constexpr int labelLimit = 32;
 
 const QString listReply
     = QStringLiteral(R"({"cmd":"enum_pnl_libs_reply", "guid":"%1", "libs":[%2], "result":"%3"})");
@@ -27,11 +26,6 @@ const QString renameReply = QStringLiteral(
     R"({"cmd":"rename_pnl_lib_reply", "guid":"%1", "no":"%2", "label":"%3", "result":"%4"})");
 const QString duplicateReply = QStringLiteral(
     R"({"cmd":"dup_pnl_lib_reply", "guid":"%1", "src":"%2", "dst":"%3","label":"%4", "result":"%5"})");
-
-QString attribute(const QDomElement &args, const char *name)
-{
-    return args.attribute(QLatin1String(name));
-}
 
 } // namespace
 
@@ -135,8 +129,7 @@ bool ntvcmd_pnl::dupLib(const QDomElement &args, const QString &htmlType)
         QVariantMap paste{{keyId, destination}};
         QVariantMap library{{keyId, destination}, {keyName, name}};
         success = iData->set(QStringLiteral("cmd_PnlCopy"), copy)
-            && iData->set(QStringLiteral("cmd_PnlPaste"), paste)
-            && iData->set(cmdLibrary, library);
+            && iData->set(QStringLiteral("cmd_PnlPaste"), paste) && iData->set(cmdLibrary, library);
     }
     emit signalNotify(jsonReply(duplicateReply)
                           .text(attribute(args, "guid"))
