@@ -6,7 +6,6 @@
 
 #include "interfaces.h"
 #include "jsonText.h"
-#include "libSlots.h"
 #include "mapGetters.h"
 #include "pageValues.h"
 #include "stringHelpers.h"
