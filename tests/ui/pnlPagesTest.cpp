@@ -148,8 +148,9 @@ TEST_F(PnlConfig, theAreaAndWizardPagesHearEachOthersChanges)
         for (auto *page : {list.get(), wizard.get(), other.get()}) {
             if (page == row.asker)
                 continue;
-            if (row.alsoHear.contains(page))
+            if (row.alsoHear.contains(page)) {
                 EXPECT_TRUE(page->waitForFrames(before.value(page) + 1, pageAnswerWaitMs));
+            }
             const QStringList heard = framesSince(*page, before.value(page));
             EXPECT_EQ(heard, row.alsoHear.contains(page) ? QStringList{reply} : QStringList());
         }
