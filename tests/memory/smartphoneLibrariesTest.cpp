@@ -2,7 +2,10 @@
 #include "libraryList.h"
 #include "libSlots.h"
 #include "md5.h"
+#include "messageLog.h"
 #include "playerFixture.h"
+#include "scp.h"
+#include "scpLibs.h"
 #include "smartphoneSupport.h"
 
 #include <QRegularExpression>
@@ -275,6 +278,39 @@ TEST_F(SmartphoneLibraries, aProjectLoadDeletesTheDefaultFileAndListsTheProjects
     ASSERT_TRUE(root->loadProject("cmd_LoadProject", {}, top));
     EXPECT_FALSE(entryExists(fileOf(slot0)));
     EXPECT_EQ(libraries(), QList<QVariantMap>({library("X", "Untitled"), library("Y", "again")}));
+}
+
+// Only a descriptor that declares smartphone panels gets the default
+// library; a list without its root says so and stays empty.
+TEST(SmartphoneLibraryList, theDefaultLibraryNeedsDeclaredPanelsAndARoot)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(QDir(temp.path()).mkpath("DEV"));
+    vCptMems virtualMemory;
+    vMemMP3Player player(virtualMemory);
+    scp branch(nullptr, temp.path(), "DEV", QString(), &player, nullptr);
+    QVariantMap keys;
+    for (const char *declared : {"", "<SCP num=\"0\"/>"}) {
+        SCOPED_TRACE(declared);
+        deviceDescriptor descriptor;
+        ASSERT_TRUE(descriptor.setContent(QStringLiteral("<Dev>%1</Dev>").arg(declared)));
+        scpLibs list(&descriptor, &branch, nullptr);
+        QList<QVariantMap> libraries;
+        EXPECT_TRUE(list.getList("cmd_ScpLib", keys, libraries));
+        EXPECT_TRUE(libraries.isEmpty());
+    }
+    EXPECT_TRUE(QDir(temp.filePath("DEV/scp")).isEmpty());
+
+    messageLog messages;
+    deviceDescriptor descriptor;
+    ASSERT_TRUE(descriptor.setContent(QStringLiteral("<Dev><SCP num=\"8\"/></Dev>")));
+    scpLibs orphan(&descriptor, nullptr, nullptr);
+    EXPECT_TRUE(messages.contains("scpLibs::scpLibs() scp memory error"));
+    QList<QVariantMap> libraries;
+    EXPECT_TRUE(orphan.getList("cmd_ScpLib", keys, libraries));
+    EXPECT_TRUE(libraries.isEmpty());
+    QVariantMap add{{"libID", "A"}, {"name", "a"}};
+    EXPECT_FALSE(orphan.add("cmd_ScpLib", add));
 }
 
 } // namespace

@@ -30,8 +30,8 @@ bool libraryFiles::store(const QVariantMap &map)
 }
 
 // The references come back before the settings, which look their songs up
-// through them. A reset comes first, so a file that cannot be read leaves
-// defaults rather than the previous library's settings.
+// through them. Where the family resets first, a file that cannot be read
+// leaves defaults rather than the previous library's settings.
 bool libraryFiles::recall(const QVariantMap &map)
 {
     QString path;
