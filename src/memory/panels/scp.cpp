@@ -60,8 +60,9 @@ bool scp::get(const QString &cmd, QVariantMap &map)
 {
     if (cmd == cmdData)
         return m_files && m_files->readData(map);
+    // An empty file has no digest: the device takes it for a missing one.
     if (cmd == cmdDigest)
-        return digest(map);
+        return m_files && m_files->digest(map);
     return basedItem::get(cmd, map);
 }
 
@@ -89,11 +90,4 @@ bool scp::saveProject(const QString &cmd, QDomElement &parent)
 bool scp::loadProject(const QString &cmd, const QDomElement &element)
 {
     return cmd != cmdRecall || (m_pages && m_pages->loadProject(cmd, element));
-}
-
-// The device takes an empty library file for a missing one.
-bool scp::digest(QVariantMap &map)
-{
-    return m_files && m_files->digest(map)
-        && !map.value(QStringLiteral("data")).toByteArray().isEmpty();
 }

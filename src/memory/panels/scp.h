@@ -42,8 +42,6 @@ public:
     QString libraryFolder() const { return m_files ? m_folder : QString(); }
 
 private:
-    bool digest(QVariantMap &map);
-
     QString m_folder;
     libVMemAdapter m_adapter;
     std::unique_ptr<scpPages> m_pages;
