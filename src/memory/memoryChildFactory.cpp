@@ -4,6 +4,8 @@
 #include "pnl.h"
 #include "pnlLibs.h"
 #include "scenes.h"
+#include "scp.h"
+#include "scpLibs.h"
 #include "vMemMP3Player.h"
 
 memoryChildFactory::memoryChildFactory(vCptMems &virtualMemory)
@@ -33,5 +35,11 @@ basedItem *memoryChildFactory::createChild(
     if (which == deviceChild::panelLibs)
         return new pnlLibs(context.descriptor,
             dynamic_cast<pnl *>(context.child(deviceChild::panels)), context.owner);
+    if (which == deviceChild::scpPanels)
+        return new scp(context.descriptor, context.wkFolder, context.devUID, context.extFileFolder,
+            dynamic_cast<vMemMP3Player *>(context.player), context.owner);
+    if (which == deviceChild::scpLibs)
+        return new scpLibs(context.descriptor,
+            dynamic_cast<scp *>(context.child(deviceChild::scpPanels)), context.owner);
     return deviceChildFactory::createChild(which, context);
 }

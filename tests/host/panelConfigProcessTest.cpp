@@ -17,14 +17,14 @@ struct savedConfiguration
     QStringList panels; // each "pnl" of it as "name=value ..." in name order
 };
 
-// Each "pnlLib" of the saved library list as "libID name".
-QStringList librariesIn(const QByteArray &frame)
+// Each entry (by default "pnlLib") of the saved library list as "libID name".
+QStringList librariesIn(const QByteArray &frame, QLatin1String entry = QLatin1String("pnlLib"))
 {
     QStringList libraries;
     QXmlStreamReader reader(frame);
     while (!reader.atEnd()) {
         reader.readNext();
-        if (reader.isStartElement() && reader.name() == QLatin1String("pnlLib")) {
+        if (reader.isStartElement() && reader.name() == entry) {
             libraries << reader.attributes().value(QLatin1String("libID")).toString() + " "
                     + reader.attributes().value(QLatin1String("name")).toString();
         }
@@ -160,6 +160,33 @@ TEST_F(PanelConfigProcess, TheLibraryListTravelsWithTheProject)
     EXPECT_FALSE(QFile::exists(slot0));
     ASSERT_EQ(resultOf(QStringLiteral("save_project")), "ok");
     EXPECT_EQ(librariesIn(frame()), QStringList({"X x", "Y y"}));
+    closeAndWait();
+}
+
+// The smartphone panels' list works the same way: the default library's file
+// is there from the start, and a loaded list replaces it.
+TEST_F(PanelConfigProcess, TheSmartphoneLibraryListTravelsWithTheProject)
+{
+    start(41562);
+    const QString slot0 = work.filePath(
+        QStringLiteral("work/QAD-T1/scp/{5ACBB824-EC6C-4453-A2D9-CCA6F5212865}.xml"));
+    const QLatin1String entry("scpLib");
+    EXPECT_TRUE(QFile::exists(slot0));
+    ASSERT_EQ(resultOf(QStringLiteral("save_project")), "ok");
+    EXPECT_EQ(librariesIn(frame(), entry),
+        QStringList({"{5ACBB824-EC6C-4453-A2D9-CCA6F5212865} Untitled"}));
+
+    QByteArray bytes = frame();
+    const qsizetype start = bytes.indexOf("<scpLibs");
+    const qsizetype end = bytes.indexOf("</scpLibs>", start);
+    ASSERT_TRUE(start >= 0 && end > start) << bytes.constData();
+    bytes.replace(start, end + qsizetype(strlen("</scpLibs>")) - start,
+        "<scpLibs><scpLib libID=\"A\" name=\"a\"/><scpLib libID=\"B\" name=\"b\"/></scpLibs>");
+    ASSERT_TRUE(writeFrame(bytes));
+    ASSERT_EQ(resultOf(QStringLiteral("load_project")), "ok");
+    EXPECT_FALSE(QFile::exists(slot0));
+    ASSERT_EQ(resultOf(QStringLiteral("save_project")), "ok");
+    EXPECT_EQ(librariesIn(frame(), entry), QStringList({"A a", "B b"}));
     closeAndWait();
 }
 

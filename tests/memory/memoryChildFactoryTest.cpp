@@ -9,11 +9,10 @@ namespace {
 
 const QString editorDir = QStringLiteral(QAD_EDITOR_DIR);
 
-// The default children not built yet are nodes that refuse every command, and
-// without a hub to report to no engine memory is made; the root is still
-// complete, so the hub can run without them. The player library is real and
+// Without a hub to report to no engine memory is made; the root is still
+// complete, so the hub can run without it. The player library is real and
 // answers.
-TEST(MemoryChildFactory, childrenNotBuiltYetAnswerFalse)
+TEST(MemoryChildFactory, withoutAHubTheRootHasAPlayerButNoEngineMemory)
 {
     vCptMems virtualMemory;
     messageLog messages;
@@ -24,22 +23,6 @@ TEST(MemoryChildFactory, childrenNotBuiltYetAnswerFalse)
     EXPECT_TRUE(messages.contains("mems::mems() read descriptor error"));
     QVariantMap map{{"mem", "0"}, {"cpt", "0"}};
     EXPECT_FALSE(root.set("cmd_Prm", map));
-    for (const deviceChildRow &row : deviceChildTable()) {
-        if (row.which == deviceChild::memories || row.which == deviceChild::scenes
-            || row.which == deviceChild::panels || row.which == deviceChild::panelLibs)
-            continue;
-        if (row.which == deviceChild::gpiIns || row.which == deviceChild::gpiOuts
-            || row.which == deviceChild::scheduler)
-            continue;
-        for (const QString &cmd : row.commands) {
-            SCOPED_TRACE(cmd.toStdString());
-            QVariantMap request;
-            QList<QVariantMap> list;
-            EXPECT_FALSE(root.get(cmd, request));
-            EXPECT_FALSE(root.set(cmd, request));
-            EXPECT_FALSE(root.setList(cmd, request, list));
-        }
-    }
     EXPECT_TRUE(root.get("cmd_Mp3LibDat", map));
     EXPECT_TRUE(map.value("data").toByteArray().startsWith("<vMemMp3Player"));
     EXPECT_TRUE(root.get("cmd_UuidDesc", map));

@@ -152,6 +152,8 @@ protected:
         ASSERT_TRUE(hub->setList("cmd_PnlInfo", none, panels));
         QVariantMap library{{"libID", "L"}, {"name", "Lobby"}};
         ASSERT_TRUE(hub->add("cmd_PnlLib", library));
+        QVariantMap phone{{"libID", "S"}, {"name", "Phone"}};
+        ASSERT_TRUE(hub->add("cmd_ScpLib", phone));
     }
 
     // What the editor can read of the model: a changed parameter, the
@@ -179,6 +181,10 @@ protected:
         EXPECT_TRUE(hub->getList("cmd_PnlLib", keys, libraries));
         for (const QVariantMap &library : libraries)
             state.append("panel library " + mapText(library));
+        QList<QVariantMap> phoneLibraries;
+        EXPECT_TRUE(hub->getList("cmd_ScpLib", keys, phoneLibraries));
+        for (const QVariantMap &library : phoneLibraries)
+            state.append("phone library " + mapText(library));
         for (const char *gpi : {"cmd_GpiInInfo", "cmd_GpiOutInfo"}) {
             QList<QVariantMap> channels;
             EXPECT_TRUE(hub->getList(QLatin1String(gpi), keys, channels));

@@ -30,17 +30,24 @@ bool libraryFiles::store(const QVariantMap &map)
 }
 
 // The references come back before the settings, which look their songs up
-// through them.
+// through them. Where the family resets first, a file that cannot be read
+// leaves defaults rather than the previous library's settings.
 bool libraryFiles::recall(const QVariantMap &map)
 {
     QString path;
+    if (!pathOf(path, map))
+        return false;
+    if (!m_names.resetCmd.isEmpty()) {
+        QVariantMap none;
+        m_settings->set(m_names.resetCmd, none);
+    }
     QDomDocument document;
-    if (!pathOf(path, map) || !readDocument(document, path))
+    if (!readDocument(document, path))
         return false;
     const QDomElement root = document.documentElement();
     const QDomElement presets = root.firstChildElement(m_names.presets);
-    if (!presets.isNull())
-        m_adapter->fetchCptLibs(presets);
+    if (!presets.isNull() && !m_adapter->fetchCptLibs(presets))
+        return false;
     const QDomElement settings = root.firstChildElement(m_names.settings);
     return settings.isNull() || m_settings->loadProject(m_names.recallCmd, settings);
 }
@@ -79,6 +86,23 @@ bool libraryFiles::paste(const QVariantMap &map)
     if (!m_adapter->pasteCptLibs(presets, m_names.songOwner, m_copiedPresets))
         return false;
     return writeFile(path, stableXmlBytes(document));
+}
+
+libraryFiles::step libraryFiles::setStep(const QString &cmd) const
+{
+    if (cmd == m_names.storeCmd)
+        return &libraryFiles::store;
+    if (cmd == m_names.recallCmd)
+        return &libraryFiles::recall;
+    if (cmd == m_names.clearCmd)
+        return &libraryFiles::clear;
+    if (cmd == m_names.copyCmd)
+        return &libraryFiles::copy;
+    if (cmd == m_names.pasteCmd)
+        return &libraryFiles::paste;
+    if (cmd == m_names.dataCmd)
+        return &libraryFiles::writeData;
+    return nullptr;
 }
 
 bool libraryFiles::writeData(const QVariantMap &map)

@@ -16,6 +16,11 @@ struct libraryFileNames
     QString songOwner; // the player-library owner of pasted song presets
     QString storeCmd; // what the settings branch saves its element for
     QString recallCmd; // what it loads that element back for
+    QString clearCmd; // deletes a library file
+    QString copyCmd;
+    QString pasteCmd;
+    QString dataCmd; // a library file's raw bytes
+    QString resetCmd; // when set, brings the settings back to defaults before a recall
 };
 
 // One library file per library id, in one folder: the working copy of a
@@ -39,6 +44,10 @@ public:
     bool clear(const QVariantMap &map);
     bool copy(const QVariantMap &map);
     bool paste(const QVariantMap &map);
+
+    // The set request's file step, by the names' commands; null for none.
+    using step = bool (libraryFiles::*)(const QVariantMap &);
+    step setStep(const QString &cmd) const;
 
     bool writeData(const QVariantMap &map);
     bool readData(QVariantMap &map);

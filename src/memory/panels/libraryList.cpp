@@ -1,5 +1,7 @@
 #include "libraryList.h"
 
+#include "descItem.h"
+#include "deviceDescriptor.h"
 #include "fileHelpers.h"
 #include "logging.h"
 #include "mapGetters.h"
@@ -89,6 +91,13 @@ void libraryList::addDefault(const QString &id)
         return;
     QVariantMap map{{idKey, id}, {nameKey, QStringLiteral("Untitled")}};
     addLibrary(map);
+}
+
+bool libraryList::declaresPanels(const deviceDescriptor *descriptor, panelInfo info)
+{
+    descItem item;
+    return descriptor && (descriptor->*info)(item)
+        && item.value(QStringLiteral("num")).toUInt() > 0;
 }
 
 bool libraryList::add(const QString &cmd, QVariantMap &map)

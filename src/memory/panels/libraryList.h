@@ -8,6 +8,9 @@
 #include <QString>
 #include <QVariantMap>
 
+class descItem;
+class deviceDescriptor;
+
 // The names that tell one family of panel libraries from another: the
 // commands the collection answers, those it asks of its branch root (which
 // keeps the library files), its notifications and its list document.
@@ -77,6 +80,11 @@ protected:
 
     // Adds the library `id`, named "Untitled", unless its file is there.
     void addDefault(const QString &id);
+
+    // Whether the descriptor's element that `info` reads declares a non-zero
+    // "num" of panels.
+    using panelInfo = bool (deviceDescriptor::*)(descItem &) const;
+    static bool declaresPanels(const deviceDescriptor *descriptor, panelInfo info);
 
 private:
     bool addLibrary(QVariantMap &map);

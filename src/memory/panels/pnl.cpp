@@ -9,23 +9,16 @@
 #include "xmlHelpers.h"
 
 #include <QDomDocument>
-#include <QMap>
 
 using namespace pnlKeys;
 
 namespace {
 
-const libraryFileNames fileNames{
-    QStringLiteral("pnlPst"), tagPanels, QStringLiteral("pnlCpt"), songOwner, cmdStore, cmdRecall};
-
 const QString cmdData = QStringLiteral("cmd_PnlData");
 const QString cmdDigest = QStringLiteral("cmd_local_pnlMd5");
 
-using fileStep = bool (libraryFiles::*)(const QVariantMap &);
-const QMap<QString, fileStep> fileSteps{{cmdStore, &libraryFiles::store},
-    {cmdRecall, &libraryFiles::recall}, {cmdClear, &libraryFiles::clear},
-    {cmdCopy, &libraryFiles::copy}, {cmdPaste, &libraryFiles::paste},
-    {cmdData, &libraryFiles::writeData}};
+const libraryFileNames fileNames{QStringLiteral("pnlPst"), tagPanels, QStringLiteral("pnlCpt"),
+    songOwner, cmdStore, cmdRecall, cmdClear, cmdCopy, cmdPaste, cmdData, QString()};
 
 // Bit n for the n-th panel with a model; a panel past the 32nd has no bit.
 void markPanel(quint32 &mask, int position, const QVariantMap &panel)
@@ -79,7 +72,7 @@ bool pnl::set(const QString &cmd, QVariantMap &map)
 {
     if (cmd == cmdConfigData)
         return setConfigurationData(map);
-    if (const fileStep step = fileSteps.value(cmd))
+    if (const libraryFiles::step step = m_files->setStep(cmd))
         return (m_files.get()->*step)(map);
     return m_panels->set(cmd, map);
 }

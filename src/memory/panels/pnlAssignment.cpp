@@ -66,7 +66,7 @@ bool readNumber(const QVariantMap &map, const char *key, QVariantMap &attributes
 // player library under the preset id.
 bool readSong(const QVariantMap &map, QVariantMap &attributes, bool &needsSong)
 {
-    for (const char *key : {"devUID", "mem", "cpt"}) {
+    for (const char *key : songPlaceKeys) {
         if (!map.contains(QLatin1String(key)))
             return false;
         attributes.insert(QLatin1String(key), map.value(QLatin1String(key)));

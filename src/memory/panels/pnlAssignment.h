@@ -3,6 +3,15 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <array>
+
+// The keys of a device parameter's address in an assignment of either panel
+// family: the device, then the place of the parameter in its memory.
+inline constexpr std::array<const char *, 8> parameterAddressKeys{
+    "devUID", "mem", "cpt", "elm", "xPos", "yPos", "prmNo", "index"};
+// Where a song assignment's player is: the first three of them.
+inline constexpr std::array<const char *, 3> songPlaceKeys{"devUID", "mem", "cpt"};
+
 // What one slot of a panel item does when the control is operated, read from
 // a request or a library file's "pnlPrm" element. The whole assignment is
 // read before anything is kept, so a refused one leaves the slot as it was.

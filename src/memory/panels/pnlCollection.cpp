@@ -52,6 +52,16 @@ bool pnlCollection::buildNumbered(quint32 count, const childMaker &make)
     return true;
 }
 
+bool pnlCollection::setEvery(const QString &cmd, QVariantMap &map)
+{
+    const QMap<QString, basedItem *> all = children();
+    for (basedItem *child : all) {
+        if (!child->set(cmd, map))
+            return false;
+    }
+    return true;
+}
+
 bool pnlCollection::loadKeyed(const QString &cmd, const QList<QDomElement> &elements)
 {
     bool result = true;

@@ -37,6 +37,9 @@ protected:
     // first that fails, and the ones made before it stay.
     bool buildNumbered(quint32 count, const childMaker &make);
 
+    // The command to every child in key order; stops at the first refusal.
+    bool setEvery(const QString &cmd, QVariantMap &map);
+
     // Each element whose key attribute is not empty goes to the child of that
     // key; one naming no child is skipped. The answer is the last child's,
     // true when none was asked.

@@ -1,6 +1,5 @@
 #include "pnlLibs.h"
 
-#include "descItem.h"
 #include "deviceDescriptor.h"
 #include "libSlots.h"
 #include "pnl.h"
@@ -15,18 +14,11 @@ const libraryListNames names{QStringLiteral("pnlLibs"), QStringLiteral("pnl"),
     QStringLiteral("cmd_local_pnlMd5"), QStringLiteral("ntf_AddPnl"), QStringLiteral("ntf_DelPnl"),
     QStringLiteral("pnlLibs"), QStringLiteral("pnlLib")};
 
-bool hasPanels(deviceDescriptor *descriptor)
-{
-    descItem info;
-    return descriptor && descriptor->getPnlInfo(info)
-        && info.value(QStringLiteral("num")).toUInt() > 0;
-}
-
 } // namespace
 
 pnlLibs::pnlLibs(deviceDescriptor *descriptor, pnl *branch, basedItem *owner)
     : libraryList(names, branch, branch ? branch->libraryFolder() : QString(), owner)
 {
-    if (hasPanels(descriptor))
+    if (declaresPanels(descriptor, &deviceDescriptor::getPnlInfo))
         addDefault(pnlLibGuid(0));
 }

@@ -38,14 +38,8 @@ bool pnlModels::set(const QString &cmd, QVariantMap &map)
 {
     if (cmd == cmdConfigClear)
         return clearChildren() && buildPanels();
-    if (cmd == cmdInit) {
-        const QMap<QString, basedItem *> panels = children();
-        for (basedItem *panel : panels) {
-            if (!panel->set(cmd, map))
-                return false;
-        }
-        return true;
-    }
+    if (cmd == cmdInit)
+        return setEvery(cmd, map);
     return pnlCollection::set(cmd, map);
 }
 
