@@ -1,14 +1,19 @@
 // Parameter throughput and whole-memory preset size and time of one QAD2470
-// memory in the engine plug-in.
+// memory in the engine plug-in; the preset get also beside the preset set and
+// a plain copy of its bytes, measured in the same run.
 
+#include "echoAnchor.h"
 #include "interfaces.h"
 #include "memoryPlugins.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -76,6 +81,20 @@ void parameterSetGet(benchmark::State &state)
 }
 BENCHMARK(parameterSetGet);
 
+// Each call of `op` timed alone, in microseconds.
+template <typename Op> std::vector<double> timesUs(int count, Op op)
+{
+    std::vector<double> times;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < count; ++i) {
+        const qint64 start = clock.nsecsElapsed();
+        op();
+        times.push_back(double(clock.nsecsElapsed() - start) / 1000.0);
+    }
+    return times;
+}
+
 void presetGet(benchmark::State &state)
 {
     std::unique_ptr<QObject> object = makeMemory();
@@ -87,6 +106,38 @@ void presetGet(benchmark::State &state)
         size = map.value("PstData").toByteArray().size();
     }
     state.counters["bytes"] = double(size);
+
+    // In the same run: the get, the set of what it gave, and a plain copy of
+    // as many bytes, one after another, so that the ratios hold whatever the
+    // machine's load.
+    constexpr int count = 2000;
+    QVariantMap take;
+    memory->get("cmd_Preset", take);
+    const QByteArray bytes = take.value("PstData").toByteArray();
+    std::vector<char> target(size_t(bytes.size()));
+    const std::vector<double> getUs = timesUs(count, [&] {
+        QVariantMap map;
+        memory->get("cmd_Preset", map);
+        benchmark::DoNotOptimize(map);
+    });
+    const std::vector<double> setUs = timesUs(count, [&] {
+        QVariantMap map{{"PstData", bytes}, {"safe", true}, {"partial", true}};
+        memory->set("cmd_Preset", map);
+    });
+    const std::vector<double> copyUs = timesUs(count, [&] {
+        std::memcpy(target.data(), bytes.constData(), target.size());
+        benchmark::ClobberMemory();
+    });
+    const double getP50 = percentile(getUs, 0.5);
+    const double setP50 = percentile(setUs, 0.5);
+    const double copyP50 = percentile(copyUs, 0.5);
+    state.counters["get_p50_us"] = getP50;
+    state.counters["set_p50_us"] = setP50;
+    state.counters["copy_p50_us"] = copyP50;
+    if (setP50 > 0)
+        state.counters["get_vs_set_p50"] = getP50 / setP50;
+    if (copyP50 > 0)
+        state.counters["get_vs_copy_p50"] = getP50 / copyP50;
 }
 BENCHMARK(presetGet)->Unit(benchmark::kMillisecond);
 

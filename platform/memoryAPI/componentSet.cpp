@@ -28,19 +28,29 @@ void componentSet::write(quint32 cpt, int slot, const prmSlot &value, std::vecto
     changes.push_back({cpt, slot});
 }
 
+std::vector<componentSet::part> componentSet::parts() const
+{
+    std::vector<part> parts;
+    parts.reserve(m_components.size());
+    QHash<QString, quint16> ordinals;
+    for (const auto &[cpt, state] : m_components) {
+        Q_UNUSED(cpt);
+        part piece{&state, {}};
+        piece.header.kind = state.layout().kind();
+        piece.header.ordinal = ordinals[piece.header.kind]++;
+        parts.push_back(piece);
+    }
+    return parts;
+}
+
 template <typename Each>
 pstDocument componentSet::take(pstContent content, Each each) const
 {
     pstDocument document;
     document.content = content;
-    QHash<QString, quint16> ordinals;
-    for (const auto &[cpt, state] : m_components) {
-        Q_UNUSED(cpt);
-        const QString kind = state.layout().kind();
-        pstComponent component;
-        component.kind = kind;
-        component.ordinal = ordinals[kind]++;
-        each(state, component);
+    for (const part &piece : parts()) {
+        pstComponent component = piece.header;
+        each(*piece.state, component);
         document.components.append(component);
     }
     return document;
@@ -49,42 +59,80 @@ pstDocument componentSet::take(pstContent content, Each each) const
 namespace {
 
 // An entry naming the parameter slot i of a component, its content left empty.
-pstEntry addressedEntry(const componentState &state, int i)
+void addressEntry(const componentState &state, int i, pstEntry &entry)
 {
     const prmAddress address = state.addressOf(i);
-    pstEntry entry;
     entry.elm = address.elm;
     entry.x = address.x;
     entry.y = address.y;
     entry.prmNo = address.prmNo;
     entry.index = address.index;
-    return entry;
 }
+
+void valueEntry(const componentState &state, int i, pstEntry &entry)
+{
+    addressEntry(state, i, entry);
+    entry.type = state.prmAt(i).type;
+    entry.num = state.slot(i).num;
+    entry.text = state.slot(i).text;
+}
+
+void exbitEntry(const componentState &state, int i, pstEntry &entry)
+{
+    addressEntry(state, i, entry);
+    entry.exbit = state.slot(i).exbit;
+}
+
+using slotReader = void (*)(const componentState &, int, pstEntry &);
+
+// The memory's components as a blob, one entry per parameter slot read as it
+// is written: a whole preset is some thousands of entries, and a document of
+// them in between would cost far more than the blob.
+class slotSource : public pstSource
+{
+public:
+    slotSource(pstContent content, std::vector<componentSet::part> parts, slotReader read)
+        : m_content(content), m_parts(std::move(parts)), m_read(read)
+    {
+    }
+
+    pstContent content() const override { return m_content; }
+    int componentCount() const override { return int(m_parts.size()); }
+    const pstComponent &header(int c) const override { return m_parts[size_t(c)].header; }
+    quint32 entryCount(int c) const override
+    {
+        return quint32(m_parts[size_t(c)].state->slotCount());
+    }
+    void entry(int c, quint32 i, pstEntry &out) const override
+    {
+        m_read(*m_parts[size_t(c)].state, int(i), out);
+    }
+
+private:
+    pstContent m_content;
+    std::vector<componentSet::part> m_parts;
+    slotReader m_read;
+};
 
 } // namespace
 
 pstDocument componentSet::takeValues() const
 {
     return take(pstContent::values, [](const componentState &state, pstComponent &component) {
-        for (int i = 0; i < state.slotCount(); ++i) {
-            pstEntry entry = addressedEntry(state, i);
-            entry.type = state.prmAt(i).type;
-            entry.num = state.slot(i).num;
-            entry.text = state.slot(i).text;
-            component.entries.append(entry);
-        }
+        component.entries.resize(state.slotCount());
+        for (int i = 0; i < state.slotCount(); ++i)
+            valueEntry(state, i, component.entries[i]);
     });
 }
 
-pstDocument componentSet::takeExbits() const
+QByteArray componentSet::writeValues() const
 {
-    return take(pstContent::exbits, [](const componentState &state, pstComponent &component) {
-        for (int i = 0; i < state.slotCount(); ++i) {
-            pstEntry entry = addressedEntry(state, i);
-            entry.exbit = state.slot(i).exbit;
-            component.entries.append(entry);
-        }
-    });
+    return writePstData(slotSource(pstContent::values, parts(), &valueEntry));
+}
+
+QByteArray componentSet::writeExbits() const
+{
+    return writePstData(slotSource(pstContent::exbits, parts(), &exbitEntry));
 }
 
 pstDocument componentSet::takeFilter() const

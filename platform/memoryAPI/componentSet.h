@@ -26,7 +26,10 @@ public:
     void write(quint32 cpt, int slot, const prmSlot &value, std::vector<prmChange> &changes);
 
     pstDocument takeValues() const;
-    pstDocument takeExbits() const;
+    // The "PstData" of every value, or of every extension bits, written
+    // straight from the slots.
+    QByteArray writeValues() const;
+    QByteArray writeExbits() const;
     pstDocument takeFilter() const;
     pstDocument takeComponentPreset(quint32 cpt) const;
 
@@ -43,7 +46,16 @@ public:
 
     void loadDefaults(std::vector<prmChange> &changes);
 
+    // A component with its header: its kind and its ordinal among the
+    // memory's components of that kind.
+    struct part
+    {
+        const componentState *state;
+        pstComponent header;
+    };
+
 private:
+    std::vector<part> parts() const;
     pstComponent describe(const componentState &state, const QString &kind, quint16 ordinal) const;
     componentState *matching(const pstComponent &component, quint32 &cpt);
     void applyEntries(quint32 cpt, const pstComponent &component, pstContent content, bool spareSafe,

@@ -293,7 +293,7 @@ bool memApi::readPresetRequest(const QVariantMap &map, pstContent content, pstDo
 
 bool memApi::getPreset(QVariantMap &map)
 {
-    map.insert(QStringLiteral("PstData"), writePstData(m_components.takeValues()));
+    map.insert(QStringLiteral("PstData"), m_components.writeValues());
     return true;
 }
 
@@ -304,7 +304,7 @@ bool memApi::setPreset(QVariantMap &map)
 
 bool memApi::getExbit(QVariantMap &map)
 {
-    map.insert(QStringLiteral("PstData"), writePstData(m_components.takeExbits()));
+    map.insert(QStringLiteral("PstData"), m_components.writeExbits());
     return true;
 }
 

@@ -14,38 +14,56 @@ constexpr char magic[4] = {'Q', 'M', 'P', 'D'};
 constexpr quint8 currentVersion = 1;
 constexpr int headerSize = 8;
 
-class pstWriter
+// The two passes of a blob's writing share one description of its layout
+// (writeBlob): the first counts its bytes, the second fills an array of
+// exactly that size in place, so the blob is never grown or copied.
+class pstCounter
 {
 public:
+    qsizetype size = 0;
+
+    void u8(quint8) { size += 1; }
+    void u16(quint16) { size += 2; }
+    void u32(quint32) { size += 4; }
+    void u64(quint64) { size += 8; }
+    void raw(const char *, qsizetype length) { size += length; }
+};
+
+class pstFiller
+{
+public:
+    explicit pstFiller(qsizetype size) : bytes(size, Qt::Uninitialized), at(bytes.data()) { }
+
     QByteArray bytes;
 
-    void u8(quint8 value) { bytes.append(char(value)); }
-    void u16(quint16 value)
+    void u8(quint8 value) { *at++ = char(value); }
+    void u16(quint16 value) { put(value); }
+    void u32(quint32 value) { put(value); }
+    void u64(quint64 value) { put(value); }
+    void raw(const char *data, qsizetype length)
     {
-        char raw[2];
-        qToBigEndian(value, raw);
-        bytes.append(raw, 2);
+        std::memcpy(at, data, size_t(length));
+        at += length;
     }
-    void u32(quint32 value)
+    bool full() const { return at == bytes.constData() + bytes.size(); }
+
+private:
+    template <typename T> void put(T value)
     {
-        char raw[4];
-        qToBigEndian(value, raw);
-        bytes.append(raw, 4);
+        qToBigEndian(value, at);
+        at += sizeof(T);
     }
-    void u64(quint64 value)
-    {
-        char raw[8];
-        qToBigEndian(value, raw);
-        bytes.append(raw, 8);
-    }
-    void shortText(const QString &text, bool wide)
-    {
-        // Cut by whole characters so that the reader's UTF-8 check holds.
-        const QByteArray cut = utf8Truncate(text, (wide ? 0xFFFF : 0xFF) + 1);
-        wide ? u16(quint16(cut.size())) : u8(quint8(cut.size()));
-        bytes.append(cut);
-    }
+
+    char *at;
 };
+
+template <typename Out> void shortText(Out &out, const QString &text, bool wide)
+{
+    // Cut by whole characters so that the reader's UTF-8 check holds.
+    const QByteArray cut = utf8Truncate(text, (wide ? 0xFFFF : 0xFF) + 1);
+    wide ? out.u16(quint16(cut.size())) : out.u8(quint8(cut.size()));
+    out.raw(cut.constData(), cut.size());
+}
 
 class pstReader
 {
@@ -97,7 +115,7 @@ private:
     qsizetype pos = 0;
 };
 
-void writeValue(pstWriter &out, const pstEntry &entry)
+template <typename Out> void writeValue(Out &out, const pstEntry &entry)
 {
     switch (entry.type) {
     case 1:
@@ -135,7 +153,7 @@ void writeValue(pstWriter &out, const pstEntry &entry)
         break;
     }
     case 11:
-        out.shortText(entry.text, true);
+        shortText(out, entry.text, true);
         break;
     }
 }
@@ -215,7 +233,7 @@ bool readEntry(pstReader &in, pstContent content, pstEntry &entry)
     return in.u8(entry.type) && entry.type >= 1 && entry.type <= 12 && readValue(in, entry);
 }
 
-void writeEntry(pstWriter &out, pstContent content, const pstEntry &entry)
+template <typename Out> void writeEntry(Out &out, pstContent content, const pstEntry &entry)
 {
     out.u16(entry.elm);
     out.u16(entry.x);
@@ -234,27 +252,69 @@ void writeEntry(pstWriter &out, pstContent content, const pstEntry &entry)
     writeValue(out, entry);
 }
 
+template <typename Out> void writeBlob(Out &out, const pstSource &source)
+{
+    const pstContent content = source.content();
+    out.raw(magic, 4);
+    out.u8(currentVersion);
+    out.u8(quint8(content));
+    const int count = source.componentCount();
+    out.u16(quint16(count));
+    pstEntry entry;
+    for (int c = 0; c < count; ++c) {
+        const pstComponent &component = source.header(c);
+        shortText(out, component.kind, false);
+        out.u16(component.ordinal);
+        if (content == pstContent::componentPreset) {
+            shortText(out, component.name, false);
+            out.u16(component.cptLock);
+        }
+        const quint32 entries = source.entryCount(c);
+        out.u32(entries);
+        for (quint32 i = 0; i < entries; ++i) {
+            source.entry(c, i, entry);
+            writeEntry(out, content, entry);
+        }
+    }
+}
+
+// A parsed or assembled document as a source.
+class documentSource : public pstSource
+{
+public:
+    explicit documentSource(const pstDocument &document) : document(document) { }
+
+    pstContent content() const override { return document.content; }
+    int componentCount() const override { return int(document.components.size()); }
+    const pstComponent &header(int c) const override { return document.components.at(c); }
+    quint32 entryCount(int c) const override
+    {
+        return quint32(document.components.at(c).entries.size());
+    }
+    void entry(int c, quint32 i, pstEntry &out) const override
+    {
+        out = document.components.at(c).entries.at(qsizetype(i));
+    }
+
+private:
+    const pstDocument &document;
+};
+
 } // namespace
+
+QByteArray writePstData(const pstSource &source)
+{
+    pstCounter counter;
+    writeBlob(counter, source);
+    pstFiller filler(counter.size);
+    writeBlob(filler, source);
+    Q_ASSERT(filler.full());
+    return filler.bytes;
+}
 
 QByteArray writePstData(const pstDocument &document)
 {
-    pstWriter out;
-    out.bytes.append(magic, 4);
-    out.u8(currentVersion);
-    out.u8(quint8(document.content));
-    out.u16(quint16(document.components.size()));
-    for (const pstComponent &component : document.components) {
-        out.shortText(component.kind, false);
-        out.u16(component.ordinal);
-        if (document.content == pstContent::componentPreset) {
-            out.shortText(component.name, false);
-            out.u16(component.cptLock);
-        }
-        out.u32(quint32(component.entries.size()));
-        for (const pstEntry &entry : component.entries)
-            writeEntry(out, document.content, entry);
-    }
-    return out.bytes;
+    return writePstData(documentSource(document));
 }
 
 bool readPstData(const QByteArray &bytes, pstDocument &document, QString &error)

@@ -46,6 +46,24 @@ struct pstDocument
     QVector<pstComponent> components;
 };
 
+// A blob's content handed out piece by piece, so that a memory is written
+// straight from its parameters without a document in between. The writer
+// walks the source twice (once to size the blob, once to fill it): it must
+// give the same answers both times.
+class pstSource
+{
+public:
+    virtual ~pstSource() = default;
+    virtual pstContent content() const = 0;
+    virtual int componentCount() const = 0;
+    // Component c's header fields; its entries are not read.
+    virtual const pstComponent &header(int c) const = 0;
+    virtual quint32 entryCount(int c) const = 0;
+    // Sets every field the content writes.
+    virtual void entry(int c, quint32 i, pstEntry &out) const = 0;
+};
+
+QByteArray writePstData(const pstSource &source);
 QByteArray writePstData(const pstDocument &document);
 
 // Parses the whole blob before anything is used: a wrong magic or version,

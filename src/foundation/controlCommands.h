@@ -27,3 +27,9 @@ public:
     // into `attributes`; false and unchanged for an index out of range.
     bool at(int index, attributeMap &attributes) const;
 };
+
+// The attributes of every "ControlCommand" of a received message, in document
+// order, as the document form gives them, read in one pass without building a
+// tree: the host link reads every document it receives this way. Bytes that
+// do not parse, a DOCTYPE, or nesting deeper than maxXmlDepth give none.
+QList<attributeMap> receivedCommands(const QByteArray &bytes);

@@ -58,6 +58,8 @@ TEST_P(ControlCommandsReceived, countsAndReadsTheCommands)
     }
     EXPECT_EQ(document.append({{"command", "x"}}), row.appendable);
     EXPECT_EQ(document.count(), row.commands.size() + (row.appendable ? 1 : 0));
+    // The one-pass reader of the host link gives the same.
+    EXPECT_EQ(receivedCommands(row.bytes), row.commands);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ControlCommandsReceived,
@@ -74,6 +76,15 @@ INSTANTIATE_TEST_SUITE_P(Rows, ControlCommandsReceived,
             R"(<x><ControlCommand n="3"/></x></Other>)",
             {{{"n", "1"}}, {{"n", "2"}}, {{"n", "3"}}}, false},
         ReceivedRow{"rootWithoutCommands", "<ControlCommands/>", {}, true},
+        ReceivedRow{"declarationCommentAndPrefixedNames",
+            R"(<?xml version="1.0" encoding="UTF-8"?><!-- c --><ControlCommands>)"
+            R"(<ControlCommand a:b="1" c="x&#x3c;y"/><p:ControlCommand d="2"/>)"
+            R"(</ControlCommands>)",
+            {{{"a:b", "1"}, {"c", "x<y"}}}, true},
+        ReceivedRow{"commandsBeforeAFaultAreRefusedWithIt",
+            R"(<ControlCommands><ControlCommand command="a"/><ControlCommand command="b">)"
+            R"(</ControlCommands>)",
+            {}, false},
         ReceivedRow{"notWellFormed", "<ControlCommands><ControlCommand command=\"a\">", {}, false},
         ReceivedRow{"noBytes", "", {}, false}, ReceivedRow{"notXml", "\x01\x02 hello", {}, false},
         ReceivedRow{"doctypeIsRefused",

@@ -256,6 +256,10 @@ TEST(NestingDepth, aDeepHostLinkDocumentHoldsNoCommand)
     const controlCommands deep("<ControlCommands>" + inner + nested(100000, "<x>", "</x>")
         + "</ControlCommands>");
     EXPECT_EQ(deep.count(), 0);
+    EXPECT_EQ(receivedCommands("<ControlCommands>" + inner + "</ControlCommands>").size(), 1);
+    EXPECT_TRUE(receivedCommands("<ControlCommands>" + inner + nested(100000, "<x>", "</x>")
+        + "</ControlCommands>")
+                    .isEmpty());
 }
 
 } // namespace

@@ -84,6 +84,30 @@ TEST_F(engineTest, presetRoundTripRestoresAndReportsEachChange)
     EXPECT_TRUE(observer.seen.isEmpty());
 }
 
+// Texts of several bytes a character change the blob's size: what is taken
+// is whole (no byte short, none over) and gives every value back.
+TEST_F(engineTest, presetWithWideTextsIsTakenWholeAndRestoresEveryValue)
+{
+    const QString wide = QStringLiteral("B\u00fchne \u6771\u4eac \U0001F3B5");
+    ASSERT_TRUE(write(label, wide));
+    ASSERT_TRUE(write(threshold, -4000));
+    const QByteArray values = take("cmd_Preset");
+    const QByteArray exbits = take("cmd_Exbit");
+    ASSERT_TRUE(values.contains(wide.toUtf8()));
+
+    QVariantMap none;
+    ASSERT_TRUE(memory->set("cmd_CfgDefault", none));
+    ASSERT_NE(value(label).toString(), wide);
+    QVariantMap setValues{{"PstData", values}};
+    QVariantMap setExbits{{"PstData", exbits}};
+    ASSERT_TRUE(memory->set("cmd_Preset", setValues));
+    ASSERT_TRUE(memory->set("cmd_Exbit", setExbits));
+    EXPECT_EQ(value(label).toString(), wide);
+    EXPECT_EQ(value(threshold).toInt(), -4000);
+    EXPECT_EQ(take("cmd_Preset"), values);
+    EXPECT_EQ(take("cmd_Exbit"), exbits);
+}
+
 TEST_F(engineTest, recallWithSafeSparesMarkedComponentAndElement)
 {
     const QByteArray defaults = take("cmd_Preset");

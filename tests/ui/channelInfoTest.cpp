@@ -201,6 +201,37 @@ TEST_F(ChannelInfo, missingPairsOrDescriptorKeepEveryListAlignedAndAnswerNg)
     EXPECT_EQ(summary(ask()), "ng|" + zeros24 + "|00000000|00000000|00000000|00000000|00000000");
 }
 
+// The pairs are taken from the descriptor once it loads, not before: a page
+// that asked while it was missing gets the pairs on its next request. Pairs
+// past those a row shows (the descriptor lists them in address order) change
+// nothing, even when their address is bad.
+TEST_F(ChannelInfo, aDescriptorThatLoadsLaterIsReadThenAndUnshownPairsAreNotRead)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    open(folder.path());
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(summary(ask()), "ng|" + zeros24 + "|00000000|00000000|00000000|00000000|00000000");
+
+    QString matrixPairs;
+    for (int y = 0; y < 4; ++y)
+        matrixPairs += QStringLiteral(R"(<Pair address="0/20011/1/0/%1/0/0" ids=""/>)").arg(y);
+    ASSERT_TRUE(writeFile(folder.filePath("QAD2470.dui"),
+        QStringLiteral(R"(<UiDescriptor><Modes>
+             <Mode type="ST_Input"><Pair address="0/20010/1/0/0/0/0" ids="0/1"/>
+               <Pair address="0/20010/1/2/0/0/0" ids="2/3"/><Pair address="0/20010/1/4/0/0/0" ids="4/5"/>
+               <Pair address="0/20010/9" ids=""/></Mode>
+             <Mode type="Matrix">%1<Pair address="0/20011/1/0/99/0/0" ids=""/></Mode>
+             <Mode type="Output"><Pair address="0/20012/1/0/0/0/0" ids="0/1"/>
+               <Pair address="0/20012/1/1/0/0/0" ids="2/3"/><Pair address="0/20012/1/2/0/0/0" ids="4/5"/>
+               <Pair address="0/20012/1/3/0/0/0" ids="6/7"/></Mode>
+           </Modes></UiDescriptor>)")
+            .arg(matrixPairs)
+            .toUtf8()));
+    ASSERT_TRUE(setSwitch(outputPair[1], true));
+    EXPECT_EQ(summary(ask()), "ok|" + zeros24 + "|00000000|00110000|00000000|00000000|00000000");
+}
+
 // What a page adds to the command is not read; other commands of the handler
 // are not answered.
 TEST_F(ChannelInfo, otherCommandsStaySilentAndExtrasAreIgnored)

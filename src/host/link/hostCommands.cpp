@@ -34,13 +34,8 @@ const hostWrapper::dispatchRow hostWrapper::dispatchTable[] = {
 
 bool hostWrapper::receive(const QByteArray &bytes)
 {
-    const controlCommands document(bytes);
-    const int count = document.count();
-    for (int index = 0; index < count; ++index) {
-        hostMessage message;
-        document.at(index, message);
+    for (const hostMessage &message : receivedCommands(bytes))
         dispatch(message);
-    }
     return true;
 }
 

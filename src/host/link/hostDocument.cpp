@@ -36,6 +36,15 @@ QString escapedValue(const QString &value)
     return out;
 }
 
+void appendCommandLine(QString &text, const hostMessage &message)
+{
+    text += QLatin1String(" <ControlCommand");
+    for (auto it = message.cbegin(); it != message.cend(); ++it)
+        text += QLatin1Char(' ') + it.key() + QLatin1String("=\"") + escapedValue(it.value())
+            + QLatin1Char('"');
+    text += QLatin1String("/>\n");
+}
+
 } // namespace
 
 QByteArray hostDocumentBytes(const controlCommands &document)
@@ -47,12 +56,16 @@ QByteArray hostDocumentBytes(const controlCommands &document)
     for (int index = 0; index < count; ++index) {
         hostMessage message;
         document.at(index, message);
-        text += QLatin1String(" <ControlCommand");
-        for (auto it = message.cbegin(); it != message.cend(); ++it)
-            text += QLatin1Char(' ') + it.key() + QLatin1String("=\"") + escapedValue(it.value())
-                + QLatin1Char('"');
-        text += QLatin1String("/>\n");
+        appendCommandLine(text, message);
     }
+    text += QLatin1String("</ControlCommands>\n");
+    return text.toUtf8();
+}
+
+QByteArray hostMessageBytes(const hostMessage &message)
+{
+    QString text = QStringLiteral("<ControlCommands>\n");
+    appendCommandLine(text, message);
     text += QLatin1String("</ControlCommands>\n");
     return text.toUtf8();
 }

@@ -15,3 +15,6 @@ using hostMessage = attributeMap;
 // commands is the single line "<ControlCommands/>". Written here rather than by
 // the DOM so that the layout and the attribute order never change.
 QByteArray hostDocumentBytes(const controlCommands &document);
+// The same bytes for a document of the one message, written from the message
+// itself: a reply needs no document tree.
+QByteArray hostMessageBytes(const hostMessage &message);

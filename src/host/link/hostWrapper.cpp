@@ -270,9 +270,7 @@ void hostWrapper::getMemApiMemData(QList<QVariantMap> &list)
 
 bool hostWrapper::sendHostMessage(const hostMessage &message)
 {
-    controlCommands document;
-    document.append(message);
-    const QByteArray bytes = hostDocumentBytes(document);
+    const QByteArray bytes = hostMessageBytes(message);
     auto *tx = qobject_cast<ITx *>(m_client);
     return tx && tx->send(bytes);
 }
