@@ -97,7 +97,7 @@ TEST_F(GraphParameters, aThresholdPositionIsOneAcknowledgedWriteInWholeDecibels)
     const devsim::ParamAddress compOn = address(compressor, 0, 0, 6);
     ASSERT_TRUE(sim.state().parameters.setValueText(threshold, levelType, "-20"));
     ASSERT_TRUE(sim.state().parameters.setValueText(compOn, onOffType, "0"));
-    goOnline(41560);
+    goOnline(41587);
     ASSERT_FALSE(HasFatalFailure());
     const int logFrom = int(sim.log().entries().size());
     const QList<editorsim::HostMessage> replies
@@ -120,7 +120,7 @@ TEST_F(GraphParameters, aCrossoverShapeReadsAsASignedPosition)
 {
     ASSERT_TRUE(sim.state().parameters.setValueText(
         address(speakerProcessor, 2, 1, 7), shapeType, "0"));
-    goOnline(41561);
+    goOnline(41588);
     ASSERT_FALSE(HasFatalFailure());
     const QList<editorsim::HostMessage> replies
         = ask({request("get_prm", "EDITOR/0/40014/SpeakerProcessor_Band_HpfShape_1_0")});
@@ -137,7 +137,7 @@ TEST_F(GraphParameters, anOutputDelayTypedInMillisecondsReportsItsSubTimeItem)
     const devsim::ParamAddress time = address(outputDelay, 0, 0, 1);
     ASSERT_TRUE(sim.state().parameters.setValueText(time, microsecondsType, "0"));
     ASSERT_TRUE(sim.state().parameters.setValueText(address(outputDelay, 0, 0, 2), onOffType, "1"));
-    goOnline(41562);
+    goOnline(41589);
     ASSERT_FALSE(HasFatalFailure());
     QList<editorsim::HostMessage> replies = ask({request("regist_prm", "EDITOR/0/60003")});
     ASSERT_FALSE(replies.isEmpty());
