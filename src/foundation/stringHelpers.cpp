@@ -20,7 +20,10 @@ QString joinPair(const QString &first, const QString &second, const QString &sep
 QString sixDigitText(double value)
 {
     // Rounded from the exact binary value, a tie to even, as %g rounds it
-    // (58.90625 is 58.9062), and independent of the locale.
+    // (58.90625 is 58.9062), and independent of the locale. A negative zero
+    // is written as 0.
+    if (value == 0.0)
+        value = 0.0;
     char buffer[32];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
         std::chars_format::general, 6);
