@@ -67,7 +67,13 @@ void BaseGraph::writeHeader(QString &text)
 
 bool BaseGraph::pointText(QString &out, int x, int y)
 {
-    out = QStringLiteral("/%1:%2").arg(x).arg(y);
+    // Built from its parts: the editor redraws every point of a curve on
+    // each change, and a format string is parsed once per call.
+    out.clear();
+    out += QLatin1Char('/');
+    out += QString::number(x);
+    out += QLatin1Char(':');
+    out += QString::number(y);
     return true;
 }
 

@@ -35,6 +35,7 @@ bool WayGraph::getWayPoints(QString &text, int way)
     if (!hasWay(way))
         return false;
     QString point;
+    text.reserve(text.size() + m_grid.size() * 10);
     for (int i = 0; i < m_grid.size(); ++i) {
         pointText(point, i, wayValue(way, i) - m_axis.bottom);
         text += point;
