@@ -131,8 +131,8 @@ void BM_CrossoverChangeAgainstSectionLoop(benchmark::State &state)
         const auto start = Clock::now();
         benchmark::DoNotOptimize(sectionLoop(grid));
         const auto middle = Clock::now();
-        for (CrossOverGraph *graph : {static_cast<CrossOverGraph *>(&level),
-                 static_cast<CrossOverGraph *>(&phase)}) {
+        for (CrossOverGraph *graph :
+            {static_cast<CrossOverGraph *>(&level), static_cast<CrossOverGraph *>(&phase)}) {
             if (!graph->sumCurves(0) || !graph->getWayGraphText(text, enable, visible, lock, 0)) {
                 state.SkipWithError("the way was refused");
                 return;

@@ -25,8 +25,8 @@ QString sixDigitText(double value)
     if (value == 0.0)
         value = 0.0;
     char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-        std::chars_format::general, 6);
+    const auto result
+        = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
     return QString::fromLatin1(buffer, int(result.ptr - buffer));
 }
 

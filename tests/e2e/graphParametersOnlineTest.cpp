@@ -34,8 +34,8 @@ protected:
     static editorsim::HostMessage request(const char *command, const QString &id,
         const QString &value = QString(), const char *setPrmType = nullptr)
     {
-        editorsim::HostMessage message{{QStringLiteral("command"), QString::fromLatin1(command)},
-            {QStringLiteral("id"), id}};
+        editorsim::HostMessage message{
+            {QStringLiteral("command"), QString::fromLatin1(command)}, {QStringLiteral("id"), id}};
         if (setPrmType) {
             message.insert(QStringLiteral("value"), value);
             message.insert(QStringLiteral("setPrmType"), QString::fromLatin1(setPrmType));
@@ -106,7 +106,8 @@ TEST_F(GraphParameters, aThresholdPositionIsOneAcknowledgedWriteInWholeDecibels)
     EXPECT_EQ(replies.last().value("result"), "ok");
     // A write of the switch behind it marks the end: the session keeps the order.
     ask({request("set_prm", "EDITOR/0/20013/CompOn_0_0", "1", "0")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !writesTo(compOn, logFrom).isEmpty(); }, kAnswerWithin))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !writesTo(compOn, logFrom).isEmpty(); }, kAnswerWithin))
         << stderrText();
     const QList<devsim::LogEntry> writes = writesTo(threshold, logFrom);
     ASSERT_EQ(writes.size(), 1);
@@ -118,8 +119,8 @@ TEST_F(GraphParameters, aThresholdPositionIsOneAcknowledgedWriteInWholeDecibels)
 // Shape 0 of -6 .. +6 is the middle of the item's range.
 TEST_F(GraphParameters, aCrossoverShapeReadsAsASignedPosition)
 {
-    ASSERT_TRUE(sim.state().parameters.setValueText(
-        address(speakerProcessor, 2, 1, 7), shapeType, "0"));
+    ASSERT_TRUE(
+        sim.state().parameters.setValueText(address(speakerProcessor, 2, 1, 7), shapeType, "0"));
     goOnline(41588);
     ASSERT_FALSE(HasFatalFailure());
     const QList<editorsim::HostMessage> replies

@@ -124,8 +124,8 @@ TEST_P(CrossOverQuoted, lowPassAtItsGridFrequency)
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, CrossOverQuoted,
-    testing::Values(QuotedLowPass{10, 0, -30}, QuotedLowPass{12, 0, -60},
-        QuotedLowPass{9, -6, -60}, QuotedLowPass{9, -3, -30}));
+    testing::Values(QuotedLowPass{10, 0, -30}, QuotedLowPass{12, 0, -60}, QuotedLowPass{9, -6, -60},
+        QuotedLowPass{9, -3, -30}));
 
 // A variable type selects the Q table's column from its shape.
 TEST(CrossOverGraph, variableCodesEqualTheirFixedAlignments)
@@ -246,7 +246,8 @@ TEST(CrossOverGraph, wayGainIsTruncatedToTenthsOfADecibel)
 {
     CrossOverGraph graph(1, points, 20, -40);
     WaySettings s;
-    for (const auto &[hundredths, tenths] : {std::pair{-250, -25}, {-259, -25}, {259, 25}, {9, 0}}) {
+    for (const auto &[hundredths, tenths] :
+        {std::pair{-250, -25}, {-259, -25}, {259, 25}, {9, 0}}) {
         s.gain = hundredths;
         configure(graph, 0, s);
         EXPECT_EQ(drawnWay(graph, 0).first(), 400 + tenths) << hundredths;
@@ -267,7 +268,8 @@ TEST(CrossOverGraph, anUnbuildableFilterFailsAndKeepsTheWaysCurve)
         {"negative code", [](WaySettings &s) { s.hpfType = -1; }},
         {"shape 7", [](WaySettings &s) { s.lpfType = 9, s.lpfShape = 7; }},
         {"shape -7", [](WaySettings &s) { s.hpfType = 2, s.hpfShape = -7; }},
-        {"shape 250 is column 0 in 8 bits", [](WaySettings &s) { s.hpfType = 2, s.hpfShape = 250; }}};
+        {"shape 250 is column 0 in 8 bits",
+            [](WaySettings &s) { s.hpfType = 2, s.hpfShape = 250; }}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         for (const bool phase : {false, true}) {

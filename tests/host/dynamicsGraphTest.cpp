@@ -120,7 +120,8 @@ TEST(CompressorGraph, makeUpGainRaisesEveryPointBySixDecibels)
         const QStringList high = b.split(QLatin1Char('/'), Qt::SkipEmptyParts);
         ASSERT_EQ(low.size(), high.size());
         for (int i = 0; i < low.size(); ++i) {
-            EXPECT_EQ(low[i].section(QLatin1Char(':'), 0, 0), high[i].section(QLatin1Char(':'), 0, 0));
+            EXPECT_EQ(
+                low[i].section(QLatin1Char(':'), 0, 0), high[i].section(QLatin1Char(':'), 0, 0));
             EXPECT_NEAR(high[i].section(QLatin1Char(':'), 1, 1).toDouble(),
                 low[i].section(QLatin1Char(':'), 1, 1).toDouble() + 6.0, 1e-3);
         }
@@ -236,8 +237,8 @@ INSTANTIATE_TEST_SUITE_P(Curves, GateQuoted,
         GateRow{1, -30, 0, "xMAX:98/yMAX:98/0:0/98:98"},
         GateRow{0, 30, -80, "xMAX:98/yMAX:98/0:-80/110:30/110:110/98:18"},
         // sums of stored values that do not fit 32 bits are held at the limit
-        GateRow{0, 0, -2147483647 - 1,
-            "xMAX:98/yMAX:98/0:-2147483568/80:-2147483568/80:80/98:98"}));
+        GateRow{
+            0, 0, -2147483647 - 1, "xMAX:98/yMAX:98/0:-2147483568/80:-2147483568/80:80/98:98"}));
 
 TEST(GateGraphGolden, gatesAndDuckersRenderTheReferenceTextExactly)
 {

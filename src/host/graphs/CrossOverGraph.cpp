@@ -54,11 +54,11 @@ bool CrossOverGraph::sumCurves(int way)
     return true;
 }
 
-bool CrossOverGraph::calcCurve(std::uint8_t pass, std::uint8_t type, std::uint8_t shape, int freq,
-    std::uint8_t flag)
+bool CrossOverGraph::calcCurve(
+    std::uint8_t pass, std::uint8_t type, std::uint8_t shape, int freq, std::uint8_t flag)
 {
-    const bool built = evaluateFilter(pass, type, shape, freq,
-        [this](std::size_t i, const CrossoverFilter &filter) {
+    const bool built = evaluateFilter(
+        pass, type, shape, freq, [this](std::size_t i, const CrossoverFilter &filter) {
             m_current[i] = qint16(std::trunc(filter.level * 10.0f));
         });
     if (built)

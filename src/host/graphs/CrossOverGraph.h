@@ -24,8 +24,8 @@ public:
     bool sumCurves(int way) override;
     // One filter into the working curves; flag 1 saves a high-pass and sums
     // a low-pass onto the saved one, flag 0 makes the filter the sum.
-    virtual bool calcCurve(std::uint8_t pass, std::uint8_t type, std::uint8_t shape, int freq,
-        std::uint8_t flag);
+    virtual bool calcCurve(
+        std::uint8_t pass, std::uint8_t type, std::uint8_t shape, int freq, std::uint8_t flag);
 
     // Per way; false, nothing stored, for a way that does not exist.
     bool setHpfType(bool &changed, int value, int exbit, int way);
@@ -40,7 +40,17 @@ public:
 protected:
     CrossOverGraph(int ways, int points, const GraphAxis &axis);
 
-    enum Slot { hpfType, hpfFreq, hpfShape, lpfType, lpfFreq, lpfShape, polarity, wayGain, slotCount };
+    enum Slot {
+        hpfType,
+        hpfFreq,
+        hpfShape,
+        lpfType,
+        lpfFreq,
+        lpfShape,
+        polarity,
+        wayGain,
+        slotCount
+    };
     enum Pass : std::uint8_t { lowPass = 0, highPass = 1 };
 
     int setting(int way, Slot slot) const { return m_settings[std::size_t(way)].values[slot]; }
@@ -48,8 +58,8 @@ protected:
     // Evaluates the filter at every grid frequency and hands each result to
     // store(point index, filter); false before any store when it cannot be built.
     template <class Store>
-    bool evaluateFilter(std::uint8_t pass, std::uint8_t type, std::uint8_t shape, int freq,
-        Store store);
+    bool evaluateFilter(
+        std::uint8_t pass, std::uint8_t type, std::uint8_t shape, int freq, Store store);
     template <class Curve>
     void combine(const Curve &current, Curve &savedHighPass, Curve &sum, std::uint8_t pass,
         std::uint8_t flag) const;
@@ -77,8 +87,8 @@ private:
 };
 
 template <class Store>
-bool CrossOverGraph::evaluateFilter(std::uint8_t pass, std::uint8_t type, std::uint8_t shape,
-    int freq, Store store)
+bool CrossOverGraph::evaluateFilter(
+    std::uint8_t pass, std::uint8_t type, std::uint8_t shape, int freq, Store store)
 {
     if (!m_grid.isValid())
         return false;

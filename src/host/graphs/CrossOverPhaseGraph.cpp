@@ -10,11 +10,11 @@ CrossOverPhaseGraph::CrossOverPhaseGraph(int ways, int points, int topDegrees, i
     : CrossOverGraph(ways, points, GraphAxis::phase(topDegrees, bottomDegrees))
 { }
 
-bool CrossOverPhaseGraph::calcCurve(std::uint8_t pass, std::uint8_t type, std::uint8_t shape,
-    int freq, std::uint8_t flag)
+bool CrossOverPhaseGraph::calcCurve(
+    std::uint8_t pass, std::uint8_t type, std::uint8_t shape, int freq, std::uint8_t flag)
 {
-    const bool built = evaluateFilter(pass, type, shape, freq,
-        [this](std::size_t i, const CrossoverFilter &filter) {
+    const bool built = evaluateFilter(
+        pass, type, shape, freq, [this](std::size_t i, const CrossoverFilter &filter) {
             m_current[i] = filter.phase * 10.0f;
         });
     if (built)

@@ -27,8 +27,8 @@ bool isVariableCrossoverType(int type);
 
 // Fills pass, family, order, column and f0 from the type code; a variable
 // code's column is shape + 6 in 8 bits. False for a code above 19.
-bool makeCrossoverFilter(std::uint8_t pass, std::uint8_t type, std::uint8_t shape, float f0,
-    CrossoverFilter &out);
+bool makeCrossoverFilter(
+    std::uint8_t pass, std::uint8_t type, std::uint8_t shape, float f0, CrossoverFilter &out);
 
 // Level and phase of the whole filter at filter.freq, the sections' phases
 // summed without wrapping. False, record unchanged, for a pass, family,

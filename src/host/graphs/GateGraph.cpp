@@ -14,8 +14,8 @@ constexpr int highestInput = 18;
 // Levels of any stored threshold and range stay within 32 bits.
 int levelSum(qint64 a, qint64 b)
 {
-    return int(std::clamp<qint64>(a + b, std::numeric_limits<int>::min(),
-        std::numeric_limits<int>::max()));
+    return int(std::clamp<qint64>(
+        a + b, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 } // namespace
