@@ -46,7 +46,7 @@ TEST_F(MainRoad, anOfflineWriteChangesTheEngineAndTellsTheEditorOnly)
     ASSERT_TRUE(write(ratio(2), 90));
     const QVariantMap record = read(ratio(2), 511);
     ASSERT_FALSE(record.isEmpty());
-    EXPECT_EQ(record.value("val").toInt(), 900);
+    EXPECT_EQ(record.value("val").toInt(), 90);
     for (const char *key : {"str", "unit", "type", "min", "max", "flags", "exbit"})
         EXPECT_TRUE(record.contains(key)) << key;
 
