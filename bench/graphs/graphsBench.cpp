@@ -2,8 +2,12 @@
 // 298 and 628 points, beside a plain loop of the same number of second-order
 // sections evaluated with std::complex<double> (level in dB and phase), timed
 // in the same iterations. A control-point drag redraws a graph twice per move.
+// Then one crossover change: one way of a 6-way level and phase graph at 628
+// points with 48 dB/oct on both sides (sumCurves and the way's text of each),
+// beside a loop of 8 x 628 second-order sections.
 //   ./build/bin/graphs_bench --benchmark_counters_tabular=true
 
+#include "CrossOverPhaseGraph.h"
 #include "PeqGraph.h"
 
 #include <benchmark/benchmark.h>
@@ -82,5 +86,71 @@ void BM_RedrawAgainstComplexLoop(benchmark::State &state)
 }
 
 BENCHMARK(BM_RedrawAgainstComplexLoop)->Arg(298)->Arg(628)->Unit(benchmark::kMicrosecond);
+
+// Eight second-order low-pass sections at every grid frequency: what a way of
+// two 48 dB/oct filters evaluates.
+double sectionLoop(const FrequencyGrid &grid)
+{
+    double total = 0;
+    for (int section = 0; section < 8; ++section) {
+        const double f0 = 1000.0 * (section + 1);
+        const double q = 0.5 + 0.1 * section;
+        for (int i = 0; i < grid.size(); ++i) {
+            const std::complex<double> s(0.0, double(grid.at(i)) / f0);
+            const std::complex<double> h = 1.0 / (s * s + s / q + 1.0);
+            total += 20.0 * std::log10(std::abs(h)) + std::arg(h);
+        }
+    }
+    return total;
+}
+
+void configureWay(CrossOverGraph &graph)
+{
+    bool changed = false;
+    graph.setHpfType(changed, 19, 0, 0); // 48 dB/oct Linkwitz-Riley
+    graph.setHpfFreq(changed, 80, 0, 0);
+    graph.setLpfType(changed, 17, 0, 0); // 48 dB/oct Butterworth
+    graph.setLpfFreq(changed, 1200, 0, 0);
+}
+
+void BM_CrossoverChangeAgainstSectionLoop(benchmark::State &state)
+{
+    constexpr int points = 628;
+    const FrequencyGrid grid(points);
+    CrossOverGraph level(6, points, 20, -40);
+    CrossOverPhaseGraph phase(6, points, 180, -180);
+    configureWay(level);
+    configureWay(phase);
+    Clock::duration loopTime{};
+    Clock::duration changeTime{};
+    QString text;
+    int enable = 0;
+    int visible = 0;
+    int lock = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(sectionLoop(grid));
+        const auto middle = Clock::now();
+        for (CrossOverGraph *graph :
+            {static_cast<CrossOverGraph *>(&level), static_cast<CrossOverGraph *>(&phase)}) {
+            if (!graph->sumCurves(0) || !graph->getWayGraphText(text, enable, visible, lock, 0)) {
+                state.SkipWithError("the way was refused");
+                return;
+            }
+            benchmark::DoNotOptimize(text.constData());
+        }
+        const auto end = Clock::now();
+        loopTime += middle - start;
+        changeTime += end - middle;
+    }
+    const double n = double(state.iterations());
+    const double loopUs = std::chrono::duration<double, std::micro>(loopTime).count() / n;
+    const double changeUs = std::chrono::duration<double, std::micro>(changeTime).count() / n;
+    state.counters["loop_us"] = loopUs;
+    state.counters["change_us"] = changeUs;
+    state.counters["ratio"] = changeUs / loopUs;
+}
+
+BENCHMARK(BM_CrossoverChangeAgainstSectionLoop)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "stringHelpers.h"
 
+#include <charconv>
+
 QString joinText(const QStringList &items, const QString &separator)
 {
     return items.join(separator);
@@ -17,7 +19,15 @@ QString joinPair(const QString &first, const QString &second, const QString &sep
 
 QString sixDigitText(double value)
 {
-    return QString::number(value, 'g', 6);
+    // Rounded from the exact binary value, a tie to even, as %g rounds it
+    // (58.90625 is 58.9062), and independent of the locale. A negative zero
+    // is written as 0.
+    if (value == 0.0)
+        value = 0.0;
+    char buffer[32];
+    const auto result
+        = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+    return QString::fromLatin1(buffer, int(result.ptr - buffer));
 }
 
 QStringList splitInTwo(const QString &text, int n, const QString &separator)

@@ -15,7 +15,7 @@
 
 namespace {
 
-// The ratio of compressor channel `x` of memory 0 (100 to 2000).
+// The ratio of compressor channel `x` of memory 0 (10 to 200).
 QVariantMap ratio(int x, int val)
 {
     return {{"mem", "0"}, {"cpt", 20013}, {"elm", 0}, {"xPos", x}, {"yPos", 0}, {"prmNo", 1},
@@ -84,16 +84,16 @@ TEST_F(ReceiverReentrance, aReceiverThatWritesAParameterGetsTheNestedNotificatio
     reactingReceiver page;
     recordingReceiver later;
     bool nestedWritten = false;
-    page.reaction = [&] { nestedWritten = write(ratio(3, 700)); };
+    page.reaction = [&] { nestedWritten = write(ratio(3, 70)); };
     ASSERT_TRUE(hub->addModule("type_TCP", &page));
     ASSERT_TRUE(hub->addModule("type_TCP", &later));
 
-    ASSERT_TRUE(write(ratio(2, 900)));
+    ASSERT_TRUE(write(ratio(2, 90)));
     EXPECT_TRUE(nestedWritten);
     // The nested change reaches every receiver before the outer delivery
     // goes on to the receivers after the one that wrote.
-    const QList<QPair<int, int>> outerFirst{{2, 900}, {3, 700}};
-    const QList<QPair<int, int>> nestedFirst{{3, 700}, {2, 900}};
+    const QList<QPair<int, int>> outerFirst{{2, 90}, {3, 70}};
+    const QList<QPair<int, int>> nestedFirst{{3, 70}, {2, 90}};
     EXPECT_EQ(changes(page), outerFirst);
     EXPECT_EQ(changes(later), nestedFirst);
 }
@@ -104,13 +104,13 @@ TEST_F(ReceiverReentrance, aReceiverThatRemovesAnotherFromInsideItsNotifyIsObeye
     recordingReceiver closing;
     page.reaction = [&] {
         EXPECT_TRUE(hub->removeModule("type_TCP", &closing));
-        EXPECT_TRUE(write(ratio(3, 700)));
+        EXPECT_TRUE(write(ratio(3, 70)));
     };
     ASSERT_TRUE(hub->addModule("type_TCP", &page));
     ASSERT_TRUE(hub->addModule("type_TCP", &closing));
 
-    ASSERT_TRUE(write(ratio(2, 900)));
-    EXPECT_EQ(changes(page), (QList<QPair<int, int>>{{2, 900}, {3, 700}}));
+    ASSERT_TRUE(write(ratio(2, 90)));
+    EXPECT_EQ(changes(page), (QList<QPair<int, int>>{{2, 90}, {3, 70}}));
     EXPECT_TRUE(closing.names.isEmpty()) << closing.names.join(' ').toStdString();
 }
 

@@ -23,7 +23,7 @@ protected:
     }
 };
 
-// The ratio of compressor channel 2 of memory 0 (type 5, 100 to 2000).
+// The ratio of compressor channel 2 of memory 0 (type 5, 10 to 200).
 const QVariantMap ratio{
     {"mem", "0"}, {"cpt", 20013}, {"elm", 0}, {"xPos", 1}, {"yPos", 0}, {"prmNo", 1}, {"index", 0}};
 
@@ -39,25 +39,25 @@ devsim::ParamAddress ratioOnDevice()
 
 TEST_F(HubDevicePath, anOnlineWriteReachesTheDeviceAndADeviceChangeReachesTheModel)
 {
-    ASSERT_TRUE(sim.state().parameters.setValueText(ratioOnDevice(), 5, "400"));
+    ASSERT_TRUE(sim.state().parameters.setValueText(ratioOnDevice(), 5, "40"));
     goOnline();
 
     QVariantMap write = ratio;
-    write.insert("val", 900);
+    write.insert("val", 90);
     write.insert("flags", prmFlags::acknowledged);
     ASSERT_TRUE(hub->set("cmd_Prm", write));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return sim.state().parameters.valueText(ratioOnDevice()) == "900"; }, 10000));
+        [&] { return sim.state().parameters.valueText(ratioOnDevice()) == "90"; }, 10000));
 
     // The amplifier's own front panel changes it back.
     pages.clear();
-    ASSERT_TRUE(sim.changeParameter(ratioOnDevice(), 5, "1200"));
+    ASSERT_TRUE(sim.changeParameter(ratioOnDevice(), 5, "120"));
     QVariantMap read = ratio;
     read.insert("flags", 16);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             QVariantMap map = read;
-            return hub->get("cmd_Prm", map) && map.value("val").toInt() == 1200;
+            return hub->get("cmd_Prm", map) && map.value("val").toInt() == 120;
         },
         10000));
     EXPECT_TRUE(pages.names.contains("cmd_Prm"));
@@ -117,13 +117,13 @@ TEST_F(HubDevicePath, theDevicesAlertsReachThePagesWhileOnlineOnly)
     factory.com->setOnline(false);
     pages.clear();
     ASSERT_TRUE(sim.sendNotification(0xE0, 17, alerts));
-    ASSERT_TRUE(sim.changeParameter(ratioOnDevice(), 5, "1500"));
+    ASSERT_TRUE(sim.changeParameter(ratioOnDevice(), 5, "150"));
     QVariantMap read = ratio;
     read.insert("flags", prmFlags::readBack);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             QVariantMap map = read;
-            return hub->get("cmd_Prm", map) && map.value("val").toInt() == 1500;
+            return hub->get("cmd_Prm", map) && map.value("val").toInt() == 150;
         },
         waitMs));
     EXPECT_TRUE(reported().isEmpty());

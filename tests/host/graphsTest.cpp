@@ -91,7 +91,8 @@ TEST(GraphText, realPointsHaveAtMostSixSignificantDigits)
         float value;
         const char *text;
     } rows[] = {{62.5f, "62.5"}, {98.0f, "98"}, {76.666664f, "76.6667"}, {0.00001f, "1e-05"},
-        {1234567.0f, "1.23457e+06"}, {-20.0f, "-20"}, {0.0001f, "0.0001"}, {999999.0f, "999999"}};
+        {1234567.0f, "1.23457e+06"}, {-20.0f, "-20"}, {0.0001f, "0.0001"}, {999999.0f, "999999"},
+        {58.90625f, "58.9062"}, {60.15625f, "60.1562"}, {0.5f, "0.5"}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.text);
         QString out;

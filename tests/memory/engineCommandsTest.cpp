@@ -191,9 +191,9 @@ TEST_F(engineTest, unknownMaskAndUnknownAddressAreRefused)
 TEST_F(engineTest, addressKeysArriveAsTextOrIntegers)
 {
     QVariantMap asText{{"mem", "0"}, {"cpt", "20013"}, {"elm", "0"}, {"xPos", "1"}, {"yPos", "0"},
-                       {"prmNo", "0"}, {"index", "0"}, {"val", "-1234"}};
+                       {"prmNo", "0"}, {"index", "0"}, {"val", "-12"}};
     ASSERT_TRUE(memory->set("cmd_Prm", asText));
-    EXPECT_EQ(value(compressorThreshold).toInt(), -1234);
+    EXPECT_EQ(value(compressorThreshold).toInt(), -12);
 }
 
 struct writeCase
@@ -204,9 +204,9 @@ struct writeCase
 
 TEST_F(engineTest, numbersAreClampedIntoTheParameterRange)
 {
-    // Threshold: -5400 .. 0 in hundredths of a dB.
+    // Threshold: -54 .. 0 in whole dB.
     const writeCase cases[] = {
-        {-100000, -5400}, {500, 0}, {"-2500", -2500}, {-1234.6, -1235},
+        {-100000, -54}, {500, 0}, {"-25", -25}, {-12.6, -13},
         {std::numeric_limits<double>::infinity(), 0}, {true, 0},
     };
     for (const writeCase &c : cases) {
@@ -215,15 +215,44 @@ TEST_F(engineTest, numbersAreClampedIntoTheParameterRange)
     }
 }
 
+// The units the graphs read: crossover types 0 .. 19 and signed shapes
+// -6 .. +6, compressor ratios in tenths up to 200 (infinite), thresholds in
+// whole dB.
+TEST_F(engineTest, graphParametersTakeTheirWholeRange)
+{
+    const struct
+    {
+        const char *name;
+        QVariantMap address;
+        QVariant val;
+        int expected;
+    } cases[] = {
+        {"shape -6", prmAddress(qad::spk2Way, 2, 1, 0, 7), -6, -6},
+        {"shape +6", prmAddress(qad::spk2Way, 2, 0, 0, 6), 6, 6},
+        {"shape below", prmAddress(qad::spk2Way, 2, 1, 0, 7), -7, -6},
+        {"type 19", prmAddress(qad::spk2Way, 2, 1, 0, 5), 19, 19},
+        {"type above", prmAddress(qad::spk2Way, 2, 0, 0, 4), 20, 19},
+        {"ratio 200", compressorRatio, 200, 200},
+        {"ratio below", compressorRatio, 5, 10},
+        {"threshold -54", compressorThreshold, -54, -54},
+        {"threshold as text", compressorThreshold, "-27", -27},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(write(c.address, c.val));
+        EXPECT_EQ(value(c.address).toInt(), c.expected);
+    }
+}
+
 TEST_F(engineTest, nonNumbersNanAndBadTextAreRefusedWithoutChange)
 {
-    ASSERT_TRUE(write(compressorThreshold, -3000));
+    ASSERT_TRUE(write(compressorThreshold, -30));
     observer.seen.clear();
     const QVariant bad[] = {QVariant("abc"), QVariant(std::nan("")), QVariant(QVariantList{1}),
                             QVariant(), QVariant(QVariantMap{{"a", 1}})};
     for (const QVariant &val : bad)
         EXPECT_FALSE(write(compressorThreshold, val));
-    EXPECT_EQ(value(compressorThreshold).toInt(), -3000);
+    EXPECT_EQ(value(compressorThreshold).toInt(), -30);
 
     EXPECT_FALSE(write(deviceLabel, QVariant(QVariantList{"x"})));
     EXPECT_FALSE(write(deviceLabel, QString("a") + QChar(0) + "b"));
@@ -242,10 +271,10 @@ TEST_F(engineTest, displayTextFollowsTheValue)
 {
     QVariantMap request = compressorRatio;
     request.insert("flags", 511);
-    ASSERT_TRUE(write(compressorRatio, 2000));
+    ASSERT_TRUE(write(compressorRatio, 200));
     ASSERT_TRUE(memory->get("cmd_Prm", request));
     EXPECT_EQ(request.value("str").toString(), "INFINITY");
-    ASSERT_TRUE(write(compressorRatio, 250));
+    ASSERT_TRUE(write(compressorRatio, 25));
     request.insert("flags", 511); // the read above replaced it with the flag word
     ASSERT_TRUE(memory->get("cmd_Prm", request));
     EXPECT_EQ(request.value("str").toString(), "2.5");
@@ -298,11 +327,11 @@ TEST_F(engineTest, changeIsReportedWithTheWholeRecordOnceConsistent)
 
 TEST_F(engineTest, editMarkFollowsChangesOnlyWhenAsked)
 {
-    ASSERT_TRUE(write(compressorThreshold, -100));
+    ASSERT_TRUE(write(compressorThreshold, -1));
     EXPECT_TRUE(observer.records("ntf_EditPrms").isEmpty());
     QVariantMap modify{{"modify", true}};
     ASSERT_TRUE(memory->set("cmd_EditPrms", modify));
-    ASSERT_TRUE(write(compressorThreshold, -200));
+    ASSERT_TRUE(write(compressorThreshold, -2));
     ASSERT_EQ(observer.seen.size(), 3);
     EXPECT_EQ(observer.seen.last().name, "ntf_EditPrms");
     EXPECT_EQ(observer.seen.last().list.value(0).value("mem").toString(), "0");
@@ -340,18 +369,18 @@ TEST_F(engineTest, parameterListGivesEveryParameterOfOnePosition)
 
 TEST_F(engineTest, defaultsAreLoadedAndReported)
 {
-    ASSERT_TRUE(write(compressorThreshold, -100));
+    ASSERT_TRUE(write(compressorThreshold, -1));
     ASSERT_TRUE(write(peqFreq, 100));
     observer.seen.clear();
     QVariantMap elmDefault{{"mem", "0"}, {"cpt", QString::number(qad::inputPeq)}, {"elm", "0"}};
     ASSERT_TRUE(memory->set("cmd_ElmDefault", elmDefault));
     ASSERT_EQ(observer.records("cmd_Prm").size(), 1);
     EXPECT_FLOAT_EQ(value(peqFreq).toFloat(), 1000.0f);
-    EXPECT_EQ(value(compressorThreshold).toInt(), -100);
+    EXPECT_EQ(value(compressorThreshold).toInt(), -1);
 
     QVariantMap none;
     ASSERT_TRUE(memory->set("cmd_CfgDefault", none));
-    EXPECT_EQ(value(compressorThreshold).toInt(), -2000);
+    EXPECT_EQ(value(compressorThreshold).toInt(), -20);
     EXPECT_EQ(observer.records("cmd_Prm").size(), 2);
 
     QVariantMap badElement{{"cpt", qad::inputPeq}, {"elm", 9}};

@@ -61,14 +61,14 @@ TEST_F(engineTest, presetRoundTripRestoresAndReportsEachChange)
 {
     const QByteArray before = take("cmd_Preset");
     ASSERT_FALSE(before.isEmpty());
-    ASSERT_TRUE(write(threshold, -4000));
+    ASSERT_TRUE(write(threshold, -40));
     ASSERT_TRUE(write(label, "Hall A"));
     ASSERT_TRUE(write(peqGain, 600));
     observer.seen.clear();
 
     QVariantMap set{{"PstData", before}};
     ASSERT_TRUE(memory->set("cmd_Preset", set));
-    EXPECT_EQ(value(threshold).toInt(), -2000);
+    EXPECT_EQ(value(threshold).toInt(), -20);
     EXPECT_EQ(value(label).toString(), "QAD2470");
     EXPECT_EQ(value(peqGain).toInt(), 0);
     const QList<QVariantMap> records = observer.records("cmd_Prm");
@@ -111,7 +111,7 @@ TEST_F(engineTest, presetWithWideTextsIsTakenWholeAndRestoresEveryValue)
 TEST_F(engineTest, recallWithSafeSparesMarkedComponentAndElement)
 {
     const QByteArray defaults = take("cmd_Preset");
-    ASSERT_TRUE(write(threshold, -4000));
+    ASSERT_TRUE(write(threshold, -40));
     ASSERT_TRUE(write(pairOn, 1));
     ASSERT_TRUE(write(peqGain, 600));
     ASSERT_TRUE(write(peqEnable, 1));
@@ -122,14 +122,14 @@ TEST_F(engineTest, recallWithSafeSparesMarkedComponentAndElement)
 
     QVariantMap recall{{"PstData", defaults}, {"safe", true}, {"partial", false}};
     ASSERT_TRUE(memory->set("cmd_Preset", recall));
-    EXPECT_EQ(value(threshold).toInt(), -4000);
+    EXPECT_EQ(value(threshold).toInt(), -40);
     EXPECT_EQ(value(peqGain).toInt(), 600);
     EXPECT_EQ(value(peqEnable).toInt(), 1);
     EXPECT_EQ(value(pairOn).toInt(), 0);
 
     QVariantMap plain{{"PstData", defaults}};
     ASSERT_TRUE(memory->set("cmd_Preset", plain));
-    EXPECT_EQ(value(threshold).toInt(), -2000);
+    EXPECT_EQ(value(threshold).toInt(), -20);
     EXPECT_EQ(value(peqGain).toInt(), 0);
 
     QVariantMap badElement{{"safe", true}, {"cpt", qad::compressor}, {"elm", 2}};
@@ -139,9 +139,9 @@ TEST_F(engineTest, recallWithSafeSparesMarkedComponentAndElement)
 TEST_F(engineTest, partialRecallChangesOnlySelectedPositions)
 {
     const QByteArray defaults = take("cmd_Preset");
-    ASSERT_TRUE(write(threshold, -4000));
+    ASSERT_TRUE(write(threshold, -40));
     ASSERT_TRUE(write(knee, 5));
-    ASSERT_TRUE(write(prmAddress(qad::compressor, 0, 3, 0, 0), -4000));
+    ASSERT_TRUE(write(prmAddress(qad::compressor, 0, 3, 0, 0), -40));
     ASSERT_TRUE(write(peqGain, 600));
 
     QVariantMap none{{"partial", false}};
@@ -154,9 +154,9 @@ TEST_F(engineTest, partialRecallChangesOnlySelectedPositions)
 
     QVariantMap recall{{"PstData", defaults}, {"safe", true}, {"partial", true}};
     ASSERT_TRUE(memory->set("cmd_Preset", recall));
-    EXPECT_EQ(value(threshold).toInt(), -2000);
+    EXPECT_EQ(value(threshold).toInt(), -20);
     EXPECT_EQ(value(knee).toInt(), 2);
-    EXPECT_EQ(value(prmAddress(qad::compressor, 0, 3, 0, 0)).toInt(), -4000);
+    EXPECT_EQ(value(prmAddress(qad::compressor, 0, 3, 0, 0)).toInt(), -40);
     EXPECT_EQ(value(peqGain).toInt(), 600);
 
     QVariantMap askElement{{"cpt", qad::compressor}, {"elm", 0}, {"xPos", 2}, {"yPos", 0}};
@@ -191,7 +191,7 @@ TEST_F(engineTest, recallFilterTravelsAsPresetData)
 
 TEST_F(engineTest, corruptOrTruncatedPresetDataIsRefusedWithNothingChanged)
 {
-    ASSERT_TRUE(write(threshold, -3000));
+    ASSERT_TRUE(write(threshold, -30));
     const QByteArray good = take("cmd_Preset");
     ASSERT_TRUE(write(threshold, -1000));
     const QByteArray current = take("cmd_Preset");

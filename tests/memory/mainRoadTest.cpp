@@ -13,7 +13,7 @@ class MainRoad : public hubTest
 protected:
     MainRoad() { modules.realChildren = true; }
 
-    // The ratio of compressor channel `x` of memory 0 (100 to 2000, 400 by default).
+    // The ratio of compressor channel `x` of memory 0 (10 to 200, 40 by default).
     static QVariantMap ratio(int x)
     {
         return {{"mem", "0"}, {"cpt", 20013}, {"elm", 0}, {"xPos", x}, {"yPos", 0}, {"prmNo", 1},
@@ -41,12 +41,12 @@ TEST_F(MainRoad, anOfflineWriteChangesTheEngineAndTellsTheEditorOnly)
 {
     build(1);
     modules.com->status = deviceStatus::offline;
-    ASSERT_EQ(read(ratio(2), 16).value("val").toInt(), 400);
+    ASSERT_EQ(read(ratio(2), 16).value("val").toInt(), 40);
 
-    ASSERT_TRUE(write(ratio(2), 900));
+    ASSERT_TRUE(write(ratio(2), 90));
     const QVariantMap record = read(ratio(2), 511);
     ASSERT_FALSE(record.isEmpty());
-    EXPECT_EQ(record.value("val").toInt(), 900);
+    EXPECT_EQ(record.value("val").toInt(), 90);
     for (const char *key : {"str", "unit", "type", "min", "max", "flags", "exbit"})
         EXPECT_TRUE(record.contains(key)) << key;
 
@@ -80,15 +80,15 @@ TEST_F(MainRoad, anOnlineWriteSendsTheReadBackToTheDevice)
         build(1);
         modules.com->status = deviceStatus::online;
         // Above the range: the engine holds its largest value.
-        ASSERT_TRUE(write(ratio(1), 2500, row.flags));
+        ASSERT_TRUE(write(ratio(1), 250, row.flags));
         ASSERT_EQ(log(), QStringList({"com set cmd_Prm"}));
         const QVariantMap sent = modules.com->maps.value(0);
         EXPECT_EQ(sent.value("flags").toUInt(), row.sent);
-        EXPECT_EQ(sent.value("val").toInt(), 2000);
+        EXPECT_EQ(sent.value("val").toInt(), 200);
         EXPECT_EQ(sent.value("mem").toString(), "0");
         EXPECT_EQ(sent.value("cpt").toInt(), 20013);
         EXPECT_EQ(sent.value("xPos").toInt(), 1);
-        EXPECT_EQ(read(ratio(1), 16).value("val").toInt(), 2000);
+        EXPECT_EQ(read(ratio(1), 16).value("val").toInt(), 200);
         EXPECT_TRUE(receiver.names.contains("cmd_Prm"));
         receiver.clear();
         hub.reset();

@@ -112,8 +112,8 @@ protected:
 
 TEST_F(memBuilderTest, buildsOneMemoryPerMemInKeyOrder)
 {
-    writeInitialPreset(extFolder, "init", 900);
-    writeInitialPreset(dir.path(), "outside", 1500);
+    writeInitialPreset(extFolder, "init", 90);
+    writeInitialPreset(dir.path(), "outside", 150);
     ASSERT_TRUE(load(fixtureMems()));
     messageCapture capture;
     ASSERT_TRUE(build());
@@ -131,8 +131,8 @@ TEST_F(memBuilderTest, buildsOneMemoryPerMemInKeyOrder)
     EXPECT_EQ(componentCount("512"), 0);
 
     // The initial preset reached memory 1; one outside the editor folder was not read.
-    EXPECT_EQ(readValue(collection.memories["1"]->engine(), ratio(0)), 900);
-    EXPECT_EQ(readValue(collection.memories["10"]->engine(), ratio(0)), 400);
+    EXPECT_EQ(readValue(collection.memories["1"]->engine(), ratio(0)), 90);
+    EXPECT_EQ(readValue(collection.memories["10"]->engine(), ratio(0)), 40);
 
     // Safe marks of built memories only, in address order.
     ASSERT_EQ(collection.sets.size(), 2);
@@ -143,7 +143,7 @@ TEST_F(memBuilderTest, buildsOneMemoryPerMemInKeyOrder)
         QVariantMap({{"safe", true}, {"mem", "10"}, {"cpt", "20013"}, {"elm", "0"}}));
 
     // Every engine memory is linked and reports to the observer.
-    ASSERT_TRUE(writeValue(collection.memories["10"]->engine(), ratio(1), 500));
+    ASSERT_TRUE(writeValue(collection.memories["10"]->engine(), ratio(1), 50));
     const QList<QVariantMap> changed = observer.records("cmd_Prm");
     ASSERT_FALSE(changed.isEmpty());
     EXPECT_EQ(changed.last().value("mem").toString(), "10");

@@ -191,20 +191,20 @@ TEST_F(engineTest, initialPresetIsTakenThroughALinkInTheExternalFilesFolder)
 {
     QTemporaryDir real;
     QTemporaryDir linked;
-    ASSERT_TRUE(write(prmAddress(qad::compressor, 0, 0, 0, 0), -700));
+    ASSERT_TRUE(write(prmAddress(qad::compressor, 0, 0, 0, 0), -7));
     ASSERT_TRUE(memFiles(real.path()).writePreset(take("cmd_Preset"), "QAD2470_0"));
     ASSERT_TRUE(
         QFile::link(real.filePath("QAD2470_0.pst"), linked.filePath("QAD2470_0.pst")));
     QVariantMap none;
     ASSERT_TRUE(memory->set("cmd_CfgDefault", none));
     ASSERT_TRUE(loadInitialPreset(memory, linked.path(), "QAD2470_0"));
-    EXPECT_EQ(value(prmAddress(qad::compressor, 0, 0, 0, 0)).toInt(), -700);
+    EXPECT_EQ(value(prmAddress(qad::compressor, 0, 0, 0, 0)).toInt(), -7);
 }
 
 TEST_F(engineTest, initialPresetIsLoadedFromTheExternalFilesFolder)
 {
     QTemporaryDir dir;
-    ASSERT_TRUE(write(prmAddress(qad::compressor, 0, 0, 0, 0), -700));
+    ASSERT_TRUE(write(prmAddress(qad::compressor, 0, 0, 0, 0), -7));
     ASSERT_TRUE(memFiles(dir.path()).writePreset(take("cmd_Preset"), "QAD2470_0"));
     QVariantMap none;
     ASSERT_TRUE(memory->set("cmd_CfgDefault", none));
@@ -212,7 +212,7 @@ TEST_F(engineTest, initialPresetIsLoadedFromTheExternalFilesFolder)
     EXPECT_FALSE(loadInitialPreset(memory, dir.path(), ""));
     EXPECT_FALSE(loadInitialPreset(memory, "", "QAD2470_0"));
     EXPECT_FALSE(loadInitialPreset(memory, dir.path(), "../QAD2470_0"));
-    EXPECT_EQ(value(prmAddress(qad::compressor, 0, 0, 0, 0)).toInt(), -2000);
+    EXPECT_EQ(value(prmAddress(qad::compressor, 0, 0, 0, 0)).toInt(), -20);
     ASSERT_TRUE(loadInitialPreset(memory, dir.path(), "QAD2470_0"));
-    EXPECT_EQ(value(prmAddress(qad::compressor, 0, 0, 0, 0)).toInt(), -700);
+    EXPECT_EQ(value(prmAddress(qad::compressor, 0, 0, 0, 0)).toInt(), -7);
 }

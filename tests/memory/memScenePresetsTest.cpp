@@ -112,7 +112,7 @@ TEST_F(scenePresetTest, cutAndInsertShiftTheTableAndDeleteTheLostScene)
 
 TEST_F(scenePresetTest, storeWritesTheEnginePresetUnderTheSceneId)
 {
-    ASSERT_TRUE(writeValue(engine, ratio(0), 800));
+    ASSERT_TRUE(writeValue(engine, ratio(0), 80));
     ASSERT_TRUE(store(0, "A"));
     ASSERT_TRUE(store(1));
     EXPECT_EQ(ids().at(0), "A");
@@ -122,7 +122,7 @@ TEST_F(scenePresetTest, storeWritesTheEnginePresetUnderTheSceneId)
     // An index with an id keeps it and its filter; only the preset changes.
     ASSERT_TRUE(writeFilter(0, "A", "filter"));
     const QByteArray before = namedFile("cmd_ScnPreset", "A");
-    ASSERT_TRUE(writeValue(engine, ratio(0), 1200));
+    ASSERT_TRUE(writeValue(engine, ratio(0), 120));
     ASSERT_TRUE(store(0, "other"));
     EXPECT_EQ(ids().at(0), "A");
     EXPECT_NE(namedFile("cmd_ScnPreset", "A"), before);
@@ -146,19 +146,19 @@ TEST_F(scenePresetTest, recallAppliesThePresetToTheSelectedElements)
     EXPECT_EQ(engine->commands(), QStringList({"set cmd_CfgPartial"}));
     EXPECT_FALSE(set("cmd_ScnRecall", {{"scnNo", 3}}));
 
-    ASSERT_TRUE(writeValue(engine, ratio(0), 800));
-    ASSERT_TRUE(writeValue(engine, ratio(1), 900));
+    ASSERT_TRUE(writeValue(engine, ratio(0), 80));
+    ASSERT_TRUE(writeValue(engine, ratio(1), 90));
     ASSERT_TRUE(store(0, "A"));
-    ASSERT_TRUE(writeValue(engine, ratio(0), 1200));
-    ASSERT_TRUE(writeValue(engine, ratio(1), 1300));
+    ASSERT_TRUE(writeValue(engine, ratio(0), 120));
+    ASSERT_TRUE(writeValue(engine, ratio(1), 130));
     engine->calls.clear();
     ASSERT_TRUE(set("cmd_ScnRecall", {{"scnNo", 0}}));
     EXPECT_EQ(engine->commands(), QStringList({"set cmd_CfgPartial", "set cmd_Preset"}));
     const QVariantMap apply = engine->calls.at(1).map;
     EXPECT_EQ(apply.value("safe"), QVariant(true));
     EXPECT_EQ(apply.value("partial"), QVariant(true));
-    EXPECT_EQ(readValue(engine, ratio(0)), 800);
-    EXPECT_EQ(readValue(engine, ratio(1)), 900);
+    EXPECT_EQ(readValue(engine, ratio(0)), 80);
+    EXPECT_EQ(readValue(engine, ratio(1)), 90);
 
     // Leave channel 1 out of the scene's recall: edit, then apply the filter.
     ASSERT_TRUE(setList("cmd_ScnPartial", 0, {partialEntry(0, true), partialEntry(1, false)}));
@@ -169,13 +169,13 @@ TEST_F(scenePresetTest, recallAppliesThePresetToTheSelectedElements)
     ASSERT_TRUE(get("cmd_IsPartial", isPartial));
     EXPECT_EQ(isPartial.value("partial"), QVariant(true));
 
-    ASSERT_TRUE(writeValue(engine, ratio(0), 1200));
-    ASSERT_TRUE(writeValue(engine, ratio(1), 1300));
+    ASSERT_TRUE(writeValue(engine, ratio(0), 120));
+    ASSERT_TRUE(writeValue(engine, ratio(1), 130));
     engine->calls.clear();
     ASSERT_TRUE(set("cmd_ScnRecall", {{"scnNo", 0}}));
     EXPECT_EQ(engine->commands(), QStringList({"set cmd_PartialPreset", "set cmd_Preset"}));
-    EXPECT_EQ(readValue(engine, ratio(0)), 800);
-    EXPECT_EQ(readValue(engine, ratio(1)), 1300);
+    EXPECT_EQ(readValue(engine, ratio(0)), 80);
+    EXPECT_EQ(readValue(engine, ratio(1)), 130);
 
     // The partial list shows the scene's selection, entries of other memories untouched.
     QVariantMap keys{{"scnNo", 0}};

@@ -92,9 +92,9 @@ TEST(memNode, withoutEngineEveryOperationFails)
 TEST_F(memTest, otherCommandsPassToTheEngineUnchanged)
 {
     QVariantMap prm = ratio(2);
-    prm.insert("val", 700);
+    prm.insert("val", 70);
     ASSERT_TRUE(memory->set("cmd_Prm", prm));
-    EXPECT_EQ(readValue(engine, ratio(2)), 700);
+    EXPECT_EQ(readValue(engine, ratio(2)), 70);
     QVariantMap keys;
     QList<QVariantMap> list;
     ASSERT_TRUE(memory->getList("cmd_Cpt", keys, list));
@@ -133,16 +133,16 @@ TEST_F(memTest, folderAssignmentCreatesTheFolderAndEmptiesTheTable)
 
 TEST_F(memTest, currentStateRoundTripsThroughTheFolder)
 {
-    ASSERT_TRUE(writeValue(engine, ratio(0), 800));
+    ASSERT_TRUE(writeValue(engine, ratio(0), 80));
     ASSERT_TRUE(call(&mem::get, "cmd_CurrentPreset"));
     EXPECT_EQ(filesIn(folder), QStringList({"cur_exbit.pst", "cur_preset.pst"}));
-    ASSERT_TRUE(writeValue(engine, ratio(0), 1200));
+    ASSERT_TRUE(writeValue(engine, ratio(0), 120));
     engine->calls.clear();
     ASSERT_TRUE(call(&mem::set, "cmd_CurrentPreset"));
     EXPECT_EQ(engine->commands(), QStringList({"set cmd_Exbit", "set cmd_Preset"}));
     EXPECT_EQ(engine->calls.at(1).map.value("safe"), QVariant(false));
     EXPECT_EQ(engine->calls.at(1).map.value("partial"), QVariant(false));
-    EXPECT_EQ(readValue(engine, ratio(0)), 800);
+    EXPECT_EQ(readValue(engine, ratio(0)), 80);
 
     // Nothing saved yet: nothing to restore, which succeeds.
     ASSERT_TRUE(removeFile(folder + "/cur_preset.pst"));
@@ -163,7 +163,7 @@ TEST_F(memTest, refusedExbitsFailTheSaveBeforeTheSceneTable)
 
 TEST_F(memTest, projectSaveAndLoadKeepStateAndSceneTable)
 {
-    ASSERT_TRUE(writeValue(engine, ratio(0), 800));
+    ASSERT_TRUE(writeValue(engine, ratio(0), 80));
     ASSERT_TRUE(call(&mem::set, "cmd_ScnStore", {{"scnNo", 1}, {"scnID", "A"}}));
     ASSERT_TRUE(saveProject());
     QByteArray xml;
@@ -175,11 +175,11 @@ TEST_F(memTest, projectSaveAndLoadKeepStateAndSceneTable)
     EXPECT_EQ(entry.attribute("preset"), "A");
     EXPECT_TRUE(entry.nextSiblingElement().isNull());
 
-    ASSERT_TRUE(writeValue(engine, ratio(0), 1200));
+    ASSERT_TRUE(writeValue(engine, ratio(0), 120));
     ASSERT_TRUE(call(&mem::set, "cmd_WkFolder", {{"wkFolder", folder}}));
     ASSERT_TRUE(loadProject());
     EXPECT_EQ(ids(), QStringList({"", "A", ""}));
-    EXPECT_EQ(readValue(engine, ratio(0)), 800);
+    EXPECT_EQ(readValue(engine, ratio(0)), 80);
 
     // Without a folder the memory keeps nothing and both succeed untouched.
     ASSERT_TRUE(call(&mem::set, "cmd_WkFolder"));

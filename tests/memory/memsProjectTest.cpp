@@ -87,7 +87,7 @@ TEST_F(MemsProject, aSavedProjectBringsBackTheValuesAndTheUnits)
     ASSERT_TRUE(root.add("cmd_IODev", attach));
     EXPECT_TRUE(hub.names.contains("ntf_AddIOCh"));
     ASSERT_EQ(hostOfUnit(), "512");
-    ASSERT_TRUE(write(ratio(), 900));
+    ASSERT_TRUE(write(ratio(), 90));
     ASSERT_TRUE(write(unitGain(), 1200));
 
     QDomDocument document;
@@ -101,14 +101,14 @@ TEST_F(MemsProject, aSavedProjectBringsBackTheValuesAndTheUnits)
     EXPECT_EQ(ioDev.attribute("ioDevModel"), "RV3P");
     EXPECT_EQ(ioDev.attribute("ioDevAddr"), "512");
 
-    ASSERT_TRUE(write(ratio(), 1500));
+    ASSERT_TRUE(write(ratio(), 150));
     ASSERT_TRUE(write(unitGain(), 0));
     hub.names.clear();
     const QVariantMap request{{"ioDevs",
         QVariantList{QVariantMap{{"ioDevDevice", unitUID}, {"extFileFolder", editorDir}}}}};
     ASSERT_TRUE(root.loadProject("cmd_LoadProject", request, document.documentElement()));
 
-    EXPECT_EQ(value(ratio()), 900);
+    EXPECT_EQ(value(ratio()), 90);
     EXPECT_EQ(hostOfUnit(), "512");
     EXPECT_EQ(value(unitGain()), 1200);
     EXPECT_TRUE(hub.names.contains("ntf_AddIOMem"));
@@ -122,7 +122,7 @@ TEST_F(MemsProject, aSavedProjectBringsBackTheValuesAndTheUnits)
 TEST_F(MemsProject, aSceneRowTheTableCannotTakeRefusesTheProjectBeforeTheValuesChange)
 {
     ASSERT_TRUE(root.isBuilt());
-    ASSERT_TRUE(write(ratio(), 900));
+    ASSERT_TRUE(write(ratio(), 90));
     ASSERT_TRUE(store(0, "Kept"));
     QDomDocument document = savedProject();
     QDomElement tables
@@ -137,17 +137,17 @@ TEST_F(MemsProject, aSceneRowTheTableCannotTakeRefusesTheProjectBeforeTheValuesC
         tables.appendChild(row);
     }
     const QString id = scene(0).value("scnID").toString();
-    ASSERT_TRUE(write(ratio(), 1500));
+    ASSERT_TRUE(write(ratio(), 150));
 
     EXPECT_FALSE(root.loadProject("cmd_LoadProject", {}, document.documentElement()));
-    EXPECT_EQ(value(ratio()), 1500);
+    EXPECT_EQ(value(ratio()), 150);
     EXPECT_EQ(scene(0).value("scnID").toString(), id);
     EXPECT_TRUE(scene(7).isEmpty());
 
     // Without the bad row the same project loads whole.
     tables.removeChild(tables.elementsByTagName("SceneTable").item(2));
     ASSERT_TRUE(root.loadProject("cmd_LoadProject", {}, document.documentElement()));
-    EXPECT_EQ(value(ratio()), 900);
+    EXPECT_EQ(value(ratio()), 90);
     EXPECT_EQ(scene(0).value("scnLabel").toString(), "Kept");
     EXPECT_EQ(scene(8).value("scnID").toString(), "{ROW-8}");
 }

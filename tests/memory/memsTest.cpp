@@ -216,17 +216,17 @@ TEST_F(memsTest, aRequestGoesToTheMemoryItsMemNames)
     make();
     const QVariantMap ratio0{{"mem", "0"}, {"cpt", qad::compressor}, {"elm", 0}, {"xPos", 0},
         {"yPos", 0}, {"prmNo", 1}, {"index", 0}};
-    EXPECT_TRUE(write(ratio0, 900));
-    EXPECT_EQ(value(ratio0), 900);
+    EXPECT_TRUE(write(ratio0, 90));
+    EXPECT_EQ(value(ratio0), 90);
     ASSERT_FALSE(observer.records("cmd_Prm").isEmpty());
     EXPECT_EQ(observer.records("cmd_Prm").last().value("mem").toString(), "0");
 
     QVariantMap elsewhere = ratio0;
     elsewhere.insert("mem", "7");
-    EXPECT_FALSE(write(elsewhere, 900));
+    EXPECT_FALSE(write(elsewhere, 90));
     QVariantMap nowhere = ratio0;
     nowhere.remove("mem");
-    EXPECT_FALSE(write(nowhere, 900));
+    EXPECT_FALSE(write(nowhere, 90));
     EXPECT_TRUE(top.names.isEmpty());
 }
 

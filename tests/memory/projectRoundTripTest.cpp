@@ -145,7 +145,7 @@ protected:
             {{"chNo", "5"}, {"gpiAssign", 2}, {"gpiTerminal", 1}, {"devUID", "A"}, {"mem", "0"},
                 {"cpt", 20001}, {"elm", 0}, {"xPos", 1}, {"yPos", 0}, {"prmNo", 0}, {"index", 0},
                 {"gpiThreashold", -20.5}, {"gpiDirection", 1}}));
-        ASSERT_TRUE(writeRatio(900));
+        ASSERT_TRUE(writeRatio(90));
         ASSERT_TRUE(flag("cmd_EditFlag"));
         QVariantMap none;
         QList<QVariantMap> panels{{{"pnlNo", 0}, {"devModel", "PNL-2S1V"}, {"name", "Lobby"}}};
@@ -293,7 +293,7 @@ TEST_F(ProjectRoundTrip, aDocumentTheModelCannotTakeChangesNothing)
     ASSERT_TRUE(writeFile(framePath(), good));
     ASSERT_TRUE(load());
     EXPECT_NE(modelState(), live);
-    EXPECT_EQ(modelState().rfind("ratio 900\n", 0), 0u);
+    EXPECT_EQ(modelState().rfind("ratio 90\n", 0), 0u);
 }
 
 namespace {

@@ -52,18 +52,28 @@ bool BaseGraph::sumCurves(int /*index*/)
 
 bool BaseGraph::getGraphText(QString &text, int &enable, int &visible, int &lock)
 {
-    text.clear();
-    setXMax();
-    setYMax();
-    text = QStringLiteral("xMAX:%1/yMAX:%2").arg(m_xMax).arg(m_yMax);
+    writeHeader(text);
     if (!getPoints(text) || !getEnable(enable, visible))
         return false;
     return getLock(lock);
 }
 
+void BaseGraph::writeHeader(QString &text)
+{
+    setXMax();
+    setYMax();
+    text = QStringLiteral("xMAX:%1/yMAX:%2").arg(m_xMax).arg(m_yMax);
+}
+
 bool BaseGraph::pointText(QString &out, int x, int y)
 {
-    out = QStringLiteral("/%1:%2").arg(x).arg(y);
+    // Built from its parts: the editor redraws every point of a curve on
+    // each change, and a format string is parsed once per call.
+    out.clear();
+    out += QLatin1Char('/');
+    out += QString::number(x);
+    out += QLatin1Char(':');
+    out += QString::number(y);
     return true;
 }
 
@@ -75,10 +85,15 @@ bool BaseGraph::realPointText(QString &out, float x, float y)
 
 int BaseGraph::lockOf(std::initializer_list<int> exbits, int lock)
 {
-    for (const int exbit : exbits) {
-        if (exbit & lockedBit)
+    return lockOf(exbits.begin(), exbits.size(), lock);
+}
+
+int BaseGraph::lockOf(const int *exbits, std::size_t count, int lock)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        if (exbits[i] & lockedBit)
             return 2;
-        if (exbit & partLockedBit)
+        if (exbits[i] & partLockedBit)
             lock = 1;
     }
     return lock;

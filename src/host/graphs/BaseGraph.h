@@ -36,6 +36,7 @@ public:
     // Item lock over extension bits in walk order: 0x2000 ends the walk with
     // 2, 0x1000 makes it 1 and the walk goes on.
     static int lockOf(std::initializer_list<int> exbits, int lock = 0);
+    static int lockOf(const int *exbits, std::size_t count, int lock = 0);
 
     int xMax() const { return m_xMax; }
     int yMax() const { return m_yMax; }
@@ -44,6 +45,19 @@ protected:
     BaseGraph() = default;
     BaseGraph(const BaseGraph &) = delete;
     BaseGraph &operator=(const BaseGraph &) = delete;
+
+    // Sets the frame and replaces text with the header.
+    void writeHeader(QString &text);
+
+    // A setter's store: changed tells whether the value or its extension
+    // bits differ from those held; both are then held.
+    template <class T>
+    static void storeSetting(bool &changed, T &stored, int &storedExbit, T value, int exbit)
+    {
+        changed = !(stored == value) || storedExbit != exbit;
+        stored = value;
+        storedExbit = exbit;
+    }
 
     int m_xMax = 0;
     int m_yMax = 0;
