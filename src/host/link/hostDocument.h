@@ -15,3 +15,20 @@ using hostMessage = attributeMap;
 // commands is the single line "<ControlCommands/>". Written here rather than by
 // the DOM so that the layout and the attribute order never change.
 QByteArray hostDocumentBytes(const controlCommands &document);
+
+// A document of "meter" commands written straight into its bytes, as
+// hostDocumentBytes writes the same commands (attributes "command", "enable",
+// "id", "peak", "value"), without a tree or a map per command: the state
+// channel carries one per meter batch.
+class meterDocument
+{
+public:
+    // Each command's "id" is the device UID, "/" and the item id.
+    explicit meterDocument(const QString &devUID);
+    void append(const QString &itemId, const QString &value, const QString &peak);
+    QByteArray bytes() const;
+
+private:
+    QByteArray m_idPrefix;
+    QByteArray m_commands;
+};
