@@ -108,7 +108,7 @@ measure_sets() {
 # without a baseline.
 ratio() {
   [[ ${#sets[@]} -gt 1 ]] || return 0
-  awk -v f="$1" 'NR == FNR { a = $f; next } { printf " (%.2f x baseline)", $f > 0 ? a / $f : 0 }' \
+  awk -v f="$1" 'NR == FNR { a = $f; next } { printf " (%.2f x baseline)", ($f > 0 ? a / $f : 0) }' \
     "$run/measure-ours" "$run/measure-baseline"
 }
 
