@@ -12,13 +12,13 @@
 
 namespace {
 
-// A message of the given size back and forth between two connected sockets,
-// the second echoed by a thread; both are closed at the end.
-std::vector<double> echoRoundTripsUs(int near, int far, int count, size_t size)
+// A message of the given size from one connected socket to the other, whose
+// thread answers it with `reply` bytes; both are closed at the end.
+std::vector<double> roundTripsUs(int near, int far, int count, size_t size, size_t reply)
 {
     std::vector<double> times;
-    std::thread echo([fd = far, size] {
-        std::vector<char> buffer(size);
+    std::thread echo([fd = far, size, reply] {
+        std::vector<char> buffer(std::max(size, reply));
         for (;;) {
             size_t got = 0;
             while (got < size) {
@@ -27,12 +27,12 @@ std::vector<double> echoRoundTripsUs(int near, int far, int count, size_t size)
                     return;
                 got += size_t(n);
             }
-            if (write(fd, buffer.data(), size) != ssize_t(size))
+            if (write(fd, buffer.data(), reply) != ssize_t(reply))
                 return;
         }
     });
     std::vector<char> message(size, 'x');
-    std::vector<char> back(size);
+    std::vector<char> back(reply);
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < count; ++i) {
@@ -40,8 +40,8 @@ std::vector<double> echoRoundTripsUs(int near, int far, int count, size_t size)
         if (write(near, message.data(), size) != ssize_t(size))
             break;
         size_t got = 0;
-        while (got < size) {
-            const ssize_t n = read(near, back.data() + got, size - got);
+        while (got < reply) {
+            const ssize_t n = read(near, back.data() + got, reply - got);
             if (n <= 0)
                 break;
             got += size_t(n);
@@ -61,12 +61,17 @@ std::vector<double> unixEchoUs(int count, size_t size)
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0)
         return {};
-    return echoRoundTripsUs(pair[0], pair[1], count, size);
+    return roundTripsUs(pair[0], pair[1], count, size, size);
+}
+
+std::vector<double> tcpEchoUs(int count, size_t size)
+{
+    return tcpStopAndWaitUs(count, size, size);
 }
 
 // The device link's transport: a loopback TCP connection without Nagle's
 // delay, as the session's socket sends.
-std::vector<double> tcpEchoUs(int count, size_t size)
+std::vector<double> tcpStopAndWaitUs(int count, size_t chunk, size_t ack)
 {
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -91,7 +96,7 @@ std::vector<double> tcpEchoUs(int count, size_t size)
     const int on = 1;
     setsockopt(near, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     setsockopt(far, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    return echoRoundTripsUs(near, far, count, size);
+    return roundTripsUs(near, far, count, chunk, ack);
 }
 
 double percentile(std::vector<double> values, double fraction)

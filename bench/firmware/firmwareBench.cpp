@@ -5,8 +5,13 @@
 // update reads the local file whole twice, the simulator holds what it
 // receives). The same run with the device already holding the image only
 // compares digests: the difference between the two is what the write costs.
+// The anchor, measured in the same run: the same bytes copied over a loopback
+// TCP connection stop-and-wait, 4 KiB chunks each answered by a 2-byte
+// acknowledgement, as the device link sends a long message; each update's
+// rate is also given as its ratio to that copy, and the peak memory in images.
 
 #include "comManager.h"
+#include "echoAnchor.h"
 #include "device/deviceSimulator.h"
 #include "device/firmwareImage.h"
 #include "deviceOnlyFactory.h"
@@ -27,6 +32,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -51,6 +57,23 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
     if (!done())
         loop.exec();
     return done();
+}
+
+// The anchor's rate in MB/s: the median of three copies of the image's size.
+double stopAndWaitMBps()
+{
+    constexpr int chunk = 4096;
+    constexpr int ackBytes = 2;
+    std::vector<double> rates;
+    for (int run = 0; run < 3; ++run) {
+        const std::vector<double> trips
+            = tcpStopAndWaitUs(int(imageBytes / chunk), size_t(chunk), size_t(ackBytes));
+        double us = 0;
+        for (const double trip : trips)
+            us += trip;
+        rates.push_back(us > 0 ? double(chunk) * double(trips.size()) / us : 0);
+    }
+    return percentile(rates, 0.5);
 }
 
 double peakResidentMiB()
@@ -197,8 +220,14 @@ void BM_Firmupdate16MiB(benchmark::State &state)
         seconds += double(elapsedNs) / 1e9;
     }
     const double megabytes = double(imageBytes) / 1e6 * double(state.iterations());
-    state.counters["MB_per_s"] = seconds > 0 ? megabytes / seconds : 0;
+    const double rate = seconds > 0 ? megabytes / seconds : 0;
+    const double anchor = stopAndWaitMBps();
+    const double imageMiB = double(imageBytes) / (1024.0 * 1024.0);
+    state.counters["MB_per_s"] = rate;
+    state.counters["stopAndWait_MB_per_s"] = anchor;
+    state.counters["x_stopAndWait"] = anchor > 0 ? rate / anchor : 0;
     state.counters["peakRss_MiB"] = peakResidentMiB();
+    state.counters["peakRss_images"] = peakResidentMiB() / imageMiB;
     state.counters["peakRssBefore_MiB"] = rssBefore;
 }
 BENCHMARK(BM_Firmupdate16MiB)

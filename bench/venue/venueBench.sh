@@ -20,13 +20,24 @@
 #   strace -f -e trace=futex,epoll_wait,poll,ppoll,nanosleep,clock_nanosleep -c -p <pid>
 # over 10 s: an idle process makes no such call once it is up.
 #
+# With BASELINE_BUILD_DIR=<another build folder>, the same processes of that
+# build (its QAD2470 with its own editorsim, devsim and pageclient) run beside
+# ours, are measured over the same seconds, and each figure is given also as
+# our ratio to theirs; e.g. a build of an earlier commit in its own worktree.
+#
 # Needs the targets QAD2470, editorsim, devsim, pageclient and
 # venue_bare_listener (the last one builds the others).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 count=${1:-20}
 measure_s=${2:-10}
-bin="$(pwd)/${BUILD_DIR:-build}/bin"
+declare -A bins
+bins[ours]="$(pwd)/${BUILD_DIR:-build}/bin"
+sets=(ours)
+if [[ -n ${BASELINE_BUILD_DIR:-} ]]; then
+  bins[baseline]="$(cd "$BASELINE_BUILD_DIR" && pwd)/bin"
+  sets+=(baseline)
+fi
 run=$(mktemp -d /tmp/venue.XXXXXX)
 clock_ticks=$(getconf CLK_TCK)
 started=()
@@ -70,6 +81,37 @@ measure() {
     'BEGIN { printf "%.3f %.1f %.1f\n", 100 * t / hz / s / n, r / 1024 / n, w / s / n }'
 }
 
+# The pids of the set's device processes.
+set_pids() {
+  local key
+  for key in "${!device_pids[@]}"; do
+    [[ $key == "$1"-* ]] && echo "${device_pids[$key]}"
+  done
+}
+
+# measure for every set and the bare process over the same seconds, into
+# $run/measure-<set> and $run/measure-bare.
+measure_sets() {
+  local set
+  local -a waiting=()
+  measure "$bare" > "$run/measure-bare" &
+  waiting+=($!)
+  for set in "${sets[@]}"; do
+    # shellcheck disable=SC2046
+    measure $(set_pids "$set") > "$run/measure-$set" &
+    waiting+=($!)
+  done
+  wait "${waiting[@]}"
+}
+
+# "<ours / baseline>" of a field of the two sets' measures, or nothing
+# without a baseline.
+ratio() {
+  [[ ${#sets[@]} -gt 1 ]] || return 0
+  awk -v f="$1" 'NR == FNR { a = $f; next } { printf " (%.2f x baseline)", ($f > 0 ? a / $f : 0) }' \
+    "$run/measure-ours" "$run/measure-baseline"
+}
+
 # Until the file holds a line matching the pattern, or 60 s.
 await() {
   for _ in $(seq 1200); do
@@ -82,78 +124,99 @@ await() {
 
 view_port_request="command=set_native,id=EDITOR,value=<command=get_view_port>"
 
-# Starts device process $1 under its editor simulator, which reads further
-# commands from the fifo editor-$1.in; the commands given are sent first.
+# Starts device process $2 of set $1 under its editor simulator, which reads
+# further commands from the fifo editor-$1-$2.in; the commands given are sent
+# first.
 start_device() {
-  local i=$1
-  shift
-  mkfifo "$run/editor-$i.in"
-  "$bin/editorsim" --work "$run/work-$i" --stdin "$@" "$view_port_request" \
-    < "$run/editor-$i.in" > "$run/editor-$i.out" 2>&1 &
+  local set=$1 i=$2
+  shift 2
+  local name="$set-$i"
+  mkfifo "$run/editor-$name.in"
+  "${bins[$set]}/editorsim" --work "$run/work-$name" --stdin "$@" "$view_port_request" \
+    < "$run/editor-$name.in" > "$run/editor-$name.out" 2>&1 &
   started+=($!)
-  eval "exec {editor_fd_$i}> \"$run/editor-$i.in\""
-  await "$run/editor-$i.out" get_view_port_reply
-  device_pids[$i]=$(pgrep -P "${started[-1]}" | head -1)
+  eval "exec {editor_fd_${set}_$i}> \"$run/editor-$name.in\""
+  await "$run/editor-$name.out" get_view_port_reply
+  device_pids[$name]=$(pgrep -P "${started[-1]}" | head -1)
 }
 
-"$bin/venue_bare_listener" > "$run/bare.out" &
+"${bins[ours]}/venue_bare_listener" > "$run/bare.out" &
 bare=$!
 started+=($bare)
 await "$run/bare.out" '^[0-9]'
 
-declare -a device_pids
-for i in $(seq "$count"); do
-  mkdir -p "$run/work-$i"
-  start_device "$i"
+declare -A device_pids
+for set in "${sets[@]}"; do
+  for i in $(seq "$count"); do
+    mkdir -p "$run/work-$set-$i"
+    start_device "$set" "$i"
+  done
 done
 sleep 2 # past the start-up work
 
-read -r bare_cpu bare_rss bare_wakes < <(measure "$bare")
-read -r idle_cpu idle_rss idle_wakes < <(measure "${device_pids[@]}")
+measure_sets
+read -r bare_cpu bare_rss bare_wakes < "$run/measure-bare"
 echo "bare Qt process: $bare_cpu % CPU, $bare_rss MB, $bare_wakes wake-ups/s"
-echo "$count idle offline: $idle_cpu % CPU per process ($(awk -v c="$idle_cpu" \
-  'BEGIN { printf "%.2f", 100 * c }') % for a hundred), $idle_rss MB per process," \
-  "$idle_wakes wake-ups/s per process" \
-  "($(awk -v a="$idle_rss" -v b="$bare_rss" 'BEGIN { printf "%.2f", a / b }') x bare)"
+for set in "${sets[@]}"; do
+  read -r idle_cpu idle_rss idle_wakes < "$run/measure-$set"
+  echo "$set: $count idle offline: $idle_cpu % CPU per process ($(awk -v c="$idle_cpu" \
+    'BEGIN { printf "%.2f", 100 * c }') % for a hundred), $idle_rss MB per process," \
+    "$idle_wakes wake-ups/s per process" \
+    "($(awk -v a="$idle_rss" -v b="$bare_rss" 'BEGIN { printf "%.2f", a / b }') x bare)"
+done
+echo "ours to baseline, idle: CPU$(ratio 1), RSS$(ratio 2), wake-ups$(ratio 3)"
 
 # Online: each process against its own simulated device.
 for pid in "${device_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-for i in $(seq "$count"); do
-  eval "exec {editor_fd_$i}>&-"
+for set in "${sets[@]}"; do
+  for i in $(seq "$count"); do
+    eval "exec {editor_fd_${set}_$i}>&-"
+  done
 done
 wait "${started[@]:1}" 2>/dev/null || true
 started=("$bare")
+device_pids=()
 venue=$(printf '%s' '<Configuration venueNo="1"><device deviceID="QAD2470-sample" unitID="1" type="QAD2470" qlixNo="4" label="Stage left"/></Configuration>' | base64 -w0)
 meter_values=$(for v in $(seq 12); do printf '%d/%d ' $((v * 4000)) $((v * 5000)); done)
-for i in $(seq "$count"); do
-  dev="$run/dev-$i"
-  mkdir -p "$dev/files" "$run/work-$i"
-  : > "$dev/files/current.pst"
-  echo 'current.pst = CURRENT:\0000\CURRENT.PST' > "$dev/files/manifest.txt"
-  mkfifo "$dev/in"
-  "$bin/devsim" --tcp-port 0 --files "$dev/files" < "$dev/in" > "$dev/out" 2>&1 &
-  started+=($!)
-  eval "exec {devsim_fd_$i}> \"$dev/in\""
-  await "$dev/out" '^[0-9]'
-  port=$(head -1 "$dev/out")
-  network="command=set_native,id=EDITOR,value=<command=set_network_info,pcip=127.0.0.1"
-  network+=",pcmac=00:11:22:33:44:55,ip=127.0.0.1,mac=66:77:88:99:AA:BB,port=$port"
-  network+=",protocol_ver=1>"
-  rm -f "$run/editor-$i.in"
-  start_device "$i" "$network"
-  view_port=$(sed -n 's/.*get_view_port_reply,port=\([0-9]*\).*/\1/p' "$run/editor-$i.out" | head -1)
-  "$bin/pageclient" --port "$view_port" --key online --until online_reply \
-    send "<cmd cmd=\"online\" direction=\"to dev\" structure=\"$venue\"/>" > "$run/page-$i.out"
-  fd_name="editor_fd_$i"
-  for cpt in 20001 20013 20010 20011 20012 20014 30001 60001 60002 60003; do
-    echo "command=regist_prm,id=EDITOR/0/$cpt" >&"${!fd_name}"
-    await "$run/editor-$i.out" "regist_prm_reply,id=EDITOR/0/$cpt"
+for set in "${sets[@]}"; do
+  bin=${bins[$set]}
+  for i in $(seq "$count"); do
+    name="$set-$i"
+    dev="$run/dev-$name"
+    mkdir -p "$dev/files" "$run/work-$name"
+    : > "$dev/files/current.pst"
+    echo 'current.pst = CURRENT:\0000\CURRENT.PST' > "$dev/files/manifest.txt"
+    mkfifo "$dev/in"
+    "$bin/devsim" --tcp-port 0 --files "$dev/files" < "$dev/in" > "$dev/out" 2>&1 &
+    started+=($!)
+    eval "exec {devsim_fd_${set}_$i}> \"$dev/in\""
+    await "$dev/out" '^[0-9]'
+    port=$(head -1 "$dev/out")
+    network="command=set_native,id=EDITOR,value=<command=set_network_info,pcip=127.0.0.1"
+    network+=",pcmac=00:11:22:33:44:55,ip=127.0.0.1,mac=66:77:88:99:AA:BB,port=$port"
+    network+=",protocol_ver=1>"
+    rm -f "$run/editor-$name.in"
+    start_device "$set" "$i" "$network"
+    view_port=$(sed -n 's/.*get_view_port_reply,port=\([0-9]*\).*/\1/p' "$run/editor-$name.out" | head -1)
+    "$bin/pageclient" --port "$view_port" --key online --until online_reply \
+      send "<cmd cmd=\"online\" direction=\"to dev\" structure=\"$venue\"/>" > "$run/page-$name.out"
+    fd_name="editor_fd_${set}_$i"
+    for cpt in 20001 20013 20010 20011 20012 20014 30001 60001 60002 60003; do
+      echo "command=regist_prm,id=EDITOR/0/$cpt" >&"${!fd_name}"
+      await "$run/editor-$name.out" "regist_prm_reply,id=EDITOR/0/$cpt"
+    done
+    devsim_fd="devsim_fd_${set}_$i"
+    echo "meter 0 20001 $meter_values" >&"${!devsim_fd}"
   done
-  devsim_fd="devsim_fd_$i"
-  echo "meter 0 20001 $meter_values" >&"${!devsim_fd}"
 done
 sleep 2
 
-read -r online_cpu online_rss online_wakes < <(measure "${device_pids[@]}")
-echo "$count online, 10 registered components, meters streaming: $online_cpu % CPU per" \
-  "process, $online_rss MB per process, $online_wakes wake-ups/s per process"
+measure_sets
+read -r bare_cpu bare_rss bare_wakes < "$run/measure-bare"
+echo "bare Qt process: $bare_cpu % CPU, $bare_rss MB, $bare_wakes wake-ups/s"
+for set in "${sets[@]}"; do
+  read -r online_cpu online_rss online_wakes < "$run/measure-$set"
+  echo "$set: $count online, 10 registered components, meters streaming: $online_cpu % CPU" \
+    "per process, $online_rss MB per process, $online_wakes wake-ups/s per process"
+done
+echo "ours to baseline, online: CPU$(ratio 1), RSS$(ratio 2), wake-ups$(ratio 3)"

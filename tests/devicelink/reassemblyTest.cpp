@@ -1,4 +1,7 @@
 #include "codecHelpers.h"
+#include "protocol/parameterData.h"
+#include "protocol/txCommandData.h"
+#include "protocol/txPacketData.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +92,65 @@ TEST(Chunking, MessageIsCutIntoChunksOf4096Bytes)
             EXPECT_EQ(packets[i]->more, i + 1 < packets.size() ? 1 : 0);
             offset += c.chunks[int(i)];
         }
+    }
+}
+
+// A message waiting to leave is framed one packet at a time; the packets are
+// those of the whole message cut at once, and a new message drops the rest.
+TEST(Chunking, PacketsFramedOnDemandAreThoseOfTheWholeMessage)
+{
+    for (const int length : {0, 1, 4096, 4097, 3 * 4096 + 5}) {
+        SCOPED_TRACE(length);
+        QByteArray message(length, '\0');
+        for (int i = 0; i < length; ++i)
+            message[i] = char(i * 7); // escape bytes among them
+        txMessageChunks chunks;
+        chunks.reset(ProByteArray::fromByteArray(message), 9);
+        QByteArray wire;
+        txPacketData packet;
+        int expected = (length + 4095) / 4096;
+        EXPECT_EQ(chunks.remaining(), expected);
+        while (chunks.next(packet, protocol::kBroadcastAddress, protocol::kBroadcastAddress)) {
+            EXPECT_EQ(packet.seq(), 9);
+            wire += packet.frame().toByteArray();
+            EXPECT_EQ(chunks.remaining(), --expected);
+        }
+        EXPECT_EQ(expected, 0);
+        EXPECT_EQ(wire, wireBytes(message, 9));
+    }
+    txMessageChunks chunks;
+    chunks.reset(ProByteArray::fromByteArray(QByteArray(9000, 'a')), 1);
+    chunks.reset(ProByteArray::fromByteArray(QByteArray(10, 'b')), 2);
+    EXPECT_EQ(chunks.remaining(), 1);
+    chunks.clear();
+    txPacketData packet;
+    EXPECT_FALSE(chunks.next(packet, protocol::kBroadcastAddress, protocol::kBroadcastAddress));
+}
+
+// The message written from the parameter lists is the one built around their
+// blocks' bytes.
+TEST(Chunking, MessageFromParameterListsIsTheMessageAroundTheirBlocks)
+{
+    ParameterDatas lists[2];
+    auto *number = new ParameterData;
+    ASSERT_TRUE(number->setU32(0x01020304));
+    lists[0].append(number);
+    auto *bytes = new ParameterData;
+    const QByteArray image(10000, 'z');
+    ASSERT_TRUE(bytes->setBytes(image.constData(), int(image.size())));
+    lists[1].append(bytes);
+    for (int count : {0, 1, 2}) {
+        SCOPED_TRACE(count);
+        ProByteArray blocks;
+        for (int i = 0; i < count; ++i)
+            ASSERT_TRUE(lists[i].appendBlockTo(blocks));
+        TxCommandData fromBytes;
+        TxCommandData fromLists;
+        ASSERT_TRUE(fromBytes.build(5, 1, 0x8011, 3, 4, quint16(count), blocks));
+        ASSERT_TRUE(fromLists.build(5, 1, 0x8011, 3, 4, lists, count));
+        EXPECT_EQ(fromLists.message().toByteArray(), fromBytes.message().toByteArray());
+        EXPECT_EQ(fromLists.takeMessage().length(), fromBytes.message().length());
+        EXPECT_TRUE(fromLists.message().isEmpty());
     }
 }
 

@@ -222,6 +222,38 @@ TEST_F(MeterMessages, unregisteredOrOfflineReadingsGiveARootOnlyDocument)
     EXPECT_EQ(client->states.last(), rootOnly);
 }
 
+// What a meter point resolved to is kept between batches; it must follow the
+// registrations and the component names as they change.
+TEST_F(MeterMessages, aMeterFollowsRegistrationsAndComponentNamesBetweenBatches)
+{
+    const QList<QVariantMap> meters{reading(1, 5, 0, 4095, 4095)};
+    regist(1, 5);
+    online();
+    EXPECT_EQ(batch(meters).size(), 1);
+    ASSERT_TRUE(host->abstractor()->unregistComponent({{"mem", 1}, {"cpt", 5}}));
+    EXPECT_TRUE(batch(meters).isEmpty());
+    regist(1, 5);
+    EXPECT_EQ(batch(meters).size(), 1);
+    ASSERT_TRUE(host->abstractor()->forgetComponentName("1/5"));
+    EXPECT_TRUE(batch(meters).isEmpty());
+    ASSERT_TRUE(host->abstractor()->learnComponentName("1/5"));
+    EXPECT_EQ(batch(meters), QList<attributeMap>({meterMessage("1/5/Level_0", "0.95", "0.95")}));
+}
+
+// An address given as text is looked up by that text, as the tables spell it.
+TEST_F(MeterMessages, anAddressAsTextIsReadByItsText)
+{
+    regist(1, 5);
+    online();
+    const auto textReading = [](const char *index) {
+        return QVariantMap{{"mem", "1"}, {"cpt", "5"}, {"meterIndex", index},
+            {"meterVal", 4095}, {"meterPeak", 0}};
+    };
+    EXPECT_EQ(batch({textReading("1"), textReading("01"), reading(1, 5, 1, 4095, 0)}),
+        QList<attributeMap>({meterMessage("1/5/Level_1", "0.95", "0"),
+            meterMessage("1/5/Level_1", "0.95", "0")}));
+}
+
 TEST_F(MeterMessages, otherNamesAndAMissingClientSendNothingAndStillReachTheReceivers)
 {
     regist(1, 5);

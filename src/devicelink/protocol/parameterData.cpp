@@ -266,11 +266,25 @@ bool ParameterDatas::copyTo(ParameterDatas &target) const
 bool ParameterDatas::toBlock(ProByteArray &target) const
 {
     target.truncate(0);
+    return appendBlockTo(target);
+}
+
+bool ParameterDatas::appendBlockTo(ProByteArray &target) const
+{
+    const int start = target.length();
     if (size() > 0xFFFF || !target.appendU16(quint16(size())))
         return false;
     for (const ParameterData *element : *this) {
         if (!target.append(element->rawData(), element->rawLength()))
             return false;
     }
-    return target.appendU8(byteSum(target.data(), target.length()));
+    return target.appendU8(byteSum(target.data() + start, target.length() - start));
+}
+
+qint64 ParameterDatas::blockLength() const
+{
+    qint64 length = 2 + 1;
+    for (const ParameterData *element : *this)
+        length += element->rawLength();
+    return length;
 }

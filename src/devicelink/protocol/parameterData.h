@@ -147,6 +147,10 @@ public:
     bool copyTo(ParameterDatas &target) const;
     // target := the count as u16, every raw form, the block sum.
     bool toBlock(ProByteArray &target) const;
+    // The same block appended to what target holds, its sum over its own bytes.
+    bool appendBlockTo(ProByteArray &target) const;
+    // The length of that block.
+    qint64 blockLength() const;
 
 private:
     // Stores the absent parameters up to and including index.

@@ -33,3 +33,24 @@ using TxPacketList = std::vector<std::unique_ptr<txPacketData>>;
 bool buildPackets(const ProByteArray &message, quint16 seq,
     const protocol::PacketAddress &destination, const protocol::PacketAddress &source,
     TxPacketList &packets);
+
+// One command message on its way out, framed a packet at a time as the link
+// asks for the next: the packets buildPackets gives, without holding them
+// all, so a large message is never held framed as well.
+class txMessageChunks
+{
+public:
+    // Replaces whatever was still unsent.
+    void reset(ProByteArray message, quint16 seq);
+    void clear();
+    // Packets still to come.
+    int remaining() const;
+    // The next packet; false when none is left or it cannot be framed.
+    bool next(txPacketData &packet, const protocol::PacketAddress &destination,
+        const protocol::PacketAddress &source);
+
+private:
+    ProByteArray m_message;
+    quint16 m_seq = 0;
+    int m_offset = 0;
+};

@@ -144,7 +144,7 @@ int deviceInterface::watchCount() const
 int deviceInterface::queuedPackets() const
 {
     QMutexLocker lock(&m_sendMutex);
-    return int(m_sendQueue.size());
+    return m_sendQueue.remaining();
 }
 
 bool deviceInterface::send(deviceMessage message, int index, const ParameterDatas *blocks,
@@ -157,17 +157,11 @@ bool deviceInterface::send(deviceMessage message, int index, const ParameterData
     const bool known
         = index >= 0 && index < int(kAddressCodes.size()) && count >= 0 && count <= 0xFFFF;
     const quint16 addressCode = known ? kAddressCodes[size_t(index)] : kSilentAddressCode;
-    ProByteArray blockBytes;
-    bool built = known;
-    for (int i = 0; built && i < count; ++i) {
-        ProByteArray block;
-        built = blocks[i].toBlock(block) && block.appendTo(blockBytes);
-    }
     TxCommandData bytes;
-    built = built
-        && bytes.build(seq, kMessageFormat, addressCode, message.category, message.command,
-            quint16(count), blockBytes);
-    const bool sent = built && queueMessage(bytes.message(), seq) && sendNextChunk();
+    const bool built = known
+        && bytes.build(
+            seq, kMessageFormat, addressCode, message.category, message.command, blocks, count);
+    const bool sent = built && queueMessage(bytes.takeMessage(), seq) && sendNextChunk();
     // A message that awaits no reply gets no watch: it would never be released.
     if (built && watched && addressCode != kSilentAddressCode)
         watchReply(seq, message.category, message.command, count);
@@ -181,32 +175,25 @@ bool deviceInterface::sendKeepAlive()
     return send(kKeepAlive, AddressRead, empty, false);
 }
 
-bool deviceInterface::queueMessage(const ProByteArray &message, quint16 seq)
+bool deviceInterface::queueMessage(ProByteArray message, quint16 seq)
 {
     QMutexLocker lock(&m_sendMutex);
     // A new message discards the unsent chunks of the previous one.
-    m_sendQueue.clear();
-    TxPacketList packets;
-    if (!buildPackets(message, seq, m_destinationAddress, m_sourceAddress, packets))
-        return false;
-    for (auto &packet : packets)
-        m_sendQueue.push_back(std::move(packet));
+    m_sendQueue.reset(std::move(message), seq);
     return true;
 }
 
 bool deviceInterface::sendNextChunk()
 {
-    std::unique_ptr<txPacketData> packet;
+    txPacketData packet;
     {
         QMutexLocker lock(&m_sendMutex);
-        if (m_sendQueue.empty())
+        if (!m_sendQueue.next(packet, m_destinationAddress, m_sourceAddress))
             return false;
-        packet = std::move(m_sendQueue.front());
-        m_sendQueue.pop_front();
     }
     m_idleTicks = 0;
-    restartWatch(packet->seq());
-    const QByteArray frame = packet->frame().toByteArray();
+    restartWatch(packet.seq());
+    const QByteArray frame = packet.frame().toByteArray();
     qCDebug(lcDeviceLinkWire).noquote() << "tcp tx" << frame.toHex(' ');
     return m_client && m_client->send(frame);
 }

@@ -12,7 +12,6 @@
 #include <QObject>
 
 #include <atomic>
-#include <deque>
 #include <map>
 #include <memory>
 
@@ -108,7 +107,7 @@ private:
     using Watches = std::map<quint16, std::unique_ptr<timeOutCheckInfo>>;
 
     bool sendKeepAlive();
-    bool queueMessage(const ProByteArray &message, quint16 seq);
+    bool queueMessage(ProByteArray message, quint16 seq);
     bool sendNextChunk();
     bool sendAck();
     void clearQueue();
@@ -134,7 +133,7 @@ private:
     IDeviceRx *m_receiver;
     quint16 m_seqCounter = 0;
     mutable QMutex m_sendMutex;
-    std::deque<std::unique_ptr<txPacketData>> m_sendQueue;
+    txMessageChunks m_sendQueue;
     wakeTimer *m_tickTimer;
     mutable QMutex m_watchMutex;
     Watches m_watches;

@@ -12,6 +12,7 @@ bool Abstractor::load(const QString &devModel, const QString &extFileDir)
     m_getTable.clear();
     m_setTable.clear();
     m_meterTable.clear();
+    m_meterPoints.clear();
     int filesRead = 0;
     readAbstractorTables(m_getTable, m_setTable, m_meterTable, filesRead, extFileDir);
     if (filesRead == 0)

@@ -4,6 +4,7 @@
 #include "PeqPhaseGraph.h"
 #include "requestCodes.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -178,7 +179,7 @@ public:
         const QVariantMap &meterItem);
     // The item's "abstType"; -1 when it is no number. The loaded model's
     // output meter component always takes the finest scale.
-    bool meterScaleType(int &scale, const QVariantMap &meterItem);
+    bool meterScaleType(int &scale, const QVariantMap &meterItem) const;
     // `scale` holds `count` increasing codes, entry i the lowest code at which
     // the meter stands at position i; `reverse` 1 turns the scale round.
     static bool meterScalePosition(
@@ -192,19 +193,23 @@ public:
     // only while the device is online; a reply item's value text holds
     // "enable", "peak" and "value" in this order.
     //
+    // One meter reply item: its id (mem/cpt/itemName) and its positions as
+    // the editor's texts; "enable" is always 1.
+    struct meterReading
+    {
+        QString id;
+        QString value;
+        QString peak;
+    };
     // The reply item of one meter record ("mem", "cpt", "meterIndex",
-    // "meterVal", "meterPeak").
-    bool meterChanged(QString &id, QString &value, const QVariantMap &meter);
+    // "meterVal", "meterPeak"), its codes each kept to their low 16 bits.
+    // False while not online, and for a component that is not registered or
+    // has no name, a meter without a row, or a row whose scale is unknown.
+    bool meterChanged(meterReading &out, const QVariantMap &meter);
     // Keeps the status; leaving the online state (any status but 2) gives a
     // zero reply item for every meter item of every registered component
     // with a name. Always true.
     bool statusChanged(QStringList &ids, QStringList &values, int status);
-    // The record's meter item and its codes, each kept to its low 16 bits;
-    // false for a component without a name or a meter without a row.
-    bool meterToMeterItem(
-        short &meterVal, short &meterPeak, QVariantMap &item, const QVariantMap &meter);
-    static bool findMeterRow(QStringList &out, const QVariantMap &meter, const QString &cptName,
-        const MeterTable &table);
     static bool makeMeterReplyItem(QString &id, QString &value, float valuePosition,
         float peakPosition, const QVariantMap &item);
 
@@ -324,9 +329,48 @@ private:
     static bool appendLineItem(QStringList &values, QList<QVariantMap> &items,
         const QVariantMap &record, BaseGraph &graph, const QString &lineBase);
 
+    // A meter point of a registered component, resolved once: the part of
+    // its reply item that does not change from reading to reading.
+    struct meterPoint
+    {
+        QString id;
+        int scale = -1;
+        qint16 reverse = 0;
+    };
+    struct meterPointKey
+    {
+        quint32 mem = 0;
+        quint32 cpt = 0;
+        quint32 meterIndex = 0;
+        bool operator==(const meterPointKey &other) const
+        {
+            return mem == other.mem && cpt == other.cpt && meterIndex == other.meterIndex;
+        }
+        friend size_t qHash(const meterPointKey &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.mem, key.cpt, key.meterIndex);
+        }
+    };
+    // The record's meter point, from the points already resolved when its
+    // address is plain numbers; false where meterChanged is false.
+    bool meterPointOf(meterPoint &out, const QVariantMap &meter);
+    bool resolveMeterPoint(meterPoint &out, const QVariantMap &meter) const;
+    // The scale and its direction of a meter item ("cpt", "abstType",
+    // "reverse"); false for a scale no table holds.
+    bool meterScaleOf(int &scale, qint16 &reverse, const QVariantMap &meterItem) const;
+    // Entry i of `scale` at or below which the code stands; see meterScalePosition.
+    static int meterScaleIndex(const int *scale, int count, quint16 code, qint16 reverse);
+    // The positions of a resolved point's codes as positionText writes them.
+    static void meterPositionTexts(QString &valueText, QString &peakText, const meterPoint &point,
+        quint16 value, quint16 peak);
+
     GetTable m_getTable;
     SetTable m_setTable;
     MeterTable m_meterTable;
+    // Emptied whenever what a point depends on changes: the tables, the
+    // component names, the registrations. Only points that resolved are kept,
+    // so its size stays within the registered components' meter rows.
+    QHash<meterPointKey, meterPoint> m_meterPoints;
     ComponentNameTable m_componentNames;
     // "mem/cpt" -> registrations by the editor; a missing key counts as 0.
     QMap<QString, int> m_registCounts;

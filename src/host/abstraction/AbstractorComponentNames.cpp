@@ -18,6 +18,7 @@ bool splitMemCpt(unsigned &mem, unsigned &cpt, const QString &memCpt)
 bool Abstractor::rebuildComponentNames()
 {
     m_componentNames.clear();
+    m_meterPoints.clear();
     QList<QVariantMap> memories;
     emit signalGetMemApiMemData(memories);
     for (const QVariantMap &memory : std::as_const(memories)) {
@@ -52,6 +53,7 @@ void Abstractor::rememberComponentName(unsigned mem, const QVariantMap &componen
     makeMemCptKey(key, mem, component.value(QStringLiteral("cpt")).toUInt());
     componentNamePrefix(name, component.value(QStringLiteral("name")).toString());
     m_componentNames.insert(key, name);
+    m_meterPoints.clear();
 }
 
 bool Abstractor::forgetComponentName(const QString &memCpt)
@@ -63,5 +65,6 @@ bool Abstractor::forgetComponentName(const QString &memCpt)
     QString key;
     makeMemCptKey(key, mem, cpt);
     m_componentNames.remove(key);
+    m_meterPoints.clear();
     return true;
 }

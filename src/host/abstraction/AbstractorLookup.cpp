@@ -293,6 +293,7 @@ bool Abstractor::registComponent(const QVariantMap &memCpt)
         return false;
     const int count = m_registCounts.value(key) + 1;
     m_registCounts.insert(key, count);
+    m_meterPoints.clear();
     if (count == 1 && !createGraphs(mem, cpt)) {
         removeGraphs(mem, cpt);
         m_registCounts.remove(key);
@@ -316,5 +317,6 @@ bool Abstractor::unregistComponent(const QVariantMap &memCpt)
         return true;
     }
     m_registCounts.remove(key);
+    m_meterPoints.clear();
     return removeGraphs(mem, cpt);
 }

@@ -3,6 +3,7 @@
 #include "mapGetters.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 namespace {
@@ -59,17 +60,32 @@ constexpr meterScale meterScales[] = {
 constexpr int outputMeterComponent = 20001;
 constexpr int outputMeterScale = 3;
 
+// Every position a scale can give, written once: a reading then costs a
+// search and two shared texts.
+const QStringList &positionTexts(int scale)
+{
+    static const std::array<QStringList, std::size(meterScales)> texts = [] {
+        std::array<QStringList, std::size(meterScales)> all;
+        for (size_t s = 0; s < all.size(); ++s) {
+            const int count = meterScales[s].count;
+            for (int index = 0; index < count; ++index)
+                all[s].append(Abstractor::positionText(
+                    count == 1 ? 0.0f : float(index) / float(count - 1)));
+        }
+        return all;
+    }();
+    return texts[size_t(scale)];
+}
+
 } // namespace
 
 bool Abstractor::meterToPositions(float &valuePosition, float &peakPosition, quint16 value,
     quint16 peak, const QVariantMap &meterItem)
 {
     int scale = -1;
-    meterScaleType(scale, meterItem);
-    if (scale < 0 || scale >= int(std::size(meterScales)))
-        return false;
     qint16 reverse = 0;
-    getMapShort(reverse, meterItem, "reverse");
+    if (!meterScaleOf(scale, reverse, meterItem))
+        return false;
     const meterScale &table = meterScales[scale];
     float valueAt = 0;
     float peakAt = 0;
@@ -81,7 +97,29 @@ bool Abstractor::meterToPositions(float &valuePosition, float &peakPosition, qui
     return true;
 }
 
-bool Abstractor::meterScaleType(int &scale, const QVariantMap &meterItem)
+bool Abstractor::meterScaleOf(int &scale, qint16 &reverse, const QVariantMap &meterItem) const
+{
+    int type = -1;
+    meterScaleType(type, meterItem);
+    if (type < 0 || type >= int(std::size(meterScales)))
+        return false;
+    qint16 direction = 0;
+    getMapShort(direction, meterItem, "reverse");
+    scale = type;
+    reverse = direction;
+    return true;
+}
+
+void Abstractor::meterPositionTexts(QString &valueText, QString &peakText,
+    const meterPoint &point, quint16 value, quint16 peak)
+{
+    const meterScale &table = meterScales[point.scale];
+    const QStringList &texts = positionTexts(point.scale);
+    valueText = texts.at(meterScaleIndex(table.codes, table.count, value, point.reverse));
+    peakText = texts.at(meterScaleIndex(table.codes, table.count, peak, point.reverse));
+}
+
+bool Abstractor::meterScaleType(int &scale, const QVariantMap &meterItem) const
 {
     qint32 type = 0;
     scale = getMapInt(type, meterItem, "abstType") ? type : -1;
@@ -97,17 +135,19 @@ bool Abstractor::meterScalePosition(
 {
     if (!scale || count < 1)
         return false;
-    const int *end = scale + count;
-    int index = 0;
-    if (reverse != 1) {
-        index = code > end[-1] ? count - 1 : int(std::lower_bound(scale, end, int(code)) - scale);
-    } else if (code > end[-1]) {
-        index = 0;
-    } else if (code < scale[0]) {
-        index = count - 1;
-    } else {
-        index = count - int(std::upper_bound(scale, end, int(code)) - scale);
-    }
+    const int index = meterScaleIndex(scale, count, code, reverse);
     position = count == 1 ? 0.0f : float(index) / float(count - 1);
     return true;
+}
+
+int Abstractor::meterScaleIndex(const int *scale, int count, quint16 code, qint16 reverse)
+{
+    const int *end = scale + count;
+    if (reverse != 1)
+        return code > end[-1] ? count - 1 : int(std::lower_bound(scale, end, int(code)) - scale);
+    if (code > end[-1])
+        return 0;
+    if (code < scale[0])
+        return count - 1;
+    return count - int(std::upper_bound(scale, end, int(code)) - scale);
 }

@@ -11,65 +11,87 @@ namespace {
 
 const QChar idSeparator = QLatin1Char('/');
 
+// An address part held as a non-negative integer, whose text is its decimal
+// number; other forms (texts among them) are resolved afresh every time.
+bool plainNumber(quint32 &out, const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::Int:
+        break;
+    default:
+        return false;
+    }
+    const qint64 number = value.toLongLong();
+    if (number < 0)
+        return false;
+    out = quint32(number);
+    return true;
+}
+
 } // namespace
 
-bool Abstractor::meterChanged(QString &id, QString &value, const QVariantMap &meter)
+bool Abstractor::meterChanged(meterReading &out, const QVariantMap &meter)
 {
     if (m_devStatus != deviceStatus::online)
         return false;
-    bool unregistered = true;
-    if (!isUnregistered(unregistered, meter) || unregistered)
+    meterPoint point;
+    if (!meterPointOf(point, meter))
         return false;
-    short meterVal = 0;
-    short meterPeak = 0;
-    QVariantMap item;
-    if (!meterToMeterItem(meterVal, meterPeak, item, meter))
-        return false;
-    float valuePosition = 0;
-    float peakPosition = 0;
-    // The device's codes are unsigned 16-bit; only their bits were kept.
-    if (!meterToPositions(valuePosition, peakPosition, quint16(meterVal), quint16(meterPeak), item))
-        return false;
-    return makeMeterReplyItem(id, value, valuePosition, peakPosition, item);
-}
-
-bool Abstractor::meterToMeterItem(
-    short &meterVal, short &meterPeak, QVariantMap &item, const QVariantMap &meter)
-{
-    QString cptName;
-    if (!componentName(cptName, meter.value(QStringLiteral("mem")).toUInt(),
-            meter.value(QStringLiteral("cpt")).toUInt()))
-        return false;
-    QStringList row;
-    if (!findMeterRow(row, meter, cptName, m_meterTable) || row.size() != MeterColumnCount)
-        return false;
-    item.clear();
     qint16 value = 0;
     qint16 peak = 0;
     getMapShort(value, meter, "meterVal");
     getMapShort(peak, meter, "meterPeak");
-    meterVal = value;
-    meterPeak = peak;
-    item.insert(QStringLiteral("mem"), meter.value(QStringLiteral("mem")));
-    item.insert(QStringLiteral("cpt"), meter.value(QStringLiteral("cpt")));
-    item.insert(QStringLiteral("meterIdx"), meter.value(QStringLiteral("meterIndex")));
-    item.insert(QStringLiteral("cptName"), cptName);
-    item.insert(QStringLiteral("itemName"), row.at(MeterItemName));
-    item.insert(QStringLiteral("abstType"), row.at(MeterAbstMeterType));
-    item.insert(QStringLiteral("reverse"), row.at(MeterReverse));
-    item.insert(QStringLiteral("enable"), 1);
-    item.insert(QStringLiteral("visible"), 1);
+    out.id = point.id;
+    // The device's codes are unsigned 16-bit; only their bits were kept.
+    meterPositionTexts(out.value, out.peak, point, quint16(value), quint16(peak));
     return true;
 }
 
-bool Abstractor::findMeterRow(
-    QStringList &out, const QVariantMap &meter, const QString &cptName, const MeterTable &table)
+bool Abstractor::meterPointOf(meterPoint &out, const QVariantMap &meter)
 {
-    const auto row = table.constFind(
-        cptName + idSeparator + meter.value(QStringLiteral("meterIndex")).toString());
-    if (row == table.cend())
+    meterPointKey key;
+    const bool plain = plainNumber(key.mem, meter.value(QStringLiteral("mem")))
+        && plainNumber(key.cpt, meter.value(QStringLiteral("cpt")))
+        && plainNumber(key.meterIndex, meter.value(QStringLiteral("meterIndex")));
+    if (plain) {
+        const auto known = m_meterPoints.constFind(key);
+        if (known != m_meterPoints.cend()) {
+            out = known.value();
+            return true;
+        }
+    }
+    if (!resolveMeterPoint(out, meter))
         return false;
-    out = row.value();
+    if (plain)
+        m_meterPoints.insert(key, out);
+    return true;
+}
+
+bool Abstractor::resolveMeterPoint(meterPoint &out, const QVariantMap &meter) const
+{
+    bool unregistered = true;
+    QString cptName;
+    if (!isUnregistered(unregistered, meter) || unregistered
+        || !componentName(cptName, meter.value(QStringLiteral("mem")).toUInt(),
+            meter.value(QStringLiteral("cpt")).toUInt()))
+        return false;
+    const auto row = m_meterTable.constFind(
+        cptName + idSeparator + meter.value(QStringLiteral("meterIndex")).toString());
+    if (row == m_meterTable.cend() || row.value().size() != MeterColumnCount)
+        return false;
+    const QVariantMap item{{QStringLiteral("cpt"), meter.value(QStringLiteral("cpt"))},
+        {QStringLiteral("abstType"), row.value().at(MeterAbstMeterType)},
+        {QStringLiteral("reverse"), row.value().at(MeterReverse)}};
+    meterPoint point;
+    if (!meterScaleOf(point.scale, point.reverse, item))
+        return false;
+    point.id = meter.value(QStringLiteral("mem")).toString() + idSeparator
+        + meter.value(QStringLiteral("cpt")).toString() + idSeparator
+        + row.value().at(MeterItemName);
+    out = point;
     return true;
 }
 

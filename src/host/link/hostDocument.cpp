@@ -5,44 +5,62 @@ namespace {
 // What an attribute value between double quotes must not carry literally;
 // line breaks and tabs as references, so that they survive the reader's
 // attribute-value normalisation.
-QString escapedValue(const QString &value)
+const char *reference(QChar c)
 {
-    QString out;
-    out.reserve(value.size());
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '"':
-            out += QLatin1String("&quot;");
-            break;
-        case '\n':
-            out += QLatin1String("&#xa;");
-            break;
-        case '\r':
-            out += QLatin1String("&#xd;");
-            break;
-        case '\t':
-            out += QLatin1String("&#x9;");
-            break;
-        default:
-            out += c;
-        }
+    switch (c.unicode()) {
+    case '&':
+        return "&amp;";
+    case '<':
+        return "&lt;";
+    case '"':
+        return "&quot;";
+    case '\n':
+        return "&#xa;";
+    case '\r':
+        return "&#xd;";
+    case '\t':
+        return "&#x9;";
+    default:
+        return nullptr;
     }
-    return out;
 }
 
-void appendCommandLine(QString &text, const hostMessage &message)
+// The value as UTF-8 with the references put in.
+void appendEscaped(QByteArray &out, const QString &value)
 {
-    text += QLatin1String(" <ControlCommand");
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char *escaped = reference(value.at(i));
+        if (!escaped)
+            continue;
+        out += QStringView(value).mid(from, i - from).toUtf8();
+        out += escaped;
+        from = i + 1;
+    }
+    out += QStringView(value).mid(from).toUtf8();
+}
+
+void appendAttribute(QByteArray &out, const QString &key, const QString &value)
+{
+    out += ' ';
+    out += key.toUtf8();
+    out += "=\"";
+    appendEscaped(out, value);
+    out += '"';
+}
+
+const QByteArray emptyDocument = QByteArrayLiteral("<ControlCommands/>\n");
+const QByteArray documentStart = QByteArrayLiteral("<ControlCommands>\n");
+const QByteArray documentEnd = QByteArrayLiteral("</ControlCommands>\n");
+const QByteArray commandStart = QByteArrayLiteral(" <ControlCommand");
+const QByteArray commandEnd = QByteArrayLiteral("/>\n");
+
+void appendCommand(QByteArray &out, const hostMessage &message)
+{
+    out += commandStart;
     for (auto it = message.cbegin(); it != message.cend(); ++it)
-        text += QLatin1Char(' ') + it.key() + QLatin1String("=\"") + escapedValue(it.value())
-            + QLatin1Char('"');
-    text += QLatin1String("/>\n");
+        appendAttribute(out, it.key(), it.value());
+    out += commandEnd;
 }
 
 } // namespace
@@ -51,21 +69,41 @@ QByteArray hostDocumentBytes(const controlCommands &document)
 {
     const int count = document.count();
     if (count == 0)
-        return QByteArrayLiteral("<ControlCommands/>\n");
-    QString text = QStringLiteral("<ControlCommands>\n");
+        return emptyDocument;
+    QByteArray bytes = documentStart;
     for (int index = 0; index < count; ++index) {
         hostMessage message;
         document.at(index, message);
-        appendCommandLine(text, message);
+        appendCommand(bytes, message);
     }
-    text += QLatin1String("</ControlCommands>\n");
-    return text.toUtf8();
+    return bytes + documentEnd;
+}
+
+meterDocument::meterDocument(const QString &devUID)
+{
+    appendEscaped(m_idPrefix, devUID + QLatin1Char('/'));
+}
+
+void meterDocument::append(const QString &itemId, const QString &value, const QString &peak)
+{
+    m_commands += commandStart;
+    m_commands += R"( command="meter" enable="1" id=")";
+    m_commands += m_idPrefix;
+    appendEscaped(m_commands, itemId);
+    m_commands += '"';
+    appendAttribute(m_commands, QStringLiteral("peak"), peak);
+    appendAttribute(m_commands, QStringLiteral("value"), value);
+    m_commands += commandEnd;
+}
+
+QByteArray meterDocument::bytes() const
+{
+    return m_commands.isEmpty() ? emptyDocument : documentStart + m_commands + documentEnd;
 }
 
 QByteArray hostMessageBytes(const hostMessage &message)
 {
-    QString text = QStringLiteral("<ControlCommands>\n");
-    appendCommandLine(text, message);
-    text += QLatin1String("</ControlCommands>\n");
-    return text.toUtf8();
+    QByteArray bytes = documentStart;
+    appendCommand(bytes, message);
+    return bytes + documentEnd;
 }

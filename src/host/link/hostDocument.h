@@ -18,3 +18,20 @@ QByteArray hostDocumentBytes(const controlCommands &document);
 // The same bytes for a document of the one message, written from the message
 // itself: a reply needs no document tree.
 QByteArray hostMessageBytes(const hostMessage &message);
+
+// A document of "meter" commands written straight into its bytes, as
+// hostDocumentBytes writes the same commands (attributes "command", "enable",
+// "id", "peak", "value"), without a tree or a map per command: the state
+// channel carries one per meter batch.
+class meterDocument
+{
+public:
+    // Each command's "id" is the device UID, "/" and the item id.
+    explicit meterDocument(const QString &devUID);
+    void append(const QString &itemId, const QString &value, const QString &peak);
+    QByteArray bytes() const;
+
+private:
+    QByteArray m_idPrefix;
+    QByteArray m_commands;
+};

@@ -4,6 +4,7 @@
 #include "hostWrapper.h"
 
 #include "Abstractor.h"
+#include "hostDocument.h"
 #include "keyValueText.h"
 
 namespace {
@@ -53,16 +54,15 @@ bool hostWrapper::notifyStatusChanged(QVariantMap map)
 
 bool hostWrapper::sendMeters(const QList<QVariantMap> &list)
 {
-    controlCommands document;
+    meterDocument document(m_devUID);
+    Abstractor::meterReading reading;
     for (const QVariantMap &meter : list) {
         if (!meter.contains(QStringLiteral("meterVal"))
             || !meter.contains(QStringLiteral("meterPeak")))
             continue;
-        QString id;
-        QString value;
-        if (!m_abstractor || !m_abstractor->meterChanged(id, value, meter))
+        if (!m_abstractor || !m_abstractor->meterChanged(reading, meter))
             continue;
-        document.append(itemMessage(meterCommand, id, value));
+        document.append(reading.id, reading.value, reading.peak);
     }
-    return sendHostState(hostDocumentBytes(document));
+    return sendHostState(document.bytes());
 }
