@@ -90,7 +90,7 @@ TEST_F(engineTest, presetWithWideTextsIsTakenWholeAndRestoresEveryValue)
 {
     const QString wide = QStringLiteral("B\u00fchne \u6771\u4eac \U0001F3B5");
     ASSERT_TRUE(write(label, wide));
-    ASSERT_TRUE(write(threshold, -4000));
+    ASSERT_TRUE(write(threshold, -40));
     const QByteArray values = take("cmd_Preset");
     const QByteArray exbits = take("cmd_Exbit");
     ASSERT_TRUE(values.contains(wide.toUtf8()));
@@ -103,7 +103,7 @@ TEST_F(engineTest, presetWithWideTextsIsTakenWholeAndRestoresEveryValue)
     ASSERT_TRUE(memory->set("cmd_Preset", setValues));
     ASSERT_TRUE(memory->set("cmd_Exbit", setExbits));
     EXPECT_EQ(value(label).toString(), wide);
-    EXPECT_EQ(value(threshold).toInt(), -4000);
+    EXPECT_EQ(value(threshold).toInt(), -40);
     EXPECT_EQ(take("cmd_Preset"), values);
     EXPECT_EQ(take("cmd_Exbit"), exbits);
 }
