@@ -45,9 +45,9 @@ void wakeTimer::wake()
         post();
 }
 
-// Checked rather than left as the last call, so that the post keeps this
-// function's frame: the thread checker's suppression of Qt's posted-event
-// list names it.
+// Checked rather than left as the last call, so that the post keeps the
+// wake's frame: the thread checker's suppression of Qt's posted-event list
+// names it.
 void wakeTimer::post()
 {
     if (!QMetaObject::invokeMethod(this, "startHere", Qt::QueuedConnection))
