@@ -15,6 +15,7 @@ void makeQtGlobalsInTheMainThread()
     // The message pattern: formatting one message makes it, nothing is printed.
     qFormatLogMessage(QtDebugMsg, QMessageLogContext(), QString());
     QCoreApplication::applicationFilePath();
+    QCoreApplication::applicationDirPath();
     // The allocator of timer ids.
     QTimer timer;
     timer.start(1000);

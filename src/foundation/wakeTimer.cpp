@@ -1,5 +1,7 @@
 #include "wakeTimer.h"
 
+#include "logging.h"
+
 #include <QThread>
 
 wakeTimer::wakeTimer(int periodMs, QObject *parent)
@@ -34,13 +36,22 @@ void wakeTimer::wake()
         // Posted even from the owner's own thread: a pass never starts
         // inside the call that woke it, and it queues behind what was posted
         // to that thread before.
-        QMetaObject::invokeMethod(this, "startHere", Qt::QueuedConnection);
+        post();
         return;
     }
     if (QThread::currentThread() == thread())
         startHere();
     else
-        QMetaObject::invokeMethod(this, "startHere", Qt::QueuedConnection);
+        post();
+}
+
+// Checked rather than left as the last call, so that the post keeps the
+// wake's frame: the thread checker's suppression of Qt's posted-event list
+// names it.
+void wakeTimer::post()
+{
+    if (!QMetaObject::invokeMethod(this, "startHere", Qt::QueuedConnection))
+        qCDebug(lcFoundation).noquote() << "wakeTimer::post() no pass posted";
 }
 
 void wakeTimer::sleep()

@@ -49,6 +49,7 @@ private:
     // By name: a cross-thread wake builds nothing that the owner's thread
     // frees later.
     Q_INVOKABLE void startHere();
+    void post();
     void fire();
 
     const form m_form;

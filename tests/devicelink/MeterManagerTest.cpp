@@ -1,7 +1,6 @@
 #include "meters/MeterManager.h"
 
 #include <QSignalSpy>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -130,9 +129,14 @@ TEST_F(MeterManagerTest, batchesKeepTheLatestValueInKeyTextOrder)
     EXPECT_EQ(rxMeters.at(0).at(0).value<QList<QVariantMap>>(),
         QList<QVariantMap>({meterValue(1, 5, 10, 200), meterValue(1, 5, 2, 101)}));
 
-    // A period without values emits nothing.
-    QTest::qWait(3 * meters.period());
-    EXPECT_EQ(rxMeters.size(), 1);
+    // Without values nothing is armed, so no batch can leave; the next batch
+    // is the one of the value stored behind, with that value alone.
+    EXPECT_FALSE(meters.isBatching());
+    meters.storeMeters({meterValue(1, 5, 3, 102)});
+    ASSERT_TRUE(rxMeters.wait(2000));
+    ASSERT_EQ(rxMeters.size(), 2);
+    EXPECT_EQ(rxMeters.at(1).at(0).value<QList<QVariantMap>>(),
+        QList<QVariantMap>({meterValue(1, 5, 3, 102)}));
 }
 
 TEST_F(MeterManagerTest, startAndStopDropStoredValues)

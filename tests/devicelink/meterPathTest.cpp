@@ -392,9 +392,10 @@ TEST_F(UdpAnalyzerTest, DatagramsAreTakenOnlyFromTheDevicesAddress)
     sendFrom(kOtherLoopback, 0, meterDatagram(1, 1, 100, 1));
     // Our own port number as the source proves nothing about the sender.
     sendFrom(kOtherLoopback, port(), meterDatagram(2, 1, 101, 2));
+    // Sent last, the device's datagram is read after the two foreign ones:
+    // once it is reported, they were read and dropped.
     sendFrom(QHostAddress(kDevice), 0, meterDatagram(3, 1, 102, 3));
     ASSERT_TRUE(sink.waitForMeters(1));
-    QTest::qWait(50);
     ASSERT_EQ(sink.meterCount(), 1);
     EXPECT_EQ(sink.meterAt(0).list, QList<QVariantMap>{meterMap(1, 102, 0, 3, 3)});
 }
@@ -409,13 +410,17 @@ TEST_F(UdpAnalyzerTest, AMessageInTwoDatagramsIsReportedOnceWhenBothArrived)
     const int half = int(message.size()) / 2;
     const quint32 total = quint32(message.size());
     sendFrom(QHostAddress(kDevice), 0, slipFrame(transportPacket(9, total, 0, message.left(half))));
-    QTest::qWait(50); // several ticks
-    EXPECT_EQ(sink.meterCount(), 0);
     sendFrom(QHostAddress(kDevice), 0,
         slipFrame(transportPacket(9, total, quint32(half), message.mid(half))));
-    ASSERT_TRUE(sink.waitForMeters(1));
+    // A whole message behind the two halves: once it is reported, both
+    // halves were read, and a report of the first half alone would stand
+    // before the whole message's.
+    sendFrom(QHostAddress(kDevice), 0, meterDatagram(10, 3, 8, 9));
+    ASSERT_TRUE(sink.waitForMeters(2));
+    ASSERT_EQ(sink.meterCount(), 2);
     EXPECT_EQ(sink.meterAt(0).list,
         (QList<QVariantMap>{meterMap(2, 7, 0, 5, 6), meterMap(2, 7, 1, 7, 8)}));
+    EXPECT_EQ(sink.meterAt(1).list, QList<QVariantMap>{meterMap(3, 8, 0, 9, 9)});
 }
 
 TEST_F(UdpAnalyzerTest, ClosingStopsTheMetersAndAStoppedAnalyzerEndsCleanly)
@@ -434,8 +439,14 @@ TEST_F(UdpAnalyzerTest, ClosingStopsTheMetersAndAStoppedAnalyzerEndsCleanly)
     sender.setProxy(QNetworkProxy::NoProxy);
     ASSERT_TRUE(sender.bind(device, 0));
     sender.writeDatagram(meterDatagram(1, 1, 1, 1), kLoopback, bound);
-    QTest::qWait(50);
-    EXPECT_EQ(sink.meterCount(), 0);
+    // Opened again, the analyzer reports a datagram sent behind that one, and
+    // only it.
+    queue(socketRequest("cmd_OpenSocket", "127.0.0.1", device.toString()));
+    ASSERT_TRUE(waitPort(true));
+    sender.writeDatagram(meterDatagram(2, 1, 2, 2), kLoopback, port());
+    ASSERT_TRUE(sink.waitForMeters(1));
+    EXPECT_EQ(sink.meterCount(), 1);
+    EXPECT_EQ(sink.meterAt(0).list, QList<QVariantMap>{meterMap(1, 2, 0, 2, 2)});
     analyzer.reset();
 }
 

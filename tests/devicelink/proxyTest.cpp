@@ -73,8 +73,15 @@ struct ProxiedLinkTest : WorkerTest, ::testing::WithParamInterface<ClosedProxy::
     std::unique_ptr<ClosedProxy> proxy;
     std::unique_ptr<udpAnalyzer> analyzer;
 
+    // Both workers start before the simulator program: the thread checker
+    // loses the main thread's locking towards threads created after Qt
+    // started a child process, and would report every hand-off to them. A
+    // socket takes its proxy when it connects or binds, after the setting.
     void SetUp() override
     {
+        const Timing timing = fastTiming(5000);
+        startWorker(timing);
+        analyzer = std::make_unique<udpAnalyzer>(&notify, timing);
         ASSERT_TRUE(simulator.start());
         proxy = std::make_unique<ClosedProxy>(GetParam());
         ASSERT_TRUE(proxy->isValid());
@@ -89,9 +96,8 @@ struct ProxiedLinkTest : WorkerTest, ::testing::WithParamInterface<ClosedProxy::
         proxy.reset();
     }
 
-    quint16 bindMeterPort(const Timing &timing)
+    quint16 bindMeterPort()
     {
-        analyzer = std::make_unique<udpAnalyzer>(&notify, timing);
         auto *open = new cmndContainer;
         open->name = "cmd_OpenSocket";
         open->type = requestType::socketInitialize;
@@ -110,14 +116,12 @@ struct ProxiedLinkTest : WorkerTest, ::testing::WithParamInterface<ClosedProxy::
 
 TEST_P(ProxiedLinkTest, TheLinkOpensLogsOnAndTheMetersArrive)
 {
-    const Timing timing = fastTiming(5000);
-    startWorker(timing);
     queue("cmd_OpenSocket", requestType::socketInitialize, openSocketMap(simulator.port()));
     ASSERT_EQ(nextReport("cmd_OpenSocket").value("result").toUInt(), 0u);
     queue("cmd_Connect", requestType::connect, {{"comMngSeq_Key", "{key}"}});
     ASSERT_EQ(nextReport("cmd_Connect").value("result").toUInt(), 0u);
 
-    const quint16 meterPort = bindMeterPort(timing);
+    const quint16 meterPort = bindMeterPort();
     ASSERT_NE(meterPort, 0);
     queue("cmd_UdpPortNo", requestType::setUdpPortNo, {{"udpPortNo", meterPort}});
     ASSERT_EQ(nextReport("cmd_UdpPortNo").value("result").toUInt(), 0u);

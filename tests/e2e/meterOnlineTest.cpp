@@ -192,11 +192,22 @@ TEST_F(MetersOnline, goingOfflineTellsTheStatusThenZeroesEveryRegisteredMeter)
     EXPECT_EQ(ids.size(), meterCount);
     EXPECT_TRUE(ids.contains(meterId.arg(11)));
 
-    // Nothing but the zeros: no further meter items while offline.
-    const int documents = meterDocumentCount();
-    QTest::qWait(quietMs);
-    EXPECT_TRUE(withItems(documents).isEmpty());
     EXPECT_EQ(zerosAfterStatus().size(), meterCount);
+
+    // Nothing but the zeros while offline. Taken online again, the device
+    // streams anew; the first meter items come only after the status that
+    // tells it, so none came between.
+    const int documents = meterDocumentCount();
+    const int framesOffline = int(editor.link().frames().size());
+    takeOnline();
+    ASSERT_FALSE(HasFatalFailure());
+    const QString online = QStringLiteral("command=status_changed,state=2");
+    ASSERT_TRUE(
+        editor.waitFor([&] { return frameOfEvent(online, framesOffline) >= 0; }, kAnswerWithin));
+    const int onlineFrame = frameOfEvent(online, framesOffline);
+    ASSERT_TRUE(waitForDocumentsWithItems(documents, 1)) << stderrText();
+    for (const MeterDocument &document : withItems(documents))
+        EXPECT_GT(document.framesBefore, onlineFrame);
     closeAndWait();
 }
 

@@ -319,7 +319,6 @@ TEST_F(GpiFromEditor, keysAsTheEditorWroteThemAndOnlyWhileOnline)
     ASSERT_FALSE(HasFatalFailure());
     const int readsOffline = reads();
     const int eventsOffline = int(events().size());
-    QTest::qWait(quietMs);
     takeOnline();
     ASSERT_FALSE(HasFatalFailure());
     // Between the two status events the editor heard no voltage, and the

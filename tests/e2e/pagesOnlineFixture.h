@@ -21,7 +21,6 @@ inline const QString processId = QStringLiteral("QAD-P1");
 inline const QString compoundError
     = QStringLiteral("Synchronizing to or from a device has failed.");
 inline const QString currentPstPath = QStringLiteral(R"(CURRENT:\0000\CURRENT.PST)");
-inline constexpr int quietMs = 200;
 
 // A venue configuration with this process's device, Base64 as the page sends it.
 inline QString venueStructure()

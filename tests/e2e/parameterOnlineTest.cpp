@@ -53,9 +53,9 @@ protected:
         return at;
     }
 
-    // The parameter writes to the output level that the device received from
-    // `from` on in its log.
-    QList<devsim::LogEntry> levelWrites(int from)
+    // The parameter writes to one component that the device received from
+    // `from` on in its log; by default the output level's.
+    QList<devsim::LogEntry> levelWrites(int from, const QString &cpt = QStringLiteral("u32:20012"))
     {
         QList<devsim::LogEntry> found;
         const QList<devsim::LogEntry> &entries = sim.log().entries();
@@ -63,10 +63,24 @@ protected:
             const devsim::LogEntry &entry = entries.at(i);
             if (entry.kind == devsim::LogEntry::MessageIn && entry.is(1, 0)
                 && !entry.blocks.isEmpty() && entry.blocks.first().size() == 9
-                && entry.blocks.first().at(1) == QLatin1String("u32:20012"))
+                && entry.blocks.first().at(1) == cpt)
                 found << entry;
         }
         return found;
+    }
+
+    // Silence without a sleep: a write of another component sent behind
+    // reaches the device after whatever the process still had to send, as
+    // the device link keeps the order of its requests.
+    bool passedMarker(int logFrom)
+    {
+        const QString wayMute = QStringLiteral("u32:40014");
+        if (!editor.send({{{"command", "set_prm_no_reply"},
+                {"id", "EDITOR/0/40014/SpeakerProcessor_WayMute_1_0"}, {"value", "1"},
+                {"setPrmType", "0"}}}))
+            return false;
+        return QTest::qWaitFor(
+            [&] { return !levelWrites(logFrom, wayMute).isEmpty(); }, kAnswerWithin);
     }
 
     // The device's reply to the message of that sequence number, if any.
@@ -107,7 +121,8 @@ TEST_F(ParameterOnline, aViewItemWrittenByNameIsOneAcknowledgedWriteOnTheDevice)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !levelWrites(logFrom).isEmpty(); }, kAnswerWithin));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return replyTo(levelWrites(logFrom).first()) != nullptr; }, kAnswerWithin));
-    EXPECT_FALSE(editor.waitFor([&] { return levelWrites(logFrom).size() > 1; }, quietMs));
+    ASSERT_TRUE(passedMarker(logFrom)) << stderrText();
+    EXPECT_EQ(levelWrites(logFrom).size(), 1);
     const devsim::LogEntry write = levelWrites(logFrom).first();
     EXPECT_NE(write.addressCode, silentWrite);
     EXPECT_EQ(write.blocks.first().at(7), QStringLiteral("u16:2")); // signed 16 bits
@@ -141,7 +156,8 @@ TEST_F(ParameterOnline, aWriteWithoutReplyTravelsUnacknowledged)
     const int from = int(messages().size());
     ASSERT_TRUE(editor.send({setPrm("set_prm_no_reply", "0")}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !levelWrites(logFrom).isEmpty(); }, kAnswerWithin));
-    EXPECT_FALSE(editor.waitFor([&] { return levelWrites(logFrom).size() > 1; }, quietMs));
+    ASSERT_TRUE(passedMarker(logFrom)) << stderrText();
+    EXPECT_EQ(levelWrites(logFrom).size(), 1);
     const devsim::LogEntry write = levelWrites(logFrom).first();
     EXPECT_EQ(write.addressCode, silentWrite);
     EXPECT_EQ(replyTo(write), nullptr);

@@ -74,8 +74,9 @@ TEST_F(webSocketEndpointTest, answersOnceWhenTheKeyBytesComeInALaterRead)
     ASSERT_TRUE(page.connectTo(port()));
     ASSERT_TRUE(page.sendInPieces(bytes, {bytes.size() - 8, bytes.size() - 3}));
     EXPECT_TRUE(page.waitForHandshake(opening.expectedReply(port())));
-    EXPECT_TRUE(page.expectNoBytesWithin(200));
-    EXPECT_EQ(page.received(), opening.expectedReply(port()));
+    // A second answer would come before the marker's.
+    EXPECT_TRUE(page.quietBefore("marker", "re:marker"));
+    EXPECT_EQ(page.received(), opening.expectedReply(port()) + frameBytes("re:marker"));
 }
 
 TEST_F(webSocketEndpointTest, registersThePageUnderTheLastSegmentOfItsTarget)
@@ -155,14 +156,12 @@ TEST_F(webSocketEndpointTest, aLaterOpeningUnderTheSameKeyTakesItsPlace)
 
     server->slotSendHost("to the page", "preset");
     ASSERT_TRUE(later->waitForFrames(1));
-    EXPECT_TRUE(earlier->expectNoFrameWithin(200));
 
     // The earlier page still talks, under no key, and nothing reaches it.
     ASSERT_TRUE(earlier->sendFrame("from earlier"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return !server->frames.isEmpty(); }, 10000));
     ASSERT_TRUE(later->sendFrame("from later"));
     ASSERT_TRUE(later->waitForFrames(2));
-    EXPECT_TRUE(earlier->expectNoFrameWithin(200));
     EXPECT_EQ(
         server->frames, framesUnder("", {"from earlier"}) + framesUnder("preset", {"from later"}));
 
@@ -170,6 +169,9 @@ TEST_F(webSocketEndpointTest, aLaterOpeningUnderTheSameKeyTakesItsPlace)
     // the cap) leaves the later one registered.
     earlier->send(overCap());
     ASSERT_TRUE(earlier->waitClosed());
+    // The close is the last thing on the earlier connection: whatever the
+    // server sent it before came ahead of it.
+    EXPECT_TRUE(earlier->frames().isEmpty());
     server->slotSendHost("again", "preset");
     ASSERT_TRUE(later->waitForFrames(3));
     EXPECT_EQ(later->frames(), QStringList({"to the page", "re:from later", "again"}));
@@ -281,11 +283,15 @@ TEST_F(webSocketEndpointTest, endsEveryConnectionWhenDestroyed)
     ASSERT_TRUE(halfway.send("GET /index.html HTTP/1.1\r\n"));
     pageConnection accepted;
     ASSERT_TRUE(accepted.connectTo(port()));
-    // Half a request gets nothing; meanwhile the server takes both connections.
-    EXPECT_TRUE(halfway.expectNoBytesWithin(200));
+    // Connections are taken in the order they came: once a page opened
+    // behind them is answered, the server holds both, and half a request got
+    // nothing.
+    const auto marker = openPage("/ws/marker");
+    EXPECT_TRUE(halfway.received().isEmpty());
 
     server.reset();
     EXPECT_TRUE(opened->waitClosed());
+    EXPECT_TRUE(marker->waitClosed());
     EXPECT_TRUE(halfway.waitClosed());
     EXPECT_TRUE(accepted.waitClosed());
 }

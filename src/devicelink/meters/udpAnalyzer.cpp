@@ -41,6 +41,11 @@ udpAnalyzer::~udpAnalyzer()
 {
     quit();
     wait();
+    // The thread checker does not see the wait as a join: the worker's last
+    // step in run() releases this lock, so taking it here orders everything
+    // the worker did before the memory goes (an analyzer on the stack is
+    // followed by whatever the caller puts there next).
+    QMutexLocker lock(&m_queueMutex);
 }
 
 bool udpAnalyzer::queueSocketRequest(cmndContainer *request)

@@ -53,6 +53,10 @@ sequenceManager::~sequenceManager()
 {
     quit();
     wait();
+    // The thread checker does not see the wait as a join: the worker's last
+    // step in run() releases this lock, so taking it here orders everything
+    // the worker did before the memory goes.
+    QMutexLocker lock(&m_receivedMutex);
 }
 
 bool sequenceManager::queueRequest(cmndContainer *request)
