@@ -56,7 +56,6 @@ public:
 
 private:
     std::vector<part> parts() const;
-    pstComponent describe(const componentState &state, const QString &kind, quint16 ordinal) const;
     componentState *matching(const pstComponent &component, quint32 &cpt);
     void applyEntries(quint32 cpt, const pstComponent &component, pstContent content, bool spareSafe,
                       bool onlySelected, std::vector<prmChange> &changes);
