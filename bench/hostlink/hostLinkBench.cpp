@@ -19,8 +19,7 @@
 #include "echoAnchor.h"
 #include "device/deviceSimulator.h"
 #include "device/parameterStore.h"
-#include "editorSimulator.h"
-#include "pageConnection.h"
+#include "programRig.h"
 
 #include "PeqGraph.h"
 
@@ -44,7 +43,7 @@ namespace {
 constexpr int writes = 1000;
 constexpr int moves = 500;
 const QString controlPointId = QStringLiteral("EDITOR/0/60001/PEQ_PEQ_GraphCtrlPoint_0_2");
-constexpr int waitMs = 20000;
+constexpr int waitMs = programRig::waitMs;
 const QString processId = QStringLiteral("QAD-B1");
 const QString outLevelId = QStringLiteral("EDITOR/0/20012/OutLevel_0_0");
 // The address code of a parameter read; writes carry another.
@@ -52,13 +51,11 @@ constexpr int readAddress = 0x8010;
 
 // The process started by the editor simulator, its network information set,
 // and the device taken online through the synchronisation page.
-class onlineRig
+class onlineRig : public programRig
 {
 public:
-    QString failure;
     QElapsedTimer clock;
     devsim::DeviceSimulator sim;
-    editorsim::EditorSimulator editor;
     qint64 deviceWriteNs = -1; // when the simulator logged the latest level write
     QStringList deviceWrite; // the block of that write
     int deviceWrites = 0;
@@ -67,8 +64,8 @@ public:
     bool start()
     {
         clock.start();
-        if (!runtime.isValid() || !work.isValid() || !sim.listen())
-            return fail("no folders or no simulator");
+        if (!sim.listen())
+            return fail("no simulator");
         sim.state().files.write(QStringLiteral(R"(CURRENT:\0000\CURRENT.PST)"), {});
         devsim::ParamAddress level;
         level.cpt = 20012;
@@ -89,30 +86,16 @@ public:
             }
         });
 
-        editorsim::EditorSimulator::Options options;
-        options.program = QCoreApplication::applicationDirPath() + QStringLiteral("/QAD2470");
-        options.arguments = {processId, QStringLiteral("QAD2470"), QStringLiteral(QAD_EDITOR_DIR),
-            work.filePath(QStringLiteral("work")), 41290};
-        options.environment = QProcessEnvironment::systemEnvironment();
-        options.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        options.environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*=false"));
-        QString error;
-        if (!editor.start(options, &error) || !editor.waitForHello(waitMs))
-            return fail("the process did not start: " + error);
+        if (!startProgram(processId, 41290))
+            return false;
 
         editorsim::TextMap network{{"command", "set_network_info"}, {"pcip", "127.0.0.1"},
             {"pcmac", "00:11:22:33:44:55"}, {"ip", "127.0.0.1"}, {"mac", "66:77:88:99:AA:BB"},
             {"port", QString::number(sim.port())}, {"protocol_ver", "1"}};
         if (nativeRequest(network).isEmpty())
             return fail("no network information");
-        bool number = false;
-        const quint16 port
-            = nativeRequest({{"command", "get_view_port"}}).value("port").toUShort(&number);
-        if (!number)
-            return fail("no page server port");
-        if (!page.connectTo(port, waitMs)
-            || !page.open(pageclient::pageOpening::random("/ws/online"), waitMs))
-            return fail("no synchronisation page");
+        if (!openPage("/ws/online"))
+            return false;
         const QString venue = QStringLiteral(R"(<Configuration venueNo="1"><device deviceID="%1" )"
                                              R"(unitID="1" type="QAD2470" qlixNo="4" )"
                                              R"(label="Bench"/></Configuration>)")
@@ -236,50 +219,6 @@ public:
             [&](const editorsim::HostMessage &m) { return m.value("command") == reply; });
         return found->value("result") == QLatin1String("ok");
     }
-
-    void stop()
-    {
-        page.close();
-        editor.send({{{"command", "close"}}});
-        editor.waitForEnd(waitMs);
-    }
-
-private:
-    bool fail(const QString &why)
-    {
-        failure = why;
-        return false;
-    }
-
-    // The first message from `from` on that answers with this command; the
-    // process also sends notifications of its own meanwhile.
-    int replyFrom(int from, const QString &command) const
-    {
-        const QList<editorsim::HostMessage> &messages = editor.link().messages();
-        for (int i = from; i < messages.size(); ++i) {
-            if (messages.at(i).value("command") == command)
-                return i;
-        }
-        return -1;
-    }
-
-    editorsim::TextMap nativeRequest(const editorsim::TextMap &value)
-    {
-        const int before = int(editor.link().messages().size());
-        editor.send({{{"command", "set_native"}, {"id", "EDITOR"},
-            {"value", editorsim::writeKeyValueText(value)}}});
-        int reply = -1;
-        for (int count = before + 1; reply < 0; ++count) {
-            if (!editor.waitForMessages(count, waitMs))
-                return {};
-            reply = replyFrom(before, QStringLiteral("set_native_reply"));
-        }
-        return editorsim::readKeyValueText(editor.link().messages().at(reply).value("value"));
-    }
-
-    QTemporaryDir runtime;
-    QTemporaryDir work;
-    pageclient::pageConnection page;
 };
 
 void BM_SetPrmOnline(benchmark::State &state)

@@ -6,14 +6,10 @@
 // transport and the codec alone cost.
 
 #include "codec/frameCodec.h"
-#include "codec/keyValueText.h"
 #include "echoAnchor.h"
-#include "editorSimulator.h"
-#include "pageConnection.h"
+#include "programRig.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -27,63 +23,14 @@
 namespace {
 
 constexpr int requests = 2000;
-constexpr int waitMs = 20000;
+constexpr int waitMs = programRig::waitMs;
 const QString processId = QStringLiteral("QAD-PB1");
 
 // The process with its page server, and one page open on it.
-class pageRig
+class pageRig : public programRig
 {
 public:
-    QString failure;
-    pageclient::pageConnection page;
-
-    bool start()
-    {
-        if (!runtime.isValid() || !work.isValid())
-            return fail("no folders");
-        editorsim::EditorSimulator::Options options;
-        options.program = QCoreApplication::applicationDirPath() + QStringLiteral("/QAD2470");
-        options.arguments = {processId, QStringLiteral("QAD2470"), QStringLiteral(QAD_EDITOR_DIR),
-            work.filePath(QStringLiteral("work")), 41295};
-        options.environment = QProcessEnvironment::systemEnvironment();
-        options.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        options.environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*=false"));
-        QString error;
-        if (!editor.start(options, &error) || !editor.waitForHello(waitMs))
-            return fail("the process did not start: " + error);
-        const int before = int(editor.link().messages().size());
-        editor.send({{{"command", "set_native"}, {"id", "EDITOR"},
-            {"value", editorsim::writeKeyValueText({{"command", "get_view_port"}})}}});
-        if (!editor.waitForMessages(before + 1, waitMs))
-            return fail("no page server port");
-        bool number = false;
-        const quint16 port = editorsim::readKeyValueText(
-            editor.link().messages().at(before).value("value"))
-                                 .value("port")
-                                 .toUShort(&number);
-        if (!number || !page.connectTo(port, waitMs)
-            || !page.open(pageclient::pageOpening::random("/ws/online"), waitMs))
-            return fail("no page");
-        return true;
-    }
-
-    void stop()
-    {
-        page.close();
-        editor.send({{{"command", "close"}}});
-        editor.waitForEnd(waitMs);
-    }
-
-private:
-    bool fail(const QString &why)
-    {
-        failure = why;
-        return false;
-    }
-
-    QTemporaryDir runtime;
-    QTemporaryDir work;
-    editorsim::EditorSimulator editor;
+    bool start() { return startProgram(processId, 41295) && openPage("/ws/online"); }
 };
 
 // One command after another, each timed to its reply; the sizes of the last
