@@ -137,16 +137,6 @@ QString levelJson(const QStringList &texts)
     return reply.toString();
 }
 
-// Every field of the address is a number once any "Prm1" has been filled.
-bool numericAddress(const QVariantMap &item)
-{
-    for (const char *key : {"mem", "cpt", "elm", "xPos", "yPos", "prmNo", "index"}) {
-        if (!isDecimalNumber(item.value(QLatin1String(key)).toString()))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 bool ntvcmd_pnl::textToWaitTime(const QString &text, QTime &time)
@@ -281,16 +271,6 @@ bool ntvcmd_pnl::itemDiffers(QVariantMap &item)
     return writeIfDiffers(cmdPrm, item);
 }
 
-// The model merges what it holds into the copy; a key it does not hold keeps
-// the request's value and so never counts as a change.
-bool ntvcmd_pnl::writeIfDiffers(const QString &cmd, QVariantMap &record)
-{
-    QVariantMap current = record;
-    if (!iData->get(cmd, current))
-        return false;
-    return !pageValues::differs(record, current) || iData->set(cmd, record);
-}
-
 bool ntvcmd_pnl::itemCount(const QVariantMap &keys, int &count)
 {
     QVariantMap request = keys;
@@ -364,25 +344,12 @@ bool ntvcmd_pnl::setLevelItem(const QDomElement &element, const QVariantMap &key
     return resolveItemPrm(element, type->code == levelPrm, type->sendKind, item);
 }
 
-// The device and model name a page descriptor; the model is checked as a
-// file name there before any file is opened.
 bool ntvcmd_pnl::resolveItemPrm(
     const QDomElement &element, bool level, int sendKind, QVariantMap &item)
 {
-    const QString target = attribute(element, "target");
-    const QString model = attribute(element, "model");
     QVariantMap uiPrm;
-    if (target.isEmpty() || model.isEmpty()
-        || !getUiPrm(target, model, item.value(QStringLiteral("addrIdName")).toString(), uiPrm)
-        || uiPrm.value(QStringLiteral("address")).toString().isEmpty())
-        return false;
-    if (sendKind >= 0 && !pageValues::fillPrmAddress(sendKind, attribute(element, "prm"), uiPrm))
-        return false;
-    QVariantMap address;
-    if (!pageValues::addressToPrm(uiPrm, address) || !numericAddress(address))
-        return false;
-    item.insert(address);
-    return !level || levelValuesToModel(element, uiPrm, item);
+    return resolveAddress(element, sendKind, item, uiPrm)
+        && (!level || levelValuesToModel(element, uiPrm, item));
 }
 
 bool ntvcmd_pnl::levelValuesToModel(
@@ -507,17 +474,6 @@ bool ntvcmd_pnl::switchItemToJson(const QVariantMap &keys, quint32 number, QStri
     out << switchJson(
         {stored.value(QStringLiteral("devUID")).toString(), type, prm, prm2, QStringLiteral("0")});
     return success;
-}
-
-bool ntvcmd_pnl::switchPrmToUi(
-    const QVariantMap &stored, QString &type, QString &prm, QString &prm2)
-{
-    QString id;
-    if (!findUiPrmId(stored, id))
-        return false;
-    if (id.contains(QLatin1String("send")))
-        return pageValues::keyToSendSwitchName(id, stored, type, prm, prm2);
-    return pageValues::keyToSwitchName(id, type, prm);
 }
 
 bool ntvcmd_pnl::levelItemToJson(const QVariantMap &keys, quint32 number, QStringList &out)
