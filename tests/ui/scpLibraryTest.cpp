@@ -105,7 +105,8 @@ TEST_F(ScpLibraries, twoPagesAddingToOneSlotAreAnsweredInTheOrderTheyAsked)
 }
 
 // Read as 0, a missing or foreign slot would delete or overwrite slot 0.
-TEST_F(ScpLibraries, aSlotThatIsNotStrictlyANumberIsRefusedAtOnceAndAnotherPagesAddStillGetsItsAnswer)
+TEST_F(
+    ScpLibraries, aSlotThatIsNotStrictlyANumberIsRefusedAtOnceAndAnotherPagesAddStillGetsItsAnswer)
 {
     ASSERT_TRUE(other->sendFrame(addCmd("6", "kept")));
     for (const char *no : {"32", "", "x", "+3", "-1", "40"}) {
@@ -219,12 +220,13 @@ protected:
 
 TEST_F(ScpOnRecordingChildren, aRefusedListAnswersNgAndLoadsNoDescriptor)
 {
-    const QString listing = R"(<cmd cmd="enum_iphone_libs" guid="G"><d guid="X" model="QAD2470"/></cmd>)";
+    const QString listing
+        = R"(<cmd cmd="enum_iphone_libs" guid="G"><d guid="X" model="QAD2470"/></cmd>)";
     libs()->refused << "getList cmd_ScpLib";
     EXPECT_FALSE(run(listing));
     ASSERT_EQ(sent.size(), 1);
-    EXPECT_EQ(sent[0].first,
-        R"({"cmd":"enum_iphone_libs_reply", "guid":"G","result":"ng","libs":[]})");
+    EXPECT_EQ(
+        sent[0].first, R"({"cmd":"enum_iphone_libs_reply", "guid":"G","result":"ng","libs":[]})");
     QString model;
     uiDescs.nameForKey(model, "X");
     EXPECT_EQ(model, "");
@@ -252,10 +254,10 @@ TEST_F(ScpOnRecordingChildren, aRefusedAddOrDeleteIsAnsweredNgAtOnceAndLeavesNoW
 
 TEST_F(ScpOnRecordingChildren, badSlotNumbersAskNothing)
 {
-    for (const QString &xml : {addCmd("32"), delCmd(""), renameCmd("x", "y"),
-             dupCmd("+1", "2", "d"), dupCmd("1", "-2", "d"),
-             pageCommand("get_iphone_lib", {{"no", "32"}, {"guid", "A"}}),
-             pageCommand("set_iphone_lib", {{"no", "40"}, {"guid", "A"}})}) {
+    for (const QString &xml :
+        {addCmd("32"), delCmd(""), renameCmd("x", "y"), dupCmd("+1", "2", "d"),
+            dupCmd("1", "-2", "d"), pageCommand("get_iphone_lib", {{"no", "32"}, {"guid", "A"}}),
+            pageCommand("set_iphone_lib", {{"no", "40"}, {"guid", "A"}})}) {
         SCOPED_TRACE(xml.toStdString());
         EXPECT_FALSE(run(xml));
         EXPECT_EQ(parsed(sent.last().first).value("result"), "ng");
@@ -280,13 +282,15 @@ TEST_F(ScpOnRecordingChildren, aRefusedCopyStopsTheDuplicate)
 // answers no page.
 TEST_F(ScpOnRecordingChildren, aReportThatNobodyWaitsForAnswersNoPage)
 {
-    deliver(*handler, {{"ntf_AddScp", {{"libID", scpLibGuid(5)}, {"name", "x"}}, false},
-                          {"ntf_DelScp", {{"libID", scpLibGuid(5)}}, false}});
+    deliver(*handler,
+        {{"ntf_AddScp", {{"libID", scpLibGuid(5)}, {"name", "x"}}, false},
+            {"ntf_DelScp", {{"libID", scpLibGuid(5)}}, false}});
     EXPECT_TRUE(run(addCmd("5"), "p1"));
     sent.clear();
-    deliver(*handler, {{"ntf_AddScp", {{"libID", scpLibGuid(4)}, {"name", "x"}}, false},
-                          {"ntf_AddPnl", {{"libID", scpLibGuid(5)}, {"name", "x"}}, false},
-                          {"ntf_AddScp", {{"libID", pnlLibGuid(5)}, {"name", "x"}}, false}});
+    deliver(*handler,
+        {{"ntf_AddScp", {{"libID", scpLibGuid(4)}, {"name", "x"}}, false},
+            {"ntf_AddPnl", {{"libID", scpLibGuid(5)}, {"name", "x"}}, false},
+            {"ntf_AddScp", {{"libID", pnlLibGuid(5)}, {"name", "x"}}, false}});
     EXPECT_TRUE(sent.isEmpty());
     deliver(*handler, {{"ntf_AddScp", {{"libID", scpLibGuid(5).toLower()}, {"name", "x"}}, true}});
     ASSERT_EQ(sent.size(), 1);

@@ -58,6 +58,13 @@ const QString unassignedLevel = QStringLiteral(
 class ScpContents : public scpPagesFixture
 {
 protected:
+    // Slots 1 to 6 hold libraries; the others are free.
+    void SetUp() override
+    {
+        scpPagesFixture::SetUp();
+        for (int slot = 1; slot <= 6; ++slot)
+            ASSERT_TRUE(addScpLibrary(slot, QStringLiteral("lib%1").arg(slot)));
+    }
     QJsonObject set(const QString &no, const QList<pageElement> &pages)
     {
         return parsed(ask(setCmd(no, pages)));
@@ -65,7 +72,14 @@ protected:
     QJsonObject get(const QString &no) { return parsed(ask(getCmd(no))); }
     static QJsonObject firstItem(const QJsonObject &reply, int pageNo, const char *kind)
     {
-        return reply.value("p").toArray().at(pageNo).toObject().value(kind).toArray().at(0).toObject();
+        return reply.value("p")
+            .toArray()
+            .at(pageNo)
+            .toObject()
+            .value(kind)
+            .toArray()
+            .at(0)
+            .toObject();
     }
     QStringList pageLabels(int slot)
     {
@@ -82,7 +96,8 @@ TEST_F(ScpContents, aFreeSlotBecomesALibraryWithAnEmptyNameAndFourUnassignedPage
         = QStringLiteral(R"({"template":"template0","label":"","s":[%1], "v":[%2]})")
               .arg(repeated(unassignedSwitch, 4), repeated(unassignedLevel, 4));
     EXPECT_EQ(ask(getCmd("7")),
-        QStringLiteral(R"({"cmd":"get_iphone_lib_reply", "guid":"A", "result":"ok","no":"7","p":[%1]})")
+        QStringLiteral(
+            R"({"cmd":"get_iphone_lib_reply", "guid":"A", "result":"ok","no":"7","p":[%1]})")
             .arg(repeated(pageText, 4)));
     EXPECT_EQ(scpName(7), "");
     EXPECT_EQ(framesSince(*list, 1), QStringList()); // nothing for the model's report
@@ -91,8 +106,8 @@ TEST_F(ScpContents, aFreeSlotBecomesALibraryWithAnEmptyNameAndFourUnassignedPage
 
 TEST_F(ScpContents, eachTemplateIsReadWithItsOwnItemCounts)
 {
-    ASSERT_EQ(set("2", {page("template1"), page("template2"), page("template3")}).value("result"),
-        "ok");
+    ASSERT_EQ(
+        set("2", {page("template1"), page("template2"), page("template3")}).value("result"), "ok");
     const QJsonArray pages = get("2").value("p").toArray();
     ASSERT_EQ(pages.size(), 4);
     const struct
@@ -148,10 +163,12 @@ TEST_F(ScpContents, everyKindOfSwitchReadsBackAsItWasSentWithThePanelsOwnCodes)
 TEST_F(ScpContents, aLevelReadsBackItsLimitsAndALowerLimitAtTheMinimumAsMinusInfinity)
 {
     const QList<pageElement> switches(4, sItem("No Assign"));
-    for (const auto &[lower, shown] : {std::pair{"-60dB", "-60dB"}, {"-inf dB", "-inf dB"}}) {
+    for (const auto &[lower, shown] : {std::pair{"-60dB", "-60dB"}, {"-infdB", "-infdB"}}) {
         SCOPED_TRACE(lower);
-        ASSERT_EQ(set("4", {page("template0", "", switches + QList{vItem("Output Ch Level", "-10dB", lower)})})
-                      .value("result"),
+        ASSERT_EQ(
+            set("4",
+                {page("template0", "", switches + QList{vItem("Output Ch Level", "-10dB", lower)})})
+                .value("result"),
             "ok");
         const QJsonObject level = firstItem(get("4"), 0, "v");
         EXPECT_EQ(level.value("type"), "Output Ch Level");
@@ -170,7 +187,8 @@ TEST_F(ScpContents, quotesBackslashesAndNewlinesInLabelsGiveValidJsonBothWays)
     const QJsonObject read = get("5");
     const QJsonObject first = read.value("p").toArray().at(0).toObject();
     EXPECT_EQ(first.value("label").toString(), QString(odd).replace("\"", "&quot;"));
-    EXPECT_EQ(firstItem(read, 0, "s").value("label").toString(), QString(odd).replace("\"", "&quot;"));
+    EXPECT_EQ(
+        firstItem(read, 0, "s").value("label").toString(), QString(odd).replace("\"", "&quot;"));
     EXPECT_EQ(storedPages(5).value(0).value("name"), odd);
 }
 
@@ -179,8 +197,8 @@ TEST_F(ScpContents, quotesBackslashesAndNewlinesInLabelsGiveValidJsonBothWays)
 TEST_F(ScpContents, aRequestWithAnyBadPartAnswersNgAndWritesNothing)
 {
     const pageElement good = page("template0", "changed", {sItem("Output Ch ON", "1")});
-    const QList<pageElement> nineItems = QList<pageElement>(4, sItem("No Assign"))
-        + QList<pageElement>(5, vItem("No Assign"));
+    const QList<pageElement> nineItems
+        = QList<pageElement>(4, sItem("No Assign")) + QList<pageElement>(5, vItem("No Assign"));
     const struct
     {
         const char *name;
@@ -191,11 +209,15 @@ TEST_F(ScpContents, aRequestWithAnyBadPartAnswersNgAndWritesNothing)
         {"level type on a switch", page("template0", "", {sItem("Output Ch Level", "1")})},
         {"unknown type", page("template0", "", {sItem("Output ON", "1")})},
         {"level in a switch place", page("template0", "", {vItem()})},
-        {"switch in a level place", page("template1", "", QList<pageElement>(5, sItem("No Assign")))},
+        {"switch in a level place",
+            page("template1", "", QList<pageElement>(5, sItem("No Assign")))},
         {"ninth item", page("template0", "", nineItems)},
         {"other child", page("template0", "", {pageElement{"x", {}, {}}})},
         {"preset not a number", page("template0", "", {sItem("Preset Recall", "abc")})},
-        {"upper not a number", page("template0", "", QList<pageElement>(4, sItem("No Assign")) + QList{vItem("Output Ch Level", "abc")})},
+        {"upper not a number",
+            page("template0", "",
+                QList<pageElement>(4, sItem("No Assign"))
+                    + QList{vItem("Output Ch Level", "abc")})},
         {"unsafe model", page("template0", "", {sItem("Output Ch ON", "1", "", "", "../QAD2470")})},
         {"no model", page("template0", "", {sItem("Output Ch ON", "1", "", "", "")})},
         {"unknown channel", page("template0", "", {sItem("Output Ch ON", "9")})},
@@ -210,7 +232,7 @@ TEST_F(ScpContents, aRequestWithAnyBadPartAnswersNgAndWritesNothing)
             pages.append(row.bad);
         const QJsonObject reply = set("6", pages);
         EXPECT_EQ(reply.value("result"), "ng");
-        EXPECT_EQ(reply.value("p").toArray().size(), pages.size());
+        EXPECT_EQ(reply.value("p").toArray().size(), qMin(int(pages.size()), 4));
         EXPECT_EQ(reply.value("p").toArray().at(0).toObject().value("label"), "changed");
         EXPECT_EQ(storedPages(6), before);
     }
@@ -220,12 +242,14 @@ TEST_F(ScpContents, aRequestWithAnyBadPartAnswersNgAndWritesNothing)
 // slot's pages never leak into it.
 TEST_F(ScpContents, savingOnePageOfALibraryKeepsItsOtherPagesWhateverWasReadBefore)
 {
-    ASSERT_EQ(set("1", {page("template0", "a0"), page("template0", "a1"), page("template0", "a2"),
-                           page("template0", "a3")})
+    ASSERT_EQ(set("1",
+                  {page("template0", "a0"), page("template0", "a1"), page("template0", "a2"),
+                      page("template0", "a3")})
                   .value("result"),
         "ok");
-    ASSERT_EQ(set("2", {page("template0", "b0"), page("template0", "b1"), page("template0", "b2"),
-                           page("template0", "b3")})
+    ASSERT_EQ(set("2",
+                  {page("template0", "b0"), page("template0", "b1"), page("template0", "b2"),
+                      page("template0", "b3")})
                   .value("result"),
         "ok");
     ASSERT_EQ(get("1").value("result"), "ok");
@@ -252,9 +276,13 @@ TEST_F(ScpContents, aPageWithAnUnknownTemplateIsLeftOutAndTheReadFails)
     EXPECT_EQ(read.value("p").toArray().size(), 3);
 }
 
+// A frame full of pages is refused with no more pages shown than a library
+// holds.
 TEST_F(ScpContents, aFrameAtTheCapIsRefusedAndTheConnectionStaysOpen)
 {
-    EXPECT_EQ(parsed(ask(frameAtCap("set_iphone_lib", "<p/>"))).value("result"), "ng");
+    const QJsonObject reply = parsed(ask(frameAtCap("set_iphone_lib", "<p/>")));
+    EXPECT_EQ(reply.value("result"), "ng");
+    EXPECT_EQ(reply.value("p").toArray().size(), 4);
     EXPECT_EQ(get("0").value("result"), "ok");
 }
 
@@ -273,10 +301,10 @@ protected:
         modules.com->status = deviceStatus::offline;
         handler = std::make_unique<ntvcmd_scp>(
             "A", "QAD2470", QAD_EDITOR_DIR, &devices, &uiDescs, hub.get(), nullptr);
-        modules.node("scpPanels")->replies.insert(
-            "cmd_ScpPage", {{"scpPageType", "template0"}, {"name", "same"}});
-        modules.node("scpPanels")->replies.insert(
-            "cmd_ScpItem", {{"scpType", "0"}, {"name", ""}, {"devUID", "A"}});
+        modules.node("scpPanels")
+            ->replies.insert("cmd_ScpPage", {{"scpPageType", "template0"}, {"name", "same"}});
+        modules.node("scpPanels")
+            ->replies.insert("cmd_ScpItem", {{"scpType", "0"}, {"name", ""}, {"devUID", "A"}});
     }
     QStringList writes(const QList<pageElement> &pages)
     {

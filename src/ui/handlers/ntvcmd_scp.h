@@ -28,8 +28,9 @@ public:
     bool getLib(const QDomElement &args, const QString &htmlType);
     bool setLib(const QDomElement &args, const QString &htmlType);
 
-    // A library holds this many pages.
+    // A library holds this many pages, a page this many items.
     static constexpr int pageCount = 4;
+    static constexpr int itemCount = 8;
 
 protected:
     const family &names() const override;

@@ -107,15 +107,19 @@ QString pageJson(const QString &templateText, const QString &pageLabel, const QS
 }
 
 // Each "p" of the request as the pages sent it; a child other than "s" or
-// "v" ends its page's items.
-QStringList echoOf(const QDomNodeList &pages)
+// "v" ends its page's items. A frame can carry thousands of pages or items,
+// so no more are shown than a library holds: the reply stays small whatever
+// was sent.
+QStringList echoOf(const QDomNodeList &pages, int pageLimit, int itemLimit)
 {
     QStringList echo;
-    for (int i = 0; i < pages.size(); ++i) {
+    for (int i = 0; i < pages.size() && i < pageLimit; ++i) {
         const QDomElement page = pages.at(i).toElement();
         QStringList switches;
         QStringList levels;
-        for (QDomNode child = page.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        int items = 0;
+        for (QDomNode child = page.firstChild(); !child.isNull() && items < itemLimit;
+             child = child.nextSibling(), ++items) {
             const QDomElement element = child.toElement();
             if (element.tagName() == QLatin1String("s"))
                 switches << switchEcho(element);
@@ -339,7 +343,7 @@ bool ntvcmd_scp::setLib(const QDomElement &args, const QString &htmlType)
                           .text(attribute(args, "guid"))
                           .text(resultText(success))
                           .text(attribute(args, "no"))
-                          .raw(jsonArrayItems(echoOf(pageElements)))
+                          .raw(jsonArrayItems(echoOf(pageElements, pageCount, itemCount)))
                           .toString(),
         htmlType);
     return success;
