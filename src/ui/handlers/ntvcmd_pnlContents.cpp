@@ -4,6 +4,7 @@
 
 #include "ntvcmd_pnl.h"
 
+#include "assignTypes.h"
 #include "interfaces.h"
 #include "jsonText.h"
 #include "mapGetters.h"
@@ -48,59 +49,30 @@ enum assignCode : quint32 {
     songPause = 6
 };
 
-// How a type name is assigned: its code, which attribute numbers the key's
-// channel, and which kind of send it is (1 an effect return's).
-struct assignType
+// The wall panel's own code of each kind of assignment.
+assignCode codeOf(assignTypes::kind what)
 {
-    const char *name;
-    assignCode code;
-    const char *channel;
-    int sendKind;
-};
-
-const assignType switchTypes[] = {
-    {"No Assign", noAssign, nullptr, -1},
-    {"", noAssign, nullptr, -1},
-    {"Input Ch ON", switchPrm, "prm", -1},
-    {"Fx RTN ON", switchPrm, "prm", -1},
-    {"ZONE Out ON", switchPrm, "prm", -1},
-    {"Output Ch ON", switchPrm, "prm", -1},
-    {"Input Ch Mute Group", switchPrm, "prm", -1},
-    {"ZONE Out Mute Group", switchPrm, "prm", -1},
-    {"Input Ch Send ON", switchPrm, "prm2", 0},
-    {"Fx RTN Send ON", switchPrm, "prm2", 1},
-    {"Preset Recall", presetRecall, nullptr, -1},
-    {"SD Song Select & Play", songPlay, nullptr, -1},
-    {"SD Song Pause", songPause, nullptr, -1},
-};
-
-const assignType levelTypes[] = {
-    {"No Assign", noAssign, nullptr, -1},
-    {"Input Ch Level", levelPrm, "prm", -1},
-    {"Fx RTN Level", levelPrm, "prm", -1},
-    {"ZONE Out Level", levelPrm, "prm", -1},
-    {"1st Priority Mix Level", levelPrm, "prm", -1},
-    {"2nd Priority Mix Level", levelPrm, "prm", -1},
-    {"Output Ch Level", levelPrm, "prm", -1},
-    {"Input Ch DCA Group", levelPrm, "prm", -1},
-    {"ZONE Out DCA Group", levelPrm, "prm", -1},
-    {"Input Ch Send Level", levelPrm, "prm2", 0},
-    {"Fx RTN Send Level", levelPrm, "prm2", 1},
-};
-
-template <size_t N> const assignType *typeOf(const assignType (&table)[N], const QString &name)
-{
-    for (const assignType &row : table) {
-        if (name == QLatin1String(row.name))
-            return &row;
+    switch (what) {
+    case assignTypes::kind::switchPrm:
+        return switchPrm;
+    case assignTypes::kind::levelPrm:
+        return levelPrm;
+    case assignTypes::kind::presetRecall:
+        return presetRecall;
+    case assignTypes::kind::songPlay:
+        return songPlay;
+    case assignTypes::kind::songPause:
+        return songPause;
+    case assignTypes::kind::none:
+        break;
     }
-    return nullptr;
+    return noAssign;
 }
 
 QString nameOfCode(quint32 code)
 {
-    for (const assignType &row : switchTypes) {
-        if (row.code == code && row.code != switchPrm)
+    for (const assignTypes::row &row : assignTypes::switchRows) {
+        if (codeOf(row.what) == code && row.what != assignTypes::kind::switchPrm)
             return QLatin1String(row.name);
     }
     return QString();
@@ -284,7 +256,8 @@ bool ntvcmd_pnl::itemCount(const QVariantMap &keys, int &count)
 bool ntvcmd_pnl::setSwitchItem(const QDomElement &element, const QVariantMap &keys, quint32 number,
     QVariantMap &item, QStringList &echo)
 {
-    const assignType *type = typeOf(switchTypes, attribute(element, "type"));
+    const assignTypes::row *type
+        = assignTypes::find(assignTypes::switchRows, attribute(element, "type"));
     if (!type)
         return false;
     QStringList texts;
@@ -295,13 +268,13 @@ bool ntvcmd_pnl::setSwitchItem(const QDomElement &element, const QVariantMap &ke
     item = keys;
     item.insert({{QStringLiteral("devUID"), attribute(element, "target")},
         {QStringLiteral("pnlItemNo"), number}, {QStringLiteral("pnlPrmNo"), 0u},
-        {keyAssign, quint32(type->code)}});
-    switch (type->code) {
+        {keyAssign, quint32(codeOf(type->what))}});
+    switch (codeOf(type->what)) {
     case switchPrm: {
         QString key;
         pageValues::switchNameToKey(type->name, attribute(element, type->channel), key);
         item.insert(QStringLiteral("addrIdName"), key);
-        return resolveItemPrm(element, type->code == levelPrm, type->sendKind, item);
+        return resolveItemPrm(element, codeOf(type->what) == levelPrm, type->sendKind, item);
     }
     case presetRecall: {
         quint32 preset = 0;
@@ -322,8 +295,10 @@ bool ntvcmd_pnl::setSwitchItem(const QDomElement &element, const QVariantMap &ke
 bool ntvcmd_pnl::setLevelItem(const QDomElement &element, const QVariantMap &keys, quint32 number,
     QVariantMap &item, QStringList &echo)
 {
-    const assignType *type = typeOf(levelTypes, attribute(element, "type"));
-    if (!type)
+    // A wall panel's level control always carries a type name.
+    const assignTypes::row *type
+        = assignTypes::find(assignTypes::levelRows, attribute(element, "type"));
+    if (!type || !*type->name)
         return false;
     QStringList texts;
     for (const char *name : {"target", "type", "prm", "prm2"})
@@ -335,13 +310,13 @@ bool ntvcmd_pnl::setLevelItem(const QDomElement &element, const QVariantMap &key
     item = keys;
     item.insert({{QStringLiteral("devUID"), attribute(element, "target")},
         {QStringLiteral("pnlItemNo"), number}, {QStringLiteral("pnlPrmNo"), 0u},
-        {keyAssign, quint32(type->code)}});
-    if (type->code == noAssign)
+        {keyAssign, quint32(codeOf(type->what))}});
+    if (codeOf(type->what) == noAssign)
         return true;
     QString key;
     pageValues::levelNameToKey(type->name, attribute(element, type->channel), key);
     item.insert(QStringLiteral("addrIdName"), key);
-    return resolveItemPrm(element, type->code == levelPrm, type->sendKind, item);
+    return resolveItemPrm(element, codeOf(type->what) == levelPrm, type->sendKind, item);
 }
 
 bool ntvcmd_pnl::resolveItemPrm(
