@@ -237,7 +237,7 @@ bool libraryHandler::replyDeleted(const QVariantMap &data)
 
 // The device and model name a page descriptor; the model is checked as a
 // file name there before any file is opened.
-bool libraryHandler::resolveAddress(
+bool libraryHandler::itemAddress(
     const QDomElement &element, int sendKind, QVariantMap &item, QVariantMap &uiPrm)
 {
     const QString target = attribute(element, "target");
@@ -274,4 +274,16 @@ bool libraryHandler::switchPrmToUi(
     if (id.contains(QLatin1String("send")))
         return pageValues::keyToSendSwitchName(id, stored, type, prm, prm2);
     return pageValues::keyToSwitchName(id, type, prm);
+}
+
+bool libraryHandler::ensureLib(const QVariantMap &keys, bool create)
+{
+    QVariantMap library{{keyId, keys.value(keyId)}};
+    if (!iData->get(names().library, library)) {
+        library.insert(keyName, QString());
+        if (!create || !iData->add(names().library, library))
+            return false;
+    }
+    QVariantMap recall = keys;
+    return iData->set(names().recall, recall);
 }

@@ -49,6 +49,7 @@ protected:
         QString library; // the model's library request ("cmd_PnlLib")
         QString copy;
         QString paste;
+        QString recall; // the library into the working copy
         QString added; // the model's reports
         QString deleted;
         QString listReply;
@@ -86,10 +87,14 @@ protected:
     // element's "target" and "model" (the sending channel filled in from
     // "prm" when `sendKind` is 0 or 1), written into the item; `uiPrm` gets
     // the parameter's description. False, when the parameter cannot be had.
-    bool resolveAddress(
+    bool itemAddress(
         const QDomElement &element, int sendKind, QVariantMap &item, QVariantMap &uiPrm);
     // The switch type name and channels of the stored item's parameter.
     bool switchPrmToUi(const QVariantMap &stored, QString &type, QString &prm, QString &prm2);
+    // Recalls the slot's library into the working copy, making one named ""
+    // when `create` and the slot is free; false when there is none after.
+    // The model's report of a library made here waits for no page.
+    bool ensureLib(const QVariantMap &keys, bool create);
     // Writes the record when the model holds another value for one of its
     // keys; false when the model refuses the read or the write.
     bool writeIfDiffers(const QString &cmd, QVariantMap &record);

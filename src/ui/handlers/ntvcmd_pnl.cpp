@@ -47,7 +47,8 @@ bool ntvcmd_pnl::exec(const QString &cmd, const QDomDocument &request, const QSt
 const libraryHandler::family &ntvcmd_pnl::names() const
 {
     static const family pnl{QStringLiteral("cmd_PnlLib"), QStringLiteral("cmd_PnlCopy"),
-        QStringLiteral("cmd_PnlPaste"), QStringLiteral("ntf_AddPnl"), QStringLiteral("ntf_DelPnl"),
+        QStringLiteral("cmd_PnlPaste"), QStringLiteral("cmd_PnlRecall"),
+        QStringLiteral("ntf_AddPnl"), QStringLiteral("ntf_DelPnl"),
         QStringLiteral(R"({"cmd":"enum_pnl_libs_reply", "guid":"%1", "libs":[%2], "result":"%3"})"),
         QStringLiteral(
             R"({"cmd":"add_pnl_lib_reply", "guid":"%1", "no":"%2", "label":"%3", "result":"%4"})"),

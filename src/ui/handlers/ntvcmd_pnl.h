@@ -76,9 +76,6 @@ private:
     bool itemDiffers(QVariantMap &item);
     // How many items the panel has; false when the model does not say.
     bool itemCount(const QVariantMap &keys, int &count);
-    // Recalls the slot's library into the working copy, making one named ""
-    // when `create` and the slot is free; false when there is none after.
-    bool ensureLib(const QVariantMap &keys, bool create);
     bool readDimmer(const QVariantMap &keys, QStringList &texts);
     bool switchItemToJson(const QVariantMap &keys, quint32 number, QStringList &out);
     bool levelItemToJson(const QVariantMap &keys, quint32 number, QStringList &out);

@@ -17,7 +17,6 @@
 
 namespace {
 
-const QString cmdLibrary = QStringLiteral("cmd_PnlLib");
 const QString cmdDimmer = QStringLiteral("cmd_PnlDimmer");
 const QString cmdItem = QStringLiteral("cmd_PnlItem");
 const QString cmdPrm = QStringLiteral("cmd_PnlPrm");
@@ -323,7 +322,7 @@ bool ntvcmd_pnl::resolveItemPrm(
     const QDomElement &element, bool level, int sendKind, QVariantMap &item)
 {
     QVariantMap uiPrm;
-    return resolveAddress(element, sendKind, item, uiPrm)
+    return itemAddress(element, sendKind, item, uiPrm)
         && (!level || levelValuesToModel(element, uiPrm, item));
 }
 
@@ -380,18 +379,6 @@ bool ntvcmd_pnl::getLib(const QDomElement &args, const QString &htmlType)
     }
     replyLib(getReply, args, dimmer, switches, levels, success, htmlType);
     return success;
-}
-
-bool ntvcmd_pnl::ensureLib(const QVariantMap &keys, bool create)
-{
-    QVariantMap library{{QStringLiteral("libID"), keys.value(QStringLiteral("libID"))}};
-    if (!iData->get(cmdLibrary, library)) {
-        library.insert(QStringLiteral("name"), QString());
-        if (!create || !iData->add(cmdLibrary, library))
-            return false;
-    }
-    QVariantMap recall = keys;
-    return iData->set(QStringLiteral("cmd_PnlRecall"), recall);
 }
 
 bool ntvcmd_pnl::readDimmer(const QVariantMap &keys, QStringList &texts)

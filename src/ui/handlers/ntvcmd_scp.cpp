@@ -27,7 +27,8 @@ bool ntvcmd_scp::exec(const QString &cmd, const QDomDocument &request, const QSt
 const libraryHandler::family &ntvcmd_scp::names() const
 {
     static const family scp{QStringLiteral("cmd_ScpLib"), QStringLiteral("cmd_ScpCopy"),
-        QStringLiteral("cmd_ScpPaste"), QStringLiteral("ntf_AddScp"), QStringLiteral("ntf_DelScp"),
+        QStringLiteral("cmd_ScpPaste"), QStringLiteral("cmd_ScpRecall"),
+        QStringLiteral("ntf_AddScp"), QStringLiteral("ntf_DelScp"),
         QStringLiteral(
             R"({"cmd":"enum_iphone_libs_reply", "guid":"%1","result":"%3","libs":[%2]})"),
         QStringLiteral(

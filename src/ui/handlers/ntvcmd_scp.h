@@ -45,9 +45,6 @@ private:
     bool libraryKeys(const QDomElement &args, QVariantMap &keys) const;
 
     // --- Reading ---------------------------------------------------------------
-    // Recalls the slot's library into the working copy, making one named ""
-    // when `create` and the slot is free; false when there is none after.
-    bool ensureLib(const QVariantMap &keys, bool create);
     // The pages' objects; false when any page could not be shown (those that
     // could are still in `out`).
     bool pagesToJson(const QVariantMap &keys, QStringList &out);

@@ -15,7 +15,6 @@
 
 namespace {
 
-const QString cmdLibrary = QStringLiteral("cmd_ScpLib");
 const QString cmdPage = QStringLiteral("cmd_ScpPage");
 const QString cmdItem = QStringLiteral("cmd_ScpItem");
 const QString keyId = QStringLiteral("libID");
@@ -161,19 +160,6 @@ bool ntvcmd_scp::getLib(const QDomElement &args, const QString &htmlType)
                           .toString(),
         htmlType);
     return success;
-}
-
-// The model's report of a library made here waits for no page.
-bool ntvcmd_scp::ensureLib(const QVariantMap &keys, bool create)
-{
-    QVariantMap library{{keyId, keys.value(keyId)}};
-    if (!iData->get(cmdLibrary, library)) {
-        library.insert(keyName, QString());
-        if (!create || !iData->add(cmdLibrary, library))
-            return false;
-    }
-    QVariantMap recall = keys;
-    return iData->set(QStringLiteral("cmd_ScpRecall"), recall);
 }
 
 // A page that cannot be shown is left out and makes the whole answer fail,
@@ -413,7 +399,7 @@ bool ntvcmd_scp::switchItemFromElement(const QDomElement &element, QVariantMap &
         // "model" names a descriptor file: getUiPrm refuses one that could
         // leave the descriptor folder before any file is opened.
         QVariantMap uiPrm;
-        return resolveAddress(element, type->sendKind, item, uiPrm);
+        return itemAddress(element, type->sendKind, item, uiPrm);
     }
     case assignTypes::kind::presetRecall: {
         quint32 preset = 0;
@@ -440,8 +426,7 @@ bool ntvcmd_scp::levelItemFromElement(const QDomElement &element, QVariantMap &i
     if (type->what != assignTypes::kind::levelPrm)
         return true;
     QVariantMap uiPrm;
-    return resolveAddress(element, type->sendKind, item, uiPrm)
-        && limitsToItem(element, uiPrm, item);
+    return itemAddress(element, type->sendKind, item, uiPrm) && limitsToItem(element, uiPrm, item);
 }
 
 // A parameter's key is named from the type and the channel its row reads.
