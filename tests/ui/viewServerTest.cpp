@@ -121,8 +121,7 @@ protected:
     QList<sentText> sent;
 };
 
-// The dispatch table as the pages use it: every name of every handler. The
-// handlers of later commands do nothing yet, so where a name lands is read
+// The dispatch table as the pages use it: every name of every handler, read
 // from the lookup the dispatch itself uses.
 TEST_F(viewServerTest, everyCommandNameReachesItsHandlerAndNoOtherName)
 {
@@ -168,16 +167,6 @@ TEST_F(viewServerTest, everyCommandNameReachesItsHandlerAndNoOtherName)
         SCOPED_TRACE(other);
         EXPECT_EQ(view->commandHandler(other), nullptr);
     }
-
-    // A handler not built yet takes its command silently and fails it.
-    messageLog log;
-    for (const char *name : {"get_iphone_lib"}) {
-        SCOPED_TRACE(name);
-        EXPECT_FALSE(view->responseWebSocket(commandText(name), "page1"));
-    }
-    EXPECT_EQ(log.lines(), QStringList());
-    EXPECT_EQ(host.lines(), QStringList());
-    EXPECT_TRUE(sent.isEmpty());
 }
 
 // The built handlers show what reached them: the command in the request made
@@ -201,6 +190,7 @@ TEST_F(viewServerTest, aCommandReachesItsHandlerWithTheCommandAndThePageKey)
             "get_gpi_reply"},
         {commandText("get_scheduler"), {"getList cmd_Scd"}, "get_scheduler_reply"},
         {commandText("get_pnl_config"), {"getList cmd_PnlInfo"}, "get_pnl_config_reply"},
+        {commandText("enum_iphone_libs"), {"getList cmd_ScpLib"}, "enum_iphone_libs_reply"},
         {commandText("abort_online"), {"get cmd_Status", "set cmd_Abort"}, {}},
     };
     host.accepts = false; // refusals are answered at once
@@ -253,8 +243,8 @@ TEST_F(viewServerTest, aTextThatIsNoCommandOfOursGetsOneErrorLineAndNoAnswer)
     EXPECT_EQ(host.lines(), QStringList());
 }
 
-// Which handler each notification map goes to; the handlers of later
-// commands do nothing yet, so this reads the lookup the delivery uses.
+// Which handler each notification map goes to, read from the lookup the
+// delivery uses.
 TEST_F(viewServerTest, everyNotificationNameGoesToItsHandlerAndTheAbortOnlyForTheOnlinePage)
 {
     const struct

@@ -44,18 +44,20 @@ bool ntvcmd_pnl::exec(const QString &cmd, const QDomDocument &request, const QSt
     return true;
 }
 
-bool ntvcmd_pnl::notify(const QString &name, const QVariantMap &data)
+const libraryHandler::family &ntvcmd_pnl::names() const
 {
-    if (name == QLatin1String("ntf_AddPnl"))
-        return replyAdded(data);
-    if (name == QLatin1String("ntf_DelPnl"))
-        return replyDeleted(data);
-    return false;
-}
-
-QString ntvcmd_pnl::attribute(const QDomElement &element, const char *name)
-{
-    return element.attribute(QLatin1String(name));
+    static const family pnl{QStringLiteral("cmd_PnlLib"), QStringLiteral("cmd_PnlCopy"),
+        QStringLiteral("cmd_PnlPaste"), QStringLiteral("cmd_PnlRecall"),
+        QStringLiteral("ntf_AddPnl"), QStringLiteral("ntf_DelPnl"),
+        QStringLiteral(R"({"cmd":"enum_pnl_libs_reply", "guid":"%1", "libs":[%2], "result":"%3"})"),
+        QStringLiteral(
+            R"({"cmd":"add_pnl_lib_reply", "guid":"%1", "no":"%2", "label":"%3", "result":"%4"})"),
+        QStringLiteral(R"({"cmd":"del_pnl_lib_reply","guid":"%1", "no":"%2", "result":"%3"})"),
+        QStringLiteral(
+            R"({"cmd":"rename_pnl_lib_reply", "guid":"%1", "no":"%2", "label":"%3", "result":"%4"})"),
+        QStringLiteral(
+            R"({"cmd":"dup_pnl_lib_reply", "guid":"%1", "src":"%2", "dst":"%3","label":"%4", "result":"%5"})")};
+    return pnl;
 }
 
 QString ntvcmd_pnl::libGuid(int slot) const

@@ -13,9 +13,9 @@
 // its label, the 32 library slots, and the dimmer and item settings of one
 // panel in a library. Every request is checked whole before the model is
 // asked to change anything, so a refused request leaves the model as it
-// was. The commands live in three files: the dispatch and the configuration
-// (ntvcmd_pnl.cpp), the library list (ntvcmd_pnlLibs.cpp) and a library's
-// contents (ntvcmd_pnlContents.cpp).
+// was. The commands live in two files: the dispatch and the configuration
+// (ntvcmd_pnl.cpp) and a library's contents (ntvcmd_pnlContents.cpp); the
+// library list is the base's.
 class ntvcmd_pnl : public libraryHandler
 {
     Q_OBJECT
@@ -23,7 +23,6 @@ public:
     using libraryHandler::libraryHandler;
 
     bool exec(const QString &cmd, const QDomDocument &request, const QString &htmlType) override;
-    bool notify(const QString &name, const QVariantMap &data) override;
 
     // --- Configuration -------------------------------------------------------
     bool getConfig(const QDomElement &args, const QString &htmlType);
@@ -33,15 +32,6 @@ public:
     bool panelsFromRequest(const QDomElement &args, QList<QVariantMap> &panels, bool &changed);
     bool panelFromElement(const QDomElement &element, QVariantMap &panel, bool &changed);
     static QString panelsToJson(const QList<QVariantMap> &panels);
-
-    // --- Library list --------------------------------------------------------
-    bool enumLibs(const QDomElement &args, const QString &htmlType);
-    bool addLib(const QDomElement &args, const QString &htmlType);
-    bool delLib(const QDomElement &args, const QString &htmlType);
-    bool renameLib(const QDomElement &args, const QString &htmlType);
-    bool dupLib(const QDomElement &args, const QString &htmlType);
-    bool replyAdded(const QVariantMap &data);
-    bool replyDeleted(const QVariantMap &data);
 
     // --- A library's contents --------------------------------------------------
     // The items are the "s" elements of the whole request, then the "v".
@@ -57,16 +47,12 @@ public:
     static bool sensitivityToText(quint32 value, QString &text);
 
 protected:
+    const family &names() const override;
     QString libGuid(int slot) const override;
     int libIndex(const QString &guid) const override;
 
 private:
     using command = bool (ntvcmd_pnl::*)(const QDomElement &args, const QString &htmlType);
-
-    // Labels of panels and libraries are cut to fit this many bytes with the
-    // device's terminating zero.
-    static constexpr int labelLimit = 32;
-    static QString attribute(const QDomElement &element, const char *name);
 
     // The keys of one panel of one library; false for a slot or panel number
     // that is not strictly a number (or a slot outside 0..31).
@@ -87,19 +73,12 @@ private:
     bool resolveItemPrm(const QDomElement &element, bool level, int sendKind, QVariantMap &item);
     static bool levelValuesToModel(
         const QDomElement &element, const QVariantMap &uiPrm, QVariantMap &item);
-    // Writes the record when the model holds another value for one of its
-    // keys; false when the model refuses the read or the write.
-    bool writeIfDiffers(const QString &cmd, QVariantMap &record);
     bool itemDiffers(QVariantMap &item);
     // How many items the panel has; false when the model does not say.
     bool itemCount(const QVariantMap &keys, int &count);
-    // Recalls the slot's library into the working copy, making one named ""
-    // when `create` and the slot is free; false when there is none after.
-    bool ensureLib(const QVariantMap &keys, bool create);
     bool readDimmer(const QVariantMap &keys, QStringList &texts);
     bool switchItemToJson(const QVariantMap &keys, quint32 number, QStringList &out);
     bool levelItemToJson(const QVariantMap &keys, quint32 number, QStringList &out);
-    bool switchPrmToUi(const QVariantMap &stored, QString &type, QString &prm, QString &prm2);
     bool levelPrmToUi(const QVariantMap &stored, QStringList &texts);
     void replyLib(const QString &templateText, const QDomElement &args, const QStringList &dimmer,
         const QStringList &switches, const QStringList &levels, bool success,

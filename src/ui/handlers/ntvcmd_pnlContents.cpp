@@ -4,6 +4,7 @@
 
 #include "ntvcmd_pnl.h"
 
+#include "assignTypes.h"
 #include "interfaces.h"
 #include "jsonText.h"
 #include "mapGetters.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-const QString cmdLibrary = QStringLiteral("cmd_PnlLib");
 const QString cmdDimmer = QStringLiteral("cmd_PnlDimmer");
 const QString cmdItem = QStringLiteral("cmd_PnlItem");
 const QString cmdPrm = QStringLiteral("cmd_PnlPrm");
@@ -48,59 +48,30 @@ enum assignCode : quint32 {
     songPause = 6
 };
 
-// How a type name is assigned: its code, which attribute numbers the key's
-// channel, and which kind of send it is (1 an effect return's).
-struct assignType
+// The wall panel's own code of each kind of assignment.
+assignCode codeOf(assignTypes::kind what)
 {
-    const char *name;
-    assignCode code;
-    const char *channel;
-    int sendKind;
-};
-
-const assignType switchTypes[] = {
-    {"No Assign", noAssign, nullptr, -1},
-    {"", noAssign, nullptr, -1},
-    {"Input Ch ON", switchPrm, "prm", -1},
-    {"Fx RTN ON", switchPrm, "prm", -1},
-    {"ZONE Out ON", switchPrm, "prm", -1},
-    {"Output Ch ON", switchPrm, "prm", -1},
-    {"Input Ch Mute Group", switchPrm, "prm", -1},
-    {"ZONE Out Mute Group", switchPrm, "prm", -1},
-    {"Input Ch Send ON", switchPrm, "prm2", 0},
-    {"Fx RTN Send ON", switchPrm, "prm2", 1},
-    {"Preset Recall", presetRecall, nullptr, -1},
-    {"SD Song Select & Play", songPlay, nullptr, -1},
-    {"SD Song Pause", songPause, nullptr, -1},
-};
-
-const assignType levelTypes[] = {
-    {"No Assign", noAssign, nullptr, -1},
-    {"Input Ch Level", levelPrm, "prm", -1},
-    {"Fx RTN Level", levelPrm, "prm", -1},
-    {"ZONE Out Level", levelPrm, "prm", -1},
-    {"1st Priority Mix Level", levelPrm, "prm", -1},
-    {"2nd Priority Mix Level", levelPrm, "prm", -1},
-    {"Output Ch Level", levelPrm, "prm", -1},
-    {"Input Ch DCA Group", levelPrm, "prm", -1},
-    {"ZONE Out DCA Group", levelPrm, "prm", -1},
-    {"Input Ch Send Level", levelPrm, "prm2", 0},
-    {"Fx RTN Send Level", levelPrm, "prm2", 1},
-};
-
-template <size_t N> const assignType *typeOf(const assignType (&table)[N], const QString &name)
-{
-    for (const assignType &row : table) {
-        if (name == QLatin1String(row.name))
-            return &row;
+    switch (what) {
+    case assignTypes::kind::switchPrm:
+        return switchPrm;
+    case assignTypes::kind::levelPrm:
+        return levelPrm;
+    case assignTypes::kind::presetRecall:
+        return presetRecall;
+    case assignTypes::kind::songPlay:
+        return songPlay;
+    case assignTypes::kind::songPause:
+        return songPause;
+    case assignTypes::kind::none:
+        break;
     }
-    return nullptr;
+    return noAssign;
 }
 
 QString nameOfCode(quint32 code)
 {
-    for (const assignType &row : switchTypes) {
-        if (row.code == code && row.code != switchPrm)
+    for (const assignTypes::row &row : assignTypes::switchRows) {
+        if (codeOf(row.what) == code && row.what != assignTypes::kind::switchPrm)
             return QLatin1String(row.name);
     }
     return QString();
@@ -135,16 +106,6 @@ QString levelJson(const QStringList &texts)
     for (const QString &text : texts)
         reply.text(text);
     return reply.toString();
-}
-
-// Every field of the address is a number once any "Prm1" has been filled.
-bool numericAddress(const QVariantMap &item)
-{
-    for (const char *key : {"mem", "cpt", "elm", "xPos", "yPos", "prmNo", "index"}) {
-        if (!isDecimalNumber(item.value(QLatin1String(key)).toString()))
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -281,16 +242,6 @@ bool ntvcmd_pnl::itemDiffers(QVariantMap &item)
     return writeIfDiffers(cmdPrm, item);
 }
 
-// The model merges what it holds into the copy; a key it does not hold keeps
-// the request's value and so never counts as a change.
-bool ntvcmd_pnl::writeIfDiffers(const QString &cmd, QVariantMap &record)
-{
-    QVariantMap current = record;
-    if (!iData->get(cmd, current))
-        return false;
-    return !pageValues::differs(record, current) || iData->set(cmd, record);
-}
-
 bool ntvcmd_pnl::itemCount(const QVariantMap &keys, int &count)
 {
     QVariantMap request = keys;
@@ -304,7 +255,8 @@ bool ntvcmd_pnl::itemCount(const QVariantMap &keys, int &count)
 bool ntvcmd_pnl::setSwitchItem(const QDomElement &element, const QVariantMap &keys, quint32 number,
     QVariantMap &item, QStringList &echo)
 {
-    const assignType *type = typeOf(switchTypes, attribute(element, "type"));
+    const assignTypes::row *type
+        = assignTypes::find(assignTypes::switchRows, attribute(element, "type"));
     if (!type)
         return false;
     QStringList texts;
@@ -315,13 +267,13 @@ bool ntvcmd_pnl::setSwitchItem(const QDomElement &element, const QVariantMap &ke
     item = keys;
     item.insert({{QStringLiteral("devUID"), attribute(element, "target")},
         {QStringLiteral("pnlItemNo"), number}, {QStringLiteral("pnlPrmNo"), 0u},
-        {keyAssign, quint32(type->code)}});
-    switch (type->code) {
+        {keyAssign, quint32(codeOf(type->what))}});
+    switch (codeOf(type->what)) {
     case switchPrm: {
         QString key;
         pageValues::switchNameToKey(type->name, attribute(element, type->channel), key);
         item.insert(QStringLiteral("addrIdName"), key);
-        return resolveItemPrm(element, type->code == levelPrm, type->sendKind, item);
+        return resolveItemPrm(element, codeOf(type->what) == levelPrm, type->sendKind, item);
     }
     case presetRecall: {
         quint32 preset = 0;
@@ -342,8 +294,10 @@ bool ntvcmd_pnl::setSwitchItem(const QDomElement &element, const QVariantMap &ke
 bool ntvcmd_pnl::setLevelItem(const QDomElement &element, const QVariantMap &keys, quint32 number,
     QVariantMap &item, QStringList &echo)
 {
-    const assignType *type = typeOf(levelTypes, attribute(element, "type"));
-    if (!type)
+    // A wall panel's level control always carries a type name.
+    const assignTypes::row *type
+        = assignTypes::find(assignTypes::levelRows, attribute(element, "type"));
+    if (!type || !*type->name)
         return false;
     QStringList texts;
     for (const char *name : {"target", "type", "prm", "prm2"})
@@ -355,34 +309,21 @@ bool ntvcmd_pnl::setLevelItem(const QDomElement &element, const QVariantMap &key
     item = keys;
     item.insert({{QStringLiteral("devUID"), attribute(element, "target")},
         {QStringLiteral("pnlItemNo"), number}, {QStringLiteral("pnlPrmNo"), 0u},
-        {keyAssign, quint32(type->code)}});
-    if (type->code == noAssign)
+        {keyAssign, quint32(codeOf(type->what))}});
+    if (codeOf(type->what) == noAssign)
         return true;
     QString key;
     pageValues::levelNameToKey(type->name, attribute(element, type->channel), key);
     item.insert(QStringLiteral("addrIdName"), key);
-    return resolveItemPrm(element, type->code == levelPrm, type->sendKind, item);
+    return resolveItemPrm(element, codeOf(type->what) == levelPrm, type->sendKind, item);
 }
 
-// The device and model name a page descriptor; the model is checked as a
-// file name there before any file is opened.
 bool ntvcmd_pnl::resolveItemPrm(
     const QDomElement &element, bool level, int sendKind, QVariantMap &item)
 {
-    const QString target = attribute(element, "target");
-    const QString model = attribute(element, "model");
     QVariantMap uiPrm;
-    if (target.isEmpty() || model.isEmpty()
-        || !getUiPrm(target, model, item.value(QStringLiteral("addrIdName")).toString(), uiPrm)
-        || uiPrm.value(QStringLiteral("address")).toString().isEmpty())
-        return false;
-    if (sendKind >= 0 && !pageValues::fillPrmAddress(sendKind, attribute(element, "prm"), uiPrm))
-        return false;
-    QVariantMap address;
-    if (!pageValues::addressToPrm(uiPrm, address) || !numericAddress(address))
-        return false;
-    item.insert(address);
-    return !level || levelValuesToModel(element, uiPrm, item);
+    return itemAddress(element, sendKind, item, uiPrm)
+        && (!level || levelValuesToModel(element, uiPrm, item));
 }
 
 bool ntvcmd_pnl::levelValuesToModel(
@@ -440,18 +381,6 @@ bool ntvcmd_pnl::getLib(const QDomElement &args, const QString &htmlType)
     return success;
 }
 
-bool ntvcmd_pnl::ensureLib(const QVariantMap &keys, bool create)
-{
-    QVariantMap library{{QStringLiteral("libID"), keys.value(QStringLiteral("libID"))}};
-    if (!iData->get(cmdLibrary, library)) {
-        library.insert(QStringLiteral("name"), QString());
-        if (!create || !iData->add(cmdLibrary, library))
-            return false;
-    }
-    QVariantMap recall = keys;
-    return iData->set(QStringLiteral("cmd_PnlRecall"), recall);
-}
-
 bool ntvcmd_pnl::readDimmer(const QVariantMap &keys, QStringList &texts)
 {
     QVariantMap dimmer = keys;
@@ -507,17 +436,6 @@ bool ntvcmd_pnl::switchItemToJson(const QVariantMap &keys, quint32 number, QStri
     out << switchJson(
         {stored.value(QStringLiteral("devUID")).toString(), type, prm, prm2, QStringLiteral("0")});
     return success;
-}
-
-bool ntvcmd_pnl::switchPrmToUi(
-    const QVariantMap &stored, QString &type, QString &prm, QString &prm2)
-{
-    QString id;
-    if (!findUiPrmId(stored, id))
-        return false;
-    if (id.contains(QLatin1String("send")))
-        return pageValues::keyToSendSwitchName(id, stored, type, prm, prm2);
-    return pageValues::keyToSwitchName(id, type, prm);
 }
 
 bool ntvcmd_pnl::levelItemToJson(const QVariantMap &keys, quint32 number, QStringList &out)
