@@ -157,6 +157,29 @@ TEST_F(WayGraphs, oneLockedInputLocksEveryWaysLines)
     }
 }
 
+// 31.3 us is two samples at 48 kHz, its whole part only one.
+TEST_F(WayGraphs, theDelayTimeIsReadWithItsFraction)
+{
+    memory.addPrm(spkCpt, 1, 0, 1, graphInput(31.3));
+    memory.addPrm(spkCpt, 1, 0, 0, graphInput(1));
+    ASSERT_TRUE(regist(spkCpt));
+    DelayPhaseGraph expected(3, 628, 180, -180);
+    bool changed = false;
+    expected.setDelayTime(changed, 31.3f, 0, 0);
+    expected.setDelayOn(changed, 1, 0, 0);
+    QString text;
+    int enable = 0;
+    int visible = 0;
+    int lock = 0;
+    ASSERT_TRUE(expected.sumCurves(0));
+    ASSERT_TRUE(expected.getWayGraphText(text, enable, visible, lock, 0));
+    QList<QPair<QString, QVariantMap>> items;
+    ASSERT_TRUE(read(items, spkCpt, "SpeakerProcessor_Delay_Phase_GraphLine_0_0"));
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items.first().second.value("value").toString(), text);
+    EXPECT_EQ(items.first().second.value("enable").toInt(), 1);
+}
+
 // A registration the way graphs refuse keeps none of the component's graphs,
 // the equaliser ones made before included.
 TEST_F(WayGraphs, aRefusedWayElementKeepsNoGraph)

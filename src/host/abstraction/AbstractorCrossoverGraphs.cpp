@@ -126,10 +126,13 @@ bool Abstractor::fillDelayPhaseGraph(DelayPhaseGraph *graph, const QVariantMap &
         way.insert(QStringLiteral("xPos"), w);
         QVariantMap time;
         QVariantMap on;
-        int microseconds = 0;
+        if (!readGraphPrm(time, way, 0, delayTimePrmNo, graphRead))
+            return false;
+        // The time keeps its fraction: the graph counts it in whole samples.
+        bool isNumber = false;
+        const float microseconds = time.value(QStringLiteral("val")).toFloat(&isNumber);
         int onValue = 0;
-        if (!readWholeInput(microseconds, time, way, delayTimePrmNo, graphRead)
-            || !graph->setDelayTime(changed, float(microseconds), recordInt(time, "exbit"), w)
+        if (!isNumber || !graph->setDelayTime(changed, microseconds, recordInt(time, "exbit"), w)
             || !readWholeInput(onValue, on, way, delayOnPrmNo, graphRead)
             || !graph->setDelayOn(changed, onValue, recordInt(on, "exbit"), w))
             return false;
