@@ -1,7 +1,8 @@
 // The equaliser items of the input section's high-pass filter and of the
 // speaker processor read by the editor from the real process, a frequency
 // written by text that reaches the simulated amplifier on the curve, and the
-// curves and control points of registered equalisers.
+// curves and control points of registered equalisers and the lines of every
+// other graph family.
 
 #include "pagesOnlineFixture.h"
 
@@ -252,6 +253,68 @@ TEST_F(EqualiserItems, aDraggedControlPointWritesFrequencyThenGainAndRedrawsEach
         QTest::qWaitFor([&] { return !writesTo(wayElement, logFrom).isEmpty(); }, kAnswerWithin))
         << stderrText();
     EXPECT_EQ(writesTo(60001, 0, logFrom).size(), 2);
+    closeAndWait();
+}
+
+// Offline the dynamics, crossover and delay curves come from the model's
+// defaults; each family's lines read while registered and "ng" after.
+TEST_F(EqualiserItems, everyGraphFamilyReadsItsLinesUntilItsRelease)
+{
+    startProcess(41514);
+    const QStringList lines{"0/20013/Compressor_Dyn_GraphLine_0_0",
+        "0/30001/Ducking_Dyn_GraphLine_0_0", "0/40014/SpeakerProcessor_Band_Level_GraphLine_0_0",
+        "0/40014/SpeakerProcessor_Band_Phase_GraphLine_1_0",
+        "0/40014/SpeakerProcessor_Delay_Phase_GraphLine_1_0"};
+    QList<editorsim::HostMessage> requests{component("regist_prm", "0/20013"),
+        component("regist_prm", "0/30001"), component("regist_prm", "0/40014")};
+    for (const QString &line : lines)
+        requests << getPrm(QStringLiteral("EDITOR/") + line);
+    QList<editorsim::HostMessage> replies = ask(requests);
+    ASSERT_EQ(replies.size(), 3 + lines.size());
+    for (const editorsim::HostMessage &reply : replies)
+        EXPECT_EQ(reply.value("result"), "ok") << reply.value("id").toStdString();
+    for (int i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(replies.at(3 + i).value("id"), processId + '/' + lines.at(i));
+    EXPECT_TRUE(replies.at(3).value("value").startsWith("xMAX:"));
+    EXPECT_TRUE(replies.at(5).value("value").startsWith("xMAX:627/"));
+
+    requests = {component("unregist_prm", "0/20013"), component("unregist_prm", "0/30001"),
+        component("unregist_prm", "0/40014")};
+    for (const QString &line : lines)
+        requests << getPrm(QStringLiteral("EDITOR/") + line);
+    replies = ask(requests);
+    ASSERT_EQ(replies.size(), 3 + lines.size());
+    for (int i = 0; i < replies.size(); ++i)
+        EXPECT_EQ(replies.at(i).value("result"), i < 3 ? "ok" : "ng") << i;
+    closeAndWait();
+}
+
+// A threshold change redraws the compressor's line before the write is answered.
+TEST_F(EqualiserItems, aThresholdWriteRedrawsTheCompressorLine)
+{
+    startProcess(41515);
+    ASSERT_EQ(ask({component("regist_prm", "0/20013")}).value(0).value("result"), "ok");
+    const int from = int(messages().size());
+    ASSERT_TRUE(editor.send({{{"command", "set_prm"}, {"id", "EDITOR/0/20013/CompThreshold_0_0"},
+        {"value", "0.2"}, {"setPrmType", "0"}}}));
+    ASSERT_TRUE(editor.waitFor(
+        [&] {
+            const auto all = messages();
+            return std::any_of(all.begin() + from, all.end(), [](const editorsim::HostMessage &m) {
+                return m.value("command") == QLatin1String("set_prm_reply");
+            });
+        },
+        kAnswerWithin))
+        << stderrText();
+    QStringList notified;
+    const QList<editorsim::HostMessage> answered = messages().mid(from);
+    for (const editorsim::HostMessage &message : answered) {
+        if (message.value("command") == QLatin1String("prm_changed"))
+            notified << message.value("id").section('/', 3);
+    }
+    EXPECT_EQ(notified, (QStringList{"CompThreshold_0_0", "Compressor_Dyn_GraphLine_0_0"}));
+    EXPECT_EQ(answered.last().value("command"), "set_prm_reply");
+    EXPECT_EQ(answered.last().value("result"), "ok");
     closeAndWait();
 }
 

@@ -224,7 +224,7 @@ TEST_F(AbstractorLookup, aRegistrationWhoseGraphsCannotBeMadeIsTakenBack)
 }
 
 // The curve families fail here for want of their elements (the memory lists
-// none); the dynamics ones have no graphs at all yet.
+// none).
 TEST_F(AbstractorLookup, registrationOfAComponentWithoutGraphFamilyMakesNoneAndSucceeds)
 {
     for (const auto &[name, accepted] :

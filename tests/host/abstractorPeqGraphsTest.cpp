@@ -5,6 +5,7 @@
 
 #include "Abstractor.h"
 #include "abstractorTableFixture.h"
+#include "graphItemFixture.h"
 #include "keyValueText.h"
 #include "valueCurves.h"
 
@@ -54,28 +55,6 @@ void seedBand(memoryStandIn &memory, int cpt, int elm, int x, int b, const band 
     memory.addPrm(cpt, elm, x, 4, prmValue(switchType, values.type, values.exbit), b);
 }
 
-QString row(const QString &name, const QString &cptName, int elm, int xNum, int yNum, int prmNo,
-    int prmType, int abstType, const QString &rest)
-{
-    return QStringLiteral(R"(ItemName="%1" CptName="%2" ElmNo="%3" xNum="%4" yNum="%5" )"
-                          R"(PrmNo="%6" PrmIdx="0" PrmType="%7" AbstType="%8" %9)")
-        .arg(name, cptName)
-        .arg(elm)
-        .arg(xNum)
-        .arg(yNum)
-        .arg(prmNo)
-        .arg(prmType)
-        .arg(abstType)
-        .arg(rest);
-}
-
-QString related(const QString &functions)
-{
-    return QStringLiteral(R"(RelateFunction="%1")").arg(functions);
-}
-
-const QString viewOnly = QStringLiteral(R"(ViewOnly="viewOnly")");
-
 // The graph rows view-only on the band frequency; the plain rows name the
 // related functions that follow them.
 QStringList equaliserRows(const QString &qFunctions)
@@ -115,23 +94,21 @@ float curveFrequency(int point)
     return hz;
 }
 
-class PeqGraphs : public testing::Test
+class PeqGraphs : public graphItemsFixture
 {
 protected:
-    memoryStandIn memory;
-    QTemporaryDir folder;
-    Abstractor abstractor;
-
     void SetUp() override
     {
+        graphItemsFixture::SetUp();
         memory.components.insert(hpfCpt, "PreInputSection_1");
         memory.components.insert(spkCpt, "SpeakerProcessor");
         memory.elements.elements = {{peqCpt, {"PEQ", "Bypass"}}, {hpfCpt, {"Gain", "HPF", "PEQ"}},
-            {spkCpt, {"In", "Gain", "Xover", "Limit", "PEQ", "Delay", "Mute"}}};
+            {spkCpt, {"In", "Delay", "Band", "Limit", "PEQ", "Gain", "Way"}}};
         memory.elements.shape(peqCpt, 0, 2, 8);
         memory.elements.shape(hpfCpt, 1, 2, 1);
         memory.elements.shape(hpfCpt, 2, 2, 8);
         memory.elements.shape(spkCpt, 4, 2, 3);
+        seedWays(memory, spkCpt, 2);
         for (int x : {0, 1}) {
             for (int b = 0; b < 8; ++b)
                 seedBand(memory, peqCpt, 0, x, b, {float(125 << (b % 7)), 0, 0, 0, 0});
@@ -153,10 +130,6 @@ protected:
         seedBand(memory, peqCpt, 0, 1, 2, {curveFrequency(128), 1000, 0, 0, 0});
         seedBand(memory, peqCpt, 0, 1, 7, {1000, 0, 0, 6, 0});
 
-        QObject::connect(&abstractor, &Abstractor::signalGetMemApiPrmData,
-            [this](QVariantMap &map) { memory.answerPrm(map); });
-        answerListsFrom(abstractor, memory);
-        ASSERT_TRUE(folder.isValid());
         loadRows("PeqGraph PeqBw");
     }
 
@@ -164,57 +137,6 @@ protected:
     {
         ASSERT_TRUE(writeViewItemTables(folder, equaliserRows(qFunctions)));
         ASSERT_TRUE(abstractor.load("QAD2470", folder.path()));
-    }
-    bool regist(int cpt)
-    {
-        return abstractor.registComponent({{"mem", "1"}, {"cpt", QString::number(cpt)}});
-    }
-    bool unregist(int cpt)
-    {
-        return abstractor.unregistComponent({{"mem", "1"}, {"cpt", QString::number(cpt)}});
-    }
-    static QString idOf(int cpt, const QString &item)
-    {
-        return QStringLiteral("1/%1/%2").arg(cpt).arg(item);
-    }
-    // The reply items of a read as "itemName" -> their keys.
-    bool read(QList<QPair<QString, QVariantMap>> &out, int cpt, const QString &item)
-    {
-        QStringList ids;
-        QStringList values;
-        if (!abstractor.getPrm(ids, values, idOf(cpt, item)))
-            return false;
-        out = replyItems(ids, values);
-        return true;
-    }
-    static QList<QPair<QString, QVariantMap>> replyItems(
-        const QStringList &ids, const QStringList &values)
-    {
-        QList<QPair<QString, QVariantMap>> out;
-        for (int i = 0; i < ids.size() && i < values.size(); ++i)
-            out.append({ids.at(i).section('/', 2), keyValueTextToVariantMap(values.at(i))});
-        return out;
-    }
-    static QStringList namesOf(const QList<QPair<QString, QVariantMap>> &items)
-    {
-        QStringList names;
-        for (const auto &item : items)
-            names << item.first;
-        return names;
-    }
-    // A change of the parameter as the memory holds it, with `val` on top.
-    bool change(QList<QPair<QString, QVariantMap>> &out, int cpt, int elm, int x, int y, int prmNo,
-        const QVariant &val, bool registeredOnly = true)
-    {
-        QVariantMap prm{{"mem", 1}, {"cpt", cpt}, {"elm", elm}, {"xPos", x}, {"yPos", y},
-            {"prmNo", prmNo}, {"index", 0}};
-        memory.answerPrm(prm);
-        prm.insert("val", val);
-        QStringList ids;
-        QStringList values;
-        const bool ok = abstractor.prmChanged(ids, values, prm, true, registeredOnly);
-        out = replyItems(ids, values);
-        return ok;
     }
 };
 
@@ -292,7 +214,7 @@ class Registration : public PeqGraphs, public testing::WithParamInterface<regist
 {
 };
 
-TEST_P(Registration, anEqualiserFamilyRegistersOnlyWithTheElementItsGraphsNeed)
+TEST_P(Registration, aFamilyRegistersOnlyWithTheElementsItsGraphsNeed)
 {
     const registrationRow &row = GetParam();
     memory.components.insert(9, row.name);
@@ -307,6 +229,9 @@ TEST_P(Registration, anEqualiserFamilyRegistersOnlyWithTheElementItsGraphsNeed)
         memory.addPrm(9, 1, x, 0, prmValue(switchType, 0));
         memory.addPrm(9, 6, x, 2, prmValue(switchType, 0));
     }
+    seedWays(memory, 9, 2);
+    for (int x : {0, 1})
+        seedDyn(memory, 9, 1, x, {});
     ASSERT_TRUE(abstractor.learnComponentName("1/9"));
     EXPECT_EQ(regist(9), row.accepted);
     bool unregistered = false;
@@ -322,9 +247,15 @@ INSTANTIATE_TEST_SUITE_P(Families, Registration,
         registrationRow{"PreInputSection_1", {"HPF"}, 1, true},
         registrationRow{"PreInputSection_2", {"Gain"}, 1, false},
         registrationRow{
-            "SpeakerProcessor", {"In", "Gain", "Xover", "Limit", "PEQ", "Delay", "Mute"}, 1, true},
+            "SpeakerProcessor", {"In", "Delay", "Band", "Limit", "PEQ", "Gain", "Way"}, 1, true},
         registrationRow{"SpeakerProcessor_2", {"In", "PEQ"}, 1, false},
-        registrationRow{"Compressor", {"Dyn"}, 1, false}),
+        registrationRow{"SpeakerProcessor_3", {"In", "Delay", "Xover", "Limit", "PEQ"}, 1, false},
+        registrationRow{"SpeakerProcessor_4", {"In", "Out", "Band", "Limit", "PEQ"}, 1, false},
+        registrationRow{"Compressor", {"Gain", "Dyn"}, 1, true},
+        registrationRow{"Compressor_2", {"Gain"}, 1, false},
+        registrationRow{"Gate", {"Gain", "Dyn"}, 1, true},
+        registrationRow{"Ducking_4ch", {"Gain", "Dyn"}, 1, true},
+        registrationRow{"Gate_2", {"Gain", "Limit"}, 1, false}),
     [](const auto &info) { return std::to_string(info.index); });
 
 // The second channel's switch is missing: its fill fails after the first

@@ -49,11 +49,12 @@ protected:
         Abstractor::makePrmRequest(request, item, 16);
         return hub->get("cmd_Prm", request);
     }
-    // Every component of the equaliser families, registered so that their
+    // Every component of the graph families, registered so that their
     // graphs exist.
-    void registerEqualisers()
+    void registerGraphFamilies()
     {
-        for (const char *family : {"PEQ", "PreInputSection", "SpeakerProcessor"}) {
+        for (const char *family :
+            {"PEQ", "PreInputSection", "SpeakerProcessor", "Compressor", "Gate", "Ducking"}) {
             for (const QString &key : keysNamed(family)) {
                 QVariantMap memCpt;
                 ASSERT_TRUE(Abstractor::parseMemCpt(memCpt, key));
@@ -73,7 +74,7 @@ protected:
 
 TEST_F(SampleLookup, everyItemResolvesToAnEngineParameterAndBack)
 {
-    registerEqualisers();
+    registerGraphFamilies();
     const QSet<QString> viewOnly = viewOnlyItems();
     ASSERT_FALSE(viewOnly.isEmpty());
     int plainRead = 0;
@@ -84,9 +85,9 @@ TEST_F(SampleLookup, everyItemResolvesToAnEngineParameterAndBack)
         const int abstType = it.value().value(SetAbstType).toInt();
         const bool composite = abstType >= 100;
         // Bandwidth and delay sub-time items are read through the parameters
-        // they derive from, the equaliser graph items from their graphs.
-        const bool graphItem = abstType == 101 || abstType == 102 || abstType == 108
-            || abstType == 109 || abstType == 110;
+        // they derive from, the graph items from their graphs.
+        const bool graphItem
+            = (abstType >= 101 && abstType <= 111 && abstType != 103);
         const bool derived = abstType == 103 || abstType == 112 || graphItem;
         bool resolved = false;
         for (const QString &key : keysNamed(it.value().value(SetCptName))) {
@@ -144,9 +145,9 @@ TEST_F(SampleLookup, everyItemResolvesToAnEngineParameterAndBack)
 // Every plain item's change runs its related functions against the graphs
 // of its registered component; a value moved to an end of its range redraws
 // them.
-TEST_F(SampleLookup, everyEqualiserChangeRunsItsRelatedFunctions)
+TEST_F(SampleLookup, everyGraphChangeRunsItsRelatedFunctions)
 {
-    registerEqualisers();
+    registerGraphFamilies();
     int redrawn = 0;
     for (auto it = abstractor.setTable().cbegin(); it != abstractor.setTable().cend(); ++it) {
         if (it.value().value(SetAbstType).toInt() >= 100)

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "AbstractorTables.h"
+#include "CompressorGraph.h"
+#include "CrossOverPhaseGraph.h"
+#include "DelayPhaseGraph.h"
+#include "GateGraph.h"
 #include "PeqPhaseGraph.h"
 #include "requestCodes.h"
 
@@ -259,6 +263,38 @@ public:
         const QVariantMap &record, bool all, bool refresh);
     bool renderSpkProcPeqPhaseItem(
         QStringList &values, QList<QVariantMap> &items, const QVariantMap &record, bool refresh);
+    // Dynamics graphs, one per channel of the component's first "Dyn"
+    // element under "mem/cpt/x"; the gate's mode follows the record's
+    // "cptName" ("Gate" or "Ducking") at each fill.
+    bool createCompressorGraphs(int mem, int cpt, bool remove);
+    bool createGateGraphs(int mem, int cpt, bool remove);
+    bool fillCompressorGraph(CompressorGraph *graph, const QVariantMap &record);
+    bool fillGateGraph(GateGraph *graph, const QVariantMap &record);
+    bool updateCompressorGraph(bool &changed, const QVariantMap &record, float value);
+    bool updateGateGraph(bool &changed, const QVariantMap &record, float value);
+    bool renderCompressorItem(
+        QStringList &values, QList<QVariantMap> &items, const QVariantMap &record, bool refresh);
+    bool renderGateItem(
+        QStringList &values, QList<QVariantMap> &items, const QVariantMap &record, bool refresh);
+
+    // Speaker processor way graphs, one each per component under "mem/cpt":
+    // the crossover's level and phase from the first "Band" element and the
+    // delay's phase from the first "Delay" element, of 1 to 6 ways.
+    bool createCrossOverGraphs(int mem, int cpt, bool remove);
+    bool createDelayPhaseGraphs(int mem, int cpt, bool remove);
+    bool fillCrossOverGraph(CrossOverGraph *graph, const QVariantMap &record, int ways);
+    bool fillDelayPhaseGraph(DelayPhaseGraph *graph, const QVariantMap &record, int ways);
+    bool updateCrossOverGraph(bool &changed, const QVariantMap &record, float value);
+    bool updateCrossOverPhaseGraph(bool &changed, const QVariantMap &record, float value);
+    bool updateDelayPhaseGraph(bool &changed, const QVariantMap &record, float value);
+    // The line of the record's way ("xPos").
+    bool renderCrossOverLevelItem(
+        QStringList &values, QList<QVariantMap> &items, const QVariantMap &record, bool refresh);
+    bool renderCrossOverPhaseItem(
+        QStringList &values, QList<QVariantMap> &items, const QVariantMap &record, bool refresh);
+    bool renderDelayPhaseItem(
+        QStringList &values, QList<QVariantMap> &items, const QVariantMap &record, bool refresh);
+
     // A dragged control point "x:y" into its band's frequency and gain
     // writes, each only when it changes; the current values are read first.
     bool controlPointToPrms(QList<QVariantMap> &values, QList<QVariantMap> &addresses,
@@ -328,6 +364,15 @@ private:
         const QString &pointBase, bool all, bool refresh);
     static bool appendLineItem(QStringList &values, QList<QVariantMap> &items,
         const QVariantMap &record, BaseGraph &graph, const QString &lineBase);
+    // The line of the record's way, its curve summed first.
+    static bool appendWayLineItem(QStringList &values, QList<QVariantMap> &items,
+        const QVariantMap &record, WayGraph &graph, const QString &lineBase);
+    // The first element named `name` of the record's component with its x
+    // count; false without one.
+    bool findFamilyElement(int &count, QVariantMap &record, const QString &name);
+    // The input's reply, its "val" cut to an integer.
+    bool readWholeInput(
+        int &value, QVariantMap &reply, const QVariantMap &record, int prmNo, quint32 mask);
 
     // A meter point of a registered component, resolved once: the part of
     // its reply item that does not change from reading to reading.
@@ -381,4 +426,9 @@ private:
     PeqGraphMap m_peqGraphs;
     PeqGraphMap m_spkProcPeqLevelGraphs;
     PeqPhaseGraphMap m_spkProcPeqPhaseGraphs;
+    std::map<QString, std::unique_ptr<CompressorGraph>> m_compressorGraphs;
+    std::map<QString, std::unique_ptr<GateGraph>> m_gateGraphs;
+    std::map<QString, std::unique_ptr<CrossOverGraph>> m_crossOverGraphs;
+    std::map<QString, std::unique_ptr<CrossOverPhaseGraph>> m_crossOverPhaseGraphs;
+    std::map<QString, std::unique_ptr<DelayPhaseGraph>> m_delayPhaseGraphs;
 };

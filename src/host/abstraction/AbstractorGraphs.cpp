@@ -1,10 +1,5 @@
 // The graph items: the related functions after a parameter change, the
 // composite items read by abstraction type, and the graphs of a component.
-//
-// Of the curve families only the equalisers are built. Whatever needs a
-// dynamics, crossover or delay curve fails rather than answer without it: its
-// related function, its composite item, and the registration of a component
-// of its family.
 
 #include "Abstractor.h"
 
@@ -58,8 +53,13 @@ bool names(const QString &functions, const char *token)
 Abstractor::~Abstractor()
 {
     m_peqGraphs.clear();
+    m_compressorGraphs.clear();
+    m_gateGraphs.clear();
+    m_crossOverGraphs.clear();
+    m_crossOverPhaseGraphs.clear();
     m_spkProcPeqLevelGraphs.clear();
     m_spkProcPeqPhaseGraphs.clear();
+    m_delayPhaseGraphs.clear();
 }
 
 bool Abstractor::execRelateFunc(
@@ -85,12 +85,27 @@ bool Abstractor::runRelatedFunction(int function, QStringList &values, QList<QVa
             && (!changed || renderPeqGraphItems(values, items, record, true, false));
     case peqBw:
         return peqBwRelatedItem(values, items, value, record);
+    case compressorGraph:
+        return updateCompressorGraph(changed, record, value)
+            && (!changed || renderCompressorItem(values, items, record, false));
+    case gateGraph:
+        return updateGateGraph(changed, record, value)
+            && (!changed || renderGateItem(values, items, record, false));
     case spkProcPeqLevelGraph:
         return updateSpkProcPeqLevelGraph(changed, record, value)
             && (!changed || renderSpkProcPeqLevelItems(values, items, record, true, false));
     case spkProcPeqPhaseGraph:
         return updateSpkProcPeqPhaseGraph(changed, record, value)
             && (!changed || renderSpkProcPeqPhaseItem(values, items, record, false));
+    case spkProcXOverLevelGraph:
+        return updateCrossOverGraph(changed, record, value)
+            && (!changed || renderCrossOverLevelItem(values, items, record, false));
+    case spkProcXOverPhaseGraph:
+        return updateCrossOverPhaseGraph(changed, record, value)
+            && (!changed || renderCrossOverPhaseItem(values, items, record, false));
+    case spkProcDelayPhaseGraph:
+        return updateDelayPhaseGraph(changed, record, value)
+            && (!changed || renderDelayPhaseItem(values, items, record, false));
     case delaySubPrm:
         return delaySubPrmItem(values, items, record);
     default:
@@ -114,12 +129,27 @@ bool Abstractor::getCompositeItem(
     case abstractionType::peqBandwidth:
         rendered = bandwidthItem(texts, items, record);
         break;
+    case abstractionType::compressorLine:
+        rendered = renderCompressorItem(texts, items, record, true);
+        break;
+    case abstractionType::gateLine:
+        rendered = renderGateItem(texts, items, record, true);
+        break;
+    case abstractionType::crossOverLevelLine:
+        rendered = renderCrossOverLevelItem(texts, items, record, true);
+        break;
+    case abstractionType::crossOverPhaseLine:
+        rendered = renderCrossOverPhaseItem(texts, items, record, true);
+        break;
     case abstractionType::spkProcPeqLevelLine:
     case abstractionType::spkProcPeqControlPoints:
         rendered = renderSpkProcPeqLevelItems(texts, items, record, false, true);
         break;
     case abstractionType::spkProcPeqPhaseLine:
         rendered = renderSpkProcPeqPhaseItem(texts, items, record, true);
+        break;
+    case abstractionType::delayPhaseLine:
+        rendered = renderDelayPhaseItem(texts, items, record, true);
         break;
     case abstractionType::subDelayTime:
         rendered = delaySubPrmItem(texts, items, record);
@@ -153,10 +183,12 @@ bool Abstractor::runGraphFamilies(int mem, int cpt, bool remove)
     if (name == QLatin1String("PEQ") || name == QLatin1String("PreInputSection"))
         families = {&Abstractor::createPeqGraphs};
     else if (name == QLatin1String("SpeakerProcessor"))
-        families = {&Abstractor::createSpkProcPeqGraphs};
-    else if (name == QLatin1String("Compressor") || name == QLatin1String("Gate")
-        || name == QLatin1String("Ducking"))
-        return false;
+        families = {&Abstractor::createSpkProcPeqGraphs, &Abstractor::createCrossOverGraphs,
+            &Abstractor::createDelayPhaseGraphs};
+    else if (name == QLatin1String("Compressor"))
+        families = {&Abstractor::createCompressorGraphs};
+    else if (name == QLatin1String("Gate") || name == QLatin1String("Ducking"))
+        families = {&Abstractor::createGateGraphs};
     bool done = true;
     for (const family run : std::as_const(families)) {
         done = (this->*run)(mem, cpt, remove) && done;

@@ -4,30 +4,22 @@
 
 #include "Abstractor.h"
 
-#include "mapGetters.h"
+#include "graphItemHelpers.h"
 #include "parameterCodes.h"
 
 #include <climits>
 #include <cmath>
 
+using namespace graphItems;
+
 namespace {
 
-// The memory's read of a graph input: value, extension bits and type.
-constexpr quint32 graphRead = 0x110;
 constexpr int pointsOfPeq = 298;
-constexpr int pointsOfSpkProc = 628;
 constexpr int hpfBandType = 5;
 
 // Band record keys by parameter number of an equaliser band.
 const char *const bandKeys[] = {"qual", "freq", "gain", "bypass", "type"};
 constexpr int bandPrmCount = int(std::size(bandKeys));
-
-int recordInt(const QVariantMap &record, const char *key)
-{
-    qint32 value = 0;
-    getMapInt(value, record, key);
-    return value;
-}
 
 // A parameter value as the integer the band stores, cut toward zero; a value
 // no integer holds is kept at the nearest end.
@@ -39,38 +31,9 @@ int truncated(float value)
     return whole >= double(INT_MAX) ? INT_MAX : whole <= double(INT_MIN) ? INT_MIN : int(whole);
 }
 
-QString lineName(const QString &base, int x)
-{
-    return QStringLiteral("%1_%2_0").arg(base).arg(x);
-}
-
 QString pointName(const QString &base, int x, int band)
 {
     return QStringLiteral("%1_%2_%3").arg(base).arg(x).arg(band);
-}
-
-// The graph of the record's channel, or none.
-template <class Map>
-typename Map::mapped_type::element_type *channelGraph(const Map &graphs, const QVariantMap &record)
-{
-    QString key;
-    Abstractor::makeGraphKey(key, record.value(QStringLiteral("mem")).toUInt(),
-        record.value(QStringLiteral("cpt")).toUInt(),
-        record.value(QStringLiteral("xPos")).toUInt());
-    const auto found = graphs.find(key);
-    return found == graphs.end() ? nullptr : found->second.get();
-}
-
-// Drops every graph of "mem/cpt", whatever channels the element now lists.
-template <class Map> void dropComponentGraphs(Map &graphs, int mem, int cpt)
-{
-    const QString prefix = QStringLiteral("%1/%2/").arg(mem).arg(cpt);
-    for (auto it = graphs.begin(); it != graphs.end();) {
-        if (it->first.startsWith(prefix))
-            it = graphs.erase(it);
-        else
-            ++it;
-    }
 }
 
 const QString peqName = QStringLiteral("PEQ");

@@ -30,6 +30,7 @@ public:
     // Output level in dB at input level x in dB; false for an unknown mode.
     bool gateLevel(int x, int &y) const;
 
+    int mode() const { return m_mode; }
     int pointCount() const { return m_count; }
 
 private:
