@@ -11,6 +11,14 @@ namespace assignTypes {
 
 enum class kind { none, switchPrm, levelPrm, presetRecall, songPlay, songPause };
 
+// A family's code of each kind, in the order of `kind`.
+using codeTable = std::array<quint32, 6>;
+
+inline quint32 codeOf(kind what, const codeTable &codes)
+{
+    return codes[size_t(what)];
+}
+
 struct row
 {
     const char *name;

@@ -51,21 +51,9 @@ enum assignCode : quint32 {
 // The wall panel's own code of each kind of assignment.
 assignCode codeOf(assignTypes::kind what)
 {
-    switch (what) {
-    case assignTypes::kind::switchPrm:
-        return switchPrm;
-    case assignTypes::kind::levelPrm:
-        return levelPrm;
-    case assignTypes::kind::presetRecall:
-        return presetRecall;
-    case assignTypes::kind::songPlay:
-        return songPlay;
-    case assignTypes::kind::songPause:
-        return songPause;
-    case assignTypes::kind::none:
-        break;
-    }
-    return noAssign;
+    static constexpr assignTypes::codeTable codes{
+        noAssign, switchPrm, levelPrm, presetRecall, songPlay, songPause};
+    return assignCode(assignTypes::codeOf(what, codes));
 }
 
 QString nameOfCode(quint32 code)

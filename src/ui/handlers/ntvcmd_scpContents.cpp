@@ -42,21 +42,8 @@ enum code : quint32 { none = 0, switchPrm = 1, levelPrm = 2, recall = 3, play = 
 
 quint32 codeOf(assignTypes::kind what)
 {
-    switch (what) {
-    case assignTypes::kind::switchPrm:
-        return switchPrm;
-    case assignTypes::kind::levelPrm:
-        return levelPrm;
-    case assignTypes::kind::presetRecall:
-        return recall;
-    case assignTypes::kind::songPlay:
-        return play;
-    case assignTypes::kind::songPause:
-        return pause;
-    case assignTypes::kind::none:
-        break;
-    }
-    return none;
+    static constexpr assignTypes::codeTable codes{none, switchPrm, levelPrm, recall, play, pause};
+    return assignTypes::codeOf(what, codes);
 }
 
 QString attribute(const QDomElement &element, const char *name)
