@@ -6,6 +6,8 @@
 
 #include "graphItemHelpers.h"
 
+#include <array>
+
 using namespace graphItems;
 
 namespace {
@@ -26,9 +28,11 @@ using waySetter = bool (CrossOverGraph::*)(bool &, int, int, int);
 
 // The "Band" inputs by parameter number from firstBandPrmNo, in read order.
 constexpr int firstBandPrmNo = 2;
-const waySetter bandSetters[] = {&CrossOverGraph::setLpfFreq, &CrossOverGraph::setHpfFreq,
-    &CrossOverGraph::setLpfType, &CrossOverGraph::setHpfType, &CrossOverGraph::setLpfShape,
-    &CrossOverGraph::setHpfShape, &CrossOverGraph::setPolarity};
+// A std::array rather than a built-in one: the compiler's bounds check
+// misreads the index into a built-in array of member-function pointers.
+const std::array<waySetter, 7> bandSetters{&CrossOverGraph::setLpfFreq,
+    &CrossOverGraph::setHpfFreq, &CrossOverGraph::setLpfType, &CrossOverGraph::setHpfType,
+    &CrossOverGraph::setLpfShape, &CrossOverGraph::setHpfShape, &CrossOverGraph::setPolarity};
 constexpr int polarityPrmNo = firstBandPrmNo + int(std::size(bandSetters)) - 1;
 
 // The setter of a crossover input, or none when the graph does not take it;
