@@ -14,23 +14,7 @@ namespace {
 
 const QString listCommand = QStringLiteral(R"(<cmd cmd="enum_pnl_libs" guid="G"/>)");
 
-QString addCmd(const QString &no, const QString &label = QStringLiteral("Lib"))
-{
-    return pageCommand("add_pnl_lib", {{"no", no}, {"guid", "G"}, {"label", label}});
-}
-QString delCmd(const QString &no)
-{
-    return pageCommand("del_pnl_lib", {{"no", no}, {"guid", "G"}});
-}
-QString renameCmd(const QString &no, const QString &label)
-{
-    return pageCommand("rename_pnl_lib", {{"no", no}, {"guid", "G"}, {"label", label}});
-}
-QString dupCmd(const QString &src, const QString &dst, const QString &label)
-{
-    return pageCommand(
-        "dup_pnl_lib", {{"guid", "G"}, {"src", src}, {"dst", dst}, {"label", label}});
-}
+const libraryCommands commands{QStringLiteral("pnl_lib")};
 
 // Answered on the model's report with the device's own id, refused at once
 // with the request's.
@@ -84,7 +68,7 @@ TEST_F(PnlLibraries, anAddIsAnsweredOnceOnTheModelsReportWhetherTheSlotWasFreeOr
     for (const char *label : {"First", "Second"}) {
         SCOPED_TRACE(label);
         const int wizardBefore = int(wizard->frames().size());
-        EXPECT_EQ(ask(addCmd("3", label)), addReply("3", label));
+        EXPECT_EQ(ask(commands.add("3", label)), addReply("3", label));
         EXPECT_EQ(name(3), label);
         EXPECT_EQ(framesSince(*list, 0).filter("del_pnl_lib_reply"), QStringList());
         EXPECT_EQ(framesSince(*wizard, wizardBefore), QStringList());
@@ -93,8 +77,8 @@ TEST_F(PnlLibraries, anAddIsAnsweredOnceOnTheModelsReportWhetherTheSlotWasFreeOr
 
 TEST_F(PnlLibraries, twoPagesAddingToOneSlotAreAnsweredInTheOrderTheyAsked)
 {
-    ASSERT_TRUE(list->sendFrame(addCmd("4", "one")));
-    ASSERT_TRUE(other->sendFrame(addCmd("4", "two")));
+    ASSERT_TRUE(list->sendFrame(commands.add("4", "one")));
+    ASSERT_TRUE(other->sendFrame(commands.add("4", "two")));
     ASSERT_TRUE(list->waitForFrames(1, pageAnswerWaitMs));
     ASSERT_TRUE(other->waitForFrames(1, pageAnswerWaitMs));
     EXPECT_EQ(framesSince(*list, 0), QStringList{addReply("4", "one")});
@@ -106,15 +90,15 @@ TEST_F(
     PnlLibraries, aSlotThatIsNotStrictlyANumberIsRefusedAtOnceAndAnotherPagesAddStillGetsItsAnswer)
 {
     // Another page waits for its add while the refusals go by.
-    ASSERT_TRUE(other->sendFrame(addCmd("6", "kept")));
+    ASSERT_TRUE(other->sendFrame(commands.add("6", "kept")));
     for (const char *no : {"32", "", "x", "+3", "-1", "06", " 6"}) {
         SCOPED_TRACE(no);
         const auto before = libraries();
-        EXPECT_EQ(ask(addCmd(no)), addReply(no, "Lib", "ng"));
-        EXPECT_EQ(parsed(ask(delCmd(no))).value("result"), "ng");
-        EXPECT_EQ(parsed(ask(renameCmd(no, "R"))).value("result"), "ng");
-        EXPECT_EQ(parsed(ask(dupCmd(no, "7", "D"))).value("result"), "ng");
-        EXPECT_EQ(parsed(ask(dupCmd("0", no, "D"))).value("result"), "ng");
+        EXPECT_EQ(ask(commands.add(no)), addReply(no, "Lib", "ng"));
+        EXPECT_EQ(parsed(ask(commands.del(no))).value("result"), "ng");
+        EXPECT_EQ(parsed(ask(commands.rename(no, "R"))).value("result"), "ng");
+        EXPECT_EQ(parsed(ask(commands.dup(no, "7", "D"))).value("result"), "ng");
+        EXPECT_EQ(parsed(ask(commands.dup("0", no, "D"))).value("result"), "ng");
         auto after = libraries();
         after.remove(pnlLibGuid(6)); // the other page's, whenever it lands
         auto unchanged = before;
@@ -129,11 +113,11 @@ TEST_F(PnlLibraries, deletingIsAnsweredOnTheReportAndAnEmptySlotFails)
 {
     ASSERT_TRUE(addLibrary(5, "five"));
     EXPECT_EQ(
-        ask(delCmd("5")), R"({"cmd":"del_pnl_lib_reply","guid":"A", "no":"5", "result":"ok"})");
+        ask(commands.del("5")), R"({"cmd":"del_pnl_lib_reply","guid":"A", "no":"5", "result":"ok"})");
     EXPECT_EQ(name(5), "<none>");
     EXPECT_EQ(
-        ask(delCmd("5")), R"({"cmd":"del_pnl_lib_reply","guid":"G", "no":"5", "result":"ng"})");
-    EXPECT_EQ(ask(renameCmd("5", "x")),
+        ask(commands.del("5")), R"({"cmd":"del_pnl_lib_reply","guid":"G", "no":"5", "result":"ng"})");
+    EXPECT_EQ(ask(commands.rename("5", "x")),
         R"({"cmd":"rename_pnl_lib_reply", "guid":"G", "no":"5", "label":"x", "result":"ng"})");
     EXPECT_EQ(name(5), "<none>");
 }
@@ -141,13 +125,13 @@ TEST_F(PnlLibraries, deletingIsAnsweredOnTheReportAndAnEmptySlotFails)
 TEST_F(PnlLibraries, addAndRenameCutALongLabelButADuplicateKeepsItWhole)
 {
     const QString cut = forty.left(31);
-    EXPECT_EQ(ask(addCmd("2", forty)), addReply("2", cut));
+    EXPECT_EQ(ask(commands.add("2", forty)), addReply("2", cut));
     EXPECT_EQ(name(2), cut);
-    EXPECT_EQ(ask(renameCmd("2", forty + "y")),
+    EXPECT_EQ(ask(commands.rename("2", forty + "y")),
         QStringLiteral(
             R"({"cmd":"rename_pnl_lib_reply", "guid":"G", "no":"2", "label":"%1", "result":"ok"})")
             .arg(cut));
-    EXPECT_EQ(ask(dupCmd("2", "9", forty)),
+    EXPECT_EQ(ask(commands.dup("2", "9", forty)),
         QStringLiteral(
             R"({"cmd":"dup_pnl_lib_reply", "guid":"G", "src":"2", "dst":"9","label":"%1", "result":"ok"})")
             .arg(forty));
@@ -158,11 +142,11 @@ TEST_F(PnlLibraries, addAndRenameCutALongLabelButADuplicateKeepsItWhole)
 // A refused copy must not let the paste take an earlier copy.
 TEST_F(PnlLibraries, aDuplicateFromAnEmptySlotFailsEvenAfterAnEarlierCopy)
 {
-    EXPECT_EQ(parsed(ask(dupCmd("0", "8", "copy"))).value("result"), "ok");
+    EXPECT_EQ(parsed(ask(commands.dup("0", "8", "copy"))).value("result"), "ok");
     ASSERT_TRUE(addLibrary(10, "dest"));
-    EXPECT_EQ(parsed(ask(dupCmd("11", "10", "from nothing"))).value("result"), "ng");
+    EXPECT_EQ(parsed(ask(commands.dup("11", "10", "from nothing"))).value("result"), "ng");
     EXPECT_EQ(name(10), "dest");
-    EXPECT_EQ(parsed(ask(dupCmd("12", "13", "from nothing"))).value("result"), "ng");
+    EXPECT_EQ(parsed(ask(commands.dup("12", "13", "from nothing"))).value("result"), "ng");
     EXPECT_EQ(name(13), "<none>");
 }
 
@@ -176,9 +160,9 @@ TEST_F(PnlLibraries, pendingAnswersMatchTheSlotOfTheReport)
     ntvcmd *handler = view->commandHandler("add_pnl_lib");
     QSignalSpy replies(handler, &ntvcmd::signalNotify);
     QDomDocument request;
-    ASSERT_TRUE(request.setContent(addCmd("5", "new")));
+    ASSERT_TRUE(request.setContent(commands.add("5", "new")));
     EXPECT_TRUE(handler->exec("add_pnl_lib", request, "A-page"));
-    ASSERT_TRUE(request.setContent(delCmd("3")));
+    ASSERT_TRUE(request.setContent(commands.del("3")));
     EXPECT_TRUE(handler->exec("del_pnl_lib", request, "B-page"));
     EXPECT_EQ(replies.size(), 0);
     ASSERT_TRUE(quietBehindMarker(*list)); // the reports run
@@ -279,8 +263,8 @@ TEST_F(PnlOnRecordingChildren, aRefusedAddOrDeleteIsAnsweredNgAtOnceAndLeavesNoW
 {
     libs()->refused << "add cmd_PnlLib"
                     << "remove cmd_PnlLib";
-    EXPECT_FALSE(run(addCmd("5")));
-    EXPECT_FALSE(run(delCmd("5")));
+    EXPECT_FALSE(run(commands.add("5")));
+    EXPECT_FALSE(run(commands.del("5")));
     EXPECT_EQ(log(), QStringList({"panelLibs add cmd_PnlLib", "panelLibs remove cmd_PnlLib"}));
     ASSERT_EQ(sent.size(), 2);
     EXPECT_EQ(sent[0].first, addReply("5", "Lib", "ng"));
@@ -293,8 +277,8 @@ TEST_F(PnlOnRecordingChildren, aRefusedAddOrDeleteIsAnsweredNgAtOnceAndLeavesNoW
 
 TEST_F(PnlOnRecordingChildren, badSlotNumbersAskNothing)
 {
-    for (const QString &xml : {addCmd("32"), delCmd(""), renameCmd("x", "y"),
-             dupCmd("+1", "2", "d"), dupCmd("1", "-2", "d")}) {
+    for (const QString &xml : {commands.add("32"), commands.del(""), commands.rename("x", "y"),
+             commands.dup("+1", "2", "d"), commands.dup("1", "-2", "d")}) {
         SCOPED_TRACE(xml.toStdString());
         EXPECT_FALSE(run(xml));
     }
@@ -305,10 +289,10 @@ TEST_F(PnlOnRecordingChildren, badSlotNumbersAskNothing)
 TEST_F(PnlOnRecordingChildren, aRefusedCopyStopsTheDuplicate)
 {
     libs()->refused << "set cmd_PnlCopy";
-    EXPECT_FALSE(run(dupCmd("1", "2", "d")));
+    EXPECT_FALSE(run(commands.dup("1", "2", "d")));
     EXPECT_EQ(log(), QStringList({"panelLibs set cmd_PnlCopy"}));
     libs()->refused.clear();
-    EXPECT_TRUE(run(dupCmd("1", "2", "d")));
+    EXPECT_TRUE(run(commands.dup("1", "2", "d")));
     EXPECT_EQ(log().mid(1),
         QStringList({"panelLibs set cmd_PnlCopy", "panelLibs set cmd_PnlPaste",
             "panelLibs set cmd_PnlLib"}));
@@ -318,7 +302,7 @@ TEST_F(PnlOnRecordingChildren, aRefusedCopyStopsTheDuplicate)
 // wait for the same report about other slots.
 TEST_F(PnlOnRecordingChildren, aReportAboutAnotherSlotAnswersNoPage)
 {
-    EXPECT_TRUE(run(addCmd("5"), "p1"));
+    EXPECT_TRUE(run(commands.add("5"), "p1"));
     sent.clear();
     deliver(*handler,
         {{"ntf_AddPnl", {{"libID", pnlLibGuid(4)}, {"name", "x"}}, false},

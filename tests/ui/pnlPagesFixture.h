@@ -120,3 +120,28 @@ inline QString pageCommand(const QString &cmd, QList<QPair<QString, QString>> at
     document.appendChild(pageElement{"cmd", attributes, children}.build(document));
     return document.toString(-1);
 }
+
+// The library list commands of one family ("pnl_lib", "iphone_lib") as a page
+// writes them, under the page's guid "G".
+struct libraryCommands
+{
+    QString family;
+
+    QString add(const QString &no, const QString &label = QStringLiteral("Lib")) const
+    {
+        return pageCommand("add_" + family, {{"no", no}, {"guid", "G"}, {"label", label}});
+    }
+    QString del(const QString &no) const
+    {
+        return pageCommand("del_" + family, {{"no", no}, {"guid", "G"}});
+    }
+    QString rename(const QString &no, const QString &label) const
+    {
+        return pageCommand("rename_" + family, {{"no", no}, {"guid", "G"}, {"label", label}});
+    }
+    QString dup(const QString &src, const QString &dst, const QString &label) const
+    {
+        return pageCommand(
+            "dup_" + family, {{"guid", "G"}, {"src", src}, {"dst", dst}, {"label", label}});
+    }
+};

@@ -14,23 +14,7 @@ namespace {
 
 const QString listCommand = QStringLiteral(R"(<cmd cmd="enum_iphone_libs" guid="G"/>)");
 
-QString addCmd(const QString &no, const QString &label = QStringLiteral("Lib"))
-{
-    return pageCommand("add_iphone_lib", {{"no", no}, {"guid", "G"}, {"label", label}});
-}
-QString delCmd(const QString &no)
-{
-    return pageCommand("del_iphone_lib", {{"no", no}, {"guid", "G"}});
-}
-QString renameCmd(const QString &no, const QString &label)
-{
-    return pageCommand("rename_iphone_lib", {{"no", no}, {"guid", "G"}, {"label", label}});
-}
-QString dupCmd(const QString &src, const QString &dst, const QString &label)
-{
-    return pageCommand(
-        "dup_iphone_lib", {{"guid", "G"}, {"src", src}, {"dst", dst}, {"label", label}});
-}
+const libraryCommands commands{QStringLiteral("iphone_lib")};
 
 // Answered on the model's report with the device's own id, refused at once
 // with the request's.
@@ -86,7 +70,7 @@ TEST_F(ScpLibraries, anAddIsAnsweredOnceOnTheModelsReportWhetherTheSlotWasFreeOr
     for (const char *label : {"First", "Second"}) {
         SCOPED_TRACE(label);
         const int otherBefore = int(other->frames().size());
-        EXPECT_EQ(ask(addCmd("3", label)), addReply("3", label));
+        EXPECT_EQ(ask(commands.add("3", label)), addReply("3", label));
         EXPECT_EQ(scpName(3), label);
         EXPECT_EQ(framesSince(*list, 0).filter("del_iphone_lib_reply"), QStringList());
         EXPECT_EQ(framesSince(*other, otherBefore), QStringList());
@@ -95,8 +79,8 @@ TEST_F(ScpLibraries, anAddIsAnsweredOnceOnTheModelsReportWhetherTheSlotWasFreeOr
 
 TEST_F(ScpLibraries, twoPagesAddingToOneSlotAreAnsweredInTheOrderTheyAsked)
 {
-    ASSERT_TRUE(list->sendFrame(addCmd("4", "one")));
-    ASSERT_TRUE(other->sendFrame(addCmd("4", "two")));
+    ASSERT_TRUE(list->sendFrame(commands.add("4", "one")));
+    ASSERT_TRUE(other->sendFrame(commands.add("4", "two")));
     ASSERT_TRUE(list->waitForFrames(1, pageAnswerWaitMs));
     ASSERT_TRUE(other->waitForFrames(1, pageAnswerWaitMs));
     EXPECT_EQ(framesSince(*list, 0), QStringList{addReply("4", "one")});
@@ -108,15 +92,15 @@ TEST_F(ScpLibraries, twoPagesAddingToOneSlotAreAnsweredInTheOrderTheyAsked)
 TEST_F(
     ScpLibraries, aSlotThatIsNotStrictlyANumberIsRefusedAtOnceAndAnotherPagesAddStillGetsItsAnswer)
 {
-    ASSERT_TRUE(other->sendFrame(addCmd("6", "kept")));
+    ASSERT_TRUE(other->sendFrame(commands.add("6", "kept")));
     for (const char *no : {"32", "", "x", "+3", "-1", "40"}) {
         SCOPED_TRACE(no);
         auto before = scpLibraries();
-        EXPECT_EQ(ask(addCmd(no)), addReply(no, "Lib", "ng"));
-        EXPECT_EQ(ask(delCmd(no)), delReply(no, "ng"));
-        EXPECT_EQ(parsed(ask(renameCmd(no, "R"))).value("result"), "ng");
-        EXPECT_EQ(parsed(ask(dupCmd(no, "7", "D"))).value("result"), "ng");
-        EXPECT_EQ(parsed(ask(dupCmd("0", no, "D"))).value("result"), "ng");
+        EXPECT_EQ(ask(commands.add(no)), addReply(no, "Lib", "ng"));
+        EXPECT_EQ(ask(commands.del(no)), delReply(no, "ng"));
+        EXPECT_EQ(parsed(ask(commands.rename(no, "R"))).value("result"), "ng");
+        EXPECT_EQ(parsed(ask(commands.dup(no, "7", "D"))).value("result"), "ng");
+        EXPECT_EQ(parsed(ask(commands.dup("0", no, "D"))).value("result"), "ng");
         auto after = scpLibraries();
         after.remove(scpLibGuid(6)); // the other page's, whenever it lands
         before.remove(scpLibGuid(6));
@@ -131,10 +115,10 @@ TEST_F(
 TEST_F(ScpLibraries, deletingIsAnsweredOnTheReportAndAnEmptySlotFails)
 {
     ASSERT_TRUE(addScpLibrary(5, "five"));
-    EXPECT_EQ(ask(delCmd("5")), delReply("5"));
+    EXPECT_EQ(ask(commands.del("5")), delReply("5"));
     EXPECT_EQ(scpName(5), "<none>");
-    EXPECT_EQ(ask(delCmd("5")), delReply("5", "ng"));
-    EXPECT_EQ(ask(renameCmd("5", "x")),
+    EXPECT_EQ(ask(commands.del("5")), delReply("5", "ng"));
+    EXPECT_EQ(ask(commands.rename("5", "x")),
         R"({"cmd":"rename_iphone_lib_reply", "guid":"G","no":"5","label":"x","result":"ng"})");
     EXPECT_EQ(scpName(5), "<none>");
 }
@@ -142,13 +126,13 @@ TEST_F(ScpLibraries, deletingIsAnsweredOnTheReportAndAnEmptySlotFails)
 TEST_F(ScpLibraries, addAndRenameCutALongLabelButADuplicateKeepsItWhole)
 {
     const QString cut = forty.left(31);
-    EXPECT_EQ(ask(addCmd("2", forty)), addReply("2", cut));
+    EXPECT_EQ(ask(commands.add("2", forty)), addReply("2", cut));
     EXPECT_EQ(scpName(2), cut);
-    EXPECT_EQ(ask(renameCmd("2", forty + "y")),
+    EXPECT_EQ(ask(commands.rename("2", forty + "y")),
         QStringLiteral(
             R"({"cmd":"rename_iphone_lib_reply", "guid":"G","no":"2","label":"%1","result":"ok"})")
             .arg(cut));
-    EXPECT_EQ(ask(dupCmd("2", "9", forty)),
+    EXPECT_EQ(ask(commands.dup("2", "9", forty)),
         QStringLiteral(
             R"({"cmd":"dup_iphone_lib_reply", "guid":"G", "result":"ok","src":"2","dst":"9","label":"%1"})")
             .arg(forty));
@@ -160,9 +144,9 @@ TEST_F(ScpLibraries, addAndRenameCutALongLabelButADuplicateKeepsItWhole)
 TEST_F(ScpLibraries, aDuplicateIntoAnOccupiedSlotReplacesItButOneFromAnEmptySlotFails)
 {
     ASSERT_TRUE(addScpLibrary(10, "dest"));
-    EXPECT_EQ(parsed(ask(dupCmd("0", "10", "copy"))).value("result"), "ok");
+    EXPECT_EQ(parsed(ask(commands.dup("0", "10", "copy"))).value("result"), "ok");
     EXPECT_EQ(scpName(10), "copy");
-    EXPECT_EQ(parsed(ask(dupCmd("11", "10", "from nothing"))).value("result"), "ng");
+    EXPECT_EQ(parsed(ask(commands.dup("11", "10", "from nothing"))).value("result"), "ng");
     EXPECT_EQ(scpName(10), "copy");
 }
 
@@ -176,9 +160,9 @@ TEST_F(ScpLibraries, pendingAnswersMatchTheSlotOfTheReport)
     ntvcmd *handler = view->commandHandler("add_iphone_lib");
     QSignalSpy replies(handler, &ntvcmd::signalNotify);
     QDomDocument request;
-    ASSERT_TRUE(request.setContent(addCmd("5", "new")));
+    ASSERT_TRUE(request.setContent(commands.add("5", "new")));
     EXPECT_TRUE(handler->exec("add_iphone_lib", request, "A-page"));
-    ASSERT_TRUE(request.setContent(delCmd("3")));
+    ASSERT_TRUE(request.setContent(commands.del("3")));
     EXPECT_TRUE(handler->exec("del_iphone_lib", request, "B-page"));
     EXPECT_EQ(replies.size(), 0);
     ASSERT_TRUE(quietBehindMarker(*list)); // the reports run
@@ -241,8 +225,8 @@ TEST_F(ScpOnRecordingChildren, aRefusedAddOrDeleteIsAnsweredNgAtOnceAndLeavesNoW
 {
     libs()->refused << "add cmd_ScpLib"
                     << "remove cmd_ScpLib";
-    EXPECT_FALSE(run(addCmd("5")));
-    EXPECT_FALSE(run(delCmd("5")));
+    EXPECT_FALSE(run(commands.add("5")));
+    EXPECT_FALSE(run(commands.del("5")));
     EXPECT_EQ(log(), QStringList({"scpLibs add cmd_ScpLib", "scpLibs remove cmd_ScpLib"}));
     ASSERT_EQ(sent.size(), 2);
     EXPECT_EQ(sent[0].first, addReply("5", "Lib", "ng"));
@@ -255,8 +239,8 @@ TEST_F(ScpOnRecordingChildren, aRefusedAddOrDeleteIsAnsweredNgAtOnceAndLeavesNoW
 TEST_F(ScpOnRecordingChildren, badSlotNumbersAskNothing)
 {
     for (const QString &xml :
-        {addCmd("32"), delCmd(""), renameCmd("x", "y"), dupCmd("+1", "2", "d"),
-            dupCmd("1", "-2", "d"), pageCommand("get_iphone_lib", {{"no", "32"}, {"guid", "A"}}),
+        {commands.add("32"), commands.del(""), commands.rename("x", "y"), commands.dup("+1", "2", "d"),
+            commands.dup("1", "-2", "d"), pageCommand("get_iphone_lib", {{"no", "32"}, {"guid", "A"}}),
             pageCommand("set_iphone_lib", {{"no", "40"}, {"guid", "A"}})}) {
         SCOPED_TRACE(xml.toStdString());
         EXPECT_FALSE(run(xml));
@@ -269,10 +253,10 @@ TEST_F(ScpOnRecordingChildren, badSlotNumbersAskNothing)
 TEST_F(ScpOnRecordingChildren, aRefusedCopyStopsTheDuplicate)
 {
     libs()->refused << "set cmd_ScpCopy";
-    EXPECT_FALSE(run(dupCmd("1", "2", "d")));
+    EXPECT_FALSE(run(commands.dup("1", "2", "d")));
     EXPECT_EQ(log(), QStringList({"scpLibs set cmd_ScpCopy"}));
     libs()->refused.clear();
-    EXPECT_TRUE(run(dupCmd("1", "2", "d")));
+    EXPECT_TRUE(run(commands.dup("1", "2", "d")));
     EXPECT_EQ(log().mid(1),
         QStringList(
             {"scpLibs set cmd_ScpCopy", "scpLibs set cmd_ScpPaste", "scpLibs set cmd_ScpLib"}));
@@ -285,7 +269,7 @@ TEST_F(ScpOnRecordingChildren, aReportThatNobodyWaitsForAnswersNoPage)
     deliver(*handler,
         {{"ntf_AddScp", {{"libID", scpLibGuid(5)}, {"name", "x"}}, false},
             {"ntf_DelScp", {{"libID", scpLibGuid(5)}}, false}});
-    EXPECT_TRUE(run(addCmd("5"), "p1"));
+    EXPECT_TRUE(run(commands.add("5"), "p1"));
     sent.clear();
     deliver(*handler,
         {{"ntf_AddScp", {{"libID", scpLibGuid(4)}, {"name", "x"}}, false},
