@@ -4,6 +4,7 @@
 // curves and control points of registered equalisers and the lines of every
 // other graph family.
 
+#include "../host/compressorText.h"
 #include "pagesOnlineFixture.h"
 
 namespace {
@@ -79,6 +80,34 @@ protected:
     {
         return {{QStringLiteral("command"), QString::fromLatin1(command)},
             {QStringLiteral("id"), QStringLiteral("EDITOR/") + memCpt}};
+    }
+    // Sends one write and waits for its reply: the messages from the write
+    // on, the reply last.
+    QList<editorsim::HostMessage> write(const editorsim::HostMessage &request)
+    {
+        const int from = int(messages().size());
+        EXPECT_TRUE(editor.send({request}));
+        EXPECT_TRUE(editor.waitFor(
+            [&] {
+                const auto all = messages();
+                return std::any_of(all.begin() + from, all.end(),
+                    [](const editorsim::HostMessage &m) {
+                        return m.value("command") == QLatin1String("set_prm_reply");
+                    });
+            },
+            kAnswerWithin))
+            << stderrText();
+        return messages().mid(from);
+    }
+    // The items of the "prm_changed" notifications among the messages, by name.
+    static QStringList changedItems(const QList<editorsim::HostMessage> &answered)
+    {
+        QStringList names;
+        for (const editorsim::HostMessage &message : answered) {
+            if (message.value("command") == QLatin1String("prm_changed"))
+                names << message.value("id").section('/', 3);
+        }
+        return names;
     }
 };
 
@@ -205,26 +234,12 @@ TEST_F(EqualiserItems, aDraggedControlPointWritesFrequencyThenGainAndRedrawsEach
     ASSERT_EQ(ask({component("regist_prm", "0/60001")}).value(0).value("result"), "ok");
 
     const int logFrom = int(sim.log().entries().size());
-    const int from = int(messages().size());
-    ASSERT_TRUE(
-        editor.send({{{"command", "set_prm"}, {"id", "EDITOR/0/60001/PEQ_PEQ_GraphCtrlPoint_0_2"},
-            {"value", "0.5:0.75"}, {"setPrmType", "0"}}}));
-    ASSERT_TRUE(editor.waitFor(
-        [&] {
-            const auto all = messages();
-            return std::any_of(all.begin() + from, all.end(), [](const editorsim::HostMessage &m) {
-                return m.value("command") == QLatin1String("set_prm_reply");
-            });
-        },
-        kAnswerWithin))
-        << stderrText();
-    QStringList notified;
-    const QList<editorsim::HostMessage> answered = messages().mid(from);
-    for (const editorsim::HostMessage &message : answered) {
-        if (message.value("command") == QLatin1String("prm_changed"))
-            notified << message.value("id").section('/', 3);
-    }
-    EXPECT_EQ(notified, peqChannelItems("PEQ_Freq_0_2") + peqChannelItems("PEQ_Gain_0_2"));
+    const QList<editorsim::HostMessage> answered
+        = write({{"command", "set_prm"}, {"id", "EDITOR/0/60001/PEQ_PEQ_GraphCtrlPoint_0_2"},
+            {"value", "0.5:0.75"}, {"setPrmType", "0"}});
+    ASSERT_FALSE(answered.isEmpty());
+    EXPECT_EQ(changedItems(answered),
+        peqChannelItems("PEQ_Freq_0_2") + peqChannelItems("PEQ_Gain_0_2"));
     EXPECT_EQ(answered.last().value("command"), "set_prm_reply");
     EXPECT_EQ(answered.last().value("result"), "ok");
 
@@ -275,7 +290,8 @@ TEST_F(EqualiserItems, everyGraphFamilyReadsItsLinesUntilItsRelease)
         EXPECT_EQ(reply.value("result"), "ok") << reply.value("id").toStdString();
     for (int i = 0; i < lines.size(); ++i)
         EXPECT_EQ(replies.at(3 + i).value("id"), processId + '/' + lines.at(i));
-    EXPECT_TRUE(replies.at(3).value("value").startsWith("xMAX:"));
+    // The compressor's defaults: threshold -20 dB, ratio 4:1, knee 2, no gain.
+    EXPECT_EQ(replies.at(3).value("value"), compressorText(-20, 40, 2, 0));
     EXPECT_TRUE(replies.at(5).value("value").startsWith("xMAX:627/"));
 
     requests = {component("unregist_prm", "0/20013"), component("unregist_prm", "0/30001"),
@@ -294,27 +310,107 @@ TEST_F(EqualiserItems, aThresholdWriteRedrawsTheCompressorLine)
 {
     startProcess(41515);
     ASSERT_EQ(ask({component("regist_prm", "0/20013")}).value(0).value("result"), "ok");
-    const int from = int(messages().size());
-    ASSERT_TRUE(editor.send({{{"command", "set_prm"}, {"id", "EDITOR/0/20013/CompThreshold_0_0"},
-        {"value", "0.2"}, {"setPrmType", "0"}}}));
-    ASSERT_TRUE(editor.waitFor(
-        [&] {
-            const auto all = messages();
-            return std::any_of(all.begin() + from, all.end(), [](const editorsim::HostMessage &m) {
-                return m.value("command") == QLatin1String("set_prm_reply");
-            });
-        },
-        kAnswerWithin))
-        << stderrText();
-    QStringList notified;
-    const QList<editorsim::HostMessage> answered = messages().mid(from);
-    for (const editorsim::HostMessage &message : answered) {
-        if (message.value("command") == QLatin1String("prm_changed"))
-            notified << message.value("id").section('/', 3);
-    }
-    EXPECT_EQ(notified, (QStringList{"CompThreshold_0_0", "Compressor_Dyn_GraphLine_0_0"}));
+    const QList<editorsim::HostMessage> answered = write({{"command", "set_prm"},
+        {"id", "EDITOR/0/20013/CompThreshold_0_0"}, {"value", "0.2"}, {"setPrmType", "0"}});
+    ASSERT_FALSE(answered.isEmpty());
+    EXPECT_EQ(changedItems(answered),
+        (QStringList{"CompThreshold_0_0", "Compressor_Dyn_GraphLine_0_0"}));
     EXPECT_EQ(answered.last().value("command"), "set_prm_reply");
     EXPECT_EQ(answered.last().value("result"), "ok");
+    closeAndWait();
+}
+
+// The points of a line item's text as y by x, without the frame.
+QList<double> pointsOf(const editorsim::HostMessage &line)
+{
+    QList<double> ys;
+    const QStringList points = line.value("value").split('/').mid(2);
+    for (const QString &point : points)
+        ys << point.section(':', 1, 1).toDouble();
+    return ys;
+}
+
+bool isFlat(const editorsim::HostMessage &line)
+{
+    const QList<double> ys = pointsOf(line);
+    return !ys.isEmpty() && std::all_of(ys.begin(), ys.end(), [&](double y) { return y == ys.first(); });
+}
+
+// One point for every x of the frame.
+bool isDrawnAcross(const editorsim::HostMessage &line)
+{
+    const QString width = line.value("value").section('/', 0, 0);
+    return width.startsWith(QLatin1String("xMAX:"))
+        && pointsOf(line).size() == width.mid(5).toInt() + 1;
+}
+
+bool startsAtY301(const editorsim::HostMessage &line)
+{
+    return line.value("value").split('/').value(2) == QLatin1String("0:301");
+}
+
+bool isEnabled(const editorsim::HostMessage &line)
+{
+    return line.value("enable") == QLatin1String("1");
+}
+
+// A write to the registered 2-way speaker processor, the items its change
+// brings after the written one, and what each line it names must show.
+struct wayLineCase
+{
+    const char *item;
+    const char *value;
+    const char *setPrmType;
+    QStringList changes;
+    QStringList lines;
+    bool (*shows)(const editorsim::HostMessage &line);
+};
+
+void PrintTo(const wayLineCase &c, std::ostream *out)
+{
+    *out << c.item << '=' << c.value;
+}
+
+const QString level0 = QStringLiteral("SpeakerProcessor_Band_Level_GraphLine_0_0");
+const QString phase0 = QStringLiteral("SpeakerProcessor_Band_Phase_GraphLine_0_0");
+const QString delay0 = QStringLiteral("SpeakerProcessor_Delay_Phase_GraphLine_0_0");
+
+// In order, on one process: the top way has no low-pass side, so its type
+// leaves the level flat.
+const wayLineCase wayLineCases[] = {
+    {"SpeakerProcessor_Band_LpfType_1_0", "10", "1",
+        {"SpeakerProcessor_Band_Level_GraphLine_1_0", "SpeakerProcessor_Band_Phase_GraphLine_1_0"},
+        {"SpeakerProcessor_Band_Level_GraphLine_1_0"}, isFlat},
+    {"SpeakerProcessor_Band_LpfFreq_0_0", "1000", "1", {level0, phase0}, {level0, phase0},
+        isDrawnAcross},
+    {"SpeakerProcessor_Delay_DelayTime_0_0", "1", "1",
+        {delay0, "SpeakerProcessor_Delay_SubDelayTime_0_0"},
+        {delay0}, startsAtY301},
+    {"SpeakerProcessor_Delay_DelayOn_0_0", "1", "0", {delay0},
+        {delay0}, isEnabled},
+};
+
+TEST_F(EqualiserItems, aWayWriteRedrawsTheLinesOfItsWay)
+{
+    startProcess(41518);
+    ASSERT_EQ(ask({component("regist_prm", "0/40014")}).value(0).value("result"), "ok");
+    for (const wayLineCase &c : wayLineCases) {
+        SCOPED_TRACE(testing::PrintToString(c));
+        const QList<editorsim::HostMessage> answered
+            = write({{"command", "set_prm"}, {"id", QStringLiteral("EDITOR/0/40014/") + c.item},
+                {"value", c.value}, {"setPrmType", c.setPrmType}});
+        ASSERT_FALSE(answered.isEmpty());
+        EXPECT_EQ(answered.last().value("result"), "ok");
+        EXPECT_EQ(changedItems(answered).join(' ').toStdString(),
+            (QStringList{c.item} + c.changes).join(' ').toStdString());
+        for (const QString &name : c.lines) {
+            const auto line = std::find_if(answered.begin(), answered.end(),
+                [&](const editorsim::HostMessage &m) { return m.value("id").endsWith(name); });
+            ASSERT_NE(line, answered.end()) << name.toStdString();
+            EXPECT_TRUE(c.shows(*line))
+                << name.toStdString() << ": " << line->value("value").left(400).toStdString();
+        }
+    }
     closeAndWait();
 }
 

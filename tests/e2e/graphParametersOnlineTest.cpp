@@ -15,6 +15,7 @@ constexpr int shapeType = 1; // signed 8 bits
 constexpr int levelType = 2; // signed 16 bits
 constexpr int onOffType = 4;
 constexpr int microsecondsType = 6; // unsigned 32 bits
+constexpr int frequencyType = 10; // single-precision real
 
 devsim::ParamAddress address(int cpt, int elm, int x, int prmNo)
 {
@@ -166,6 +167,47 @@ TEST_F(GraphParameters, anOutputDelayTypedInMillisecondsReportsItsSubTimeItem)
     EXPECT_EQ(replies.first().value("result"), "ok");
     EXPECT_EQ(replies.first().value("id"), processId + "/0/60003/Delay_Delay_SubDelayTime_0_0");
     EXPECT_FALSE(replies.first().value("string").isEmpty());
+    closeAndWait();
+}
+
+// A low-pass frequency typed on way 0 is one acknowledged write, and the
+// change brings that way's level and phase lines, not the other way's.
+TEST_F(GraphParameters, aCrossoverFrequencyIsOneAcknowledgedWriteThatRedrawsItsWay)
+{
+    const devsim::ParamAddress lpfFreq = address(speakerProcessor, 2, 0, 2);
+    const devsim::ParamAddress wayMute = address(speakerProcessor, 6, 0, 1);
+    ASSERT_TRUE(sim.state().parameters.setValueText(lpfFreq, frequencyType, "2000"));
+    ASSERT_TRUE(sim.state().parameters.setValueText(wayMute, onOffType, "0"));
+    goOnline(41591);
+    ASSERT_FALSE(HasFatalFailure());
+    QList<editorsim::HostMessage> replies = ask({request("regist_prm", "EDITOR/0/40014")});
+    ASSERT_FALSE(replies.isEmpty());
+    EXPECT_EQ(replies.last().value("result"), "ok");
+
+    const int logFrom = int(sim.log().entries().size());
+    replies = ask({request("set_prm", "EDITOR/0/40014/SpeakerProcessor_Band_LpfFreq_0_0", "1000", "1")});
+    ASSERT_FALSE(replies.isEmpty());
+    EXPECT_EQ(replies.last().value("command"), "set_prm_reply");
+    EXPECT_EQ(replies.last().value("result"), "ok");
+    QStringList changed;
+    for (const editorsim::HostMessage &m : replies) {
+        if (m.value("command") == QLatin1String("prm_changed"))
+            changed << m.value("id").section('/', 3);
+    }
+    EXPECT_EQ(changed.join(' ').toStdString(),
+        "SpeakerProcessor_Band_LpfFreq_0_0 SpeakerProcessor_Band_Level_GraphLine_0_0 "
+        "SpeakerProcessor_Band_Phase_GraphLine_0_0");
+
+    // A write of the way's mute behind it marks the end: the session keeps the order.
+    ask({request("set_prm", "EDITOR/0/40014/SpeakerProcessor_WayMute_0_0", "1", "0")});
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !writesTo(wayMute, logFrom).isEmpty(); }, kAnswerWithin))
+        << stderrText();
+    const QList<devsim::LogEntry> writes = writesTo(lpfFreq, logFrom);
+    ASSERT_EQ(writes.size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return acknowledged(writes.first()); }, kAnswerWithin));
+    EXPECT_EQ(writes.first().blocks.first().last(), "bytes[4]:447A0000"); // 1000.0f
+    EXPECT_EQ(sim.state().parameters.valueText(lpfFreq).toDouble(), 1000.0);
     closeAndWait();
 }
 

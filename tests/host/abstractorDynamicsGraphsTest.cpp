@@ -2,6 +2,7 @@
 // points: registration, reads, and the changes that redraw them. The curves
 // are the graphs' own tests'; here the items, their names and flags.
 
+#include "compressorText.h"
 #include "graphItemFixture.h"
 
 #include <cmath>
@@ -37,24 +38,6 @@ QStringList dynamicsRows()
         dynRow("Ducking_Dyn_GraphLine", "Ducking", 0, 105, viewOnly),
         dynRow("DuckingRange", "Ducking", 1, 0, related("GateGraph")),
     };
-}
-
-// The text a compressor graph gives for these inputs.
-QString compressorText(int threshold, int ratio, int knee, int gain)
-{
-    CompressorGraph graph;
-    bool changed = false;
-    graph.setThreshold(changed, threshold, 0);
-    graph.setRatio(changed, ratio, 400, 10, 0);
-    graph.setKnee(changed, knee, 0);
-    graph.setGain(changed, gain, 0);
-    QString text;
-    int enable = 0;
-    int visible = 0;
-    int lock = 0;
-    graph.calculate();
-    graph.getGraphText(text, enable, visible, lock);
-    return text;
 }
 
 class DynamicsGraphs : public graphItemsFixture
