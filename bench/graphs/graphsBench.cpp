@@ -13,10 +13,10 @@
 #include "../../tests/host/abstractorOnHub.h"
 #include "Abstractor.h"
 #include "CrossOverPhaseGraph.h"
-#include "PeqGraph.h"
 #include "interfaces.h"
 #include "keyValueText.h"
 #include "marshaller.h"
+#include "PeqGraph.h"
 
 #include <QTemporaryDir>
 

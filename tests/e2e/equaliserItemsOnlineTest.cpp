@@ -90,8 +90,8 @@ protected:
         EXPECT_TRUE(editor.waitFor(
             [&] {
                 const auto all = messages();
-                return std::any_of(all.begin() + from, all.end(),
-                    [](const editorsim::HostMessage &m) {
+                return std::any_of(
+                    all.begin() + from, all.end(), [](const editorsim::HostMessage &m) {
                         return m.value("command") == QLatin1String("set_prm_reply");
                     });
             },
@@ -238,8 +238,8 @@ TEST_F(EqualiserItems, aDraggedControlPointWritesFrequencyThenGainAndRedrawsEach
         = write({{"command", "set_prm"}, {"id", "EDITOR/0/60001/PEQ_PEQ_GraphCtrlPoint_0_2"},
             {"value", "0.5:0.75"}, {"setPrmType", "0"}});
     ASSERT_FALSE(answered.isEmpty());
-    EXPECT_EQ(changedItems(answered),
-        peqChannelItems("PEQ_Freq_0_2") + peqChannelItems("PEQ_Gain_0_2"));
+    EXPECT_EQ(
+        changedItems(answered), peqChannelItems("PEQ_Freq_0_2") + peqChannelItems("PEQ_Gain_0_2"));
     EXPECT_EQ(answered.last().value("command"), "set_prm_reply");
     EXPECT_EQ(answered.last().value("result"), "ok");
 
@@ -313,8 +313,8 @@ TEST_F(EqualiserItems, aThresholdWriteRedrawsTheCompressorLine)
     const QList<editorsim::HostMessage> answered = write({{"command", "set_prm"},
         {"id", "EDITOR/0/20013/CompThreshold_0_0"}, {"value", "0.2"}, {"setPrmType", "0"}});
     ASSERT_FALSE(answered.isEmpty());
-    EXPECT_EQ(changedItems(answered),
-        (QStringList{"CompThreshold_0_0", "Compressor_Dyn_GraphLine_0_0"}));
+    EXPECT_EQ(
+        changedItems(answered), (QStringList{"CompThreshold_0_0", "Compressor_Dyn_GraphLine_0_0"}));
     EXPECT_EQ(answered.last().value("command"), "set_prm_reply");
     EXPECT_EQ(answered.last().value("result"), "ok");
     closeAndWait();
@@ -333,7 +333,8 @@ QList<double> pointsOf(const editorsim::HostMessage &line)
 bool isFlat(const editorsim::HostMessage &line)
 {
     const QList<double> ys = pointsOf(line);
-    return !ys.isEmpty() && std::all_of(ys.begin(), ys.end(), [&](double y) { return y == ys.first(); });
+    return !ys.isEmpty()
+        && std::all_of(ys.begin(), ys.end(), [&](double y) { return y == ys.first(); });
 }
 
 // One point for every x of the frame.
@@ -376,7 +377,7 @@ const QString phase0 = QStringLiteral("SpeakerProcessor_Band_Phase_GraphLine_0_0
 const QString delay0 = QStringLiteral("SpeakerProcessor_Delay_Phase_GraphLine_0_0");
 
 // In order, on one process: the top way has no low-pass side, so its type
-// leaves the level flat.
+// leaves the level as the defaults draw it, flat with the high-pass off.
 const wayLineCase wayLineCases[] = {
     {"SpeakerProcessor_Band_LpfType_1_0", "10", "1",
         {"SpeakerProcessor_Band_Level_GraphLine_1_0", "SpeakerProcessor_Band_Phase_GraphLine_1_0"},
@@ -384,10 +385,8 @@ const wayLineCase wayLineCases[] = {
     {"SpeakerProcessor_Band_LpfFreq_0_0", "1000", "1", {level0, phase0}, {level0, phase0},
         isDrawnAcross},
     {"SpeakerProcessor_Delay_DelayTime_0_0", "1", "1",
-        {delay0, "SpeakerProcessor_Delay_SubDelayTime_0_0"},
-        {delay0}, startsAtY301},
-    {"SpeakerProcessor_Delay_DelayOn_0_0", "1", "0", {delay0},
-        {delay0}, isEnabled},
+        {delay0, "SpeakerProcessor_Delay_SubDelayTime_0_0"}, {delay0}, startsAtY301},
+    {"SpeakerProcessor_Delay_DelayOn_0_0", "1", "0", {delay0}, {delay0}, isEnabled},
 };
 
 TEST_F(EqualiserItems, aWayWriteRedrawsTheLinesOfItsWay)

@@ -185,7 +185,8 @@ TEST_F(GraphParameters, aCrossoverFrequencyIsOneAcknowledgedWriteThatRedrawsItsW
     EXPECT_EQ(replies.last().value("result"), "ok");
 
     const int logFrom = int(sim.log().entries().size());
-    replies = ask({request("set_prm", "EDITOR/0/40014/SpeakerProcessor_Band_LpfFreq_0_0", "1000", "1")});
+    replies = ask(
+        {request("set_prm", "EDITOR/0/40014/SpeakerProcessor_Band_LpfFreq_0_0", "1000", "1")});
     ASSERT_FALSE(replies.isEmpty());
     EXPECT_EQ(replies.last().value("command"), "set_prm_reply");
     EXPECT_EQ(replies.last().value("result"), "ok");
