@@ -82,6 +82,10 @@ TEST(GraphText, integerPointsAreWrittenUnchangedOutsideTheFrame)
     EXPECT_EQ(out, "/0:-20");
     EXPECT_TRUE(BaseGraph::pointText(out, 98, 40000));
     EXPECT_EQ(out, "/98:40000");
+    // The widest numbers there are still fit.
+    const int widest = std::numeric_limits<int>::min();
+    EXPECT_TRUE(BaseGraph::pointText(out, widest, widest));
+    EXPECT_EQ(out, "/-2147483648:-2147483648");
 }
 
 TEST(GraphText, realPointsHaveAtMostSixSignificantDigits)

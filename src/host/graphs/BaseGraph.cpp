@@ -2,6 +2,8 @@
 
 #include "stringHelpers.h"
 
+#include <charconv>
+
 namespace {
 
 constexpr int lockedBit = 0x2000;
@@ -67,13 +69,16 @@ void BaseGraph::writeHeader(QString &text)
 
 bool BaseGraph::pointText(QString &out, int x, int y)
 {
-    // Built from its parts: the editor redraws every point of a curve on
-    // each change, and a format string is parsed once per call.
+    // Written into a buffer on the stack: the editor redraws every point of
+    // a curve on each change, and a string per number costs an allocation.
+    constexpr int intDigits = 11; // sign and ten digits
+    char buffer[2 + 2 * intDigits];
+    buffer[0] = '/';
+    char *end = std::to_chars(buffer + 1, buffer + 1 + intDigits, x).ptr;
+    *end++ = ':';
+    end = std::to_chars(end, end + intDigits, y).ptr;
     out.clear();
-    out += QLatin1Char('/');
-    out += QString::number(x);
-    out += QLatin1Char(':');
-    out += QString::number(y);
+    out += QLatin1String(buffer, int(end - buffer));
     return true;
 }
 
