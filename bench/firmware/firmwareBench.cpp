@@ -12,9 +12,9 @@
 // the peak memory in images.
 
 #include "comManager.h"
-#include "echoAnchor.h"
 #include "device/firmwareImage.h"
 #include "deviceOnlyFactory.h"
+#include "echoAnchor.h"
 #include "marshaller.h"
 #include "recordingReceiver.h"
 #include "requestCodes.h"
@@ -123,14 +123,15 @@ public:
         old.close();
         manifest.close();
         m_process.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/devsim"));
-        m_process.setArguments({QStringLiteral("--tcp-port"), QStringLiteral("0"),
-            QStringLiteral("--files"), folder, QStringLiteral("--restart-ms"),
-            QStringLiteral("0")});
+        m_process.setArguments(
+            {QStringLiteral("--tcp-port"), QStringLiteral("0"), QStringLiteral("--files"), folder,
+                QStringLiteral("--restart-ms"), QStringLiteral("0")});
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
         if (!m_process.waitForStarted(5000))
             return false;
-        if (!waitUntil([&] { return m_process.canReadLine() || m_process.state() != QProcess::Running; },
+        if (!waitUntil(
+                [&] { return m_process.canReadLine() || m_process.state() != QProcess::Running; },
                 10000))
             return false;
         bool ok = false;
@@ -220,8 +221,8 @@ private:
     bool build()
     {
         if (!m_temp.isValid() || !QDir().mkpath(m_temp.filePath("upd/QAD2470"))
-            || !QDir().mkpath(m_temp.filePath("device"))
-            || !m_sim.start(m_temp.filePath("device")) || !writeImage())
+            || !QDir().mkpath(m_temp.filePath("device")) || !m_sim.start(m_temp.filePath("device"))
+            || !writeImage())
             return false;
         QFile list(m_temp.filePath("upd/FirmUpdate.xml"));
         if (!list.open(QIODevice::WriteOnly)
