@@ -24,7 +24,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QNetworkProxy>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -97,8 +99,8 @@ void resetPeakResident()
         clearRefs.write("5");
 }
 
-// The simulator program beside this one, on a free port, holding an older
-// program at the device path.
+// The simulator program beside this one, on a free port, holding at the
+// device path the file given, or an older program.
 class simulatorProcess
 {
 public:
@@ -112,15 +114,16 @@ public:
         m_process.waitForFinished(5000);
     }
 
-    bool start(const QString &folder)
+    bool start(const QString &folder, const QString &held)
     {
         QFile old(folder + QStringLiteral("/old.bin"));
         QFile manifest(folder + QStringLiteral("/manifest.txt"));
-        if (!old.open(QIODevice::WriteOnly) || old.write("old") != 3
+        if (!old.open(QIODevice::WriteOnly) || old.write("old") != 3 || !old.flush()
+            || !QFile::copy(
+                held.isEmpty() ? old.fileName() : held, folder + QStringLiteral("/held.bin"))
             || !manifest.open(QIODevice::WriteOnly)
-            || manifest.write(("old.bin = " + devicePath + "\n").toUtf8()) < 0)
+            || manifest.write(("held.bin = " + devicePath + "\n").toUtf8()) < 0)
             return false;
-        old.close();
         manifest.close();
         m_process.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/devsim"));
         m_process.setArguments(
@@ -141,14 +144,20 @@ public:
 
     quint16 port() const { return m_port; }
 
-    // Answers once the simulator has handled everything before the request:
-    // a restart after the last update's reboot included.
-    bool settle()
+    // Answers once the simulator takes connections again: a restart after
+    // the last update's reboot refuses them for a moment.
+    bool settle() const
     {
-        if (m_process.write("restart-time 0\n") < 0)
-            return false;
-        return waitUntil([&] { return m_process.canReadLine(); }, 10000)
-            && m_process.readLine().trimmed() == "ok";
+        QElapsedTimer clock;
+        clock.start();
+        while (!clock.hasExpired(10000)) {
+            QTcpSocket probe;
+            probe.setProxy(QNetworkProxy::NoProxy);
+            probe.connectToHost(QHostAddress::LocalHost, m_port);
+            if (probe.waitForConnected(1000))
+                return true;
+        }
+        return false;
     }
 
 private:
@@ -161,10 +170,11 @@ private:
 class firmwareRig
 {
 public:
-    explicit firmwareRig(const Timing &timing)
+    // With `equal` the device holds the image from the start.
+    firmwareRig(const Timing &timing, bool equal)
         : m_timing(timing)
     {
-        m_ready = build();
+        m_ready = build(equal);
     }
 
     bool ready() const { return m_ready; }
@@ -218,11 +228,12 @@ private:
         return qint32(code(resultCode::running));
     }
 
-    bool build()
+    bool build(bool equal)
     {
         if (!m_temp.isValid() || !QDir().mkpath(m_temp.filePath("upd/QAD2470"))
-            || !QDir().mkpath(m_temp.filePath("device")) || !m_sim.start(m_temp.filePath("device"))
-            || !writeImage())
+            || !QDir().mkpath(m_temp.filePath("device")) || !writeImage()
+            || !m_sim.start(
+                m_temp.filePath("device"), equal ? m_temp.filePath("upd/QAD2470/MAIN.BIN") : ""))
             return false;
         QFile list(m_temp.filePath("upd/FirmUpdate.xml"));
         if (!list.open(QIODevice::WriteOnly)
@@ -271,19 +282,13 @@ Timing withTick(int comManagerTickMs)
 // part of it the updates added to what the process held before.
 void BM_Firmupdate16MiB(benchmark::State &state)
 {
-    firmwareRig rig(withTick(int(state.range(0))));
     const bool equal = state.range(1) != 0;
+    firmwareRig rig(withTick(int(state.range(0))), equal);
     if (!rig.ready()) {
         state.SkipWithError("the hub or the simulator did not start");
         return;
     }
     qint64 elapsedNs = 0;
-    // The device is given the image once, unmeasured, when only the digests
-    // are to be compared.
-    if (equal && !rig.update(elapsedNs)) {
-        state.SkipWithError("the first update did not complete");
-        return;
-    }
     resetPeakResident();
     const double residentBefore = peakResidentMiB();
     double seconds = 0;
