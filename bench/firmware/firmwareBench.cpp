@@ -20,6 +20,7 @@
 #include "requestCodes.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -180,16 +181,29 @@ public:
     bool ready() const { return m_ready; }
 
     // A 16 MiB image that differs from the one before, written to the update
-    // folder; no copy stays in this process.
+    // folder piece by piece, so that no image is held here: the peak memory
+    // is the update's.
     bool writeImage()
     {
-        QByteArray body(int(imageBytes - devsim::firmwareImage::kDigestBytes), '\0');
+        constexpr int pieceBytes = 1 << 20;
+        const qint64 bodyBytes = imageBytes - devsim::firmwareImage::kDigestBytes;
         ++m_imageSerial;
-        for (int i = 0; i < body.size(); ++i)
-            body[i] = char((i * 31 + (i >> 12) + m_imageSerial) & 0xFF);
-        const QByteArray image = devsim::firmwareImage::build(body);
         QFile file(m_temp.filePath("upd/QAD2470/MAIN.BIN"));
-        return file.open(QIODevice::WriteOnly) && file.write(image) == image.size();
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        QCryptographicHash digest(QCryptographicHash::Md5);
+        QByteArray piece(pieceBytes, Qt::Uninitialized);
+        for (qint64 at = 0; at < bodyBytes; at += piece.size()) {
+            piece.resize(int(qMin(qint64(pieceBytes), bodyBytes - at)));
+            for (int i = 0; i < piece.size(); ++i) {
+                const qint64 n = at + i;
+                piece[i] = char((n * 31 + (n >> 12) + m_imageSerial) & 0xFF);
+            }
+            digest.addData(piece);
+            if (file.write(piece) != piece.size())
+                return false;
+        }
+        return file.write(digest.result()) == devsim::firmwareImage::kDigestBytes;
     }
 
     // Runs one update; true when it ended with "Complete" and the hub is
