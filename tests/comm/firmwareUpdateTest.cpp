@@ -606,6 +606,74 @@ TEST_F(FirmwareUpdate, theMainThreadServesRequestsWhileALargeImageIsDigested)
     EXPECT_EQ(count(requestsFrom(first), fileCategory, fileHash), 0);
 }
 
+struct ChangedFileRow
+{
+    const char *label;
+    std::function<QByteArray(const QByteArray &)> change;
+};
+
+void PrintTo(const ChangedFileRow &row, std::ostream *out)
+{
+    *out << row.label;
+}
+
+class FirmwareChangedFile : public FirmwareUpdate,
+                            public ::testing::WithParamInterface<ChangedFileRow>
+{
+};
+
+// The second image changes on the PC after its digest was compared and just
+// before it is read to be sent: the device is sent nothing it was not
+// compared with. The update fails, asks for normal mode and the device keeps
+// its old image.
+TEST_P(FirmwareChangedFile, afterItsDigestFailsWithoutWritingIt)
+{
+    writeList(threeFiles);
+    writeImages(threeFiles);
+    seedOldImages(threeFiles);
+    const ListEntry &changed = threeFiles[1];
+    steppingReceiver page;
+    ASSERT_TRUE(hub->addModule("type_TCP", &page));
+    bool rewritten = false;
+    page.onReport = [&](const QString &name, const QList<QVariantMap> &list) {
+        if (name == firmupdate
+            && list.value(0).value("message") == updating(33, changed.name).message)
+            rewritten
+                = writeLocal(changed.src + "/" + changed.name, GetParam().change(imageOf(changed)));
+    };
+    const int first = logIndex();
+    ASSERT_TRUE(run());
+    ASSERT_TRUE(hub->removeModule("type_TCP", &page));
+
+    EXPECT_TRUE(rewritten);
+    EXPECT_EQ(reports(firmupdate),
+        (QList<Report>{checking, updating(0, "MAIN.BIN"), updating(33, "DSP.BIN"), failure}));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return normalModeRequests(requestsFrom(first)) == 1; }, waitMs));
+    EXPECT_EQ(writtenPaths(first), QStringList{threeFiles[0].dst});
+    EXPECT_EQ(count(requestsFrom(first), fileCategory, fileWrite), 1);
+    EXPECT_EQ(sim.state().files.read(changed.dst), oldImage(changed));
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, FirmwareChangedFile,
+    ::testing::Values(ChangedFileRow{"oneByte",
+                          [](QByteArray image) {
+                              image[10] = char(image[10] ^ 0x20);
+                              return image;
+                          }},
+        ChangedFileRow{"grown", [](const QByteArray &image) { return image + "more"; }},
+        ChangedFileRow{"shrunk", [](const QByteArray &image) { return image.chopped(1); }},
+        // A whole other image of the same size, valid in itself.
+        ChangedFileRow{"otherImage",
+            [](const QByteArray &image) {
+                QByteArray body = image.left(image.size() - image::kDigestBytes);
+                body[0] = char(body[0] ^ 0x01);
+                return image::build(body);
+            }}),
+    [](const ::testing::TestParamInfo<ChangedFileRow> &info) {
+        return std::string(info.param.label);
+    });
+
 TEST_F(FirmwareUpdate, anAbortWhileWritingReturnsToNormalModeThenReportsAborted)
 {
     writeList(threeFiles);

@@ -295,7 +295,7 @@ void comseq_firmupdate::readFirst()
         failLeavingUpdateMode();
         return;
     }
-    m_work.read(file.localPath, file.devicePath, maxFileBytes);
+    m_work.read(file.localPath, file.devicePath, file.localDigest, maxFileBytes);
     m_state = stateReading;
 }
 

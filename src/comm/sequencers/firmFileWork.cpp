@@ -1,10 +1,12 @@
 #include "firmFileWork.h"
 
 #include "comManager.h"
+#include "logging.h"
 #include "requestCodes.h"
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QVariantMap>
 
@@ -16,24 +18,38 @@ constexpr qint64 chunkBytes = 1024 * 1024;
 
 using cancelFlag = std::shared_ptr<std::atomic_bool>;
 
-// Reads the file chunk by chunk, handing each to `take`; false when it cannot
-// be opened or read, is empty or over the limit, or the job was stopped.
-bool readChunks(const QString &path, qint64 maxBytes, const cancelFlag &cancel,
-    const std::function<void(const QByteArray &)> &take)
+QString hexDigest(const QCryptographicHash &hash)
+{
+    return QString::fromLatin1(hash.result().toHex().toUpper());
+}
+
+// Reads the file to its end, piece by piece: each piece into the room that
+// place(offset, length) gives (it may shorten the length) and then into the
+// hash. False when the file cannot be opened or read, is empty or over the
+// limit, place gives no room, or the job was stopped; `total` is what was
+// read.
+bool hashFile(const QString &path, qint64 maxBytes, const cancelFlag &cancel,
+    QCryptographicHash &hash, qint64 &total,
+    const std::function<char *(qint64 offset, qint64 &length)> &place)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() <= 0 || file.size() > maxBytes)
         return false;
-    qint64 total = 0;
-    while (!file.atEnd()) {
+    total = 0;
+    for (;;) {
         if (cancel->load())
             return false;
-        const QByteArray chunk = file.read(chunkBytes);
-        if (chunk.isEmpty() || (total += chunk.size()) > maxBytes)
+        qint64 length = chunkBytes;
+        char *target = place(total, length);
+        if (!target)
             return false;
-        take(chunk);
+        const qint64 count = file.read(target, length);
+        if (count < 0 || (total += count) > maxBytes)
+            return false;
+        if (count == 0)
+            return total > 0;
+        hash.addData(QByteArrayView(target, count));
     }
-    return total > 0;
 }
 
 QVariantMap outcome(const QString &key, bool ok)
@@ -72,13 +88,16 @@ void firmFileWork::digest(const QStringList &paths, qint64 maxBytes)
         = QtConcurrent::run([manager = m_manager, key = m_key, cancel = m_cancel, paths, maxBytes] {
               QStringList digests;
               bool ok = true;
+              // One piece of memory for every read: nothing of a file is kept.
+              QByteArray piece(int(chunkBytes), Qt::Uninitialized);
               for (const QString &path : paths) {
                   QCryptographicHash hash(QCryptographicHash::Md5);
-                  ok = readChunks(path, maxBytes, cancel,
-                      [&](const QByteArray &chunk) { hash.addData(chunk); });
+                  qint64 total = 0;
+                  ok = hashFile(path, maxBytes, cancel, hash, total,
+                      [&](qint64, qint64 &) { return piece.data(); });
                   if (!ok)
                       break;
-                  digests.append(QString::fromLatin1(hash.result().toHex().toUpper()));
+                  digests.append(hexDigest(hash));
               }
               if (cancel->load())
                   return;
@@ -89,17 +108,36 @@ void firmFileWork::digest(const QStringList &paths, qint64 maxBytes)
           });
 }
 
-void firmFileWork::read(const QString &path, const QString &devicePath, qint64 maxBytes)
+void firmFileWork::read(
+    const QString &path, const QString &devicePath, const QString &digest, qint64 maxBytes)
 {
     stop();
     m_cancel = std::make_shared<std::atomic_bool>(false);
     m_job = QtConcurrent::run(
-        [manager = m_manager, key = m_key, cancel = m_cancel, path, devicePath, maxBytes] {
-            QByteArray data;
-            const bool ok = readChunks(
-                path, maxBytes, cancel, [&](const QByteArray &chunk) { data.append(chunk); });
+        [manager = m_manager, key = m_key, cancel = m_cancel, path, devicePath, digest, maxBytes] {
+            // Read straight into memory of the size the file has, so the image is
+            // held once; a file that grew meanwhile finds no room and fails.
+            QByteArray data(int(qMin(QFileInfo(path).size(), maxBytes)), Qt::Uninitialized);
+            char probe = 0;
+            const auto place = [&](qint64 offset, qint64 &length) -> char * {
+                if (offset < data.size()) {
+                    length = qMin(length, data.size() - offset);
+                    return data.data() + offset;
+                }
+                // Past the size only to find the end: a file that grew has no room.
+                length = 1;
+                return offset == data.size() ? &probe : nullptr;
+            };
+            QCryptographicHash hash(QCryptographicHash::Md5);
+            qint64 total = 0;
+            bool ok = !data.isEmpty() && hashFile(path, maxBytes, cancel, hash, total, place);
             if (cancel->load())
                 return;
+            if (ok && (total != data.size() || hexDigest(hash) != digest)) {
+                qCDebug(lcComm).noquote()
+                    << "firmFileWork::read() file changed since its digest:" << path;
+                ok = false;
+            }
             QVariantMap map = outcome(key, ok);
             map.insert(QStringLiteral("fileDevPath"), devicePath);
             if (ok)

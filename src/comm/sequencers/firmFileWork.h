@@ -23,7 +23,9 @@ public:
     // the order given; a failed "result" when a file cannot be read whole.
     static const QString digestsMessage;
     // "result" 0, "fileDevPath" and "filedata"; a failed "result" when the
-    // file cannot be read whole or is empty or larger than the limit.
+    // file cannot be read whole, is empty or larger than the limit, or is no
+    // longer what its digest was taken of: the device is sent exactly what it
+    // was compared with, or nothing.
     static const QString readMessage;
 
     firmFileWork(comManager *manager, QString key);
@@ -32,7 +34,9 @@ public:
     firmFileWork &operator=(const firmFileWork &) = delete;
 
     void digest(const QStringList &paths, qint64 maxBytes);
-    void read(const QString &path, const QString &devicePath, qint64 maxBytes);
+    // `digest` as digestsMessage gave it for the file.
+    void read(
+        const QString &path, const QString &devicePath, const QString &digest, qint64 maxBytes);
 
 private:
     void stop();

@@ -2,6 +2,8 @@
 
 #include "codec/wire.h"
 
+#include <cstring>
+
 namespace devsim {
 
 Deframer::Deframer(int maxEscapedFrame)
@@ -11,12 +13,14 @@ Deframer::Deframer(int maxEscapedFrame)
 QList<Deframer::Item> Deframer::feed(const QByteArray &bytes)
 {
     QList<Item> items;
-    for (char c : bytes) {
-        const bool end = c == kFrameEnd;
+    const char *const end = bytes.constData() + bytes.size();
+    for (const char *at = bytes.constData(); at != end; ++at) {
+        const char c = *at;
+        const bool isEnd = c == kFrameEnd;
         switch (m_state) {
         case State::Between:
         case State::Skipping:
-            if (end) {
+            if (isEnd) {
                 m_openedAfterSkip = m_state == State::Skipping;
                 m_state = State::InFrame;
                 m_frame.clear();
@@ -26,15 +30,23 @@ QList<Deframer::Item> Deframer::feed(const QByteArray &bytes)
             }
             break;
         case State::InFrame:
-            if (!end) {
+            if (!isEnd) {
+                // The frame's bytes up to its end, or as many as the limit
+                // leaves room for, are taken at once.
                 m_openedAfterSkip = false;
-                if (m_frame.size() >= m_maxFrame) {
+                const char *const close
+                    = static_cast<const char *>(std::memchr(at, kFrameEnd, size_t(end - at)));
+                const qsizetype run = (close ? close : end) - at;
+                const qsizetype room = m_maxFrame - m_frame.size();
+                if (run > room) {
                     m_state = State::Overlong;
                     m_frame.clear();
                     items.append({Item::BadFrame, {},
                         QStringLiteral("frame longer than %1 bytes").arg(m_maxFrame)});
+                    at += room;
                 } else {
-                    m_frame.append(c);
+                    m_frame.append(at, run);
+                    at += run - 1;
                 }
                 break;
             }
@@ -64,7 +76,7 @@ QList<Deframer::Item> Deframer::feed(const QByteArray &bytes)
             m_state = State::Between;
             break;
         case State::Overlong:
-            if (end)
+            if (isEnd)
                 m_state = State::Between;
             break;
         }

@@ -216,9 +216,12 @@ QString Param::describe() const
     case TypeDouble:
         return QStringLiteral("f64:%1").arg(toDouble());
     case TypeBytes:
+        // Only the described head is copied: a payload may be a whole image.
         return QStringLiteral("bytes[%1]:%2")
-            .arg(payload().size())
-            .arg(QString::fromLatin1(hexText(payload(), kDescribedBytes)));
+            .arg(qMax(m_raw.size() - 5, qsizetype(0)))
+            .arg(QString::fromLatin1(
+                hexText(m_raw.size() < 5 ? QByteArray() : m_raw.mid(5, kDescribedBytes + 1),
+                    kDescribedBytes)));
     default:
         return QStringLiteral("type%1").arg(type(), 2, 16, QLatin1Char('0'));
     }

@@ -25,6 +25,7 @@ Reassembler::Result Reassembler::add(const Packet &packet)
         }
         Partial partial;
         partial.total = packet.total;
+        partial.bytes.reserve(qsizetype(packet.total));
         m_partials.insert(packet.seq, partial);
     }
     auto it = m_partials.find(packet.seq);

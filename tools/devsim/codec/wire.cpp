@@ -62,24 +62,29 @@ QByteArray slipFrame(const QByteArray &body)
 
 bool slipUnescape(const QByteArray &escaped, QByteArray &body)
 {
-    body.clear();
-    body.reserve(escaped.size());
+    body.resize(escaped.size());
+    char *out = body.data();
     for (int i = 0; i < escaped.size(); ++i) {
         const char c = escaped[i];
         if (c != kFrameEscape) {
-            body.append(c);
+            *out++ = c;
             continue;
         }
-        if (i + 1 >= escaped.size())
+        if (i + 1 >= escaped.size()) {
+            body.clear();
             return false;
+        }
         const char next = escaped[++i];
-        if (next == kEscapedEnd)
-            body.append(kFrameEnd);
-        else if (next == kEscapedEscape)
-            body.append(kFrameEscape);
-        else
+        if (next == kEscapedEnd) {
+            *out++ = kFrameEnd;
+        } else if (next == kEscapedEscape) {
+            *out++ = kFrameEscape;
+        } else {
+            body.clear();
             return false;
+        }
     }
+    body.truncate(out - body.constData());
     return true;
 }
 
