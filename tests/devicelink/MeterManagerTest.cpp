@@ -139,6 +139,37 @@ TEST_F(MeterManagerTest, batchesKeepTheLatestValueInKeyTextOrder)
         QList<QVariantMap>({meterValue(1, 5, 3, 102)}));
 }
 
+// The readings of one batch arrive in several stores and only the first asks
+// for the batch; a batch that never took its values must not keep later
+// stores from asking again.
+TEST_F(MeterManagerTest, aBatchCancelledByStopIsAskedForAgainAfterStart)
+{
+    meters.start();
+    meters.storeMeters({meterValue(1, 5, 0, 1)});
+    meters.storeMeters({meterValue(1, 5, 1, 1)});
+    EXPECT_TRUE(meters.isBatching());
+    meters.stop();
+    EXPECT_FALSE(meters.isBatching());
+    meters.start();
+    meters.storeMeters({meterValue(1, 5, 0, 2)});
+    EXPECT_TRUE(meters.isBatching());
+    ASSERT_TRUE(rxMeters.wait(2000));
+    EXPECT_EQ(rxMeters.last().at(0).value<QList<QVariantMap>>(),
+        QList<QVariantMap>({meterValue(1, 5, 0, 2)}));
+}
+
+TEST_F(MeterManagerTest, valuesStoredWhileStoppedLeaveWithTheFirstBatchOnceRunning)
+{
+    meters.storeMeters({meterValue(1, 5, 0, 1)});
+    EXPECT_FALSE(meters.isBatching());
+    meters.setCycle({{"meterCycle", "40"}});
+    meters.storeMeters({meterValue(1, 5, 1, 2)});
+    EXPECT_TRUE(meters.isBatching());
+    ASSERT_TRUE(rxMeters.wait(2000));
+    EXPECT_EQ(rxMeters.last().at(0).value<QList<QVariantMap>>(),
+        QList<QVariantMap>({meterValue(1, 5, 0, 1), meterValue(1, 5, 1, 2)}));
+}
+
 TEST_F(MeterManagerTest, startAndStopDropStoredValues)
 {
     meters.storeMeters({meterValue(1, 5, 0, 1)});

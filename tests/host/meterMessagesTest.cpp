@@ -240,6 +240,22 @@ TEST_F(MeterMessages, aMeterFollowsRegistrationsAndComponentNamesBetweenBatches)
     EXPECT_EQ(batch(meters), QList<attributeMap>({meterMessage("1/5/Level_0", "0.95", "0.95")}));
 }
 
+// Addresses that give no item are remembered too; however many the device
+// streams, a registered meter among them still resolves, batch after batch.
+TEST_F(MeterMessages, aFloodOfAddressesWithoutItemLeavesTheRegisteredMeterResolving)
+{
+    regist(1, 5);
+    online();
+    QList<QVariantMap> flood;
+    for (int index = 0; index < 10000; ++index)
+        flood.append(reading(1, 6, index, 4095, 4095));
+    flood.append(reading(1, 5, 0, 4095, 4095));
+    const QList<attributeMap> registered{meterMessage("1/5/Level_0", "0.95", "0.95")};
+    EXPECT_EQ(batch(flood), registered);
+    EXPECT_EQ(batch(flood.mid(flood.size() - 2)), registered);
+    EXPECT_EQ(batch(flood), registered);
+}
+
 // An address given as text is looked up by that text, as the tables spell it.
 TEST_F(MeterMessages, anAddressAsTextIsReadByItsText)
 {

@@ -3,6 +3,7 @@
 #include "mapGetters.h"
 
 #include <QMutexLocker>
+#include <QStringBuilder>
 #include <QStringList>
 
 #include <climits>
@@ -33,12 +34,13 @@ QVariantMap subscriptionMap(
         {QStringLiteral("meterTime"), meterTime}, {QStringLiteral("meterCycle"), meterCycle}};
 }
 
+// Built in one allocation: it runs for every reading the device streams.
 QString meterKey(const QVariantMap &map)
 {
-    return QStringList{map.value(QStringLiteral("mem")).toString(),
-        map.value(QStringLiteral("cpt")).toString(),
-        map.value(QStringLiteral("meterIndex")).toString()}
-        .join(QLatin1Char('/'));
+    const QChar separator(QLatin1Char('/'));
+    return map.value(QStringLiteral("mem")).toString() % separator
+        % map.value(QStringLiteral("cpt")).toString() % separator
+        % map.value(QStringLiteral("meterIndex")).toString();
 }
 
 } // namespace
@@ -142,10 +144,12 @@ bool MeterManager::storeMeters(const QList<QVariantMap> &list)
         else if (m_latestValues.size() < kMaxStoredMeters)
             m_latestValues.insert(key, map);
     }
-    // Values arm a batch; a batch already armed takes these too, with no
+    // Values arm a batch; a batch already asked for takes these too, with no
     // wake of the main thread.
-    if (m_running)
+    if (m_running && !m_passAsked) {
+        m_passAsked = true;
         m_notifyTimer.wake();
+    }
     return true;
 }
 
@@ -182,6 +186,7 @@ bool MeterManager::takeMeters(QList<QVariantMap> &list)
     QMutexLocker locker(&m_valueMutex);
     list = m_latestValues.values();
     m_latestValues.clear();
+    m_passAsked = false;
     return true;
 }
 
@@ -223,4 +228,5 @@ void MeterManager::clearMeters()
 {
     QMutexLocker locker(&m_valueMutex);
     m_latestValues.clear();
+    m_passAsked = false;
 }

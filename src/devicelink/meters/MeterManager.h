@@ -66,5 +66,10 @@ private:
     int m_period;
     const int m_minPeriod;
     QMutex m_valueMutex;
+    // Under m_valueMutex: a pass was asked for and has not taken the values
+    // yet. The readings of one batch come in several stores; only the first
+    // wakes the pass, and a store that the pass then takes along asks for no
+    // second, empty one.
+    bool m_passAsked = false;
     mutable QMutex m_registrationMutex;
 };

@@ -413,9 +413,10 @@ private:
     SetTable m_setTable;
     MeterTable m_meterTable;
     // Emptied whenever what a point depends on changes: the tables, the
-    // component names, the registrations. Only points that resolved are kept,
-    // so its size stays within the registered components' meter rows.
+    // component names, the registrations. An address that gives no item is
+    // kept as a point without an id; past maxMeterPoints it starts afresh.
     QHash<meterPointKey, meterPoint> m_meterPoints;
+    static constexpr qsizetype maxMeterPoints = 4096;
     ComponentNameTable m_componentNames;
     // "mem/cpt" -> registrations by the editor; a missing key counts as 0.
     QMap<QString, int> m_registCounts;

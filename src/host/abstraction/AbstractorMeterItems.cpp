@@ -60,14 +60,22 @@ bool Abstractor::meterPointOf(meterPoint &out, const QVariantMap &meter)
         const auto known = m_meterPoints.constFind(key);
         if (known != m_meterPoints.cend()) {
             out = known.value();
-            return true;
+            return !out.id.isEmpty();
         }
     }
-    if (!resolveMeterPoint(out, meter))
-        return false;
-    if (plain)
-        m_meterPoints.insert(key, out);
-    return true;
+    // A reading that gives no item is remembered as well: the device keeps
+    // streaming the meters of components the editor has not registered.
+    meterPoint resolved;
+    const bool found = resolveMeterPoint(resolved, meter);
+    if (plain) {
+        // The device names the addresses, so their number has a bound here.
+        if (m_meterPoints.size() >= maxMeterPoints)
+            m_meterPoints.clear();
+        m_meterPoints.insert(key, found ? resolved : meterPoint());
+    }
+    if (found)
+        out = resolved;
+    return found;
 }
 
 bool Abstractor::resolveMeterPoint(meterPoint &out, const QVariantMap &meter) const
