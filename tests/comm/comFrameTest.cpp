@@ -29,7 +29,7 @@ struct ComFrame : ::testing::Test
         timing.comManagerTickMs = 2;
         timing.connectWaitMs = 3000;
         timing.disconnectWaitMs = 3000;
-        timing.sessionTickMs = 500;
+        timing.sessionTickMs = scaledMs(500);
         manager = std::make_unique<comManager>(&hub, timing);
         for (const char *name : {"cmd_SyncSetup", "cmd_SyncOnline", "cmd_SyncOffline"}) {
             manager->sequencerFactory().setOperation(requestKind::set, name,
