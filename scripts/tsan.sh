@@ -29,6 +29,10 @@ mkdir -p "$log_dir"
 # One report file per process: <log_dir>/tsan.<program>.<pid>. A process with
 # a report ends with exit code 66, so its test fails as well.
 export TSAN_OPTIONS="suppressions=$root/tools/tsan.supp log_path=$log_dir/tsan log_exe_name=1 halt_on_error=0 exitcode=66 second_deadlock_stack=1 history_size=4"
+# The checked programs run many times slower: the tests' bounded waits and
+# the reply watches they shorten are lengthened by this factor (tests/support/
+# testWaits.h), so that only a reply that never comes runs out.
+export QAD_TEST_WAIT_SCALE=${QAD_TEST_WAIT_SCALE:-5}
 
 start=$(date +%s)
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} \

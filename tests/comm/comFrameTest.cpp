@@ -29,7 +29,7 @@ struct ComFrame : ::testing::Test
         timing.comManagerTickMs = 2;
         timing.connectWaitMs = 3000;
         timing.disconnectWaitMs = 3000;
-        timing.sessionTickMs = 500;
+        timing.sessionTickMs = scaledMs(500);
         manager = std::make_unique<comManager>(&hub, timing);
         for (const char *name : {"cmd_SyncSetup", "cmd_SyncOnline", "cmd_SyncOffline"}) {
             manager->sequencerFactory().setOperation(requestKind::set, name,
@@ -93,23 +93,32 @@ TEST_F(ComFrame, offlineRequestOpensLogsOnRunsLogsOffAndCloses)
 TEST_F(ComFrame, onlineRequestSendsOnlyItsOwnTrafficAndADroppedLinkGoesOffline)
 {
     storeInfo();
+    QSignalSpy opened(&sim, &DeviceSimulator::linkOpened);
+    QSignalSpy closed(&sim, &DeviceSimulator::linkClosed);
     QVariantMap goOnline{{"goOnline", true}};
     manager->set("cmd_SyncSetup", goOnline);
     ASSERT_EQ(hub.waitReport("cmd_SyncSetup").value("result").toInt(), 0);
     EXPECT_EQ(manager->getDevStatus(), deviceStatus::online);
-    QTest::qWait(50);
-    EXPECT_EQ(sim.linkCount(), 1); // online: the link stays up
 
     const int first = sim.log().entries().size();
     QVariantMap map;
     manager->set("cmd_SyncSetup", map);
     ASSERT_EQ(hub.waitReport("cmd_SyncSetup", 2).value("result").toInt(), 0);
     EXPECT_EQ(requestsFrom(first), (QList<QPair<int, int>>{devMode}));
+    // Online the link stays up: the second request went over the first link.
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(closed.size(), 0);
+    EXPECT_EQ(sim.linkCount(), 1);
 
     const int statusReports = hub.reports("ntf_DevStatus").size();
     sim.dropLinks();
     ASSERT_TRUE(QTest::qWaitFor([&] { return manager->tcpLinkState() == linkState::down; }, 10000));
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return hub.reports("ntf_DevStatus").size() > statusReports; }, 10000));
+    // An offline request behind the drop opens a link of its own: whatever
+    // the drop still had to say came before its report.
+    manager->set("cmd_SyncSetup", map);
+    ASSERT_EQ(hub.waitReport("cmd_SyncSetup", 3).value("result").toInt(), 0);
     const QList<testHub::Report> reports = hub.reports("ntf_DevStatus");
     ASSERT_EQ(reports.size(), statusReports + 1);
     EXPECT_EQ(reports.last().list.value(0).value("devStatus").toInt(), 1);
@@ -153,6 +162,7 @@ TEST_F(ComFrame, shortcutsAndMissingConnection)
         {deviceStatus::offline, "cmd_SyncOffline", resultCode::ok, "Complete"},
         {deviceStatus::online, "cmd_SyncOnline", resultCode::ok, "Complete"},
     };
+    QSignalSpy opened(&sim, &DeviceSimulator::linkOpened);
     for (const Case &c : cases) {
         if (c.status == deviceStatus::none)
             manager->clearConnectionInfo();
@@ -167,9 +177,15 @@ TEST_F(ComFrame, shortcutsAndMissingConnection)
         EXPECT_EQ(report.value("result").toUInt(), code(c.result)) << c.name;
         EXPECT_EQ(report.value("message").toString(), c.message) << c.name;
     }
-    QTest::qWait(20);
-    EXPECT_TRUE(sim.log().entries().isEmpty() || requestsFrom(0).isEmpty());
-    EXPECT_EQ(sim.linkCount(), 0);
+    // An offline request behind them: the device's first link and first
+    // traffic are its own.
+    manager->setOnline(false);
+    storeInfo();
+    QVariantMap map;
+    manager->set("cmd_SyncSetup", map);
+    EXPECT_EQ(hub.waitReport("cmd_SyncSetup", 2).value("result").toInt(), 0);
+    EXPECT_EQ(requestsFrom(0).mid(0, 3), (QList<QPair<int, int>>{logOn, logOnConfirm, devMode}));
+    EXPECT_EQ(opened.size(), 1);
 }
 
 TEST_F(ComFrame, abortWhileOpeningReportsOnceAndTheNextRequestCompletes)

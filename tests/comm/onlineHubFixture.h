@@ -6,6 +6,7 @@
 #include "moduleFactory.h"
 #include "recordingReceiver.h"
 #include "singleRequestOperation.h"
+#include "testWaits.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,7 +46,7 @@ public:
         timing.comManagerTickMs = 2;
         timing.connectWaitMs = 3000;
         timing.disconnectWaitMs = 3000;
-        timing.sessionTickMs = 500;
+        timing.sessionTickMs = scaledMs(500);
         bool success = true;
         hub = std::make_unique<marshaller>(
             QMap<QString, QString>{{"devUID", "A"}, {"devModel", "QAD2470"},

@@ -115,7 +115,7 @@ protected:
         ASSERT_TRUE(sim.listen());
         Timing timing;
         timing.comManagerTickMs = 2;
-        timing.sessionTickMs = 500;
+        timing.sessionTickMs = scaledMs(500);
         timing.connectWaitMs = 3000;
         timing.disconnectWaitMs = 3000;
         manager = new comManager(model, timing);

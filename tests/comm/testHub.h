@@ -2,6 +2,7 @@
 
 #include "interfaces.h"
 #include "recordingData.h"
+#include "testWaits.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -81,7 +82,8 @@ public:
         return found;
     }
     // The one map of the count-th report under this name, once it arrived.
-    QVariantMap waitReport(const QString &name, int count = 1, int timeoutMs = 10000) const
+    QVariantMap waitReport(
+        const QString &name, int count = 1, int timeoutMs = scaledMs(10000)) const
     {
         if (!QTest::qWaitFor([&] { return reports(name).size() >= count; }, timeoutMs))
             return {};

@@ -23,6 +23,14 @@ QByteArray resultBlock(quint32 result = 0)
     return blockBytes(block);
 }
 
+// The frames of a file-read reply too long for one packet.
+QList<QByteArray> twoPacketReply(quint16 seq)
+{
+    requestBlock big;
+    big.u32(0).bytes(QByteArray(5000, 'r'));
+    return RawDevice::frames(seq, kReply, 0x02, 0, blockBytes(big));
+}
+
 const ParameterDatas &oneByte()
 {
     static requestBlock block;
@@ -80,9 +88,15 @@ TEST_F(SessionTest, ChunksGoOutOneAcknowledgementAtATime)
     quint16 seq = 0;
     ASSERT_TRUE(sendFileWriteOf(9000, &seq));
     ASSERT_TRUE(device.waitForPackets(1));
-    QTest::qWait(50);
+    // A packet of the device's own is no acknowledgement: the PC's
+    // acknowledgement of it comes back behind anything sent before it.
+    const QList<QByteArray> reply = twoPacketReply(3);
+    device.write(reply[0]);
+    ASSERT_TRUE(device.waitForAcks(1));
     EXPECT_EQ(device.packetCount(), 1);
     EXPECT_EQ(session.queuedPackets(), 2);
+    device.write(reply[1]);
+    ASSERT_TRUE(received.waitFor(1));
 
     device.ack();
     ASSERT_TRUE(device.waitForPackets(2));
@@ -124,9 +138,7 @@ TEST_F(SessionTest, ANewMessageDiscardsTheUnsentChunksOfThePrevious)
 TEST_F(SessionTest, AReplyInSeveralPacketsIsAcknowledgedAfterEachRead)
 {
     open();
-    requestBlock big;
-    big.u32(0).bytes(QByteArray(5000, 'r'));
-    const QList<QByteArray> frames = RawDevice::frames(3, kReply, 0x02, 0, blockBytes(big));
+    const QList<QByteArray> frames = twoPacketReply(3);
     ASSERT_EQ(frames.size(), 2);
     device.write(frames[0]);
     ASSERT_TRUE(device.waitForAcks(1));
@@ -165,13 +177,15 @@ TEST_F(SessionTest, ReceivedMessagesAreNumberedByTheirReceivedId)
     quint16 seq = 100;
     for (const Case &c : cases)
         device.send(seq++, c.addressCode, c.category, c.command, resultBlock());
-    ASSERT_TRUE(received.waitFor(4));
-    QTest::qWait(50);
-    ASSERT_EQ(received.messages.size(), 4u);
+    // Behind them a reply that is delivered: the dropped ones would be
+    // handled before it.
+    device.send(seq, kReply, 0x00, 4, resultBlock());
+    ASSERT_TRUE(received.waitFor(5));
+    ASSERT_EQ(received.messages.size(), 5u);
     const receivedId ids[] = {receivedId::ampMode, receivedId::notifyGeneralStr,
-        receivedId::notifySceneZOR, receivedId::replyFFCmd2};
-    const quint16 seqs[] = {100, 101, 104, 105};
-    for (int i = 0; i < 4; ++i) {
+        receivedId::notifySceneZOR, receivedId::replyFFCmd2, receivedId::ampMode};
+    const quint16 seqs[] = {100, 101, 104, 105, 106};
+    for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(received.messages[size_t(i)]->id, ids[i]);
         EXPECT_EQ(received.messages[size_t(i)]->seq, seqs[i]);
@@ -321,8 +335,6 @@ TEST_F(SessionTest, TheKeepAliveGoesOutEverySecondIdleTickAndLeavesNoWatch)
     ticks(2); // the write postponed the third keep-alive by one tick
     ASSERT_TRUE(sendSilent());
     ASSERT_TRUE(device.waitForPackets(5));
-    QTest::qWait(50);
-    ASSERT_EQ(device.packetCount(), 5);
     EXPECT_TRUE(isKeepAlive(device.packet(0)));
     EXPECT_TRUE(isKeepAlive(device.packet(1)));
     EXPECT_TRUE(isSilentWrite(device.packet(2)));
@@ -332,8 +344,11 @@ TEST_F(SessionTest, TheKeepAliveGoesOutEverySecondIdleTickAndLeavesNoWatch)
 
     session.setDisconnected();
     ticks(4);
+    // The last write follows everything sent before it: no other keep-alive
+    // went out, connected or not.
     ASSERT_TRUE(sendSilent());
     ASSERT_TRUE(device.waitForPackets(6));
+    EXPECT_EQ(device.packetCount(), 6);
     EXPECT_TRUE(isSilentWrite(device.packet(5)));
 }
 
@@ -363,8 +378,13 @@ TEST_F(SessionTest, APartialFrameOfAnEarlierLinkDoesNotSwallowTheNextReply)
         SCOPED_TRACE(deviceDrops ? "dropped by the device" : "closed by the PC");
         received.messages.clear();
         open();
-        device.write(QByteArrayLiteral("\xC0\x00\x29\x00"));
-        QTest::qWait(50);
+        // The first packet of a two-packet reply, then the start of a frame,
+        // in one write: once the PC acknowledged the packet it has read both
+        // (or at least the unfinished message, which must go as well).
+        const QList<QByteArray> reply = twoPacketReply(6);
+        const int acks = device.ackCount();
+        device.write(reply[0] + QByteArrayLiteral("\xC0\x00\x29\x00"));
+        ASSERT_TRUE(device.waitForAcks(acks + 1));
         if (deviceDrops) {
             device.drop();
             ASSERT_TRUE(QTest::qWaitFor([&] { return !client.send("x"); }, 5000));
@@ -372,14 +392,14 @@ TEST_F(SessionTest, APartialFrameOfAnEarlierLinkDoesNotSwallowTheNextReply)
             ASSERT_TRUE(session.close());
         }
         open();
-        device.send(7, kReply, 0x00, 3, resultBlock());
-        device.send(8, kReply, 0x00, 3, resultBlock());
-        ASSERT_TRUE(received.waitFor(2));
-        QTest::qWait(50);
-        // Each read is handled once, however often the link was opened.
-        ASSERT_EQ(received.messages.size(), 2u);
-        EXPECT_EQ(received.messages[0]->seq, 7);
-        EXPECT_EQ(received.messages[1]->seq, 8);
+        // Each read is handled once, however often the link was opened: a
+        // second handling of 7 would come before 9.
+        for (quint16 seq : {7, 8, 9})
+            device.send(seq, kReply, 0x00, 3, resultBlock());
+        ASSERT_TRUE(received.waitFor(3));
+        ASSERT_EQ(received.messages.size(), 3u);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(received.messages[size_t(i)]->seq, 7 + i);
         ASSERT_TRUE(session.close());
     }
 }
@@ -446,7 +466,8 @@ TEST_F(SessionTest, OpenRefusesNullAddresses)
     const QHostAddress local(QHostAddress::LocalHost);
     EXPECT_FALSE(session.open(QHostAddress(), QString(), local, QString(), device.port()));
     EXPECT_FALSE(session.open(local, QString(), QHostAddress(), QString(), device.port()));
-    QTest::qWait(50);
+    // A good open behind them: the device's first connection is that one.
+    open();
     EXPECT_FALSE(device.hasPendingConnection());
 }
 

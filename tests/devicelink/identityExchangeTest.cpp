@@ -1,13 +1,14 @@
 #include "exchanges/deviceClock.h"
 #include "program/controlCommands.h"
 #include "simulatorTestSupport.h"
+#include "testWaits.h"
 
 #include <QTest>
 
 namespace {
 
 constexpr quint16 kSettings = 0xF0;
-constexpr int kWaitMs = 10000;
+const int kWaitMs = scaledMs(10000);
 
 QString bytesOnWire(const char *hex)
 {

@@ -61,10 +61,6 @@ TEST_F(WorkerTest, BadRequestsFailAtStartWithOneReport)
     };
     for (const Case &c : cases)
         queue(c.name, c.type, c.map);
-    // Past the watches of the failed sends: their substitute replies must not
-    // produce a second report.
-    QTest::qWait(100);
-    queue("cmd_Marker", requestType::none);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QVariantMap report = nextReport(c.name);
@@ -72,8 +68,17 @@ TEST_F(WorkerTest, BadRequestsFailAtStartWithOneReport)
         for (auto it = c.map.begin(); it != c.map.end(); ++it)
             EXPECT_EQ(report.value(it.key()), it.value());
     }
-    nextReport("cmd_Marker");
-    EXPECT_EQ(notify.count(), int(std::size(cases)) + 1);
+    // The failed sends' watches run all the same; their substitute replies
+    // must not produce a second report. Behind them a log-on the device
+    // leaves unanswered: its watch started last, so its own substitute, and
+    // with it its report, comes after all of theirs.
+    RawDevice device;
+    queue("cmd_OpenSocket", requestType::socketInitialize, openSocketMap(device.port()));
+    expectResult(nextReport("cmd_OpenSocket"), 0, 0);
+    ASSERT_TRUE(device.accept());
+    queue("cmd_Marker", requestType::connect, {{"comMngSeq_Key", "{marker}"}});
+    EXPECT_EQ(nextReport("cmd_Marker").value("result").toUInt(), kFailure);
+    EXPECT_EQ(notify.count(), int(std::size(cases)) + 2);
 }
 
 TEST_F(WorkerTest, TheSocketOpensAndClosesAndItsStateReachesTheMainThread)

@@ -4,13 +4,14 @@
 #include "exchanges/requestBlock.h"
 #include "protocol/txCommandData.h"
 #include "protocol/txPacketData.h"
+#include "testWaits.h"
 
 #include <QNetworkProxy>
 #include <QTest>
 
 namespace {
 
-constexpr int kWaitMs = 10000;
+const int kWaitMs = scaledMs(10000);
 
 } // namespace
 

@@ -53,7 +53,14 @@ TEST(TcpClient, ConnectsOnceSendsAndReceives)
     EXPECT_TRUE(client.connectTo(QHostAddress::LocalHost, server.server.serverPort()));
     QTcpSocket *peer = server.accept();
     ASSERT_NE(peer, nullptr);
-    EXPECT_FALSE(server.server.waitForNewConnection(50)); // no second connection
+    // Another client's connection behind it is the next the server sees: the
+    // second connectTo made none.
+    TcpClient marker;
+    ASSERT_TRUE(marker.connectTo(QHostAddress::LocalHost, server.server.serverPort()));
+    const quint16 markerPort = marker.findChild<QTcpSocket *>()->localPort();
+    ASSERT_TRUE(server.server.hasPendingConnections() || server.server.waitForNewConnection(5000));
+    std::unique_ptr<QTcpSocket> next(server.server.nextPendingConnection());
+    EXPECT_EQ(next->peerPort(), markerPort);
     EXPECT_EQ(connected.count(), 1);
 
     auto *socket = client.findChild<QTcpSocket *>();
@@ -103,7 +110,15 @@ TEST(TcpClient, BytesAfterDisconnectFromAreNotDelivered)
     EXPECT_TRUE(client.disconnectFrom());
     peer->write("after");
     peer->flush();
-    EXPECT_FALSE(received.wait(100));
+    // The next link's first bytes come behind them and are all that arrive.
+    ASSERT_TRUE(client.connectTo(QHostAddress::LocalHost, server.server.serverPort()));
+    QTcpSocket *next = server.accept();
+    ASSERT_NE(next, nullptr);
+    next->write("marker");
+    next->flush();
+    ASSERT_TRUE(received.wait(5000));
+    ASSERT_EQ(received.count(), 1);
+    EXPECT_EQ(received.first().value(0).toByteArray(), "marker");
 }
 
 TEST(TcpClient, ConnectToAClosedPortFailsAndReportsTheError)

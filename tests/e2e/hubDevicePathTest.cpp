@@ -18,7 +18,7 @@ protected:
     {
         Timing timing;
         timing.comManagerTickMs = 2;
-        timing.sessionTickMs = 500;
+        timing.sessionTickMs = scaledMs(500);
         HubFixture::goOnline(timing);
     }
 };
@@ -47,7 +47,7 @@ TEST_F(HubDevicePath, anOnlineWriteReachesTheDeviceAndADeviceChangeReachesTheMod
     write.insert("flags", prmFlags::acknowledged);
     ASSERT_TRUE(hub->set("cmd_Prm", write));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return sim.state().parameters.valueText(ratioOnDevice()) == "90"; }, 10000));
+        [&] { return sim.state().parameters.valueText(ratioOnDevice()) == "90"; }, waitMs));
 
     // The amplifier's own front panel changes it back.
     pages.clear();
@@ -59,7 +59,7 @@ TEST_F(HubDevicePath, anOnlineWriteReachesTheDeviceAndADeviceChangeReachesTheMod
             QVariantMap map = read;
             return hub->get("cmd_Prm", map) && map.value("val").toInt() == 120;
         },
-        10000));
+        waitMs));
     EXPECT_TRUE(pages.names.contains("cmd_Prm"));
 }
 
@@ -70,7 +70,7 @@ TEST_F(HubDevicePath, aRegistrationWhileOnlineSubscribesOnTheDeviceAndBatchesRea
 
     QVariantMap meter{{"mem", "1"}, {"cpt", "5"}};
     ASSERT_TRUE(hub->add("cmd_MeterInfo", meter));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !meters.lists.isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !meters.lists.isEmpty(); }, waitMs));
     EXPECT_EQ(meters.lists.first(),
         (QList<QVariantMap>{meterMap(1, 5, 0, 10, 11), meterMap(1, 5, 1, 12, 13)}));
     EXPECT_TRUE(pages.names.contains("ntf_DevStatus"));

@@ -6,10 +6,10 @@
 #include "pagesOnlineFixture.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QLocale>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace editorsim;
@@ -252,8 +252,11 @@ protected:
         return int(events().mid(from).count(event));
     }
 
-    // Reads of input 1 that the device answered.
-    int reads() { return int(notes(QStringLiteral("read GPIIN_VOLTAGE[1]=")).size()); }
+    // Reads of an input that the device answered.
+    int reads(int no = 1)
+    {
+        return int(notes(QStringLiteral("read GPIIN_VOLTAGE[%1]=").arg(no)).size());
+    }
 };
 
 // One notification per period, the voltage unchanged; counted registrations;
@@ -266,16 +269,19 @@ TEST_F(GpiFromEditor, pollsARegisteredInputOncePerPeriodUntilItsLastRemoval)
     ASSERT_FALSE(HasFatalFailure());
 
     const QString event = voltageEvent(QStringLiteral("1"), QStringLiteral("3.3"));
-    QElapsedTimer since;
-    since.start();
     EXPECT_EQ(registration("regist_gpiin_voltage", "1"), "ok");
     EXPECT_EQ(registration("regist_gpiin_voltage", "1"), "ok");
     EXPECT_EQ(registration("unregist_gpiin_voltage", "1"), "ok");
-    ASSERT_TRUE(
-        editor.waitFor([&] { return eventCount(event) >= 3; }, 5 * pollingMs + kAnswerWithin))
+    // The measure of a period: an input registered once, read in the same
+    // ticks from the next one on.
+    sim.state().gpiVoltages[3] = QStringLiteral("0.5");
+    EXPECT_EQ(registration("regist_gpiin_voltage", "3"), "ok");
+    const QString measure = voltageEvent(QStringLiteral("3"), QStringLiteral("0.5"));
+    ASSERT_TRUE(editor.waitFor([&] { return eventCount(event) >= 3 && eventCount(measure) >= 2; },
+        5 * pollingMs + kAnswerWithin))
         << stderrText();
     // One read per period whatever the count of registrations, and never more.
-    EXPECT_LE(eventCount(event), since.elapsed() / pollingMs + 1);
+    EXPECT_LE(reads(), reads(3) + 1);
     EXPECT_EQ(reads(), eventCount(event));
 
     EXPECT_EQ(registration("unregist_gpiin_voltage", "1"), "ok");
@@ -317,15 +323,33 @@ TEST_F(GpiFromEditor, keysAsTheEditorWroteThemAndOnlyWhileOnline)
 
     takeOffline();
     ASSERT_FALSE(HasFatalFailure());
-    const int readsOffline = reads();
     const int eventsOffline = int(events().size());
+    const int offlineAt = int(sim.log().entries().size());
+    // The device holds its log-on reply for more than a period: the link is
+    // up, the process not yet online, and a read that ignored the status
+    // would reach the device before that reply.
+    devsim::Fault slowLogOn;
+    slowLogOn.kind = devsim::Fault::Delay;
+    slowLogOn.nth = 1;
+    slowLogOn.delayMs = pollingMs * 3 / 2;
+    sim.faults().set(0, 1, slowLogOn);
     takeOnline();
     ASSERT_FALSE(HasFatalFailure());
     // Between the two status events the editor heard no voltage, and the
-    // device was asked for none beyond the tick that may have been on its way.
+    // device was asked for none while it held the log-on.
     const int eventsOnline = int(events().size());
     EXPECT_EQ(eventCount(one, eventsOffline) + eventCount(zeroOne, eventsOffline), 0);
-    EXPECT_LE(reads(), readsOffline + 2) << "reads while offline";
+    using devsim::LogEntry;
+    const QList<LogEntry> entries = sim.log().entries().mid(offlineAt);
+    const auto logOnEntry = [](LogEntry::Kind kind) {
+        return [kind](const LogEntry &e) { return e.kind == kind && e.is(0, 1); };
+    };
+    const auto logOn
+        = std::find_if(entries.cbegin(), entries.cend(), logOnEntry(LogEntry::MessageIn));
+    const auto logOnReply = std::find_if(logOn, entries.cend(), logOnEntry(LogEntry::MessageOut));
+    ASSERT_NE(logOnReply, entries.cend());
+    const auto received = [](const LogEntry &e) { return e.kind == LogEntry::MessageIn; };
+    EXPECT_EQ(std::count_if(logOn, logOnReply, received), 1) << "reads while offline";
     ASSERT_TRUE(editor.waitFor(
         [&] { return eventCount(one, eventsOnline) >= 1; }, 2 * pollingMs + kAnswerWithin));
     closeAndWait();

@@ -7,6 +7,7 @@
 #include "marshaller.h"
 #include "recordingReceiver.h"
 #include "requestCodes.h"
+#include "testWaits.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,7 +28,7 @@ namespace e2e {
 inline const QString editorDir = QStringLiteral(QAD_EDITOR_DIR);
 inline const QString devUID = QStringLiteral("A");
 inline const QString currentPstPath = QStringLiteral(R"(CURRENT:\0000\CURRENT.PST)");
-constexpr int waitMs = 10000;
+const int waitMs = scaledMs(10000);
 
 // A venue configuration as the editor sends it, with one device entry.
 inline QByteArray venueDocument(const QString &deviceID, const QString &label)
@@ -79,7 +80,7 @@ inline Timing shortTiming(int replyWatchTicks = 10, int fileReplyWatchTicks = 10
 {
     Timing timing;
     timing.comManagerTickMs = 2;
-    timing.sessionTickMs = 100;
+    timing.sessionTickMs = scaledMs(100);
     timing.replyWatchTicks = replyWatchTicks;
     timing.fileReplyWatchTicks = fileReplyWatchTicks;
     timing.connectWaitMs = 5000;

@@ -7,6 +7,7 @@
 #include "codec/frame.h"
 #include "codec/keyValueText.h"
 #include "editorSimulator.h"
+#include "testWaits.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -15,10 +16,10 @@
 
 #include <string>
 
-inline constexpr int kStartWithin = 20000;
-inline constexpr int kAnswerWithin = 10000;
+inline const int kStartWithin = scaledMs(20000);
+inline const int kAnswerWithin = scaledMs(10000);
 // The client tries to connect for 5 s before it gives up.
-inline constexpr int kEndWithin = 20000;
+inline const int kEndWithin = scaledMs(20000);
 
 inline const QString kErrorLine
     = QStringLiteral("!!![ERROR] >> reserved error integrator command : ");

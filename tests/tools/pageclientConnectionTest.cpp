@@ -18,7 +18,6 @@ using namespace pageclient;
 namespace {
 
 constexpr int kWait = 10000;
-constexpr int kSilence = 200;
 
 class PageConnectionTest : public ::testing::Test
 {
@@ -81,8 +80,10 @@ TEST_F(PageConnectionTest, OpensOnTheExactHandshakeAndReadsTheFramesAfterIt)
 
     m_peer->write(frameBytes("\u00e4").mid(2) + frameBytes("b"));
     ASSERT_TRUE(m_client.waitForFrames(3));
-    EXPECT_EQ(m_client.frames(), (QStringList{"a", "\u00e4", "b"}));
-    EXPECT_TRUE(m_client.expectNoFrameWithin(kSilence));
+    // A frame behind them: the split one was read once, nothing came between.
+    m_peer->write(frameBytes("c"));
+    ASSERT_TRUE(m_client.waitForFrames(4));
+    EXPECT_EQ(m_client.frames(), (QStringList{"a", "\u00e4", "b", "c"}));
     EXPECT_EQ(m_client.strayBytes(), 0);
 }
 
@@ -103,7 +104,8 @@ TEST_F(PageConnectionTest, WaitsForTheWholeReplyOrTheClose)
     ASSERT_TRUE(m_client.send(httpRequestBytes("GET", "/", m_client.port())));
     ASSERT_TRUE(waitForRead(1));
     m_peer->write("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nab");
-    EXPECT_FALSE(m_client.waitForReply(kSilence));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_client.received().endsWith("ab"); }, kWait));
+    EXPECT_FALSE(m_client.reply().complete);
     m_peer->write("cd");
     ASSERT_TRUE(m_client.waitForReply());
     EXPECT_EQ(m_client.reply().body, "abcd");
@@ -113,8 +115,7 @@ TEST_F(PageConnectionTest, WaitsForTheWholeReplyOrTheClose)
     m_peer->disconnectFromHost();
     ASSERT_TRUE(m_client.waitClosed());
     EXPECT_TRUE(m_client.received().endsWith("abcdx"));
-    EXPECT_TRUE(m_client.expectNoBytesWithin(kSilence));
-    EXPECT_FALSE(m_client.send("more", kSilence));
+    EXPECT_FALSE(m_client.send("more"));
 }
 
 } // namespace

@@ -71,12 +71,6 @@ bool pageConnection::waitForReply(int ms)
     return waitFor([this] { return m_closed || reply().complete; }, ms);
 }
 
-bool pageConnection::expectNoBytesWithin(int ms)
-{
-    const qsizetype before = m_received.size();
-    return !waitFor([this, before] { return m_received.size() > before; }, ms);
-}
-
 bool pageConnection::waitClosed(int ms)
 {
     return waitFor([this] { return m_closed; }, ms);
@@ -110,12 +104,6 @@ bool pageConnection::sendFrame(const QString &message, int ms)
 bool pageConnection::waitForFrames(int count, int ms)
 {
     return waitFor([this, count] { return m_frames.size() >= count; }, ms);
-}
-
-bool pageConnection::expectNoFrameWithin(int ms)
-{
-    const qsizetype before = m_frames.size();
-    return !waitFor([this, before] { return m_frames.size() > before; }, ms);
 }
 
 bool pageConnection::quietBefore(const QString &marker, const QString &answerMark, int ms)

@@ -50,8 +50,6 @@ public:
     httpReply reply() const { return httpReply::parse(m_received, m_closed); }
     // Until the reply is complete (Content-Length honoured) or the server closed.
     bool waitForReply(int ms = kDefaultWaitMs);
-    // True when not one byte arrived within the time (the connection may close).
-    bool expectNoBytesWithin(int ms);
 
     bool isClosed() const { return m_closed; }
     bool waitClosed(int ms = kDefaultWaitMs);
@@ -72,8 +70,6 @@ public:
     // Decoded messages received after the handshake, in order.
     QStringList frames() const { return m_frames; }
     bool waitForFrames(int count, int ms = kDefaultWaitMs);
-    // True when no new frame arrived within the time.
-    bool expectNoFrameWithin(int ms);
     // Sends `marker` and waits for its answer, the first frame containing
     // `answerMark`: true when nothing arrived before it, so whatever the
     // server had to send ahead of the marker stayed unsent. The answer is
