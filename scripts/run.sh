@@ -63,6 +63,8 @@ view_port_request="command=set_native,id=EDITOR,value=<command=get_view_port>"
 # The editor takes its later commands from the pipe, so the pages can work
 # while the process runs.
 mkfifo "$run/editor.in"
+# Made before tee opens it: the loop below may look in it first.
+: > "$run/editorsim.out"
 ( "$bin/editorsim" --work "$work" --stdin "$network" "$view_port_request" \
     < "$run/editor.in" | tee "$run/editorsim.out"
   exit "${PIPESTATUS[0]}" ) &
