@@ -11,8 +11,8 @@
 
 // Decides which long operation serves a request, and whether it runs bare
 // (on whatever connection exists) or inside the connection frame. One row per
-// (kind, name); a row whose operation is not built yet has no maker, so its
-// request goes to the device link as it is. Tests may set a row's operation.
+// (kind, name); a row without a maker sends its request to the device link
+// as it is. Tests may set a row's operation.
 class comSequencerFactory
 {
 public:

@@ -18,9 +18,9 @@ class deviceInterface;
 // it, its request type, the device message its exchange sends and the
 // exchange class that carries it out. Incoming:
 // a device message's (category, command), its received id and, for a
-// notification, the handler class. A command or notification whose class is
-// not built yet stays in its table without one: the front end refuses the
-// command, the worker drops the message.
+// notification, the handler class. A command or notification listed without
+// a class is known but not served: the front end refuses the command, the
+// worker drops the message.
 namespace deviceCatalogue {
 
 using exchangeMaker
@@ -33,7 +33,7 @@ struct outgoing
     const char *name; // null: a request type no command produces
     requestType type;
     deviceMessage message;
-    exchangeMaker make; // null: not built yet
+    exchangeMaker make; // null: refused
 };
 
 struct incoming

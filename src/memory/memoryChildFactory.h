@@ -7,7 +7,7 @@ class vCptMems;
 // The device root's children as this build has them: the memory collection
 // on the engine, the MP3 player library on the virtual component memory and
 // the scene table over both. The other kinds are the model's own (the GPI
-// inputs and outputs and the scheduler) or, where this build has none yet,
+// inputs and outputs and the scheduler) or, for a kind it does not make,
 // its refusing nodes.
 class memoryChildFactory : public deviceChildFactory
 {

@@ -108,8 +108,8 @@ public:
     virtual deviceMemories *createMemories(const deviceChildContext &context) const = 0;
 
     // Every other kind: here the GPI inputs and outputs and the scheduler,
-    // which need only the descriptor and the player library. A kind that this
-    // build does not have yet is a node that refuses every command and saves
-    // nothing; null fails the root.
+    // which need only the descriptor and the player library. A kind a factory
+    // does not make is a node that refuses every command and saves nothing;
+    // null fails the root.
     virtual basedItem *createChild(deviceChild which, const deviceChildContext &context) const;
 };
