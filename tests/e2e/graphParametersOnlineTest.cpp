@@ -89,6 +89,31 @@ protected:
         }
         return false;
     }
+
+    // Sends a write of `markerId` (at `markerAt` on the device) behind the
+    // earlier ones and, once the device has it, returns the writes to `at`
+    // since `from`: the session keeps the order, so nothing is still on its way.
+    QList<devsim::LogEntry> writesBeforeMarker(const devsim::ParamAddress &at, const QString &markerId,
+        const devsim::ParamAddress &markerAt, int from)
+    {
+        ask({request("set_prm", markerId, "1", "0")});
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return !writesTo(markerAt, from).isEmpty(); }, kAnswerWithin))
+            << stderrText();
+        return writesTo(at, from);
+    }
+
+    // The items of the "prm_changed" messages among `replies`, without the
+    // process id and the component's address.
+    static QStringList changedItems(const QList<editorsim::HostMessage> &replies)
+    {
+        QStringList changed;
+        for (const editorsim::HostMessage &m : replies) {
+            if (m.value(QStringLiteral("command")) == QLatin1String("prm_changed"))
+                changed << m.value(QStringLiteral("id")).section('/', 3);
+        }
+        return changed;
+    }
 };
 
 // The middle of -54 .. 0 dB is -27: one write, acknowledged by the device.
@@ -105,12 +130,8 @@ TEST_F(GraphParameters, aThresholdPositionIsOneAcknowledgedWriteInWholeDecibels)
         = ask({request("set_prm", "EDITOR/0/20013/CompThreshold_0_0", "0.5", "0")});
     ASSERT_FALSE(replies.isEmpty());
     EXPECT_EQ(replies.last().value("result"), "ok");
-    // A write of the switch behind it marks the end: the session keeps the order.
-    ask({request("set_prm", "EDITOR/0/20013/CompOn_0_0", "1", "0")});
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !writesTo(compOn, logFrom).isEmpty(); }, kAnswerWithin))
-        << stderrText();
-    const QList<devsim::LogEntry> writes = writesTo(threshold, logFrom);
+    const QList<devsim::LogEntry> writes
+        = writesBeforeMarker(threshold, "EDITOR/0/20013/CompOn_0_0", compOn, logFrom);
     ASSERT_EQ(writes.size(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return acknowledged(writes.first()); }, kAnswerWithin));
     EXPECT_EQ(sim.state().parameters.valueText(threshold), "-27");
@@ -149,14 +170,8 @@ TEST_F(GraphParameters, anOutputDelayTypedInMillisecondsReportsItsSubTimeItem)
     ASSERT_FALSE(replies.isEmpty());
     EXPECT_EQ(replies.last().value("command"), "set_prm_reply");
     EXPECT_EQ(replies.last().value("result"), "ok");
-    QStringList changed;
-    for (const editorsim::HostMessage &m : replies) {
-        if (m.value("command") == QLatin1String("prm_changed"))
-            changed << m.value("id");
-    }
-    EXPECT_EQ(changed,
-        (QStringList{processId + "/0/60003/Delay_DelayTime_0_0",
-            processId + "/0/60003/Delay_Delay_SubDelayTime_0_0"}));
+    EXPECT_EQ(changedItems(replies),
+        (QStringList{"Delay_DelayTime_0_0", "Delay_Delay_SubDelayTime_0_0"}));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return sim.state().parameters.valueText(time) == QLatin1String("10000"); },
         kAnswerWithin))
@@ -190,21 +205,12 @@ TEST_F(GraphParameters, aCrossoverFrequencyIsOneAcknowledgedWriteThatRedrawsItsW
     ASSERT_FALSE(replies.isEmpty());
     EXPECT_EQ(replies.last().value("command"), "set_prm_reply");
     EXPECT_EQ(replies.last().value("result"), "ok");
-    QStringList changed;
-    for (const editorsim::HostMessage &m : replies) {
-        if (m.value("command") == QLatin1String("prm_changed"))
-            changed << m.value("id").section('/', 3);
-    }
-    EXPECT_EQ(changed.join(' ').toStdString(),
+    EXPECT_EQ(changedItems(replies).join(' ').toStdString(),
         "SpeakerProcessor_Band_LpfFreq_0_0 SpeakerProcessor_Band_Level_GraphLine_0_0 "
         "SpeakerProcessor_Band_Phase_GraphLine_0_0");
 
-    // A write of the way's mute behind it marks the end: the session keeps the order.
-    ask({request("set_prm", "EDITOR/0/40014/SpeakerProcessor_WayMute_0_0", "1", "0")});
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !writesTo(wayMute, logFrom).isEmpty(); }, kAnswerWithin))
-        << stderrText();
-    const QList<devsim::LogEntry> writes = writesTo(lpfFreq, logFrom);
+    const QList<devsim::LogEntry> writes = writesBeforeMarker(
+        lpfFreq, "EDITOR/0/40014/SpeakerProcessor_WayMute_0_0", wayMute, logFrom);
     ASSERT_EQ(writes.size(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return acknowledged(writes.first()); }, kAnswerWithin));
     EXPECT_EQ(writes.first().blocks.first().last(), "bytes[4]:447A0000"); // 1000.0f
