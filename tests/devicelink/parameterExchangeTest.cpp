@@ -1,4 +1,5 @@
 #include "device/notifications.h"
+#include "messageLog.h"
 #include "simulatorTestSupport.h"
 
 #include <QTest>
@@ -114,14 +115,19 @@ TEST_F(ParameterExchangeTest, AFailedWriteCarriesTheDevicesCodeAndTheRequestedVa
         const char *what;
         devsim::Fault::Kind kind;
         quint32 devErrCode;
+        const char *logLine;
     };
     const Case cases[] = {
-        {"refused", devsim::Fault::NegativeResult, 0x80000001},
-        {"short reply", devsim::Fault::FewParams, code(devErrCode::tooFewParams)},
-        {"reply for another address", devsim::Fault::WrongAddress, 0},
+        {"refused", devsim::Fault::NegativeResult, 0x80000001,
+            "seq_setPrm::evaluate() write refused by the device: 0x80000001"},
+        {"short reply", devsim::Fault::FewParams, code(devErrCode::tooFewParams),
+            "prmExchange::onReceive() reply not usable: 0x80000402"},
+        {"reply for another address", devsim::Fault::WrongAddress, 0,
+            "seq_setPrm::evaluate() reply for another parameter"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        messageLog log;
         devsim::Fault fault;
         fault.kind = c.kind;
         fault.count = 3;
@@ -131,6 +137,8 @@ TEST_F(ParameterExchangeTest, AFailedWriteCarriesTheDevicesCodeAndTheRequestedVa
         expectFailure(report, c.devErrCode);
         EXPECT_EQ(report.value("val"), 11); // what was asked, never an echo
         EXPECT_EQ(report.value("comMngSeq_Key"), "{write}");
+        EXPECT_TRUE(log.contains(QString::fromLatin1(c.logLine)))
+            << log.lines().join('\n').toStdString();
     }
 }
 

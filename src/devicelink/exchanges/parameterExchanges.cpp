@@ -2,6 +2,7 @@
 
 #include "exchanges/prmValue.h"
 #include "exchanges/requestBlock.h"
+#include "logging.h"
 #include "mapGetters.h"
 #include "session/cmndContainer.h"
 #include "session/deviceInterface.h"
@@ -47,8 +48,12 @@ bool prmExchange::onReceive(int, receivedId id, rcvMessageContainer *message)
     if (m_state != 1 || id != receivedId::prm || !message)
         return m_state != 0;
     quint32 error = 0;
-    if (!checkParams(message, kReplyParams, &error, true))
+    if (!checkParams(message, kReplyParams, &error, true)) {
+        qCDebug(lcDeviceLink).noquote()
+            << QStringLiteral("prmExchange::onReceive() reply not usable: 0x%1")
+                   .arg(error, 8, 16, QLatin1Char('0'));
         return finish(resultCode::failed, error);
+    }
     return evaluate(*message);
 }
 
@@ -77,12 +82,20 @@ int seq_setPrm::addressIndex() const
 
 bool seq_setPrm::evaluate(const rcvMessageContainer &reply)
 {
+    // The editor was answered when the model took the value, so a refusal
+    // here is only ever seen in the debug output.
     QVariantMap map;
-    if (!takeEcho(reply, map))
+    if (!takeEcho(reply, map)) {
+        qCDebug(lcDeviceLink).noquote() << "seq_setPrm::evaluate() reply for another parameter";
         return finish(resultCode::failed, 0);
+    }
     const qint32 result = replyResult(reply);
-    if (result < 0)
+    if (result < 0) {
+        qCDebug(lcDeviceLink).noquote()
+            << QStringLiteral("seq_setPrm::evaluate() write refused by the device: 0x%1")
+                   .arg(quint32(result), 8, 16, QLatin1Char('0'));
         return finish(resultCode::failed, quint32(result));
+    }
     return finishWith(name(), map);
 }
 
