@@ -44,27 +44,7 @@ protected:
     }
     QList<devsim::LogEntry> writesTo(int cpt, int element, int from)
     {
-        QList<devsim::LogEntry> found;
-        const QList<devsim::LogEntry> &entries = sim.log().entries();
-        for (int i = from; i < entries.size(); ++i) {
-            const devsim::LogEntry &entry = entries.at(i);
-            if (entry.kind == devsim::LogEntry::MessageIn && entry.is(1, 0)
-                && !entry.blocks.isEmpty() && entry.blocks.first().size() == 9
-                && entry.blocks.first().at(1) == QStringLiteral("u32:%1").arg(cpt)
-                && entry.blocks.first().at(2) == QStringLiteral("u16:%1").arg(element))
-                found << entry;
-        }
-        return found;
-    }
-
-    bool acknowledged(const devsim::LogEntry &message)
-    {
-        for (const devsim::LogEntry &entry : sim.log().entries()) {
-            if (entry.kind == devsim::LogEntry::MessageOut && entry.seq == message.seq
-                && entry.is(1, 0))
-                return true;
-        }
-        return false;
+        return parameterWrites(from, quint32(cpt), element);
     }
 
     // Sends the requests and waits for as many replies more.
@@ -98,16 +78,6 @@ protected:
             kAnswerWithin))
             << stderrText();
         return messages().mid(from);
-    }
-    // The items of the "prm_changed" notifications among the messages, by name.
-    static QStringList changedItems(const QList<editorsim::HostMessage> &answered)
-    {
-        QStringList names;
-        for (const editorsim::HostMessage &message : answered) {
-            if (message.value("command") == QLatin1String("prm_changed"))
-                names << message.value("id").section('/', 3);
-        }
-        return names;
     }
 };
 

@@ -65,54 +65,20 @@ protected:
     // The device's log entries of writes to one parameter from `from` on.
     QList<devsim::LogEntry> writesTo(const devsim::ParamAddress &at, int from)
     {
-        QList<devsim::LogEntry> found;
-        const QList<devsim::LogEntry> &entries = sim.log().entries();
-        for (int i = from; i < entries.size(); ++i) {
-            const devsim::LogEntry &entry = entries.at(i);
-            if (entry.kind == devsim::LogEntry::MessageIn && entry.is(1, 0)
-                && !entry.blocks.isEmpty() && entry.blocks.first().size() == 9
-                && entry.blocks.first().at(1) == QStringLiteral("u32:%1").arg(at.cpt)
-                && entry.blocks.first().at(2) == QStringLiteral("u16:%1").arg(at.elm)
-                && entry.blocks.first().at(3) == QStringLiteral("u16:%1").arg(at.xPos)
-                && entry.blocks.first().at(5) == QStringLiteral("u16:%1").arg(at.prmNo))
-                found << entry;
-        }
-        return found;
-    }
-
-    bool acknowledged(const devsim::LogEntry &message)
-    {
-        for (const devsim::LogEntry &entry : sim.log().entries()) {
-            if (entry.kind == devsim::LogEntry::MessageOut && entry.seq == message.seq
-                && entry.is(1, 0))
-                return true;
-        }
-        return false;
+        return parameterWrites(from, at.cpt, at.elm, at.xPos, at.prmNo);
     }
 
     // Sends a write of `markerId` (at `markerAt` on the device) behind the
     // earlier ones and, once the device has it, returns the writes to `at`
     // since `from`: the session keeps the order, so nothing is still on its way.
-    QList<devsim::LogEntry> writesBeforeMarker(const devsim::ParamAddress &at, const QString &markerId,
-        const devsim::ParamAddress &markerAt, int from)
+    QList<devsim::LogEntry> writesBeforeMarker(const devsim::ParamAddress &at,
+        const QString &markerId, const devsim::ParamAddress &markerAt, int from)
     {
         ask({request("set_prm", markerId, "1", "0")});
         EXPECT_TRUE(
             QTest::qWaitFor([&] { return !writesTo(markerAt, from).isEmpty(); }, kAnswerWithin))
             << stderrText();
         return writesTo(at, from);
-    }
-
-    // The items of the "prm_changed" messages among `replies`, without the
-    // process id and the component's address.
-    static QStringList changedItems(const QList<editorsim::HostMessage> &replies)
-    {
-        QStringList changed;
-        for (const editorsim::HostMessage &m : replies) {
-            if (m.value(QStringLiteral("command")) == QLatin1String("prm_changed"))
-                changed << m.value(QStringLiteral("id")).section('/', 3);
-        }
-        return changed;
     }
 };
 

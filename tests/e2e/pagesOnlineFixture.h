@@ -144,4 +144,50 @@ protected:
                 && (category < 0 || entry.is(category, command));
         return count;
     }
+
+    // The parameter writes the device received from log entry `from` on: of
+    // component `cpt` and element `elm` and, where given (not -1), of that
+    // x position and parameter number.
+    QList<devsim::LogEntry> parameterWrites(
+        int from, quint32 cpt, int elm, int xPos = -1, int prmNo = -1)
+    {
+        QList<devsim::LogEntry> found;
+        const QList<devsim::LogEntry> &entries = sim.log().entries();
+        for (int i = from; i < entries.size(); ++i) {
+            const devsim::LogEntry &entry = entries.at(i);
+            if (entry.kind != devsim::LogEntry::MessageIn || !entry.is(1, 0)
+                || entry.blocks.isEmpty() || entry.blocks.first().size() != 9)
+                continue;
+            const QStringList &block = entry.blocks.first();
+            if (block.at(1) == QStringLiteral("u32:%1").arg(cpt)
+                && block.at(2) == QStringLiteral("u16:%1").arg(elm)
+                && (xPos < 0 || block.at(3) == QStringLiteral("u16:%1").arg(xPos))
+                && (prmNo < 0 || block.at(5) == QStringLiteral("u16:%1").arg(prmNo)))
+                found << entry;
+        }
+        return found;
+    }
+
+    // Whether the device acknowledged a parameter write of its log.
+    bool acknowledged(const devsim::LogEntry &write)
+    {
+        for (const devsim::LogEntry &entry : sim.log().entries()) {
+            if (entry.kind == devsim::LogEntry::MessageOut && entry.seq == write.seq
+                && entry.is(1, 0))
+                return true;
+        }
+        return false;
+    }
+
+    // The items of the "prm_changed" messages among `messages`, without the
+    // process id and the component's address.
+    static QStringList changedItems(const QList<editorsim::HostMessage> &messages)
+    {
+        QStringList changed;
+        for (const editorsim::HostMessage &m : messages) {
+            if (m.value(QStringLiteral("command")) == QLatin1String("prm_changed"))
+                changed << m.value(QStringLiteral("id")).section('/', 3);
+        }
+        return changed;
+    }
 };
