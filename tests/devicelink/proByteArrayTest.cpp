@@ -102,6 +102,47 @@ TEST(ParameterDatas, CopyIsDeepAndBlockCarriesTheSum)
     EXPECT_EQ(block.toByteArray(), QByteArray::fromHex("000201058000000003616263B1"));
 }
 
+// A byte string held in the caller's array must read and write exactly as one
+// copied into the form, and a later setter must drop it.
+TEST(ParameterData, SharedBytesReadAndWriteAsCopiedBytes)
+{
+    const QByteArray cases[] = {QByteArray(), QByteArray("abc\0def", 7),
+        QByteArray(5000, char(protocol::kSlipEnd))};
+    for (const QByteArray &value : cases) {
+        SCOPED_TRACE(value.size());
+        ParameterData shared;
+        ParameterData copied;
+        ASSERT_TRUE(shared.setSharedBytes(value));
+        ASSERT_TRUE(copied.setBytes(value.constData(), int(value.size())));
+        ProByteArray sharedForm;
+        ProByteArray copiedForm;
+        ASSERT_TRUE(shared.appendRawTo(sharedForm));
+        ASSERT_TRUE(copied.appendRawTo(copiedForm));
+        EXPECT_EQ(sharedForm.toByteArray(), copiedForm.toByteArray());
+        EXPECT_EQ(shared.rawLength(), copied.rawLength());
+        EXPECT_EQ(shared.type(), copied.type());
+        EXPECT_EQ(shared.toU32(), copied.toU32());
+        EXPECT_EQ(shared.toString(), copied.toString());
+        ProByteArray sharedValue;
+        ProByteArray copiedValue;
+        ASSERT_TRUE(shared.toBytes(sharedValue));
+        ASSERT_TRUE(copied.toBytes(copiedValue));
+        EXPECT_EQ(sharedValue.toByteArray(), copiedValue.toByteArray());
+
+        ParameterData copy;
+        ASSERT_TRUE(shared.copyTo(copy));
+        ProByteArray copyForm;
+        ASSERT_TRUE(copy.appendRawTo(copyForm));
+        EXPECT_EQ(copyForm.toByteArray(), copiedForm.toByteArray());
+
+        ASSERT_TRUE(shared.setU8(9));
+        EXPECT_EQ(shared.rawLength(), 2);
+        ProByteArray replaced;
+        ASSERT_TRUE(shared.appendRawTo(replaced));
+        EXPECT_EQ(replaced.toByteArray(), QByteArray::fromHex("0109"));
+    }
+}
+
 namespace {
 
 // One stored parameter, then three announced but absent, as a short block

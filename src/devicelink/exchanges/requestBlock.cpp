@@ -35,6 +35,7 @@ requestBlock &requestBlock::u32(quint32 value)
 
 requestBlock &requestBlock::bytes(const QByteArray &value)
 {
-    return add(
-        [&value](ParameterData &p) { return p.setBytes(value.constData(), int(value.size())); });
+    // Shared, not copied: a file written to the device is held once until the
+    // message is built.
+    return add([&value](ParameterData &p) { return p.setSharedBytes(value); });
 }

@@ -5,6 +5,7 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -16,20 +17,38 @@ constexpr int kBytesHeaderLength = 5; // type byte and u32 length
 
 bool ParameterData::copyTo(ParameterData &other) const
 {
-    return other.setRaw(m_raw);
+    if (&other == this)
+        return true;
+    if (!other.setRaw(m_raw))
+        return false;
+    other.m_shared = m_shared;
+    return true;
 }
 
 bool ParameterData::setRaw(const ProByteArray &bytes)
 {
     if (&bytes == &m_raw)
         return true;
-    m_raw.truncate(0);
+    restart();
     return bytes.appendTo(m_raw);
 }
 
 void ParameterData::clear()
 {
     m_raw.clear();
+    m_shared.clear();
+}
+
+void ParameterData::restart()
+{
+    m_raw.truncate(0);
+    m_shared.clear();
+}
+
+bool ParameterData::appendRawTo(ProByteArray &target) const
+{
+    return target.append(m_raw.data(), m_raw.length())
+        && target.append(m_shared.constData(), int(m_shared.size()));
 }
 
 quint64 ParameterData::readBits(int width) const
@@ -89,6 +108,8 @@ double ParameterData::toDouble() const
 bool ParameterData::toBytes(ProByteArray &target) const
 {
     target.truncate(0);
+    if (!m_shared.isEmpty())
+        return target.appendByteArray(m_shared);
     if (m_raw.length() < kBytesHeaderLength)
         return true;
     return m_raw.copyRange(target, m_raw.length() - kBytesHeaderLength, kBytesHeaderLength);
@@ -96,6 +117,10 @@ bool ParameterData::toBytes(ProByteArray &target) const
 
 QString ParameterData::toString() const
 {
+    if (!m_shared.isEmpty()) {
+        const qsizetype end = m_shared.indexOf('\0');
+        return QString::fromUtf8(m_shared.constData(), end < 0 ? m_shared.size() : end);
+    }
     return m_raw.readString(kBytesHeaderLength);
 }
 
@@ -105,7 +130,7 @@ bool ParameterData::setFixed(quint8 type, quint64 bits, int width)
     form[0] = type;
     for (int i = width; i >= 1; --i, bits >>= 8)
         form[i] = quint8(bits);
-    m_raw.truncate(0);
+    restart();
     return m_raw.append(form, 1 + width);
 }
 
@@ -172,7 +197,7 @@ bool ParameterData::setString(const QString &text)
 bool ParameterData::setValue(quint8 type, const void *valueBytes)
 {
     const int width = fixedValueWidth(type);
-    m_raw.truncate(0);
+    restart();
     if (!m_raw.appendU8(type))
         return false;
     return width == 0 || m_raw.append(valueBytes, width);
@@ -180,10 +205,22 @@ bool ParameterData::setValue(quint8 type, const void *valueBytes)
 
 bool ParameterData::setTypedBytes(quint8 type, const void *bytes, int count)
 {
-    m_raw.truncate(0);
+    restart();
     if (count < 0 || !m_raw.reserve(kBytesHeaderLength + count))
         return false;
     return m_raw.appendU8(type) && m_raw.appendU32(quint32(count)) && m_raw.append(bytes, count);
+}
+
+bool ParameterData::setSharedBytes(const QByteArray &bytes)
+{
+    restart();
+    // The form's length must fit the int every reader of it counts in.
+    if (bytes.size() > std::numeric_limits<int>::max() - kBytesHeaderLength)
+        return false;
+    if (!m_raw.appendU8(TypeBytes) || !m_raw.appendU32(quint32(bytes.size())))
+        return false;
+    m_shared = bytes;
+    return true;
 }
 
 namespace {
@@ -275,7 +312,7 @@ bool ParameterDatas::appendBlockTo(ProByteArray &target) const
     if (size() > 0xFFFF || !target.appendU16(quint16(size())))
         return false;
     for (const ParameterData *element : *this) {
-        if (!target.append(element->rawData(), element->rawLength()))
+        if (!element->appendRawTo(target))
             return false;
     }
     return target.appendU8(byteSum(target.data() + start, target.length() - start));

@@ -2,6 +2,7 @@
 
 #include "protocol/proByteArray.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QVector>
 
@@ -11,6 +12,12 @@
 // big-endian. Every setter replaces the whole form. The getters read their own
 // width after the type byte whatever the type says, and give 0 when the form
 // is too short.
+//
+// A byte string set with setSharedBytes keeps its value in the caller's
+// implicitly shared array instead of copying it into the form: a firmware
+// image is then held once until it is written into the message. raw() holds
+// only the type and length of such a parameter; appendRawTo writes the whole
+// form whichever way it is held.
 class ParameterData
 {
 public:
@@ -24,8 +31,8 @@ public:
     void clear();
 
     quint8 type() const { return m_raw.readU8(0); }
-    int rawLength() const { return m_raw.length(); }
-    const quint8 *rawData() const { return m_raw.data(); }
+    int rawLength() const { return m_raw.length() + int(m_shared.size()); }
+    bool appendRawTo(ProByteArray &target) const;
 
     quint8 toU8() const;
     quint16 toU16() const;
@@ -56,12 +63,17 @@ public:
     // from valueBytes (already in wire order); an unknown type takes no value.
     bool setValue(quint8 type, const void *valueBytes);
     bool setTypedBytes(quint8 type, const void *bytes, int count);
+    bool setSharedBytes(const QByteArray &bytes);
 
 private:
     bool setFixed(quint8 type, quint64 bits, int width);
     quint64 readBits(int width) const;
+    // Empties the form for a setter.
+    void restart();
 
     ProByteArray m_raw;
+    // The value of a byte string set with setSharedBytes; empty otherwise.
+    QByteArray m_shared;
 };
 
 // The parameters of one block. Owns its elements and deletes them, last first.

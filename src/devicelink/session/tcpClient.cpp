@@ -49,7 +49,12 @@ bool TcpClient::send(const QByteArray &bytes)
 {
     if (m_socket->state() != QAbstractSocket::ConnectedState)
         return false;
-    return m_socket->write(bytes) == bytes.size();
+    if (m_socket->write(bytes) != bytes.size())
+        return false;
+    // Out now rather than on the next pass of the event loop: a long message
+    // goes one chunk per acknowledgement, so each pass would be a delay.
+    m_socket->flush();
+    return true;
 }
 
 void TcpClient::slotConnected()
