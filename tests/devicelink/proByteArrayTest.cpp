@@ -74,6 +74,32 @@ TEST(ProByteArray, SlipRoundTripsEveryByteValue)
     EXPECT_EQ(frame.toByteArray(), body);
 }
 
+// The frame's exact bytes wherever the special bytes sit: first, last,
+// adjacent, alone, or nowhere.
+TEST(ProByteArray, SlipFramesEscapeEachSpecialByteWhereItStands)
+{
+    const struct
+    {
+        const char *body;
+        const char *frame;
+    } cases[] = {
+        {"", "C0C0"},
+        {"0102", "C00102C0"},
+        {"C0", "C0DBDCC0"},
+        {"DB", "C0DBDDC0"},
+        {"C001", "C0DBDC01C0"},
+        {"01DB", "C001DBDDC0"},
+        {"C0DBDBC0", "C0DBDCDBDDDBDDDBDCC0"},
+        {"01C002DB03", "C001DBDC02DBDD03C0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.body);
+        ProByteArray frame = ProByteArray::fromByteArray(QByteArray::fromHex(c.body));
+        ASSERT_TRUE(frame.slipEncode());
+        EXPECT_EQ(frame.toByteArray().toHex().toUpper(), QByteArray(c.frame));
+    }
+}
+
 TEST(ProByteArray, MovedBufferLeavesTheSourceEmpty)
 {
     ProByteArray from = ProByteArray::fromByteArray("abc");

@@ -196,26 +196,36 @@ bool ProByteArray::slipEncode()
         specials += (m_bytes[i] == kSlipEnd) | (m_bytes[i] == kSlipEsc);
     if (!ensureFree(specials + 2))
         return false;
-    // Escape in place from the back, so the frame needs no second buffer; once
-    // no special byte is left in front, the rest is one block move.
+    // Escape in place from the back, so the frame needs no second buffer. The
+    // plain stretches between special bytes are found with memrchr and moved
+    // as blocks; each kind's search resumes below its last find, so the body
+    // is scanned once per kind.
     const int frameLength = int(m_length + specials + 2);
     quint8 *bytes = m_bytes;
-    qint64 from = m_length - 1;
-    qint64 to = frameLength - 2;
+    const auto lastBelow = [bytes](quint8 special, qint64 end) -> qint64 {
+        const void *found = end > 0 ? memrchr(bytes, special, size_t(end)) : nullptr;
+        return found ? static_cast<const quint8 *>(found) - bytes : -1;
+    };
+    qint64 from = m_length; // end of the bytes still to move
+    qint64 to = frameLength - 1; // end of the room still to fill
     bytes[frameLength - 1] = kSlipEnd;
-    while (to != from + 1) {
-        const quint8 byte = bytes[from--];
-        if (byte == kSlipEnd) {
-            bytes[to--] = kSlipEscEnd;
-            bytes[to--] = kSlipEsc;
-        } else if (byte == kSlipEsc) {
-            bytes[to--] = kSlipEscEsc;
-            bytes[to--] = kSlipEsc;
-        } else {
-            bytes[to--] = byte;
-        }
+    qint64 lastEnd = lastBelow(kSlipEnd, from);
+    qint64 lastEsc = lastBelow(kSlipEsc, from);
+    while (lastEnd >= 0 || lastEsc >= 0) {
+        const qint64 at = qMax(lastEnd, lastEsc);
+        const qint64 plain = from - at - 1;
+        to -= plain;
+        std::memmove(bytes + to, bytes + at + 1, size_t(plain));
+        const bool end = at == lastEnd;
+        bytes[--to] = end ? kSlipEscEnd : kSlipEscEsc;
+        bytes[--to] = kSlipEsc;
+        from = at;
+        if (end)
+            lastEnd = lastBelow(kSlipEnd, at);
+        else
+            lastEsc = lastBelow(kSlipEsc, at);
     }
-    std::memmove(bytes + 1, bytes, size_t(from + 1));
+    std::memmove(bytes + 1, bytes, size_t(from));
     bytes[0] = kSlipEnd;
     m_length = frameLength;
     return true;

@@ -19,7 +19,7 @@ QByteArray encodeBlock(const ParamList &params)
     QByteArray block;
     appendU16(block, quint16(params.size()));
     for (const Param &param : params)
-        block.append(param.raw());
+        param.appendRawTo(block);
     block.append(char(byteSum(block)));
     return block;
 }

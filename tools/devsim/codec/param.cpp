@@ -18,8 +18,19 @@ QByteArray typed(quint8 type, quint64 value, int width)
 }
 
 constexpr int kDescribedBytes = 48;
+constexpr int kBytesHeadSize = 5; // type byte and u32 length
 
 } // namespace
+
+Param::Param(const QByteArray &raw)
+{
+    if (raw.size() >= kBytesHeadSize && quint8(raw[0]) == TypeBytes) {
+        m_raw = raw.left(kBytesHeadSize);
+        m_payload = raw.mid(kBytesHeadSize);
+    } else {
+        m_raw = raw;
+    }
+}
 
 Param Param::none()
 {
@@ -66,10 +77,9 @@ Param Param::f64(double value)
 
 Param Param::bytes(const QByteArray &value)
 {
-    QByteArray raw(1, char(TypeBytes));
-    appendU32(raw, quint32(value.size()));
-    raw.append(value);
-    return Param(raw);
+    QByteArray head(1, char(TypeBytes));
+    appendU32(head, quint32(value.size()));
+    return Param(head, value);
 }
 
 Param Param::text(const QString &value)
@@ -116,18 +126,22 @@ bool Param::parse(const QByteArray &bytes, int &pos, int end, Param &out)
     }
     if (qint64(pos) + 1 + size > end)
         return false;
-    out = Param(bytes.mid(pos, int(1 + size)));
+    out = type == TypeBytes
+        ? Param(bytes.mid(pos, kBytesHeadSize), bytes.mid(pos + kBytesHeadSize, int(size - 4)))
+        : Param(bytes.mid(pos, int(1 + size)));
     pos += int(1 + size);
     return true;
 }
 
 quint64 Param::readBigEndian(int width) const
 {
-    if (m_raw.size() < 1 + width)
+    if (m_raw.size() + m_payload.size() < 1 + width)
         return 0;
     quint64 value = 0;
-    for (int i = 0; i < width; ++i)
-        value = (value << 8) | quint8(m_raw[1 + i]);
+    for (int i = 1; i <= width; ++i) {
+        const char byte = i < m_raw.size() ? m_raw[i] : m_payload[i - m_raw.size()];
+        value = (value << 8) | quint8(byte);
+    }
     return value;
 }
 
@@ -162,7 +176,9 @@ double Param::toDouble() const
 
 QByteArray Param::payload() const
 {
-    return m_raw.size() < 5 ? QByteArray() : m_raw.mid(5);
+    if (type() == TypeBytes)
+        return m_payload;
+    return m_raw.size() < kBytesHeadSize ? QByteArray() : m_raw.mid(kBytesHeadSize);
 }
 
 QString Param::toText() const
@@ -218,10 +234,9 @@ QString Param::describe() const
     case TypeBytes:
         // Only the described head is copied: a payload may be a whole image.
         return QStringLiteral("bytes[%1]:%2")
-            .arg(qMax(m_raw.size() - 5, qsizetype(0)))
+            .arg(m_payload.size())
             .arg(QString::fromLatin1(
-                hexText(m_raw.size() < 5 ? QByteArray() : m_raw.mid(5, kDescribedBytes + 1),
-                    kDescribedBytes)));
+                hexText(m_payload.left(kDescribedBytes + 1), kDescribedBytes)));
     default:
         return QStringLiteral("type%1").arg(type(), 2, 16, QLatin1Char('0'));
     }

@@ -5,7 +5,9 @@
 #include <QString>
 
 // One typed parameter in its raw wire form: the type byte, then the value
-// (for byte strings a u32 length, then the bytes).
+// (for byte strings a u32 length, then the bytes). A byte string keeps its
+// bytes apart from the type and length, so reading them copies nothing: a
+// written firmware image is held once.
 namespace devsim {
 
 enum ParamType : quint8 {
@@ -48,7 +50,12 @@ public:
     // type has no value.
     static int valueSize(quint8 type);
 
-    const QByteArray &raw() const { return m_raw; }
+    QByteArray raw() const { return m_raw + m_payload; }
+    void appendRawTo(QByteArray &out) const
+    {
+        out.append(m_raw);
+        out.append(m_payload);
+    }
     quint8 type() const { return m_raw.isEmpty() ? 0 : quint8(m_raw[0]); }
 
     // Each reader takes its own width after the type byte, whatever the type
@@ -71,15 +78,23 @@ public:
     // "u16:5", "s32:-1", "bytes:0A0B", as the traffic log writes it.
     QString describe() const;
 
-    bool operator==(const Param &other) const { return m_raw == other.m_raw; }
+    bool operator==(const Param &other) const
+    {
+        return m_raw == other.m_raw && m_payload == other.m_payload;
+    }
 
 private:
-    explicit Param(const QByteArray &raw)
-        : m_raw(raw)
+    explicit Param(const QByteArray &raw);
+    Param(const QByteArray &head, const QByteArray &payload)
+        : m_raw(head)
+        , m_payload(payload)
     { }
     quint64 readBigEndian(int width) const;
 
+    // The whole form, or for a byte string its type and length only.
     QByteArray m_raw;
+    // A byte string's bytes; empty for every other type.
+    QByteArray m_payload;
 };
 
 using ParamList = QList<Param>;

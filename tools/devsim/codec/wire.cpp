@@ -6,10 +6,13 @@ quint8 byteSum(const QByteArray &bytes, int from, int to)
 {
     if (to < 0 || to > bytes.size())
         to = bytes.size();
-    quint8 sum = 0;
+    // A wide accumulator over the raw bytes lets the compiler vectorise: a
+    // firmware image is summed twice per message. Only the low byte counts.
+    const auto *data = reinterpret_cast<const quint8 *>(bytes.constData());
+    quint32 sum = 0;
     for (int i = qMax(from, 0); i < to; ++i)
-        sum = quint8(sum + quint8(bytes[i]));
-    return sum;
+        sum += data[i];
+    return quint8(sum);
 }
 
 void appendU16(QByteArray &out, quint16 value)

@@ -15,9 +15,13 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
+
+// Above the largest image the simulator is given.
+constexpr int kKeptBufferBytes = 64 * 1024 * 1024;
 
 int signalPipe[2] = {-1, -1};
 
@@ -104,6 +108,12 @@ private:
 
 int main(int argc, char **argv)
 {
+    // Every firmware update hands the simulator a whole image, decoded and
+    // stored in image-sized buffers: keeping freed buffers for the next one
+    // rather than returning them to the system spares a page fault per 4 KiB
+    // on each update.
+    mallopt(M_MMAP_THRESHOLD, kKeptBufferBytes);
+    mallopt(M_TRIM_THRESHOLD, 4 * kKeptBufferBytes);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("devsim"));
 
