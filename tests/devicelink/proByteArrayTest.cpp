@@ -100,6 +100,31 @@ TEST(ProByteArray, SlipFramesEscapeEachSpecialByteWhereItStands)
     }
 }
 
+// The sum is taken a word at a time: every length around the word and fold
+// sizes, and long runs of 0xFF that would overflow a lane folded too late,
+// must give the plain byte sum.
+TEST(Protocol, ByteSumIsTheLowByteOfThePlainSum)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 3000; ++i)
+        bytes += char(i * 37 + 11);
+    const QByteArray allSet(1 << 20, char(0xFF));
+    const auto plainSum = [](const QByteArray &data, int count) {
+        quint32 sum = 0;
+        for (int i = 0; i < count; ++i)
+            sum += quint8(data[i]);
+        return quint8(sum);
+    };
+    const auto *data = reinterpret_cast<const quint8 *>(bytes.constData());
+    for (int count = 0; count <= 2100; ++count)
+        ASSERT_EQ(protocol::byteSum(data, count), plainSum(bytes, count)) << count;
+    for (const int count : {1023, 1024, 1025, 1 << 20}) {
+        ASSERT_EQ(protocol::byteSum(reinterpret_cast<const quint8 *>(allSet.constData()), count),
+            plainSum(allSet, count))
+            << count;
+    }
+}
+
 TEST(ProByteArray, MovedBufferLeavesTheSourceEmpty)
 {
     ProByteArray from = ProByteArray::fromByteArray("abc");

@@ -189,11 +189,21 @@ QString ProByteArray::readString(int position) const
     return QString::fromUtf8(reinterpret_cast<const char *>(from), count);
 }
 
+qint64 ProByteArray::countOf(quint8 byte) const
+{
+    qint64 count = 0;
+    const quint8 *const end = m_bytes + m_length;
+    for (const quint8 *at = m_bytes; at < end; ++count, ++at) {
+        at = static_cast<const quint8 *>(std::memchr(at, byte, size_t(end - at)));
+        if (!at)
+            break;
+    }
+    return count;
+}
+
 bool ProByteArray::slipEncode()
 {
-    qint64 specials = 0;
-    for (int i = 0; i < m_length; ++i)
-        specials += (m_bytes[i] == kSlipEnd) | (m_bytes[i] == kSlipEsc);
+    const qint64 specials = countOf(kSlipEnd) + countOf(kSlipEsc);
     if (!ensureFree(specials + 2))
         return false;
     // Escape in place from the back, so the frame needs no second buffer. The

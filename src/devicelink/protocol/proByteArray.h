@@ -65,6 +65,7 @@ public:
 
 private:
     bool ensureFree(qint64 extra);
+    qint64 countOf(quint8 byte) const;
     quint8 *m_bytes = nullptr;
     int m_length = 0;
     int m_capacity = 0;

@@ -1,5 +1,7 @@
 #include "protocol/protocol.h"
 
+#include <cstring>
+
 namespace protocol {
 
 int fixedValueWidth(quint8 type)
@@ -24,9 +26,23 @@ int fixedValueWidth(quint8 type)
 
 quint8 byteSum(const quint8 *bytes, qsizetype count)
 {
-    // A wide accumulator lets the compiler vectorise; only the low byte counts.
-    quint32 sum = 0;
-    for (qsizetype i = 0; i < count; ++i)
+    // Only the low byte of the sum counts, and a firmware image is summed per
+    // chunk and whole: eight bytes at a time, the even and the odd bytes added
+    // into four 16-bit lanes, emptied before a lane can overflow.
+    constexpr quint64 evenBytes = 0x00FF00FF00FF00FFull;
+    constexpr int wordsPerFold = 128; // 128 * 2 * 255 < 65536
+    quint64 sum = 0;
+    qsizetype i = 0;
+    while (count - i >= 8) {
+        quint64 lanes = 0;
+        for (int word = 0; word < wordsPerFold && count - i >= 8; ++word, i += 8) {
+            quint64 bits;
+            std::memcpy(&bits, bytes + i, sizeof bits);
+            lanes += (bits & evenBytes) + ((bits >> 8) & evenBytes);
+        }
+        sum += (lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) + (lanes >> 48);
+    }
+    for (; i < count; ++i)
         sum += bytes[i];
     return quint8(sum);
 }

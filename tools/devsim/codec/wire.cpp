@@ -6,8 +6,9 @@ quint8 byteSum(const QByteArray &bytes, int from, int to)
 {
     if (to < 0 || to > bytes.size())
         to = bytes.size();
-    // A wide accumulator over the raw bytes lets the compiler vectorise: a
-    // firmware image is summed twice per message. Only the low byte counts.
+    // A wide accumulator over the raw bytes, built with vectorisation (see
+    // CMakeLists.txt): a firmware image is summed twice per message. Only the
+    // low byte counts.
     const auto *data = reinterpret_cast<const quint8 *>(bytes.constData());
     quint32 sum = 0;
     for (int i = qMax(from, 0); i < to; ++i)

@@ -10,6 +10,8 @@
 
 #include <utility>
 
+#include <sys/socket.h>
+
 namespace devsim {
 
 namespace {
@@ -436,8 +438,19 @@ void LinkSession::sendAck()
 
 void LinkSession::write(const QByteArray &bytes)
 {
-    if (isOpen()) {
-        m_socket->write(bytes);
+    if (!isOpen())
+        return;
+    // Straight to the socket while nothing waits in Qt's buffer: each chunk of
+    // a long message is acknowledged on its own, and the buffered way costs
+    // every acknowledgement a pass of the event loop. The rest goes Qt's way.
+    qint64 sent = 0;
+    if (m_socket->bytesToWrite() == 0) {
+        const ssize_t written = ::send(int(m_socket->socketDescriptor()), bytes.constData(),
+            size_t(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        sent = written > 0 ? written : 0;
+    }
+    if (sent < bytes.size()) {
+        m_socket->write(bytes.constData() + sent, bytes.size() - sent);
         m_socket->flush();
     }
 }
