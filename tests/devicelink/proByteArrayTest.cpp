@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -173,6 +174,9 @@ TEST(ParameterData, SharedBytesReadAndWriteAsCopiedBytes)
         EXPECT_EQ(shared.rawLength(), copied.rawLength());
         EXPECT_EQ(shared.type(), copied.type());
         EXPECT_EQ(shared.toU32(), copied.toU32());
+        const double sharedDouble = shared.toDouble();
+        const double copiedDouble = copied.toDouble();
+        EXPECT_EQ(std::memcmp(&sharedDouble, &copiedDouble, sizeof sharedDouble), 0);
         EXPECT_EQ(shared.toString(), copied.toString());
         ProByteArray sharedValue;
         ProByteArray copiedValue;

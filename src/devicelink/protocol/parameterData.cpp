@@ -53,25 +53,34 @@ bool ParameterData::appendRawTo(ProByteArray &target) const
 
 quint64 ParameterData::readBits(int width) const
 {
+    // The form may continue in the shared bytes.
     quint64 bits = 0;
-    for (int i = 1; i <= width; ++i)
-        bits = (bits << 8) | m_raw.readU8(i);
+    for (int i = 1; i <= width; ++i) {
+        const quint8 byte = i < m_raw.length() ? m_raw.readU8(i)
+                                               : quint8(m_shared.at(i - m_raw.length()));
+        bits = (bits << 8) | byte;
+    }
     return bits;
+}
+
+bool ParameterData::holdsValue(int width) const
+{
+    return rawLength() >= 1 + width;
 }
 
 quint8 ParameterData::toU8() const
 {
-    return m_raw.hasRange(1, 1) ? quint8(readBits(1)) : 0;
+    return holdsValue(1) ? quint8(readBits(1)) : 0;
 }
 
 quint16 ParameterData::toU16() const
 {
-    return m_raw.hasRange(1, 2) ? quint16(readBits(2)) : 0;
+    return holdsValue(2) ? quint16(readBits(2)) : 0;
 }
 
 quint32 ParameterData::toU32() const
 {
-    return m_raw.hasRange(1, 4) ? quint32(readBits(4)) : 0;
+    return holdsValue(4) ? quint32(readBits(4)) : 0;
 }
 
 qint32 ParameterData::toS8() const
@@ -99,7 +108,7 @@ float ParameterData::toFloat() const
 
 double ParameterData::toDouble() const
 {
-    const quint64 bits = m_raw.hasRange(1, 8) ? readBits(8) : 0;
+    const quint64 bits = holdsValue(8) ? readBits(8) : 0;
     double value;
     std::memcpy(&value, &bits, sizeof value);
     return value;

@@ -68,6 +68,8 @@ public:
 private:
     bool setFixed(quint8 type, quint64 bits, int width);
     quint64 readBits(int width) const;
+    // Whether the form holds `width` bytes after the type byte.
+    bool holdsValue(int width) const;
     // Empties the form for a setter.
     void restart();
 
