@@ -62,6 +62,21 @@ protected:
         return messages().mid(from);
     }
 
+    struct Seed
+    {
+        devsim::ParamAddress at;
+        int type;
+        const char *value;
+    };
+
+    // Gives the device these values, then brings the process online with it.
+    void seedThenGoOnline(std::initializer_list<Seed> seeds, quint16 linkPort)
+    {
+        for (const Seed &seed : seeds)
+            ASSERT_TRUE(sim.state().parameters.setValueText(seed.at, seed.type, seed.value));
+        goOnline(linkPort);
+    }
+
     // The device's log entries of writes to one parameter from `from` on.
     QList<devsim::LogEntry> writesTo(const devsim::ParamAddress &at, int from)
     {
@@ -87,9 +102,7 @@ TEST_F(GraphParameters, aThresholdPositionIsOneAcknowledgedWriteInWholeDecibels)
 {
     const devsim::ParamAddress threshold = address(compressor, 0, 0, 0);
     const devsim::ParamAddress compOn = address(compressor, 0, 0, 6);
-    ASSERT_TRUE(sim.state().parameters.setValueText(threshold, levelType, "-20"));
-    ASSERT_TRUE(sim.state().parameters.setValueText(compOn, onOffType, "0"));
-    goOnline(41587);
+    seedThenGoOnline({{threshold, levelType, "-20"}, {compOn, onOffType, "0"}}, 41587);
     ASSERT_FALSE(HasFatalFailure());
     const int logFrom = int(sim.log().entries().size());
     const QList<editorsim::HostMessage> replies
@@ -107,9 +120,7 @@ TEST_F(GraphParameters, aThresholdPositionIsOneAcknowledgedWriteInWholeDecibels)
 // Shape 0 of -6 .. +6 is the middle of the item's range.
 TEST_F(GraphParameters, aCrossoverShapeReadsAsASignedPosition)
 {
-    ASSERT_TRUE(
-        sim.state().parameters.setValueText(address(speakerProcessor, 2, 1, 7), shapeType, "0"));
-    goOnline(41588);
+    seedThenGoOnline({{address(speakerProcessor, 2, 1, 7), shapeType, "0"}}, 41588);
     ASSERT_FALSE(HasFatalFailure());
     const QList<editorsim::HostMessage> replies
         = ask({request("get_prm", "EDITOR/0/40014/SpeakerProcessor_Band_HpfShape_1_0")});
@@ -124,9 +135,8 @@ TEST_F(GraphParameters, aCrossoverShapeReadsAsASignedPosition)
 TEST_F(GraphParameters, anOutputDelayTypedInMillisecondsReportsItsSubTimeItem)
 {
     const devsim::ParamAddress time = address(outputDelay, 0, 0, 1);
-    ASSERT_TRUE(sim.state().parameters.setValueText(time, microsecondsType, "0"));
-    ASSERT_TRUE(sim.state().parameters.setValueText(address(outputDelay, 0, 0, 2), onOffType, "1"));
-    goOnline(41589);
+    seedThenGoOnline(
+        {{time, microsecondsType, "0"}, {address(outputDelay, 0, 0, 2), onOffType, "1"}}, 41589);
     ASSERT_FALSE(HasFatalFailure());
     QList<editorsim::HostMessage> replies = ask({request("regist_prm", "EDITOR/0/60003")});
     ASSERT_FALSE(replies.isEmpty());
@@ -157,9 +167,7 @@ TEST_F(GraphParameters, aCrossoverFrequencyIsOneAcknowledgedWriteThatRedrawsItsW
 {
     const devsim::ParamAddress lpfFreq = address(speakerProcessor, 2, 0, 2);
     const devsim::ParamAddress wayMute = address(speakerProcessor, 6, 0, 1);
-    ASSERT_TRUE(sim.state().parameters.setValueText(lpfFreq, frequencyType, "2000"));
-    ASSERT_TRUE(sim.state().parameters.setValueText(wayMute, onOffType, "0"));
-    goOnline(41591);
+    seedThenGoOnline({{lpfFreq, frequencyType, "2000"}, {wayMute, onOffType, "0"}}, 41591);
     ASSERT_FALSE(HasFatalFailure());
     QList<editorsim::HostMessage> replies = ask({request("regist_prm", "EDITOR/0/40014")});
     ASSERT_FALSE(replies.isEmpty());
