@@ -75,9 +75,9 @@ TEST(ProByteArray, SlipRoundTripsEveryByteValue)
     EXPECT_EQ(frame.toByteArray(), body);
 }
 
-// The frame's exact bytes wherever the special bytes sit: first, last,
+// The frame's exact bytes wherever the bytes to escape sit: first, last,
 // adjacent, alone, or nowhere.
-TEST(ProByteArray, SlipFramesEscapeEachSpecialByteWhereItStands)
+TEST(ProByteArray, SlipFramesEscapeEachEndAndEscapeByteWhereItStands)
 {
     const struct
     {

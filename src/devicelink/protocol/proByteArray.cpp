@@ -203,17 +203,17 @@ qint64 ProByteArray::countOf(quint8 byte) const
 
 bool ProByteArray::slipEncode()
 {
-    const qint64 specials = countOf(kSlipEnd) + countOf(kSlipEsc);
-    if (!ensureFree(specials + 2))
+    const qint64 escaped = countOf(kSlipEnd) + countOf(kSlipEsc);
+    if (!ensureFree(escaped + 2))
         return false;
     // Escape in place from the back, so the frame needs no second buffer. The
-    // plain stretches between special bytes are found with memrchr and moved
+    // plain stretches between the bytes to escape are found with memrchr and moved
     // as blocks; each kind's search resumes below its last find, so the body
     // is scanned once per kind.
-    const int frameLength = int(m_length + specials + 2);
+    const int frameLength = int(m_length + escaped + 2);
     quint8 *bytes = m_bytes;
-    const auto lastBelow = [bytes](quint8 special, qint64 end) -> qint64 {
-        const void *found = end > 0 ? memrchr(bytes, special, size_t(end)) : nullptr;
+    const auto lastBelow = [bytes](quint8 wanted, qint64 end) -> qint64 {
+        const void *found = end > 0 ? memrchr(bytes, wanted, size_t(end)) : nullptr;
         return found ? static_cast<const quint8 *>(found) - bytes : -1;
     };
     qint64 from = m_length; // end of the bytes still to move
