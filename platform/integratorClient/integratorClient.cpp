@@ -3,6 +3,7 @@
 #include "hostLinkPath.h"
 #include "keyValueText.h"
 #include "logging.h"
+#include "socketWrite.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -148,13 +149,16 @@ bool integratorClient::writeFrame(hostLinkChannel channel, const QByteArray &pay
         return false;
     }
     const QByteArray frame = encodeHostLinkFrame(channel, payload);
-    if (socket->write(frame) != frame.size()) {
+    // Meter documents leave several times a second: straight to the socket
+    // they cost no pass of the event loop.
+    if (!writeThroughDescriptor(*socket, socket->socketDescriptor(), frame)) {
         qCDebug(lcHost).noquote() << QStringLiteral(
             "integratorClient::writeFrame() write failed: %1")
                                          .arg(socket->errorString());
         return false;
     }
-    socket->flush();
+    if (socket->bytesToWrite() > 0)
+        socket->flush();
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QNetworkProxy>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUdpSocket>
@@ -77,6 +78,37 @@ TEST(TcpClient, ConnectsOnceSendsAndReceives)
     EXPECT_EQ(received.at(0).at(0).toByteArray(), QByteArray("reply"));
 }
 
+// A send goes straight to the socket while nothing waits in Qt's buffer; what
+// the kernel does not take at once waits there, and a later send must queue
+// behind it rather than overtake it.
+TEST(TcpClient, SendsLargerThanTheKernelTakesArriveWholeAndInOrder)
+{
+    LoopbackServer server;
+    TcpClient client;
+    ASSERT_TRUE(client.connectTo(QHostAddress::LocalHost, server.server.serverPort()));
+    QTcpSocket *peer = server.accept();
+    ASSERT_NE(peer, nullptr);
+
+    QByteArray large(16 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = char(i * 7 / 5);
+    const QList<QByteArray> sends{"first", large, "after", large.left(70000), "marker"};
+    QByteArray expected;
+    for (const QByteArray &bytes : sends) {
+        ASSERT_TRUE(client.send(bytes));
+        expected += bytes;
+    }
+    // Both ends share this thread: what Qt buffered leaves as its loop turns.
+    QByteArray arrived;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            arrived += peer->readAll();
+            return arrived.size() >= expected.size();
+        },
+        30000));
+    EXPECT_TRUE(arrived == expected);
+}
+
 TEST(TcpClient, DisconnectWhenNotConnectedDoesNothing)
 {
     TcpClient client;
@@ -136,7 +168,7 @@ TEST(TcpClient, ConnectToAClosedPortFailsAndReportsTheError)
     EXPECT_GE(errors.count(), 1);
 }
 
-TEST(UdpReceiver, PendingDatagramsComeOutInOrderWithTheirSenders)
+TEST(UdpReceiver, PendingDatagramsComeOutWholeInOrderWithTheirSenders)
 {
     UdpReceiver receiver;
     ASSERT_TRUE(receiver.bind(QHostAddress::LocalHost, 0));
@@ -149,9 +181,15 @@ TEST(UdpReceiver, PendingDatagramsComeOutInOrderWithTheirSenders)
     second.setProxy(QNetworkProxy::NoProxy);
     ASSERT_TRUE(first.bind(QHostAddress::LocalHost, 0));
     ASSERT_TRUE(second.bind(QHostAddress::LocalHost, 0));
+    // The largest payload a loopback IPv4 datagram carries.
+    QByteArray largest(65507, Qt::Uninitialized);
+    for (qsizetype i = 0; i < largest.size(); ++i)
+        largest[i] = char(i % 251);
     first.writeDatagram("one", QHostAddress::LocalHost, receiver.localPort());
     second.writeDatagram("two", QHostAddress::LocalHost, receiver.localPort());
-    while (received.count() < 2)
+    ASSERT_EQ(first.writeDatagram(largest, QHostAddress::LocalHost, receiver.localPort()),
+        largest.size());
+    while (received.count() < 3)
         ASSERT_TRUE(received.wait(5000));
 
     EXPECT_EQ(received.at(0).at(1).toByteArray(), QByteArray("one"));
@@ -159,6 +197,7 @@ TEST(UdpReceiver, PendingDatagramsComeOutInOrderWithTheirSenders)
     EXPECT_EQ(received.at(1).at(1).toByteArray(), QByteArray("two"));
     EXPECT_EQ(received.at(1).at(2).toInt(), second.localPort());
     EXPECT_EQ(received.at(1).at(0).value<QHostAddress>(), QHostAddress(QHostAddress::LocalHost));
+    EXPECT_TRUE(received.at(2).at(1).toByteArray() == largest);
 }
 
 TEST(UdpReceiver, PortInUseIsNotShared)

@@ -135,21 +135,26 @@ bool MeterManager::stop()
 
 bool MeterManager::storeMeters(const QList<QVariantMap> &list)
 {
-    QMutexLocker locker(&m_valueMutex);
-    for (const QVariantMap &map : list) {
-        const QString key = meterKey(map);
-        auto stored = m_latestValues.find(key);
-        if (stored != m_latestValues.end())
-            *stored = map;
-        else if (m_latestValues.size() < kMaxStoredMeters)
-            m_latestValues.insert(key, map);
+    bool wake = false;
+    {
+        QMutexLocker locker(&m_valueMutex);
+        for (const QVariantMap &map : list) {
+            const QString key = meterKey(map);
+            auto stored = m_latestValues.find(key);
+            if (stored != m_latestValues.end())
+                *stored = map;
+            else if (m_latestValues.size() < kMaxStoredMeters)
+                m_latestValues.insert(key, map);
+        }
+        // Values arm a batch; a batch already asked for takes these too, with
+        // no wake of the main thread.
+        wake = m_running && !m_passAsked;
+        m_passAsked = m_passAsked || wake;
     }
-    // Values arm a batch; a batch already asked for takes these too, with no
-    // wake of the main thread.
-    if (m_running && !m_passAsked) {
-        m_passAsked = true;
+    // Woken with the lock released: the main thread's pass takes it first
+    // thing, and would otherwise sleep on it at once.
+    if (wake)
         m_notifyTimer.wake();
-    }
     return true;
 }
 

@@ -45,7 +45,7 @@ udpAnalyzer::~udpAnalyzer()
     // step in run() releases this lock, so taking it here orders everything
     // the worker did before the memory goes (an analyzer on the stack is
     // followed by whatever the caller puts there next).
-    QMutexLocker lock(&m_queueMutex);
+    std::unique_lock<std::mutex> lock(m_requestMutex);
 }
 
 bool udpAnalyzer::queueSocketRequest(cmndContainer *request)
@@ -140,18 +140,14 @@ void udpAnalyzer::run()
         m_pcAddress.clear();
         m_deviceAddress.clear();
     }
-    {
-        std::unique_lock<std::mutex> lock(m_requestMutex);
-        m_pendingRequest.reset();
-        m_openDone.notify_all();
-    }
-    clearQueue();
     qCDebug(lcDeviceLink).noquote() << ">> udpAnalyzer::run() close monitoring thread";
+    std::unique_lock<std::mutex> lock(m_requestMutex);
+    m_pendingRequest.reset();
+    m_openDone.notify_all();
 }
 
-// The pending socket request before the datagrams: an open then a close
-// queued before the pass took either have cancelled each other, so nothing
-// was bound and nothing is closed.
+// An open then a close queued before the pass took either have cancelled
+// each other, so nothing was bound and nothing is closed.
 void udpAnalyzer::monitoringTimer()
 {
     std::unique_ptr<cmndContainer> request;
@@ -172,7 +168,6 @@ void udpAnalyzer::monitoringTimer()
         m_openRunning = false;
         m_openDone.notify_all();
     }
-    processDatagrams();
 }
 
 void udpAnalyzer::openSocket(const cmndContainer &request)
@@ -218,58 +213,33 @@ void udpAnalyzer::closeSocket()
         m_pcAddress.clear();
         m_deviceAddress.clear();
     }
-    // A request queued since the pass took this close was answered true: it
-    // stays for the next pass.
-    clearQueue();
     // A partial frame or message of this binding must not spoil the next one.
     m_packetBuilder.clearAll();
     m_messageBuilder.clearAll();
 }
 
+// Read where it arrives: the receiver hands datagrams out in this thread,
+// from the event loop and never inside a pass, and the device streams meters
+// several times a second, each of which would otherwise cost a posted pass.
 void udpAnalyzer::slotUdpMessage(const QHostAddress &sender, const QByteArray &datagram, int)
-{
-    QMutexLocker lock(&m_addressMutex);
-    // Only the device's meters are taken: a sender that merely uses our own
-    // port number may be anyone on the network.
-    if (m_deviceAddress.isNull() || datagram.size() > kMaxDatagramLength
-        || !sender.isEqual(m_deviceAddress, QHostAddress::ConvertV4MappedToIPv4))
-        return;
-    {
-        QMutexLocker queueLock(&m_queueMutex);
-        if (m_datagrams.size() >= kMaxQueuedDatagrams)
-            m_datagrams.removeFirst();
-        m_datagrams.append(datagram);
-    }
-    m_tick.wake();
-}
-
-void udpAnalyzer::processDatagrams()
 {
     QString peer;
     {
         QMutexLocker lock(&m_addressMutex);
+        // Only the device's meters are taken: a sender that merely uses our
+        // own port number may be anyone on the network.
+        if (m_deviceAddress.isNull() || datagram.size() > kMaxDatagramLength
+            || !sender.isEqual(m_deviceAddress, QHostAddress::ConvertV4MappedToIPv4))
+            return;
         peer = m_deviceAddress.toString();
     }
-    QList<QByteArray> datagrams;
-    {
-        QMutexLocker lock(&m_queueMutex);
-        datagrams.swap(m_datagrams);
+    qCDebug(lcDeviceLinkWire).noquote() << "udp rx" << datagram.toHex(' ');
+    PacketList packets;
+    m_packetBuilder.deframe(peer, datagram, packets, nullptr);
+    CommandList blocks;
+    m_messageBuilder.build(packets, blocks, nullptr);
+    for (const std::unique_ptr<CommandData> &block : blocks) {
+        if (block->category == kMeterCategory && block->command == kMeterCommand)
+            m_meterDecoder->decode(block->parameters);
     }
-    for (const QByteArray &datagram : std::as_const(datagrams)) {
-        qCDebug(lcDeviceLinkWire).noquote() << "udp rx" << datagram.toHex(' ');
-        PacketList packets;
-        m_packetBuilder.deframe(peer, datagram, packets, nullptr);
-        CommandList blocks;
-        m_messageBuilder.build(packets, blocks, nullptr);
-        for (const std::unique_ptr<CommandData> &block : blocks) {
-            if (block->category == kMeterCategory && block->command == kMeterCommand)
-                m_meterDecoder->decode(block->parameters);
-        }
-    }
-}
-
-void udpAnalyzer::clearQueue()
-{
-    QMutexLocker lock(&m_queueMutex);
-    m_datagrams.clear();
 }

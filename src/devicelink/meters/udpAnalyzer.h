@@ -7,7 +7,6 @@
 
 #include <QByteArray>
 #include <QHostAddress>
-#include <QList>
 #include <QMutex>
 #include <QThread>
 
@@ -25,9 +24,10 @@ struct cmndContainer;
 // first free port from 49152 when the front end opens the device link, and
 // releases it when the link closes; keeps the datagrams of the device,
 // de-frames and reassembles them and hands each meter block to notify_meter,
-// whose "ntf_Meter" goes to the sink on this thread. A socket request or a
-// datagram starts one pass, which carries out the pending request before it
-// reads the datagrams; nothing runs while neither comes.
+// whose "ntf_Meter" goes to the sink on this thread. A socket request starts
+// one pass, which carries out the pending request before it reads what
+// datagrams wait; a datagram is read as it arrives; nothing runs while neither
+// comes.
 //
 // The object belongs to the thread that created it; the constructor starts
 // the worker thread and the destructor ends it. queueSocketRequest, getUdpPort
@@ -39,10 +39,8 @@ class udpAnalyzer : public QThread
 public:
     static constexpr quint16 kFirstPort = 0xC000;
     static constexpr quint16 kLastPort = 0xFFFF;
-    // A datagram never legitimately exceeds this; the queue keeps at most
-    // kMaxQueuedDatagrams, the oldest giving way.
+    // A datagram never legitimately exceeds this.
     static constexpr int kMaxDatagramLength = 64 * 1024;
-    static constexpr int kMaxQueuedDatagrams = 256;
 
     explicit udpAnalyzer(
         IModuleNotify *notify, const Timing &timing = Timing(), QObject *parent = nullptr);
@@ -59,8 +57,8 @@ public:
     // Successful binds since the start: a binding kept across a request shows
     // as an unchanged count even when a new one would get the same port.
     int bindCount() const;
-    // A pass is armed: a request or a datagram waits. Nothing runs while
-    // idle, bound or not; any thread.
+    // A pass is armed: a socket request waits. Nothing runs while idle,
+    // bound or not; any thread.
     bool isTicking() const { return m_tick.isActive(); }
 
 signals:
@@ -81,8 +79,6 @@ protected:
 private:
     void openSocket(const cmndContainer &request);
     void closeSocket();
-    void processDatagrams();
-    void clearQueue();
     bool opening() const;
 
     PacketBuilder m_packetBuilder;
@@ -101,9 +97,6 @@ private:
     std::unique_ptr<cmndContainer> m_pendingRequest;
     bool m_openRunning = false;
     std::condition_variable m_openDone;
-
-    QMutex m_queueMutex;
-    QList<QByteArray> m_datagrams;
 
     // Guards the two addresses, which queueSocketRequest reads; they are set
     // before the port search starts, so a request queued during the search

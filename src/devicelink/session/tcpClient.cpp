@@ -1,9 +1,9 @@
 #include "session/tcpClient.h"
 
+#include "socketWrite.h"
+
 #include <QNetworkProxy>
 #include <QTcpSocket>
-
-#include <sys/socket.h>
 
 TcpClient::TcpClient(const Timing &timing, QObject *parent)
     : QObject(parent)
@@ -51,19 +51,9 @@ bool TcpClient::send(const QByteArray &bytes)
 {
     if (m_socket->state() != QAbstractSocket::ConnectedState)
         return false;
-    // Straight to the socket while nothing waits in Qt's buffer: a long message
-    // goes one chunk per acknowledgement, and the buffered way costs every
-    // chunk a pass of the event loop and two wake-ups of it. What the kernel
-    // does not take at once, or a socket that failed, goes Qt's way, which
-    // keeps the order and reports the failure.
-    qint64 sent = 0;
-    if (m_socket->bytesToWrite() == 0) {
-        const ssize_t written = ::send(int(m_socket->socketDescriptor()), bytes.constData(),
-            size_t(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
-        sent = written > 0 ? written : 0;
-    }
-    const qint64 rest = bytes.size() - sent;
-    return rest == 0 || m_socket->write(bytes.constData() + sent, rest) == rest;
+    // A long message goes one chunk per acknowledgement: each chunk leaves at
+    // once rather than on the event loop's next pass.
+    return writeThroughDescriptor(*m_socket, m_socket->socketDescriptor(), bytes);
 }
 
 void TcpClient::slotConnected()

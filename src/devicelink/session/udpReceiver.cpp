@@ -1,6 +1,5 @@
 #include "session/udpReceiver.h"
 
-#include <QNetworkDatagram>
 #include <QNetworkProxy>
 #include <QUdpSocket>
 
@@ -40,12 +39,19 @@ quint16 UdpReceiver::localPort() const
     return m_socket->localPort();
 }
 
+// Each datagram is read into one buffer large enough for any: asking its
+// size first would cost a system call more for every meter datagram.
 void UdpReceiver::slotReadyRead()
 {
+    if (m_buffer.isEmpty())
+        m_buffer.resize(kLargestDatagram);
     while (m_socket->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = m_socket->receiveDatagram();
-        if (!datagram.isValid())
+        QHostAddress sender;
+        quint16 senderPort = 0;
+        const qint64 length
+            = m_socket->readDatagram(m_buffer.data(), m_buffer.size(), &sender, &senderPort);
+        if (length < 0)
             break;
-        emit signalRx(datagram.senderAddress(), datagram.data(), datagram.senderPort());
+        emit signalRx(sender, QByteArray(m_buffer.constData(), length), senderPort);
     }
 }

@@ -30,5 +30,9 @@ public slots:
     void slotReadyRead();
 
 private:
+    // The payload of an IPv4 or IPv6 datagram is at most 65,527 bytes.
+    static constexpr int kLargestDatagram = 65535;
+
     QUdpSocket *m_socket;
+    QByteArray m_buffer;
 };
