@@ -194,36 +194,43 @@ TEST(NotifyMeterTest, AMeterBlockGivesOneMapPerMeterAndBadBlocksNothing)
     {
         const char *what;
         QByteArray payload;
-        int reports;
+        bool decoded;
         QList<QVariantMap> meters;
     };
     const Case cases[] = {
-        {"two meters", QByteArray::fromHex("00020010002000300040"), 1,
+        {"two meters", QByteArray::fromHex("00020010002000300040"), true,
             {meterMap(1, 70000, 0, 16, 32), meterMap(1, 70000, 1, 48, 64)}},
-        {"no meters", QByteArray::fromHex("000000000000"), 1, {}},
-        {"three declared, two held", meterPayload({{1, 2}, {3, 4}}, 3), 0, {}},
-        {"under six bytes", QByteArray::fromHex("0001000200"), 0, {}},
-        {"empty", QByteArray(), 0, {}},
+        {"no meters", QByteArray::fromHex("000000000000"), true, {}},
+        {"three declared, two held", meterPayload({{1, 2}, {3, 4}}, 3), false, {}},
+        {"under six bytes", QByteArray::fromHex("0001000200"), false, {}},
+        {"empty", QByteArray(), false, {}},
     };
+    // Each block's meters go behind those of the blocks before it in the
+    // same datagram; a bad block adds nothing to them.
+    const QVariantMap earlier = meterMap(4, 9, 0, 1, 2);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         RecordingNotify sink;
         notify_meter decoder(&sink);
         requestBlock block;
         block.u16(1).u32(70000).bytes(c.payload);
-        EXPECT_EQ(decoder.decode(block.parameters()), c.reports == 1);
-        ASSERT_EQ(sink.meterCount(), c.reports);
-        if (c.reports) {
-            EXPECT_EQ(sink.meterAt(0).name, "ntf_Meter");
-            EXPECT_EQ(sink.meterAt(0).list, c.meters);
-        }
+        QList<QVariantMap> meters{earlier};
+        EXPECT_EQ(decoder.decode(block.parameters(), meters), c.decoded);
+        EXPECT_EQ(meters, QList<QVariantMap>{earlier} + c.meters);
+        EXPECT_EQ(sink.meterCount(), 0);
     }
     RecordingNotify sink;
     notify_meter decoder(&sink);
     requestBlock twoParams;
     twoParams.u16(1).u32(5);
-    EXPECT_FALSE(decoder.decode(twoParams.parameters()));
-    EXPECT_EQ(sink.meterCount(), 0);
+    QList<QVariantMap> meters;
+    EXPECT_FALSE(decoder.decode(twoParams.parameters(), meters));
+    EXPECT_TRUE(meters.isEmpty());
+
+    decoder.report({earlier});
+    ASSERT_EQ(sink.meterCount(), 1);
+    EXPECT_EQ(sink.meterAt(0).name, "ntf_Meter");
+    EXPECT_EQ(sink.meterAt(0).list, QList<QVariantMap>{earlier});
 }
 
 TEST_F(UdpAnalyzerTest, TheSocketBindsAtTheFirstFreePortFrom49152AndAnswersZeroWhenUnbound)
@@ -421,6 +428,27 @@ TEST_F(UdpAnalyzerTest, AMessageInTwoDatagramsIsReportedOnceWhenBothArrived)
     EXPECT_EQ(sink.meterAt(0).list,
         (QList<QVariantMap>{meterMap(2, 7, 0, 5, 6), meterMap(2, 7, 1, 7, 8)}));
     EXPECT_EQ(sink.meterAt(1).list, QList<QVariantMap>{meterMap(3, 8, 0, 9, 9)});
+}
+
+// The meters of one datagram form one batch: reported apart, the first
+// block's could leave in a batch of their own.
+TEST_F(UdpAnalyzerTest, TheMeterBlocksOfADatagramAreReportedTogetherInTheirOrder)
+{
+    startAnalyzer();
+    queue(socketRequest("cmd_OpenSocket"));
+    ASSERT_TRUE(waitPort(true));
+    const QByteArray message = commandMessage(11, 3, 0, 3,
+        meterBlock(2, 7, meterPayload({{5, 6}, {7, 8}}))
+            + meterBlock(2, 9, meterPayload({{1, 1}}, 2)) + meterBlock(3, 8, meterPayload({{9, 4}})),
+        0x8000);
+    sendFrom(QHostAddress(kDevice), 0, wireBytes(message, 11));
+    sendFrom(QHostAddress(kDevice), 0, meterDatagram(12, 5, 5, 3));
+    ASSERT_TRUE(sink.waitForMeters(2));
+    ASSERT_EQ(sink.meterCount(), 2);
+    EXPECT_EQ(sink.meterAt(0).list,
+        (QList<QVariantMap>{
+            meterMap(2, 7, 0, 5, 6), meterMap(2, 7, 1, 7, 8), meterMap(3, 8, 0, 9, 4)}));
+    EXPECT_EQ(sink.meterAt(1).list, QList<QVariantMap>{meterMap(5, 5, 0, 3, 3)});
 }
 
 TEST_F(UdpAnalyzerTest, ClosingStopsTheMetersAndAStoppedAnalyzerEndsCleanly)

@@ -16,7 +16,7 @@ notify_meter::notify_meter(IModuleNotify *notify)
     : m_notify(notify)
 { }
 
-bool notify_meter::decode(const ParameterDatas &params) const
+bool notify_meter::decode(const ParameterDatas &params, QList<QVariantMap> &meters) const
 {
     if (!m_notify || params.size() < kMeterParams)
         return false;
@@ -34,8 +34,7 @@ bool notify_meter::decode(const ParameterDatas &params) const
 
     const QVariant mem = QVariant::fromValue(quint32(params.at(0)->toU16()));
     const QVariant cpt = QVariant::fromValue(params.at(1)->toU32());
-    QList<QVariantMap> meters;
-    meters.reserve(count);
+    meters.reserve(meters.size() + count);
     for (int i = 0; i < count; ++i) {
         const int offset = kCountLength + kMeterLength * i;
         meters.append({{QStringLiteral("mem"), mem}, {QStringLiteral("cpt"), cpt},
@@ -43,6 +42,11 @@ bool notify_meter::decode(const ParameterDatas &params) const
             {QStringLiteral("meterVal"), QVariant::fromValue(payload.readU16(offset))},
             {QStringLiteral("meterPeak"), QVariant::fromValue(payload.readU16(offset + 2))}});
     }
-    m_notify->notifyMeter(QStringLiteral("ntf_Meter"), meters);
     return true;
+}
+
+void notify_meter::report(const QList<QVariantMap> &meters) const
+{
+    if (m_notify)
+        m_notify->notifyMeter(QStringLiteral("ntf_Meter"), meters);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QList>
+#include <QVariantMap>
+
 class IModuleNotify;
 class ParameterDatas;
 
@@ -14,9 +17,13 @@ public:
     notify_meter(const notify_meter &) = delete;
     notify_meter &operator=(const notify_meter &) = delete;
 
-    // False, and nothing reported, for a block that is not a whole meter
-    // block.
-    bool decode(const ParameterDatas &params) const;
+    // Appends the block's meters to meters, to be reported with those of
+    // the other blocks of the same datagram: one report for one datagram
+    // keeps its meters in one batch. False, and nothing appended, for a
+    // block that is not a whole meter block.
+    bool decode(const ParameterDatas &params, QList<QVariantMap> &meters) const;
+    // "ntf_Meter" with the meters.
+    void report(const QList<QVariantMap> &meters) const;
 
 private:
     IModuleNotify *m_notify;

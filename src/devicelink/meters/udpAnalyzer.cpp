@@ -238,8 +238,12 @@ void udpAnalyzer::slotUdpMessage(const QHostAddress &sender, const QByteArray &d
     m_packetBuilder.deframe(peer, datagram, packets, nullptr);
     CommandList blocks;
     m_messageBuilder.build(packets, blocks, nullptr);
+    QList<QVariantMap> meters;
+    bool decoded = false;
     for (const std::unique_ptr<CommandData> &block : blocks) {
         if (block->category == kMeterCategory && block->command == kMeterCommand)
-            m_meterDecoder->decode(block->parameters);
+            decoded = m_meterDecoder->decode(block->parameters, meters) || decoded;
     }
+    if (decoded)
+        m_meterDecoder->report(meters);
 }
