@@ -22,12 +22,11 @@ struct cmndContainer;
 
 // The UDP worker thread: binds the meter socket to the PC's address at the
 // first free port from 49152 when the front end opens the device link, and
-// releases it when the link closes; keeps the datagrams of the device,
-// de-frames and reassembles them and hands each meter block to notify_meter,
-// whose "ntf_Meter" goes to the sink on this thread. A socket request starts
-// one pass, which carries out the pending request before it reads what
-// datagrams wait; a datagram is read as it arrives; nothing runs while neither
-// comes.
+// releases it when the link closes; takes the datagrams of the device as they
+// arrive, de-frames and reassembles them and hands their meter blocks to
+// notify_meter, whose "ntf_Meter", one for each datagram, goes to the sink on
+// this thread. A socket request starts one pass, which carries it out;
+// nothing runs while neither comes.
 //
 // The object belongs to the thread that created it; the constructor starts
 // the worker thread and the destructor ends it. queueSocketRequest, getUdpPort
