@@ -228,7 +228,7 @@ void udpAnalyzer::slotUdpMessage(const QHostAddress &sender, const QByteArray &d
         QMutexLocker lock(&m_addressMutex);
         // Only the device's meters are taken: a sender that merely uses our
         // own port number may be anyone on the network.
-        if (m_deviceAddress.isNull() || datagram.size() > kMaxDatagramLength
+        if (m_deviceAddress.isNull()
             || !sender.isEqual(m_deviceAddress, QHostAddress::ConvertV4MappedToIPv4))
             return;
         peer = m_deviceAddress.toString();

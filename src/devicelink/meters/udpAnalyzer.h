@@ -38,8 +38,6 @@ class udpAnalyzer : public QThread
 public:
     static constexpr quint16 kFirstPort = 0xC000;
     static constexpr quint16 kLastPort = 0xFFFF;
-    // A datagram never legitimately exceeds this.
-    static constexpr int kMaxDatagramLength = 64 * 1024;
 
     explicit udpAnalyzer(
         IModuleNotify *notify, const Timing &timing = Timing(), QObject *parent = nullptr);

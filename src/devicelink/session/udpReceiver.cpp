@@ -6,6 +6,7 @@
 UdpReceiver::UdpReceiver(QObject *parent)
     : QObject(parent)
     , m_socket(new QUdpSocket(this))
+    , m_buffer(kLargestDatagram, Qt::Uninitialized)
 {
     // Meters come straight from the device on the LAN. With an application
     // proxy the bind would go to the proxy, and fail when it cannot relay UDP.
@@ -43,8 +44,6 @@ quint16 UdpReceiver::localPort() const
 // size first would cost a system call more for every meter datagram.
 void UdpReceiver::slotReadyRead()
 {
-    if (m_buffer.isEmpty())
-        m_buffer.resize(kLargestDatagram);
     while (m_socket->hasPendingDatagrams()) {
         QHostAddress sender;
         quint16 senderPort = 0;
