@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 namespace {
 
 // The program under a private runtime folder and work folder of its own.
@@ -24,6 +26,19 @@ protected:
             QStringList{QStringLiteral("--port"), port, QStringLiteral("--work"),
                 work.filePath(QStringLiteral("work"))}
                 + arguments);
+    }
+
+    // What the program wrote to its standard error and the test left
+    // unread (the device process's lines among it) explains a failure.
+    void TearDown() override
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(10000);
+        }
+        if (HasFailure())
+            std::cerr << "Standard error of the editor simulator:\n"
+                      << program.readAllStandardError().toStdString() << std::endl;
     }
 
     QTemporaryDir runtime;
