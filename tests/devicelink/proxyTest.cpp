@@ -23,6 +23,8 @@ constexpr int kWaitMs = 10000;
 class SimulatorProgram
 {
 public:
+    // The program's complaints land in the test's output.
+    SimulatorProgram() { m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel); }
     ~SimulatorProgram() { stop(); }
 
     bool start()

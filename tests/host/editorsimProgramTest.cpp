@@ -6,7 +6,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "testWaits.h"
+
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 namespace {
 
@@ -26,6 +30,23 @@ protected:
                 + arguments);
     }
 
+    // How long the program waits for each reply: the sanitizer build on a
+    // loaded machine needs more than its five seconds.
+    static QString replyWait() { return QString::number(scaledMs(20000)); }
+
+    // What the program wrote to its standard error and the test left
+    // unread (the device process's lines among it) explains a failure.
+    void TearDown() override
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(10000);
+        }
+        if (HasFailure())
+            std::cerr << "Standard error of the editor simulator:\n"
+                      << program.readAllStandardError().toStdString() << std::endl;
+    }
+
     QTemporaryDir runtime;
     QTemporaryDir work;
     QProcess program;
@@ -34,9 +55,9 @@ protected:
 TEST_F(EditorsimProgram, RunsSaveGetAndCloseAndEndsWithTheProcessExitCode)
 {
     ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("41050"),
-        {QStringLiteral("save_project"), QStringLiteral("get_project_modified"),
+        {QStringLiteral("--wait"), replyWait(), QStringLiteral("save_project"), QStringLiteral("get_project_modified"),
             QStringLiteral("close")}));
-    ASSERT_TRUE(program.waitForFinished(60000));
+    ASSERT_TRUE(program.waitForFinished(scaledMs(60000)));
     const QString out = QString::fromUtf8(program.readAllStandardOutput());
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << out.toStdString();
@@ -64,13 +85,14 @@ TEST_F(EditorsimProgram, RunsSaveGetAndCloseAndEndsWithTheProcessExitCode)
 TEST_F(EditorsimProgram, SendsTheLinesOfStandardInputAsTheyComeAndEndsWhenItCloses)
 {
     ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("41051"),
-        {QStringLiteral("--stdin"), QStringLiteral("get_project_modified")}));
+        {QStringLiteral("--wait"), replyWait(), QStringLiteral("--stdin"),
+            QStringLiteral("get_project_modified")}));
     QString out;
     const QString modified
         = QStringLiteral("<< doc command=get_project_modified_reply,id=QAD2470-sample,result=ng");
     const auto waitForLine = [&](const QString &line) {
         while (!out.contains(line)) {
-            if (!program.waitForReadyRead(30000))
+            if (!program.waitForReadyRead(scaledMs(40000)))
                 return false;
             out += QString::fromUtf8(program.readAllStandardOutput());
         }
@@ -83,7 +105,7 @@ TEST_F(EditorsimProgram, SendsTheLinesOfStandardInputAsTheyComeAndEndsWhenItClos
         QStringLiteral("<< doc command=save_project_reply,id=QAD2470-sample,result=ok")))
         << out.toStdString();
     program.closeWriteChannel();
-    ASSERT_TRUE(program.waitForFinished(60000));
+    ASSERT_TRUE(program.waitForFinished(scaledMs(60000)));
     out += QString::fromUtf8(program.readAllStandardOutput());
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << out.toStdString();
@@ -103,7 +125,7 @@ TEST_F(EditorsimProgram, StartsTheDeviceProgramWithTheVariablesGiven)
             QStringLiteral("QT_MESSAGE_PATTERN=given %{message}"), QStringLiteral("--env"),
             QStringLiteral("QT_LOGGING_RULES="), QStringLiteral("command=set_native"),
             QStringLiteral("close")}));
-    ASSERT_TRUE(program.waitForFinished(60000));
+    ASSERT_TRUE(program.waitForFinished(scaledMs(60000)));
     const QString err = QString::fromUtf8(program.readAllStandardError());
     EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
     EXPECT_TRUE(err.contains(
@@ -114,7 +136,7 @@ TEST_F(EditorsimProgram, StartsTheDeviceProgramWithTheVariablesGiven)
         SCOPED_TRACE(bad);
         ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("41053"),
             {QStringLiteral("--env"), QString::fromLatin1(bad), QStringLiteral("close")}));
-        ASSERT_TRUE(program.waitForFinished(60000));
+        ASSERT_TRUE(program.waitForFinished(scaledMs(60000)));
         EXPECT_EQ(program.exitCode(), 2);
         EXPECT_TRUE(QString::fromUtf8(program.readAllStandardError()).contains("bad --env"));
     }

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <string>
 
 inline const int kStartWithin = scaledMs(20000);
@@ -51,6 +52,8 @@ protected:
         ASSERT_TRUE(work.isValid());
     }
 
+    // A failed test shows the process's standard error whole, once the
+    // process has ended: a sanitizer's report or an abort explains itself there.
     void TearDown() override
     {
         if (editor.process().isRunning()) {
@@ -58,6 +61,8 @@ protected:
             if (!editor.waitForEnd(kEndWithin))
                 editor.process().kill();
         }
+        if (HasFailure())
+            std::cerr << "Standard error of the device process:\n" << stderrText() << std::endl;
     }
 
     editorsim::EditorSimulator::Options options(

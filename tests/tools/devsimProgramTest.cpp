@@ -30,6 +30,8 @@ class DevsimProgram : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The program's complaints land in the test's output.
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         ASSERT_TRUE(dir.isValid());
         QFile manifest(dir.filePath(QStringLiteral("manifest.txt")));
         ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));

@@ -34,8 +34,10 @@ using namespace editorsim;
 
 namespace {
 
-constexpr int kStartedWithin = 10000;
-constexpr int kEndedWithin = 10000;
+// A sanitizer build on a busy machine can take well beyond ten seconds to
+// start or to end; each wait ends as soon as its event comes.
+constexpr int kStartedWithin = 30000;
+constexpr int kEndedWithin = 30000;
 
 void out(const QString &line)
 {
