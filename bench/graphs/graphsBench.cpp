@@ -14,7 +14,6 @@
 #include "Abstractor.h"
 #include "CrossOverPhaseGraph.h"
 #include "interfaces.h"
-#include "keyValueText.h"
 #include "marshaller.h"
 #include "PeqGraph.h"
 
@@ -194,7 +193,7 @@ public:
     void notifyMeter(const QString &, const QList<QVariantMap> &) override { }
 
     QStringList ids;
-    QStringList values;
+    QList<attributeMap> values;
 
 private:
     Abstractor &m_abstractor;
@@ -231,7 +230,7 @@ struct engineRig
         receiver.values.clear();
         QList<QVariantMap> writes;
         if (!abstractor.setPrm(writes, QStringLiteral("0/40014/SpeakerProcessor_Band_LpfFreq_0_0"),
-                stringMapToKeyValueText({{"value", hertz}, {"setPrmType", "1"}})))
+                {{"value", hertz}, {"setPrmType", "1"}}))
             return false;
         for (QVariantMap &write : writes) {
             if (!hub->set(QStringLiteral("cmd_Prm"), write))

@@ -122,14 +122,15 @@ protected:
         takeOnline();
     }
 
-    // The page opened and the device taken online from it.
-    void takeOnline()
+    // The page opened and the device taken online from it, the model sent
+    // to the device or ("from dev") read from it.
+    void takeOnline(const QString &direction = QStringLiteral("to dev"))
     {
         openPage();
         ASSERT_FALSE(HasFatalFailure());
         const QList<QJsonObject> online
-            = exchange(QStringLiteral(R"(<cmd cmd="online" direction="to dev" structure="%1"/>)")
-                           .arg(venueStructure()),
+            = exchange(QStringLiteral(R"(<cmd cmd="online" direction="%1" structure="%2"/>)")
+                           .arg(direction, venueStructure()),
                 QStringLiteral("online_reply"));
         ASSERT_FALSE(online.isEmpty());
         ASSERT_EQ(online.last().value("result").toString(), "ok") << stderrText();

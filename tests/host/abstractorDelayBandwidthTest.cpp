@@ -367,7 +367,7 @@ TEST_F(DerivedItems, aUnitOfSixFailsTheSubTimeItemAndItsChangeAndRead)
     EXPECT_EQ(items.size(), 1);
 
     QStringList ids;
-    QStringList values;
+    QList<attributeMap> values;
     EXPECT_FALSE(abstractor.prmChanged(ids, values, prm(delayCpt, delayX, 1), true, false));
     EXPECT_FALSE(abstractor.getPrm(ids, values, "1/9/Delay_Delay_SubDelayTime_2_0"));
     EXPECT_TRUE(ids.isEmpty());
@@ -379,10 +379,10 @@ TEST_F(DerivedItems, aDelayChangeAndASubTimeReadAnswerTheSubTimeItem)
 {
     setDelay(10000, 1);
     QStringList ids;
-    QStringList values;
+    QList<attributeMap> values;
     ASSERT_TRUE(abstractor.prmChanged(ids, values, prm(delayCpt, delayX, 1), true, false));
     EXPECT_EQ(joined(ids), "1/9/Delay_Delay_DelayTime_2_0|1/9/Delay_Delay_SubDelayTime_2_0");
-    EXPECT_EQ(joined(values),
+    EXPECT_EQ(joined(itemTexts(values)),
         "enable=1,lock=0,string=10000,value=0.01,visible=1|"
         "enable=1,lock=0,string=480,value=0.01,visible=1");
 
@@ -390,7 +390,7 @@ TEST_F(DerivedItems, aDelayChangeAndASubTimeReadAnswerTheSubTimeItem)
     values.clear();
     ASSERT_TRUE(abstractor.getPrm(ids, values, "1/9/Delay_Delay_SubDelayTime_2_0"));
     EXPECT_EQ(joined(ids), "1/9/Delay_Delay_SubDelayTime_2_0");
-    EXPECT_EQ(joined(values), "enable=1,lock=0,string=480,value=0.01,visible=1");
+    EXPECT_EQ(joined(itemTexts(values)), "enable=1,lock=0,string=480,value=0.01,visible=1");
 }
 
 // ---- bandwidth items
@@ -484,16 +484,17 @@ TEST_F(DerivedItems, aQChangeAndABandwidthReadAnswerTheBandwidthItem)
 {
     const std::string bandwidth = "enable=1,lock=2,string=1.388,value=0.357143,visible=1";
     QStringList ids;
-    QStringList values;
+    QList<attributeMap> values;
     ASSERT_TRUE(abstractor.prmChanged(ids, values, prm(peqCpt, 0, 3), true, false));
     EXPECT_EQ(joined(ids), "1/6/PEQ_PEQ_Q_0_0|1/6/PEQ_PEQ_BW_0_0");
-    EXPECT_EQ(joined(values), "enable=1,lock=2,string=40,value=0.357143,visible=1|" + bandwidth);
+    EXPECT_EQ(joined(itemTexts(values)),
+        "enable=1,lock=2,string=40,value=0.357143,visible=1|" + bandwidth);
 
     ids.clear();
     values.clear();
     ASSERT_TRUE(abstractor.getPrm(ids, values, "1/6/PEQ_PEQ_BW_0_0"));
     EXPECT_EQ(joined(ids), "1/6/PEQ_PEQ_BW_0_0");
-    EXPECT_EQ(joined(values), bandwidth);
+    EXPECT_EQ(joined(itemTexts(values)), bandwidth);
 
     // A bandwidth read of an item whose name does not hold "PEQ_BW" fails.
     ids.clear();

@@ -98,6 +98,7 @@ struct readRow
     QString id;
     // Empty: the read fails and appends nothing.
     QStringList ids;
+    // As itemTexts writes them.
     QStringList values;
 };
 
@@ -114,10 +115,10 @@ TEST_P(ItemRead, answersTheItemOfTheParameterAtTheIdsAddressOrFails)
 {
     const readRow &row = GetParam();
     QStringList ids{"before"};
-    QStringList values{"before"};
+    QList<attributeMap> values{{{"before", ""}}};
     EXPECT_EQ(abstractor.getPrm(ids, values, row.id), !row.ids.isEmpty());
     EXPECT_EQ(ids, QStringList{"before"} + row.ids);
-    EXPECT_EQ(values, QStringList{"before"} + row.values);
+    EXPECT_EQ(itemTexts(values), QStringList{"before="} + row.values);
 }
 
 const QString gain0 = "enable=1,lock=0,string=50,value=0.5,visible=1";
@@ -149,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, ItemRead,
 TEST_F(AbstractorLookup, theIdAddressesTheComponentWhateverTheRowsComponent)
 {
     QStringList ids;
-    QStringList values;
+    QList<attributeMap> values;
     EXPECT_TRUE(abstractor.getPrm(ids, values, idOf(7, "Gain_0_0")));
     EXPECT_EQ(ids, QStringList{idOf(7, "Rel1_0_0")});
     ASSERT_EQ(memory.requests.size(), 2); // the parameter, then its step
@@ -161,7 +162,7 @@ TEST_F(AbstractorLookup, theIdAddressesTheComponentWhateverTheRowsComponent)
 TEST_F(AbstractorLookup, aChangeOfAnUnregisteredComponentIsNotReportedButItsItemsCanBeRead)
 {
     QStringList ids;
-    QStringList values;
+    QList<attributeMap> values;
     EXPECT_FALSE(abstractor.prmChanged(ids, values, prm(5, 0, 1), true, true));
     EXPECT_TRUE(ids.isEmpty());
     EXPECT_TRUE(values.isEmpty());
@@ -173,13 +174,13 @@ TEST_F(AbstractorLookup, aChangeOfAnUnregisteredComponentIsNotReportedButItsItem
     ASSERT_TRUE(regist("1/5"));
     EXPECT_TRUE(abstractor.prmChanged(ids, values, prm(5, 0, 1), true, true));
     EXPECT_EQ(ids, QStringList{idOf(5, "Gain_0_0")});
-    EXPECT_EQ(values, QStringList{gain0});
+    EXPECT_EQ(itemTexts(values), QStringList{gain0});
 }
 
 TEST_F(AbstractorLookup, aParameterOfAComponentWithoutKnownNameHasNoItem)
 {
     QStringList ids;
-    QStringList values;
+    QList<attributeMap> values;
     EXPECT_FALSE(abstractor.prmChanged(ids, values, prm(8, 0, 1), false, false));
     EXPECT_TRUE(ids.isEmpty());
 
@@ -219,7 +220,7 @@ TEST_F(AbstractorLookup, aRegistrationWhoseGraphsCannotBeMadeIsTakenBack)
         EXPECT_FALSE(unregist(memCpt));
     }
     QStringList ids;
-    QStringList values;
+    QList<attributeMap> values;
     EXPECT_FALSE(abstractor.prmChanged(ids, values, prm(6, 0, 1), true, true));
 }
 
@@ -262,9 +263,11 @@ TEST(AbstractorParseMemCpt, givesBothTextsOnlyForExactlyTwoParts)
     }
 }
 
-TEST(AbstractorReplyItems, listTheKeysInOrderAndLeaveOutWhatAnItemHoldsAsNull)
+// A display text is carried as it is, whatever marks it holds.
+TEST(AbstractorReplyItems, carryTheItemsKeysAndLeaveOutWhatAnItemHoldsAsNull)
 {
-    const QVariantMap full{{"mem", 1}, {"cpt", 5}, {"itemName", "A_0_0"}, {"str", "x=1"},
+    const QString text = QStringLiteral("a>b,c=<d");
+    const QVariantMap full{{"mem", 1}, {"cpt", 5}, {"itemName", "A_0_0"}, {"str", text},
         {"visible", 0}, {"lock", 2}, {"enable", 1}, {"abstType", "0"}};
     QVariantMap nulled = full;
     nulled.insert("enable", QVariant());
@@ -272,12 +275,13 @@ TEST(AbstractorReplyItems, listTheKeysInOrderAndLeaveOutWhatAnItemHoldsAsNull)
     nulled.insert("itemName", "B_1_0");
     nulled.remove("str");
     QStringList ids{"before"};
-    QStringList values{"before"};
+    QList<attributeMap> values{{{"before", ""}}};
     ASSERT_TRUE(Abstractor::makeReplyItems(ids, values, {"0.5", ""}, {full, nulled}));
     EXPECT_EQ(ids, QStringList({"before", "1/5/A_0_0", "1/5/B_1_0"}));
     EXPECT_EQ(values,
-        QStringList(
-            {"before", "enable=1,lock=2,string=<x=1>,value=0.5,visible=0", "value=,visible=0"}));
+        (QList<attributeMap>{{{"before", ""}},
+            {{"enable", "1"}, {"lock", "2"}, {"string", text}, {"value", "0.5"}, {"visible", "0"}},
+            {{"value", ""}, {"visible", "0"}}}));
 
     for (const QStringList &texts : {QStringList{}, QStringList{"1"}, QStringList{"1", "2", "3"}}) {
         EXPECT_FALSE(Abstractor::makeReplyItems(
@@ -310,10 +314,10 @@ TEST_P(DisplayText, followsTheRowsFlagsAndTheParametersFlagsAndExtensionBits)
     const displayRow &row = GetParam();
     const bool time = QString(row.name).startsWith("time");
     QStringList ids;
-    QStringList values;
+    QList<attributeMap> values;
     ASSERT_TRUE(abstractor.prmChanged(
         ids, values, time ? prm(5, 2, 3, row.changes) : prm(5, 0, 1, row.changes), false, false));
-    EXPECT_EQ(values, QStringList{row.value});
+    EXPECT_EQ(itemTexts(values), QStringList{row.value});
 }
 
 const QVariantMap infinity{{"str", " - INFINITY  to 2 "}, {"unit", "dB"}};
@@ -335,8 +339,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, DisplayText,
             "enable=1,lock=2,string=50,value=0.5,visible=0"},
         displayRow{"otherExbitUnlocked", {{"exbit", 0xCFFF}},
             "enable=1,lock=0,string=50,value=0.5,visible=1"},
-        displayRow{"commaInTextIsWrapped", {{"str", "1,5"}},
-            "enable=1,lock=0,string=<1,5>,value=0.5,visible=1"}),
+        displayRow{"commaInTextAsItIs", {{"str", "1,5"}},
+            "enable=1,lock=0,string=1,5,value=0.5,visible=1"}),
     [](const testing::TestParamInfo<displayRow> &info) { return std::string(info.param.name); });
 
 TEST_F(AbstractorLookup, theGetKeyComparesEachFieldAsPlainDecimalText)
@@ -347,7 +351,7 @@ TEST_F(AbstractorLookup, theGetKeyComparesEachFieldAsPlainDecimalText)
         QVariantMap record = prm(5, 0, 1);
         record.insert(key, value);
         QStringList ids;
-        QStringList values;
+        QList<attributeMap> values;
         EXPECT_FALSE(abstractor.prmChanged(ids, values, record, false, false));
         EXPECT_TRUE(ids.isEmpty());
     }
@@ -370,12 +374,13 @@ TEST_F(AbstractorLookup, aChangeRunsTheItemsRelatedFunctionsAndFailsWithAMissing
              relatedRow{4, "Hpf+GateGraph", false}}) {
         SCOPED_TRACE(row.function);
         QStringList ids;
-        QStringList values;
+        QList<attributeMap> values;
         EXPECT_EQ(
             abstractor.prmChanged(ids, values, prm(7, 0, row.prmNo), true, true), row.reported);
         EXPECT_EQ(ids.size(), row.reported ? 1 : 0);
         if (row.reported) {
-            EXPECT_EQ(values, QStringList{"enable=1,lock=0,string=25,value=0.25,visible=1"});
+            EXPECT_EQ(
+                itemTexts(values), QStringList{"enable=1,lock=0,string=25,value=0.25,visible=1"});
         }
 
         // A read does not run them.

@@ -6,7 +6,6 @@
 #include "Abstractor.h"
 #include "abstractorTableFixture.h"
 #include "graphItemFixture.h"
-#include "keyValueText.h"
 #include "valueCurves.h"
 
 #include <gtest/gtest.h>
@@ -444,7 +443,7 @@ TEST_P(ControlPoint, writesTheBandsFrequencyThenGainOnlyWhereTheyMove)
     memory.requests.clear();
     QList<QVariantMap> writes;
     const bool ok = abstractor.setPrm(
-        writes, idOf(row.cpt, row.item), QStringLiteral("setPrmType=0,value=%1").arg(row.text));
+        writes, idOf(row.cpt, row.item), {{"setPrmType", "0"}, {"value", row.text}});
     ASSERT_EQ(ok, row.writes != nullptr);
     if (!ok) {
         EXPECT_TRUE(writes.isEmpty());
@@ -488,8 +487,8 @@ TEST_F(PeqGraphs, aControlPointReadsTheBandBeforeItLooksAtTheText)
     ASSERT_TRUE(regist(peqCpt));
     memory.requests.clear();
     QList<QVariantMap> writes;
-    EXPECT_FALSE(abstractor.setPrm(
-        writes, idOf(peqCpt, "PEQ_PEQ_GraphCtrlPoint_0_2"), "setPrmType=0,value=0.5"));
+    EXPECT_FALSE(abstractor.setPrm(writes, idOf(peqCpt, "PEQ_PEQ_GraphCtrlPoint_0_2"),
+        {{"setPrmType", "0"}, {"value", "0.5"}}));
     QStringList reads;
     for (const QVariantMap &request : std::as_const(memory.requests))
         reads << QStringLiteral("%1:%2")
@@ -516,9 +515,11 @@ TEST_F(PeqGraphs, aLineIsNeverWrittenWhateverTheSetType)
     for (const char *id :
         {"1/6/PEQ_PEQ_GraphLine_0_0", "1/11/SpeakerProcessor_PEQ_Level_GraphLine_0_0",
             "1/11/SpeakerProcessor_PEQ_Phase_GraphLine_0_0"}) {
-        for (const char *request : {"setPrmType=0,value=0.5", "setPrmType=1,value=1000",
-                 "setPrmType=2,value=1", "setPrmType=3"}) {
-            SCOPED_TRACE(std::string(id) + " " + request);
+        for (const attributeMap &request : {attributeMap{{"setPrmType", "0"}, {"value", "0.5"}},
+                 attributeMap{{"setPrmType", "1"}, {"value", "1000"}},
+                 attributeMap{{"setPrmType", "2"}, {"value", "1"}},
+                 attributeMap{{"setPrmType", "3"}}}) {
+            SCOPED_TRACE(std::string(id) + " " + request.value("setPrmType").toStdString());
             QList<QVariantMap> writes;
             EXPECT_FALSE(abstractor.setPrm(writes, id, request));
             EXPECT_TRUE(writes.isEmpty());

@@ -4,7 +4,6 @@
 
 #include "Abstractor.h"
 #include "abstractorOnHub.h"
-#include "keyValueText.h"
 #include "recordingHub.h"
 
 #include <QSet>
@@ -86,8 +85,7 @@ TEST_F(SampleLookup, everyItemResolvesToAnEngineParameterAndBack)
         const bool composite = abstType >= 100;
         // Bandwidth and delay sub-time items are read through the parameters
         // they derive from, the graph items from their graphs.
-        const bool graphItem
-            = (abstType >= 101 && abstType <= 111 && abstType != 103);
+        const bool graphItem = (abstType >= 101 && abstType <= 111 && abstType != 103);
         const bool derived = abstType == 103 || abstType == 112 || graphItem;
         bool resolved = false;
         for (const QString &key : keysNamed(it.value().value(SetCptName))) {
@@ -99,7 +97,7 @@ TEST_F(SampleLookup, everyItemResolvesToAnEngineParameterAndBack)
                 continue; // a narrower component of the same name
             resolved = true;
             QStringList ids;
-            QStringList values;
+            QList<attributeMap> values;
             if (viewOnly.contains(name) || composite) {
                 // Its address is the plain item's, whose reply a change of it gives.
                 EXPECT_EQ(abstractor.getPrm(ids, values, id), derived);
@@ -126,12 +124,12 @@ TEST_F(SampleLookup, everyItemResolvesToAnEngineParameterAndBack)
                 ASSERT_TRUE(abstractor.getPrm(ids, values, id));
                 EXPECT_EQ(ids, QStringList{id});
                 ASSERT_EQ(values.size(), 1);
-                const QVariantMap reply = keyValueTextToVariantMap(values.first());
+                const attributeMap &reply = values.first();
                 bool number = false;
                 const double position = reply.value("value").toDouble(&number);
                 EXPECT_TRUE(number && position >= 0.0 && position <= 1.0)
-                    << values.first().toStdString();
-                EXPECT_TRUE(reply.contains("string")) << values.first().toStdString();
+                    << reply.value("value").toStdString();
+                EXPECT_TRUE(reply.contains("string"));
                 ++plainRead;
             }
         }
@@ -162,7 +160,7 @@ TEST_F(SampleLookup, everyGraphChangeRunsItsRelatedFunctions)
             if (!hub->get("cmd_Prm", prm))
                 continue;
             QStringList ids;
-            QStringList values;
+            QList<attributeMap> values;
             if (abstractor.getTable()
                     .value(QStringList{it.value().value(SetCptName), it.value().value(SetElmNo),
                         it.value().value(SetElmX), it.value().value(SetElmY),
@@ -192,7 +190,7 @@ TEST_F(SampleLookup, frequencyTextIsStoredOnTheCurve)
     ASSERT_FALSE(keys.isEmpty());
     const QString id = keys.first() + "/PEQ_Freq_0_0";
     QList<QVariantMap> writes;
-    ASSERT_TRUE(abstractor.setPrm(writes, id, "setPrmType=1,value=2k"));
+    ASSERT_TRUE(abstractor.setPrm(writes, id, {{"setPrmType", "1"}, {"value", "2k"}}));
     ASSERT_EQ(writes.size(), 1);
     QVariantMap write = writes.first();
     EXPECT_EQ(write.value("type").toInt(), 10);

@@ -11,6 +11,20 @@
 #include <QTemporaryDir>
 #include <QVariantMap>
 
+// The attributes of reply items, each item as its "key=value" pairs joined by
+// "," in key order: a form to compare at a glance.
+inline QStringList itemTexts(const QList<attributeMap> &values)
+{
+    QStringList texts;
+    for (const attributeMap &value : values) {
+        QStringList pairs;
+        for (auto it = value.cbegin(); it != value.cend(); ++it)
+            pairs << it.key() + QLatin1Char('=') + it.value();
+        texts << pairs.join(QLatin1Char(','));
+    }
+    return texts;
+}
+
 // The parameter memory's element lists, as "cmd_Elm" gives them: one record
 // per element with its "name", number "elm" and its counts of x and y
 // positions ("xPos" 8 and "yPos" 1 unless shaped), nothing for a component the

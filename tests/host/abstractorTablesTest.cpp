@@ -98,7 +98,11 @@ INSTANTIATE_TEST_SUITE_P(Rows, ViewItemExpansion,
         ExpansionRow{"a view-only row's get key says so", peqRow({{"ViewOnly", "viewOnly"}}),
             {"Q_0_0"}, {"PEQ/0/0/0/1/0/5/viewOnly"}},
         ExpansionRow{"only the exact text is view-only", peqRow({{"ViewOnly", "ViewOnly"}}),
-            {"Q_0_0"}, {"PEQ/0/0/0/1/0/5"}}),
+            {"Q_0_0"}, {"PEQ/0/0/0/1/0/5"}},
+        ExpansionRow{"a percent sign and digit in the name stay as written",
+            peqRow({{"ItemName", "Gain%1%2"}, {"yNum", "2"}, {"PrmIdx", "2"}}),
+            {"Gain%1%2_0_0_0", "Gain%1%2_0_0_1", "Gain%1%2_0_1_0", "Gain%1%2_0_1_1"},
+            {"PEQ/0/0/0/1/0/5", "PEQ/0/0/0/1/1/5", "PEQ/0/0/1/1/0/5", "PEQ/0/0/1/1/1/5"}}),
     [](const testing::TestParamInfo<ExpansionRow> &info) {
         QString name = QString::fromLatin1(info.param.name);
         name.replace(QRegularExpression("[^A-Za-z0-9]"), "_");
@@ -142,6 +146,11 @@ TEST(AbstractorTableRows, aMeterRowYieldsIndexNumItemsUnderComponentAndIndex)
             {"Reverse", "1"}, {"Index", "9"}}));
     EXPECT_EQ(table,
         MeterTable({{"Meter/0", {"Level_0", "1", "1"}}, {"Meter/1", {"Level_1", "1", "1"}}}));
+
+    MeterTable percent;
+    ASSERT_TRUE(expandMeterRow(
+        percent, {{"ItemName", "Level%1"}, {"IndexNum", "1"}, {"CptName", "Meter"}}));
+    EXPECT_EQ(percent.value("Meter/0").value(MeterItemName), "Level%1_0");
 
     for (const char *count : {"0", "", "-2", "x"}) {
         MeterTable none;

@@ -1,4 +1,4 @@
-// The editor's writes of view items, from the request text to the parameter
+// The editor's writes of view items, from the request to the parameter
 // writes, against a parameter memory that fills in only what each request
 // mask asks for, as the memory engine does.
 
@@ -150,7 +150,7 @@ struct setRow
 {
     const char *name;
     const char *item; // item name; the id is "1/5/<item>_0_0"
-    QString request;
+    attributeMap request;
     int type; // the written "type"; -1: setPrm fails
     QVariant val;
 };
@@ -199,44 +199,53 @@ std::vector<setRow> setRows()
 {
     return {
         // set by text: the kind of item decides the conversion
-        {"frequencyKilohertzOnCurve", "Freq", "setPrmType=1,value=2k", 10, curvePoint(168)},
-        {"frequencyBelowMinimumAtMinimum", "Freq", "setPrmType=1,value=5", 10, curvePoint(8)},
-        {"frequencyTextNoNumber", "Freq", "setPrmType=1,value=abc", -1, {}},
-        {"bandwidthToQIndex", "Bw", "setPrmType=1,value=1.388", 5, 40.0f},
-        {"bandwidthHalfOctave", "Bw", "setPrmType=1,value=0.5", 5, 58.0f},
-        {"bandwidthTextNoNumber", "Bw", "setPrmType=1,value=wide", -1, {}},
-        {"bandwidthAfterFrequencyDecides", "FreqBw", "setPrmType=1,value=1.388", 5, 40.0f},
-        {"plainWritesTheText", "Plain", "setPrmType=1,value=0.5", 11, QString("0.5")},
-        {"capitalLetters", "Caps", "setPrmType=1,value=abc", 11, QString("ABC")},
-        {"smallLetters", "Small", "setPrmType=1,value=ABC", 11, QString("abc")},
-        {"infinitySign", "Plain", "setPrmType=1,value=-" + infinity, 11, QString("-INFINITY")},
-        {"infinityStaysUpperAfterSmall", "Small", "setPrmType=1,value=A" + infinity, 11,
-            QString("aINFINITY")},
-        {"delayMilliseconds", "Delay_DelayTime", "setPrmType=1,value=1.5", 6, 1500.0f},
-        {"delayInElementUnit", "Dly", "setPrmType=1,value=48", 6, 1000.0f},
-        {"delayTextNoNumber", "Delay_DelayTime", "setPrmType=1,value=ms", -1, {}},
+        {"frequencyKilohertzOnCurve", "Freq", {{"setPrmType", "1"}, {"value", "2k"}}, 10,
+            curvePoint(168)},
+        {"frequencyBelowMinimumAtMinimum", "Freq", {{"setPrmType", "1"}, {"value", "5"}}, 10,
+            curvePoint(8)},
+        {"frequencyTextNoNumber", "Freq", {{"setPrmType", "1"}, {"value", "abc"}}, -1, {}},
+        {"bandwidthToQIndex", "Bw", {{"setPrmType", "1"}, {"value", "1.388"}}, 5, 40.0f},
+        {"bandwidthHalfOctave", "Bw", {{"setPrmType", "1"}, {"value", "0.5"}}, 5, 58.0f},
+        {"bandwidthTextNoNumber", "Bw", {{"setPrmType", "1"}, {"value", "wide"}}, -1, {}},
+        {"bandwidthAfterFrequencyDecides", "FreqBw", {{"setPrmType", "1"}, {"value", "1.388"}}, 5,
+            40.0f},
+        {"plainWritesTheText", "Plain", {{"setPrmType", "1"}, {"value", "0.5"}}, 11,
+            QString("0.5")},
+        {"textWithEveryMark", "Plain", {{"setPrmType", "1"}, {"value", "a,b=c>d<e"}}, 11,
+            QString("a,b=c>d<e")},
+        {"capitalLetters", "Caps", {{"setPrmType", "1"}, {"value", "abc"}}, 11, QString("ABC")},
+        {"smallLetters", "Small", {{"setPrmType", "1"}, {"value", "ABC"}}, 11, QString("abc")},
+        {"infinitySign", "Plain", {{"setPrmType", "1"}, {"value", "-" + infinity}}, 11,
+            QString("-INFINITY")},
+        {"infinityStaysUpperAfterSmall", "Small", {{"setPrmType", "1"}, {"value", "A" + infinity}},
+            11, QString("aINFINITY")},
+        {"delayMilliseconds", "Delay_DelayTime", {{"setPrmType", "1"}, {"value", "1.5"}}, 6,
+            1500.0f},
+        {"delayInElementUnit", "Dly", {{"setPrmType", "1"}, {"value", "48"}}, 6, 1000.0f},
+        {"delayTextNoNumber", "Delay_DelayTime", {{"setPrmType", "1"}, {"value", "ms"}}, -1, {}},
         // the other set types
-        {"positionWithoutSetType", "Plain", "value=0.5", 5, 50.0f},
-        {"positionOutOfRange", "Plain", "setPrmType=0,value=1.5", -1, {}},
-        {"steps", "Plain", "setPrmType=2,value=3", 5, 33.0f},
-        {"stepsBeyondMaximum", "Plain", "setPrmType=2,value=500", 5, 100.0f},
-        {"defaultAsTheMemoryGivesIt", "Plain", "setPrmType=3", 5, 20},
-        {"defaultIgnoresValue", "Plain", "setPrmType=3,value=7", 5, 20},
-        {"defaultText", "Caps", "setPrmType=3", 11, QString("Ch")},
-        {"defaultRefusedByRow", "NoDefault", "setPrmType=3", -1, {}},
-        {"defaultNotInRow", "Small", "setPrmType=3", -1, {}},
+        {"positionWithoutSetType", "Plain", {{"value", "0.5"}}, 5, 50.0f},
+        {"positionOutOfRange", "Plain", {{"setPrmType", "0"}, {"value", "1.5"}}, -1, {}},
+        {"steps", "Plain", {{"setPrmType", "2"}, {"value", "3"}}, 5, 33.0f},
+        {"stepsBeyondMaximum", "Plain", {{"setPrmType", "2"}, {"value", "500"}}, 5, 100.0f},
+        {"defaultAsTheMemoryGivesIt", "Plain", {{"setPrmType", "3"}}, 5, 20},
+        {"defaultIgnoresValue", "Plain", {{"setPrmType", "3"}, {"value", "7"}}, 5, 20},
+        {"defaultText", "Caps", {{"setPrmType", "3"}}, 11, QString("Ch")},
+        {"defaultRefusedByRow", "NoDefault", {{"setPrmType", "3"}}, -1, {}},
+        {"defaultNotInRow", "Small", {{"setPrmType", "3"}}, -1, {}},
         // requests that are refused
-        {"positionWithoutValue", "Plain", "setPrmType=0", -1, {}},
-        {"textWithoutValue", "Plain", "setPrmType=1", -1, {}},
-        {"stepsWithoutValue", "Plain", "setPrmType=2", -1, {}},
-        {"emptyRequest", "Plain", "", -1, {}},
-        {"setTypeFour", "Plain", "setPrmType=4,value=1", -1, {}},
-        {"setTypeNegative", "Plain", "setPrmType=-1,value=1", -1, {}},
-        {"setTypeNoNumber", "Plain", "setPrmType=one,value=1", -1, {}},
+        {"positionWithoutValue", "Plain", {{"setPrmType", "0"}}, -1, {}},
+        {"textWithoutValue", "Plain", {{"setPrmType", "1"}}, -1, {}},
+        {"stepsWithoutValue", "Plain", {{"setPrmType", "2"}}, -1, {}},
+        {"emptyRequest", "Plain", {}, -1, {}},
+        {"setTypeFour", "Plain", {{"setPrmType", "4"}, {"value", "1"}}, -1, {}},
+        {"setTypeNegative", "Plain", {{"setPrmType", "-1"}, {"value", "1"}}, -1, {}},
+        {"setTypeNoNumber", "Plain", {{"setPrmType", "one"}, {"value", "1"}}, -1, {}},
         // 2^32 + 1 once wrapped round to set type 1
-        {"setTypeBeyond32BitsFails", "Plain", "setPrmType=4294967297,value=abc", -1, {}},
-        {"limitsNotInMemory", "Missing", "value=0.5", -1, {}},
-        {"unknownItem", "Nope", "value=0.5", -1, {}},
+        {"setTypeBeyond32BitsFails", "Plain", {{"setPrmType", "4294967297"}, {"value", "abc"}}, -1,
+            {}},
+        {"limitsNotInMemory", "Missing", {{"value", "0.5"}}, -1, {}},
+        {"unknownItem", "Nope", {{"value", "0.5"}}, -1, {}},
     };
 }
 
@@ -247,7 +256,7 @@ TEST_F(WriteFixture, malformedIdWritesNothing)
 {
     for (const char *id : {"", "1/5", "1/5/Plain_0_0/x", "a/5/Plain_0_0", "1/-5/Plain_0_0"}) {
         SCOPED_TRACE(id);
-        EXPECT_FALSE(abstractor.setPrm(writes, id, "value=0.5"));
+        EXPECT_FALSE(abstractor.setPrm(writes, id, {{"value", "0.5"}}));
         EXPECT_EQ(writes, QList<QVariantMap>{stale});
         EXPECT_TRUE(memory.requests.isEmpty());
     }
@@ -255,11 +264,11 @@ TEST_F(WriteFixture, malformedIdWritesNothing)
 
 TEST_F(WriteFixture, defaultIsReadOnlyWhenTheRowAllowsIt)
 {
-    ASSERT_FALSE(abstractor.setPrm(writes, idOf("NoDefault"), "setPrmType=3"));
+    ASSERT_FALSE(abstractor.setPrm(writes, idOf("NoDefault"), {{"setPrmType", "3"}}));
     EXPECT_EQ(memory.masks(), QList<quint32>{3});
 
     memory.requests.clear();
-    ASSERT_TRUE(abstractor.setPrm(writes, idOf("Plain"), "setPrmType=3"));
+    ASSERT_TRUE(abstractor.setPrm(writes, idOf("Plain"), {{"setPrmType", "3"}}));
     EXPECT_EQ(memory.masks(), QList<quint32>({3, 4}));
     EXPECT_EQ(memoryStandIn::address(memory.requests.last()), "5/1/0/0/1/0");
 }

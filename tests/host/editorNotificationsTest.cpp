@@ -144,6 +144,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, NativeEvent,
         eventRow{"labelWithEqualsWrapped", "ntf_DevLabel", {{"devLabel", "A=B"}},
             "command=name_changed,label=<A=B>"},
         eventRow{"emptyLabel", "ntf_DevLabel", {{"devLabel", ""}}, "command=name_changed,label="},
+        // What XML cannot carry arrives as U+FFFD.
+        eventRow{"labelWithControlCharacters", "ntf_DevLabel", {{"devLabel", "A\x01" "B\x1f"}},
+            "command=name_changed,label=A\xef\xbf\xbd" "B\xef\xbf\xbd"},
         eventRow{"noLabel", "ntf_DevLabel", {{"label", "Stage"}}, nullptr},
         eventRow{"unitAppended", "ntf_AddIOMem", unit,
             "address=512,command=device_appended,id={AAAAAAAA-2222-3333-4444-555555555555},"
@@ -164,6 +167,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, NativeEvent,
             with(alert, {{"alertType", "0"}, {"alertMsg", "Hot, very"}}),
             "command=alert,datetime=2026/12/15 01:02:03,id=7,message=<Hot, "
             "very>,no=12,num=3,state=0,str=Check the fan,type=0"},
+        eventRow{"alertWithControlCharacter", "ntf_Alert",
+            with(alert, {{"alertMeasures", "Check\x0b" "fan"}}),
+            "command=alert,datetime=2026/12/15 01:02:03,id=7,message=Fan "
+            "stopped,no=12,num=3,state=0,str=Check\xef\xbf\xbd" "fan,type=2"},
         eventRow{"alertType4", "ntf_Alert", with(alert, {{"alertType", 4}}), nullptr},
         eventRow{"alertTypeNegative", "ntf_Alert", with(alert, {{"alertType", -1}}), nullptr},
         eventRow{"alertTypeNoNumber", "ntf_Alert", with(alert, {{"alertType", "high"}}), nullptr},

@@ -5,7 +5,6 @@
 
 #include "Abstractor.h"
 #include "abstractorTableFixture.h"
-#include "keyValueText.h"
 
 #include <gtest/gtest.h>
 
@@ -111,18 +110,22 @@ protected:
     bool read(QList<QPair<QString, QVariantMap>> &out, int cpt, const QString &item)
     {
         QStringList ids;
-        QStringList values;
+        QList<attributeMap> values;
         if (!abstractor.getPrm(ids, values, idOf(cpt, item)))
             return false;
         out = replyItems(ids, values);
         return true;
     }
     static QList<QPair<QString, QVariantMap>> replyItems(
-        const QStringList &ids, const QStringList &values)
+        const QStringList &ids, const QList<attributeMap> &values)
     {
         QList<QPair<QString, QVariantMap>> out;
-        for (int i = 0; i < ids.size() && i < values.size(); ++i)
-            out.append({ids.at(i).section('/', 2), keyValueTextToVariantMap(values.at(i))});
+        for (int i = 0; i < ids.size() && i < values.size(); ++i) {
+            QVariantMap keys;
+            for (auto it = values.at(i).cbegin(); it != values.at(i).cend(); ++it)
+                keys.insert(it.key(), it.value());
+            out.append({ids.at(i).section('/', 2), keys});
+        }
         return out;
     }
     static QStringList namesOf(const QList<QPair<QString, QVariantMap>> &items)
@@ -141,7 +144,7 @@ protected:
         memory.answerPrm(prm);
         prm.insert("val", val);
         QStringList ids;
-        QStringList values;
+        QList<attributeMap> values;
         const bool ok = abstractor.prmChanged(ids, values, prm, true, registeredOnly);
         out = replyItems(ids, values);
         return ok;

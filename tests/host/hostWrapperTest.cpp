@@ -3,6 +3,8 @@
 #include "recordingReceiver.h"
 #include "viewServer.h"
 
+#include <QXmlStreamReader>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -169,6 +171,59 @@ TEST(HostDocument, writesEachCommandOnItsLineAndTheEmptyDocumentAsOne)
         QByteArray("<ControlCommands>\n"
                    " <ControlCommand v=\"\xc3\xa9&amp;&lt;&quot;&#xa;&#xd;&#x9;>\"/>\n"
                    "</ControlCommands>\n"));
+}
+
+// Whatever a message holds, the document parses with a standard reader and
+// with the link's own: a character XML does not allow arrives as U+FFFD, an
+// attribute whose name is no XML name is left out and the others arrive.
+TEST(HostDocument, isWellFormedWhateverTheMessageHolds)
+{
+    const QChar replacement(0xFFFD);
+    const QString pair = QString::fromUtf8("\xf0\x9f\x8e\xb5");
+    const struct
+    {
+        QString value;
+        QString arrives;
+    } values[] = {
+        {QString(QChar(1)) + "a" + QChar(8) + QChar(0xB) + QChar(0xC) + QChar(0xE) + QChar(0x1F),
+            QString(replacement) + "a" + QString(4, replacement) + replacement},
+        {QString(QChar(0)), QString(replacement)},
+        {QString(QChar(0xFFFE)) + QChar(0xFFFF), QString(2, replacement)},
+        {QString(QChar(0xD800)) + "x" + QChar(0xDC00), QString(replacement) + "x" + replacement},
+        {"x" + QString(QChar(0xD800)), "x" + QString(replacement)},
+        {pair + "\t\n\r" + QChar(0x7F) + QChar(0xFFFD),
+            pair + "\t\n\r" + QChar(0x7F) + QChar(0xFFFD)},
+    };
+    const QStringList badNames = {"", "1a", "-a", "a b", "c>", "a=b", "a\"", QString(QChar(1)),
+        "a" + QString(QChar(0xD800)), QString(QChar(0xB7))};
+    const QStringList goodNames
+        = {"_", "a-1.b", QString::fromUtf8("\xc3\xa9t\xc3\xa9"), "x" + QString(QChar(0xB7)) + pair};
+    for (const auto &row : values) {
+        SCOPED_TRACE(row.value.toStdString());
+        attributeMap message{{"command", "c"}, {"value", row.value}};
+        for (const QString &name : badNames + goodNames)
+            message.insert(name, "n");
+        const QByteArray bytes = hostMessageBytes(message);
+
+        QXmlStreamReader reader(bytes);
+        attributeMap read;
+        while (!reader.atEnd()) {
+            if (reader.readNext() == QXmlStreamReader::StartElement
+                && reader.name() == QLatin1String("ControlCommand")) {
+                for (const QXmlStreamAttribute &attribute : reader.attributes())
+                    read.insert(attribute.qualifiedName().toString(), attribute.value().toString());
+            }
+        }
+        EXPECT_FALSE(reader.hasError())
+            << reader.errorString().toStdString() << bytes.toStdString();
+
+        attributeMap expected{{"command", "c"}, {"value", row.arrives}};
+        for (const QString &name : goodNames)
+            expected.insert(name, "n");
+        EXPECT_EQ(read, expected);
+        EXPECT_EQ(receivedCommands(bytes), QList<attributeMap>{expected});
+        EXPECT_EQ(commandsOf(bytes), QList<attributeMap>{expected});
+    }
 }
 
 TEST_F(HostLink, valuesTravelEscapedAndComeBackUnchanged)

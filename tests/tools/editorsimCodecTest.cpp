@@ -170,7 +170,8 @@ TEST(ControlCommandsCodec, ValuesComeBackUnchanged)
 {
     const QStringList values{QString(), QStringLiteral("&<\">'"), QStringLiteral("\n\r\t"),
         QStringLiteral("  two  spaces  "), QStringLiteral("m\u00e4\u00dfig \u97f3"),
-        QStringLiteral("<ControlCommand command=\"x\"/>"), QStringLiteral("&amp;")};
+        QStringLiteral("<ControlCommand command=\"x\"/>"), QStringLiteral("&amp;"),
+        QString::fromUtf8("beyond \xf0\x9f\x8e\xb5 the plane")};
     for (const QString &value : values) {
         SCOPED_TRACE(value.toStdString());
         QList<HostMessage> read;

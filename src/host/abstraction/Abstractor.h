@@ -7,6 +7,7 @@
 #include "GateGraph.h"
 #include "PeqPhaseGraph.h"
 #include "requestCodes.h"
+#include "xmlHelpers.h"
 
 #include <QHash>
 #include <QList>
@@ -65,17 +66,19 @@ public:
     static bool makePrmRequest(QVariantMap &out, const QVariantMap &record, quint32 flags);
 
     // The editor's requests. A view item id is "mem/cpt/itemName"; a reply
-    // item is such an id and the key=value text of the item's "value" with,
-    // where the item has them, "string", "enable", "visible" and "lock".
+    // item is such an id and the attributes of its message: the item's
+    // "value" with, where the item has them, "string", "enable", "visible"
+    // and "lock". The attributes travel as a map, never as key=value text,
+    // so that every value reaches the editor as the model holds it.
     //
     // The reply items of a parameter record's one view item. `withGraphs` runs
     // the item's related functions, which may add items; `registeredOnly`
     // gives nothing for a component the editor has not registered.
-    bool prmChanged(QStringList &ids, QStringList &values, const QVariantMap &prm, bool withGraphs,
-        bool registeredOnly);
+    bool prmChanged(QStringList &ids, QList<attributeMap> &values, const QVariantMap &prm,
+        bool withGraphs, bool registeredOnly);
     // The reply items of a read of one view item. A view-only item answers
     // under the name of the plain item of the same parameter, or fails.
-    bool getPrm(QStringList &ids, QStringList &values, const QString &id);
+    bool getPrm(QStringList &ids, QList<attributeMap> &values, const QString &id);
     // One registration or release of the component {"mem", "cpt"}. The first
     // registration makes the component's graphs and the last release removes
     // them; a registration whose graphs cannot be made is not counted.
@@ -90,8 +93,8 @@ public:
     bool viewItemToPrm(QVariantMap &item, const QString &id, bool withLimits);
     // One reply item per position, leaving out the keys an item holds as null;
     // false, appending nothing, when the lists differ in length or are empty.
-    static bool makeReplyItems(QStringList &ids, QStringList &values, const QStringList &valueTexts,
-        const QList<QVariantMap> &items);
+    static bool makeReplyItems(QStringList &ids, QList<attributeMap> &values,
+        const QStringList &valueTexts, const QList<QVariantMap> &items);
 
     // Get direction: a parameter value into the item's position text. A text
     // parameter (type 11) always reads "0".
@@ -129,13 +132,13 @@ public:
     // The parameter's step as the memory gives it; 0 when it gives none.
     bool readPrmStep(float &step, const QVariantMap &item);
 
-    // The editor's write of a view item: the request's key=value text, with
+    // The editor's write of a view item: the request's attributes, with
     // "setPrmType" (0 position, 1 text, 2 steps, 3 default; absent 0) and
     // "value", turned into parameter writes, each the seven address keys,
     // "type" and "val". Appends nothing on failure.
-    bool setPrm(QList<QVariantMap> &writes, const QString &id, const QString &requestText);
+    bool setPrm(QList<QVariantMap> &writes, const QString &id, const attributeMap &request);
     // Only the default may do without "value".
-    static bool readSetRequest(qint16 &setType, QString &valueText, const QString &requestText);
+    static bool readSetRequest(qint16 &setType, QString &valueText, const attributeMap &request);
     // Set by text: a frequency, bandwidth or delay item converts the text into
     // its number; any other item writes the text itself as a text parameter.
     bool setFromText(QList<QVariantMap> &values, QList<QVariantMap> &addresses,
@@ -194,8 +197,8 @@ public:
     static QString positionText(float position);
 
     // Meter items. Only the meters of registered components are reported, and
-    // only while the device is online; a reply item's value text holds
-    // "enable", "peak" and "value" in this order.
+    // only while the device is online; a reply item's attributes are
+    // "enable", "peak" and "value".
     //
     // One meter reply item: its id (mem/cpt/itemName) and its positions as
     // the editor's texts; "enable" is always 1.
@@ -213,8 +216,8 @@ public:
     // Keeps the status; leaving the online state (any status but 2) gives a
     // zero reply item for every meter item of every registered component
     // with a name. Always true.
-    bool statusChanged(QStringList &ids, QStringList &values, int status);
-    static bool makeMeterReplyItem(QString &id, QString &value, float valuePosition,
+    bool statusChanged(QStringList &ids, QList<attributeMap> &values, int status);
+    static bool makeMeterReplyItem(QString &id, attributeMap &value, float valuePosition,
         float peakPosition, const QVariantMap &item);
 
     // Related parameters: switches that follow a written item, appended to
@@ -335,7 +338,7 @@ private:
     // registered component.
     bool execRelateFunc(
         QStringList &values, QList<QVariantMap> &items, float value, QVariantMap &record);
-    bool getCompositeItem(QStringList &ids, QStringList &valueTexts, const QVariantMap &record);
+    bool getCompositeItem(QStringList &ids, QList<attributeMap> &values, const QVariantMap &record);
     bool createGraphs(int mem, int cpt);
     bool removeGraphs(int mem, int cpt);
     bool runGraphFamilies(int mem, int cpt, bool remove);

@@ -114,7 +114,7 @@ bool Abstractor::runRelatedFunction(int function, QStringList &values, QList<QVa
 }
 
 bool Abstractor::getCompositeItem(
-    QStringList &ids, QStringList &valueTexts, const QVariantMap &record)
+    QStringList &ids, QList<attributeMap> &values, const QVariantMap &record)
 {
     qint32 abstType = 0;
     getMapInt(abstType, record, "abstType");
@@ -157,7 +157,7 @@ bool Abstractor::getCompositeItem(
     default:
         return false;
     }
-    return rendered && makeReplyItems(ids, valueTexts, texts, items);
+    return rendered && makeReplyItems(ids, values, texts, items);
 }
 
 bool Abstractor::createGraphs(int mem, int cpt)

@@ -4,7 +4,6 @@
 #include "Abstractor.h"
 
 #include "abstractionTypes.h"
-#include "keyValueText.h"
 #include "mapGetters.h"
 #include "parameterCodes.h"
 #include "stringHelpers.h"
@@ -27,16 +26,16 @@ bool isSet(const QString &column)
 // A reply leaves out what a record holds as null (a related item that sets
 // none of its own) as well as what it does not hold.
 void insertPresent(
-    QVariantMap &out, const QString &outKey, const QVariantMap &record, const QString &key)
+    attributeMap &out, const QString &outKey, const QVariantMap &record, const QString &key)
 {
     const QVariant value = record.value(key);
     if (value.isValid())
-        out.insert(outKey, value);
+        out.insert(outKey, value.toString());
 }
 
 } // namespace
 
-bool Abstractor::prmChanged(QStringList &ids, QStringList &values, const QVariantMap &prm,
+bool Abstractor::prmChanged(QStringList &ids, QList<attributeMap> &values, const QVariantMap &prm,
     bool withGraphs, bool registeredOnly)
 {
     bool unregistered = false;
@@ -60,7 +59,7 @@ bool Abstractor::prmChanged(QStringList &ids, QStringList &values, const QVarian
     return makeReplyItems(ids, values, valueTexts, items);
 }
 
-bool Abstractor::getPrm(QStringList &ids, QStringList &values, const QString &id)
+bool Abstractor::getPrm(QStringList &ids, QList<attributeMap> &values, const QString &id)
 {
     QVariantMap item;
     if (!viewItemToPrm(item, id, false))
@@ -191,7 +190,7 @@ bool Abstractor::findSetRow(QStringList &out, const QString &itemName, const Set
     return true;
 }
 
-bool Abstractor::makeReplyItems(QStringList &ids, QStringList &values,
+bool Abstractor::makeReplyItems(QStringList &ids, QList<attributeMap> &values,
     const QStringList &valueTexts, const QList<QVariantMap> &items)
 {
     if (valueTexts.size() != items.size() || items.isEmpty())
@@ -202,11 +201,11 @@ bool Abstractor::makeReplyItems(QStringList &ids, QStringList &values,
             item.value(QStringLiteral("cpt")).toString(),
             item.value(QStringLiteral("itemName")).toString()}
                        .join(idSeparator));
-        QVariantMap reply{{QStringLiteral("value"), valueTexts.at(i)}};
+        attributeMap reply{{QStringLiteral("value"), valueTexts.at(i)}};
         insertPresent(reply, QStringLiteral("string"), item, QStringLiteral("str"));
         for (const char *key : {"enable", "visible", "lock"})
             insertPresent(reply, QString::fromLatin1(key), item, QString::fromLatin1(key));
-        values.append(variantMapToKeyValueText(reply));
+        values.append(reply);
     }
     return true;
 }

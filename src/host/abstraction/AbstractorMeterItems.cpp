@@ -4,7 +4,6 @@
 
 #include "Abstractor.h"
 
-#include "keyValueText.h"
 #include "mapGetters.h"
 
 namespace {
@@ -103,21 +102,20 @@ bool Abstractor::resolveMeterPoint(meterPoint &out, const QVariantMap &meter) co
     return true;
 }
 
-bool Abstractor::makeMeterReplyItem(
-    QString &id, QString &value, float valuePosition, float peakPosition, const QVariantMap &item)
+bool Abstractor::makeMeterReplyItem(QString &id, attributeMap &value, float valuePosition,
+    float peakPosition, const QVariantMap &item)
 {
     id = QStringList{item.value(QStringLiteral("mem")).toString(),
         item.value(QStringLiteral("cpt")).toString(),
         item.value(QStringLiteral("itemName")).toString()}
              .join(idSeparator);
-    value = stringMapToKeyValueText(
-        {{QStringLiteral("enable"), item.value(QStringLiteral("enable")).toString()},
-            {QStringLiteral("peak"), positionText(peakPosition)},
-            {QStringLiteral("value"), positionText(valuePosition)}});
+    value = {{QStringLiteral("enable"), item.value(QStringLiteral("enable")).toString()},
+        {QStringLiteral("peak"), positionText(peakPosition)},
+        {QStringLiteral("value"), positionText(valuePosition)}};
     return true;
 }
 
-bool Abstractor::statusChanged(QStringList &ids, QStringList &values, int status)
+bool Abstractor::statusChanged(QStringList &ids, QList<attributeMap> &values, int status)
 {
     m_devStatus = deviceStatus(status);
     ids.clear();
@@ -140,7 +138,7 @@ bool Abstractor::statusChanged(QStringList &ids, QStringList &values, int status
                 {QStringLiteral("itemName"), row.value().at(MeterItemName)},
                 {QStringLiteral("enable"), 1}, {QStringLiteral("visible"), 1}};
             QString id;
-            QString value;
+            attributeMap value;
             makeMeterReplyItem(id, value, 0, 0, item);
             ids.append(id);
             values.append(value);

@@ -33,7 +33,7 @@ int truncated(float value)
 
 QString pointName(const QString &base, int x, int band)
 {
-    return QStringLiteral("%1_%2_%3").arg(base).arg(x).arg(band);
+    return QStringLiteral("%1_%2_%3").arg(base, QString::number(x), QString::number(band));
 }
 
 const QString peqName = QStringLiteral("PEQ");

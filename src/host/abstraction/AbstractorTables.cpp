@@ -128,7 +128,8 @@ bool expandViewItemRow(GetTable &getTable, SetTable &setTable, const attributeMa
     attributeMap item = row;
     for (qint64 x = 0; x < xNum; ++x) {
         for (qint64 y = 0; y < yNum; ++y) {
-            const QString position = QStringLiteral("%1_%2_%3").arg(base).arg(x).arg(y);
+            const QString position
+                = QStringLiteral("%1_%2_%3").arg(base, QString::number(x), QString::number(y));
             item.insert(QStringLiteral("ElmX"), QString::number(x));
             item.insert(QStringLiteral("ElmY"), QString::number(y));
             if (indexNum <= 0) {
@@ -138,8 +139,8 @@ bool expandViewItemRow(GetTable &getTable, SetTable &setTable, const attributeMa
                 continue;
             }
             for (qint64 j = 0; j < indexNum; ++j) {
-                item.insert(
-                    QStringLiteral("ItemName"), QStringLiteral("%1_%2").arg(position).arg(j));
+                item.insert(QStringLiteral("ItemName"),
+                    QStringLiteral("%1_%2").arg(position, QString::number(j)));
                 item.insert(QStringLiteral("PrmIdx"), QString::number(j));
                 addGetRow(getTable, item);
                 addSetRow(setTable, item);
@@ -157,7 +158,8 @@ bool expandMeterRow(MeterTable &meterTable, const attributeMap &row)
     const QString base = row.value(QStringLiteral("ItemName"));
     attributeMap item = row;
     for (qint64 j = 0; j < indexNum; ++j) {
-        item.insert(QStringLiteral("ItemName"), QStringLiteral("%1_%2").arg(base).arg(j));
+        item.insert(
+            QStringLiteral("ItemName"), QStringLiteral("%1_%2").arg(base, QString::number(j)));
         item.insert(QStringLiteral("Index"), QString::number(j));
         addMeterRow(meterTable, item);
     }

@@ -4,7 +4,6 @@
 #include "Abstractor.h"
 
 #include "abstractionTypes.h"
-#include "keyValueText.h"
 #include "mapGetters.h"
 #include "parameterCodes.h"
 #include "valueCurves.h"
@@ -30,7 +29,7 @@ int itemInt(const QVariantMap &item, const char *key)
 
 } // namespace
 
-bool Abstractor::setPrm(QList<QVariantMap> &writes, const QString &id, const QString &requestText)
+bool Abstractor::setPrm(QList<QVariantMap> &writes, const QString &id, const attributeMap &request)
 {
     QVariantMap item;
     if (!viewItemToPrm(item, id, true))
@@ -39,7 +38,7 @@ bool Abstractor::setPrm(QList<QVariantMap> &writes, const QString &id, const QSt
     QString valueText;
     // A curve is drawn from its parameters; no write goes through it.
     if (isGraphLine(abstractionType(itemInt(item, "abstType")))
-        || !readSetRequest(type, valueText, requestText))
+        || !readSetRequest(type, valueText, request))
         return false;
     QList<QVariantMap> values;
     QList<QVariantMap> addresses;
@@ -65,18 +64,23 @@ bool Abstractor::setPrm(QList<QVariantMap> &writes, const QString &id, const QSt
 }
 
 // A set type that is no number, or too long for 32 bits, is refused.
-bool Abstractor::readSetRequest(qint16 &setType, QString &valueText, const QString &requestText)
+bool Abstractor::readSetRequest(qint16 &setType, QString &valueText, const attributeMap &request)
 {
-    const QVariantMap request = keyValueTextToVariantMap(requestText);
-    qint32 type = 0;
-    if (request.contains(QStringLiteral("setPrmType")) && !getMapInt(type, request, "setPrmType"))
-        return false;
+    int type = 0;
+    const auto typeText = request.constFind(QStringLiteral("setPrmType"));
+    if (typeText != request.cend()) {
+        bool number = false;
+        type = typeText->toInt(&number);
+        if (!number)
+            return false;
+    }
     setType = qint16(type);
-    if (!request.contains(QStringLiteral("value"))) {
+    const auto value = request.constFind(QStringLiteral("value"));
+    if (value == request.cend()) {
         valueText.clear();
         return setType == setToDefault;
     }
-    valueText = request.value(QStringLiteral("value")).toString();
+    valueText = value.value();
     return true;
 }
 

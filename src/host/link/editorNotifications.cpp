@@ -72,7 +72,7 @@ bool hostWrapper::notifyPrmChanged(QVariantMap map)
             return false;
     }
     QStringList ids;
-    QStringList values;
+    QList<attributeMap> values;
     if (!m_abstractor || !m_abstractor->prmChanged(ids, values, map, true, true))
         return false;
     for (int i = 0; i < ids.size(); ++i) {

@@ -13,7 +13,10 @@ using hostMessage = attributeMap;
 // declaration, the root tag, one " <ControlCommand .../>" line per command and
 // the root end tag, every line ended by a line feed; a document without
 // commands is the single line "<ControlCommands/>". Written here rather than by
-// the DOM so that the layout and the attribute order never change.
+// the DOM so that the layout and the attribute order never change. Every
+// document is well-formed whatever the message holds: a character that XML
+// 1.0 does not allow becomes U+FFFD, and an attribute whose name is no XML
+// name is left out.
 QByteArray hostDocumentBytes(const controlCommands &document);
 // The same bytes for a document of the one message, written from the message
 // itself: a reply needs no document tree.

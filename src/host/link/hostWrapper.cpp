@@ -1,7 +1,6 @@
 #include "hostWrapper.h"
 
 #include "Abstractor.h"
-#include "keyValueText.h"
 #include "logging.h"
 #include "viewServer.h"
 
@@ -289,9 +288,9 @@ bool hostWrapper::sendNativeReply(const QString &value, bool ok)
 }
 
 hostMessage hostWrapper::itemMessage(
-    const QString &command, const QString &itemId, const QString &valueText) const
+    const QString &command, const QString &itemId, const attributeMap &attributes) const
 {
-    hostMessage message = keyValueTextToStringMap(valueText);
+    hostMessage message = attributes;
     message.insert(QStringLiteral("command"), command);
     message.insert(QStringLiteral("id"), m_devUID + QLatin1Char('/') + itemId);
     return message;

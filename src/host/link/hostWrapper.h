@@ -132,10 +132,10 @@ private:
     bool notifyPnlConfigChanged(QVariantMap map);
     bool notifyExPrmStarted(QVariantMap map);
     bool notifyExPrmEnded(QVariantMap map);
-    // A reply item as a message of its own: the keys of its value text, with
-    // `command` and the item's id under this device.
+    // A reply item as a message of its own: its attributes, with `command`
+    // and the item's id under this device.
     hostMessage itemMessage(
-        const QString &command, const QString &itemId, const QString &valueText) const;
+        const QString &command, const QString &itemId, const attributeMap &attributes) const;
 
     bool createAbstractor();
     bool createViewServer();

@@ -40,7 +40,7 @@ bool hostWrapper::notifyStatusChanged(QVariantMap map)
     if (!m_abstractor)
         return true;
     QStringList ids;
-    QStringList values;
+    QList<attributeMap> values;
     if (!m_abstractor->statusChanged(ids, values, int(status)) || ids.size() != values.size())
         return false;
     for (int i = 0; i < ids.size(); ++i) {

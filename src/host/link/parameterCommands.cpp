@@ -4,7 +4,6 @@
 #include "hostWrapper.h"
 
 #include "Abstractor.h"
-#include "keyValueText.h"
 #include "mapGetters.h"
 
 namespace {
@@ -36,7 +35,7 @@ bool hostWrapper::getParameter(hostMessage message)
     if (id == message.cend())
         return false;
     QStringList ids;
-    QStringList values;
+    QList<attributeMap> values;
     if (m_abstractor && m_abstractor->getPrm(ids, values, itemIdOf(id.value()))) {
         for (int i = 0; i < ids.size(); ++i) {
             hostMessage reply
@@ -53,9 +52,7 @@ bool hostWrapper::getParameter(hostMessage message)
 
 bool hostWrapper::makeParameterWrites(QList<QVariantMap> &writes, const hostMessage &message)
 {
-    return m_abstractor
-        && m_abstractor->setPrm(
-            writes, itemIdOf(message.value(idKey)), stringMapToKeyValueText(message));
+    return m_abstractor && m_abstractor->setPrm(writes, itemIdOf(message.value(idKey)), message);
 }
 
 // Only a changed bit is stored: a write without "flags" and without the

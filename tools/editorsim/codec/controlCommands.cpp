@@ -9,34 +9,36 @@ namespace {
 const QLatin1String kRoot("ControlCommands");
 const QLatin1String kElement("ControlCommand");
 
+// Escaped as a whole text, so that a character beyond U+FFFF (two UTF-16
+// units) is encoded as one.
 QByteArray escaped(const QString &value)
 {
-    QByteArray out;
+    QString out;
     for (const QChar c : value) {
         switch (c.unicode()) {
         case '&':
-            out += "&amp;";
+            out += QLatin1String("&amp;");
             break;
         case '<':
-            out += "&lt;";
+            out += QLatin1String("&lt;");
             break;
         case '"':
-            out += "&quot;";
+            out += QLatin1String("&quot;");
             break;
         case '\n':
-            out += "&#10;";
+            out += QLatin1String("&#10;");
             break;
         case '\r':
-            out += "&#13;";
+            out += QLatin1String("&#13;");
             break;
         case '\t':
-            out += "&#9;";
+            out += QLatin1String("&#9;");
             break;
         default:
-            out += QString(c).toUtf8();
+            out += c;
         }
     }
-    return out;
+    return out.toUtf8();
 }
 
 } // namespace
