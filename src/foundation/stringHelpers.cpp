@@ -66,7 +66,7 @@ QString fromUtf8Limited(const QByteArray &field, int limit)
 
 bool readDecimalNumber(const QString &text, quint32 &value)
 {
-    if (text.isEmpty() || (text.size() > 1 && text.front() == QLatin1Char('0')))
+    if (text.isEmpty())
         return false;
     quint64 number = 0;
     for (const QChar c : text) {
@@ -84,4 +84,10 @@ bool isDecimalNumber(const QString &text)
 {
     quint32 ignored = 0;
     return readDecimalNumber(text, ignored);
+}
+
+QString canonicalDecimal(const QString &text)
+{
+    quint32 value = 0;
+    return readDecimalNumber(text, value) ? QString::number(value) : text;
 }

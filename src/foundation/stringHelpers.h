@@ -30,8 +30,11 @@ QString fromUtf8Bytes(const QByteArray &bytes);
 QString fromUtf8Limited(const QByteArray &field, int limit);
 
 // A number as a page or the editor writes it: ASCII decimal digits only, no
-// sign, no spaces and no leading zero ("0" itself excepted), at most 32 bits.
-// Anything else is false and leaves `value` as it was, so that a loose text is
-// refused rather than taken for the number it resembles.
+// sign and no spaces, at most 32 bits; leading zeros count for nothing ("08"
+// is 8). Anything else is false and leaves `value` as it was, so that a loose
+// text is refused rather than taken for the number it resembles.
 bool readDecimalNumber(const QString &text, quint32 &value);
 bool isDecimalNumber(const QString &text);
+// The number's one written form ("007" gives "7"), for a text that names
+// something by its number; any other text comes back unchanged.
+QString canonicalDecimal(const QString &text);

@@ -5,6 +5,8 @@
 
 #include "pagesOnlineFixture.h"
 
+#include <QJsonArray>
+
 namespace {
 
 const QString storeFailure
@@ -83,6 +85,51 @@ TEST_F(PresetStoreProcess, aStoreMeetingADroppedLinkIsAnsweredNgOnce)
     ASSERT_TRUE(QTest::qWaitFor([&] { return sim.linkCount() == 0; }, kAnswerWithin));
     exchange(R"(<cmd cmd="get_cur_preset"/>)", QStringLiteral("get_cur_preset_reply"));
     EXPECT_EQ(storeReplies().size(), 1);
+    closeAndWait();
+}
+
+// Offline, as a new user tries it: a preset stored, the buffer emptied by
+// copying an empty slot, and the paste clears the preset's slot, which the
+// page and the preset list see as "[No Data]".
+TEST_F(PresetStoreProcess, pastingAnEmptyBufferClearsTheSlot)
+{
+    startProcess(41392);
+    openPage();
+    openPanel();
+    ASSERT_FALSE(HasFatalFailure());
+    // The page's answer to a command, among whatever else came meanwhile.
+    const auto ask = [&](const QString &command, const QString &reply) {
+        for (const QJsonObject &frame : exchange(command, reply)) {
+            if (frame.value("cmd").toString() == reply)
+                return frame;
+        }
+        return QJsonObject();
+    };
+    ASSERT_EQ(ask(R"(<cmd cmd="store_preset" no="3" option="0" scheduler="1" label="Keep"/>)",
+                  QStringLiteral("store_preset_reply"))
+                  .value("result"),
+        "ok")
+        << stderrText();
+    EXPECT_EQ(ask(R"(<cmd cmd="copy_preset" no="5"/>)", QStringLiteral("copy_preset_reply"))
+                  .value("result"),
+        "ok");
+
+    const int panelBefore = int(panel.frames().size());
+    const QJsonObject expected{{"cmd", "paste_preset_reply"}, {"guid", processId},
+        {"result", "ok"}, {"message", ""}, {"no", "3"}, {"label", "[No Data]"}, {"option", "0"},
+        {"status", "0"}, {"pnl", ""}, {"iphone", ""}, {"scheduler", "1"}};
+    EXPECT_EQ(ask(R"(<cmd cmd="paste_preset" no="3"/>)", QStringLiteral("paste_preset_reply")),
+        expected);
+    EXPECT_TRUE(quietBehindMarker(panel));
+    QList<QJsonObject> panelFrames;
+    for (const QString &frame : panel.frames().mid(panelBefore))
+        panelFrames << parsed(frame);
+    EXPECT_TRUE(panelFrames.contains(expected));
+
+    EXPECT_EQ(ask(R"(<cmd cmd="enum_presets"/>)", QStringLiteral("enum_presets_reply"))
+                  .value("presets")
+                  .toArray(),
+        QJsonArray());
     closeAndWait();
 }
 

@@ -23,6 +23,22 @@ void PrintTo(const zoneRow &row, std::ostream *out)
 
 class SchedulerProcess : public PagesOnline, public testing::WithParamInterface<zoneRow>
 {
+protected:
+    // Sets the events and expects them answered and read back as given.
+    void setAndReadBack(const QString &command, const QJsonArray &events)
+    {
+        const QList<QJsonObject> set = exchange(command, QStringLiteral("set_scheduler_reply"));
+        ASSERT_EQ(set.size(), 1);
+        EXPECT_EQ(set.first().value("result").toString(), "ok") << stderrText();
+        EXPECT_EQ(set.first().value("actions").toArray(), events);
+
+        const QList<QJsonObject> get
+            = exchange(R"(<cmd cmd="get_scheduler"/>)", QStringLiteral("get_scheduler_reply"));
+        ASSERT_EQ(get.size(), 1);
+        EXPECT_EQ(get.first().value("result").toString(), "ok");
+        EXPECT_EQ(get.first().value("guid").toString(), processId);
+        EXPECT_EQ(get.first().value("actions").toArray(), events);
+    }
 };
 
 TEST_P(SchedulerProcess, hoursDaylightSavingSkipsOrRepeatsReadBackUnchanged)
@@ -41,22 +57,13 @@ TEST_P(SchedulerProcess, hoursDaylightSavingSkipsOrRepeatsReadBackUnchanged)
         QJsonObject{{"no", "2"}, {"label", "Repeated"}, {"color", "#00ff00"}, {"action", "GPI Out"},
             {"val", "0,1,2"}, {"type", "1"}, {"time", "*,10,25,2,30,0"},
             {"excepts", QJsonArray{QJsonObject{{"type", "4"}, {"val", "2015,10,25"}}}}}};
-    const QList<QJsonObject> set = exchange(
+    setAndReadBack(
         R"(<cmd cmd="set_scheduler">)"
         R"(<a no="1" label="Skipped" color="#ff0000" action="Preset Recall" val="1" type="0" time="2015,3,29,2,30,0"/>)"
         R"(<a no="2" label="Repeated" color="#00ff00" action="GPI Out" val="0,1,2" type="1" time="*,10,25,2,30,0">)"
         R"(<x type="4" val="2015,10,25"/></a></cmd>)",
-        QStringLiteral("set_scheduler_reply"));
-    ASSERT_EQ(set.size(), 1);
-    EXPECT_EQ(set.first().value("result").toString(), "ok") << stderrText();
-    EXPECT_EQ(set.first().value("actions").toArray(), events);
-
-    const QList<QJsonObject> get
-        = exchange(R"(<cmd cmd="get_scheduler"/>)", QStringLiteral("get_scheduler_reply"));
-    ASSERT_EQ(get.size(), 1);
-    EXPECT_EQ(get.first().value("result").toString(), "ok");
-    EXPECT_EQ(get.first().value("guid").toString(), processId);
-    EXPECT_EQ(get.first().value("actions").toArray(), events);
+        events);
+    ASSERT_FALSE(HasFatalFailure());
 
     // A day that never occurs is refused and changes nothing.
     const QList<QJsonObject> refused = exchange(
@@ -70,6 +77,23 @@ TEST_P(SchedulerProcess, hoursDaylightSavingSkipsOrRepeatsReadBackUnchanged)
         = exchange(R"(<cmd cmd="get_scheduler"/>)", QStringLiteral("get_scheduler_reply"));
     ASSERT_EQ(again.size(), 1);
     EXPECT_EQ(again.first().value("actions").toArray(), events);
+    closeAndWait();
+}
+
+// An event at 8:05 written zero padded, as a page writes it, is stored and
+// read back as it was written.
+TEST_F(SchedulerProcess, anEventWrittenZeroPaddedIsStoredAndReadBack)
+{
+    startProcess(41472);
+    openPage();
+    ASSERT_FALSE(HasFatalFailure());
+    setAndReadBack(
+        R"(<cmd cmd="set_scheduler">)"
+        R"(<a no="1" label="Morning" color="#ff0000" action="Preset Recall" val="1" type="6" time="*,*,*,08,05,00"/>)"
+        R"(</cmd>)",
+        QJsonArray{QJsonObject{{"no", "1"}, {"label", "Morning"}, {"color", "#ff0000"},
+            {"action", "Preset Recall"}, {"val", "1"}, {"type", "6"}, {"time", "*,*,*,08,05,00"},
+            {"excepts", QJsonArray()}}});
     closeAndWait();
 }
 

@@ -126,19 +126,33 @@ TEST_P(DecimalNumber, takesPlainDigitsOnly)
 INSTANTIATE_TEST_SUITE_P(Accepted, DecimalNumber,
     testing::Values(decimalCase{"0", true, 0}, decimalCase{"1", true, 1},
         decimalCase{"99", true, 99}, decimalCase{"20012", true, 20012},
-        decimalCase{"4294967295", true, 4294967295u}));
+        decimalCase{"4294967295", true, 4294967295u}, decimalCase{"01", true, 1},
+        decimalCase{"00", true, 0}, decimalCase{"08", true, 8}, decimalCase{"020012", true, 20012},
+        decimalCase{"00000000000000000001", true, 1},
+        decimalCase{"0004294967295", true, 4294967295u}));
 
 INSTANTIATE_TEST_SUITE_P(Refused, DecimalNumber,
     testing::Values(decimalCase{"", false, 0}, decimalCase{" 1 ", false, 0},
         decimalCase{" 1", false, 0}, decimalCase{"1 ", false, 0},
-        decimalCase{"00000000000000000001", false, 0}, decimalCase{"01", false, 0},
-        decimalCase{"00", false, 0}, decimalCase{"020012", false, 0},
         decimalCase{"+20012", false, 0}, decimalCase{"-1", false, 0},
         decimalCase{"+0", false, 0}, decimalCase{"1e3", false, 0},
         decimalCase{"0x10", false, 0}, decimalCase{"1.0", false, 0},
         decimalCase{"4294967296", false, 0}, decimalCase{"99999999999999999999", false, 0},
         decimalCase{"\xd9\xa1", false, 0}, // a digit of another script
         decimalCase{"\xef\xbc\x91", false, 0}, // a full-width digit
-        decimalCase{"1\t", false, 0}, decimalCase{"\n1", false, 0}));
+        decimalCase{"1\t", false, 0}, decimalCase{"\n1", false, 0},
+        decimalCase{"04294967296", false, 0}));
+
+// A number's written forms name one thing; what is no number stays as it is,
+// for the reader to refuse.
+TEST(CanonicalDecimal, givesANumberOneFormAndLeavesOtherTextsAlone)
+{
+    for (const auto &[text, canonical] :
+        {std::pair{"7", "7"}, {"007", "7"}, {"0", "0"}, {"000", "0"}, {"020012", "20012"},
+            {"", ""}, {"+7", "+7"}, {" 7", " 7"}, {"x7", "x7"}, {"4294967296", "4294967296"}}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(canonicalDecimal(QString::fromLatin1(text)), QString::fromLatin1(canonical));
+    }
+}
 
 } // namespace

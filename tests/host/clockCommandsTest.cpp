@@ -162,6 +162,10 @@ TEST_F(ClockCommands, setDstSendsTheEighteenKeysWhileOnlineAndAnswersFromTheRepo
                 "ok")},
         {"otherKeysStayHome", with(dstValue, {{"tag", "x"}}), dstRequest,
             dstReply(dstValue, "1", "ok")},
+        {"typeWithLeadingZeros", with(dstValue, {{"type", "01"}}), dstRequest,
+            dstReply(dstValue, "1", "ok")},
+        {"typeZeroWithLeadingZero", with(dstValue, {{"type", "00"}}),
+            withHub(dstRequest, {{"dst_day_flag", false}}), dstReply(dstValue, "0", "ok")},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);

@@ -274,7 +274,6 @@ TEST_F(ParameterRequests, aWriteTheAbstractorRefusesIsAnsweredNgWithNothingWritt
         {{"command", "set_prm"}, {"id", "D/1/5/Gain_0_0"}, {"value", "1.5"}},
         {{"command", "set_prm"}, {"id", "D/1/5/Gain_0_0"}, {"value", "0.5"}, {"setPrmType", "7"}},
         {{"command", "set_prm"}, {"id", "D/1/+5/Gain_0_0"}, {"value", "0.5"}},
-        {{"command", "set_prm"}, {"id", "D/01/5/Gain_0_0"}, {"value", "0.5"}},
         {{"command", "set_prm"}, {"id", "D/1/5 /Gain_0_0"}, {"value", "0.5"}},
     };
     for (const attributeMap &request : requests) {
@@ -347,8 +346,8 @@ TEST_F(ParameterRequests, aLevelIsWrittenConvertedAndAnUnsentReplyFailsTheReques
 TEST_F(ParameterRequests, aComponentIdOfTheWrongShapeIsNgWithNobodyAsked)
 {
     for (const char *command : {"regist_prm", "unregist_prm"}) {
-        for (const char *id : {"D/1", "D/1/5/7", "D", "", "D/x/5", "D/0/+20012", "D/00/020012",
-                 "D/1/5 ", "D/ 1/5", "D/01/5", "D/1/-5", "D/1/0x5", "D/4294967296/5"}) {
+        for (const char *id : {"D/1", "D/1/5/7", "D", "", "D/x/5", "D/0/+20012", "D/1/5 ",
+                 "D/ 1/5", "D/1/-5", "D/1/0x5", "D/4294967296/5"}) {
             SCOPED_TRACE(std::string(command) + " " + id);
             client->sent.clear();
             receive({{"command", command}, {"id", id}});
@@ -387,6 +386,23 @@ TEST_F(ParameterRequests, registrationsAreCountedAndEachAskedOfTheHub)
         QStringList({"regist_prm_reply ok", "regist_prm_reply ok", "unregist_prm_reply ok",
             "unregist_prm_reply ok", "unregist_prm_reply ng"}));
     EXPECT_EQ(sentCommands().first().value("tag"), "t");
+}
+
+// A number written with leading zeros names the same component, for the
+// Abstractor's count and for the hub's meter registrations alike.
+TEST_F(ParameterRequests, aComponentWrittenWithLeadingZerosIsTheSameComponent)
+{
+    receive({{"command", "regist_prm"}, {"id", "EDITOR/01/005"}});
+    EXPECT_TRUE(registered(1, 5));
+    receive({{"command", "unregist_prm"}, {"id", "EDITOR/1/5"}});
+    EXPECT_FALSE(registered(1, 5));
+    EXPECT_EQ(hub.events, QStringList({"add cmd_MeterInfo", "remove cmd_MeterInfo"}));
+    for (const QVariantMap &map : hub.maps())
+        EXPECT_EQ(map, (QVariantMap{{"mem", "1"}, {"cpt", "5"}}));
+    QStringList results;
+    for (const attributeMap &reply : sentCommands())
+        results << reply.value("command") + " " + reply.value("result");
+    EXPECT_EQ(results, QStringList({"regist_prm_reply ok", "unregist_prm_reply ok"}));
 }
 
 // What the Abstractor counted stays counted when the hub refuses.

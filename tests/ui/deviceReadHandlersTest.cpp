@@ -1,5 +1,6 @@
 #include "englishTranslation.h"
 #include "handlerTestSupport.h"
+#include "jsonText.h"
 #include "ntvcmd_restore.h"
 #include "ntvcmd_security.h"
 #include "recordingHub.h"
@@ -352,7 +353,7 @@ TEST_F(DeviceReads, aStructureTooLongForAFrameAnswersNg)
     EXPECT_FALSE(
         handler->notify("cmd_VenueConfig", result(ok, {{"data", tooLong}, {"devUID", "G1"}})));
     ASSERT_EQ(frames.size(), 2u);
-    EXPECT_LE(raw[0].toUtf8().size() + 2, ntvcmd_restore::replyCap);
+    EXPECT_TRUE(fitsAPageFrame(raw[0]));
     EXPECT_EQ(frames[0].members.value("result"), "ok");
     EXPECT_EQ(frames[1], venueReply("p", "G1", "", "ng"));
 }

@@ -91,7 +91,7 @@ TEST_F(
 {
     // Another page waits for its add while the refusals go by.
     ASSERT_TRUE(other->sendFrame(commands.add("6", "kept")));
-    for (const char *no : {"32", "", "x", "+3", "-1", "06", " 6"}) {
+    for (const char *no : {"32", "", "x", "+3", "-1", "032", " 6"}) {
         SCOPED_TRACE(no);
         const auto before = libraries();
         EXPECT_EQ(ask(commands.add(no)), addReply(no, "Lib", "ng"));
@@ -107,6 +107,18 @@ TEST_F(
     }
     ASSERT_TRUE(other->waitForFrames(1, pageAnswerWaitMs));
     EXPECT_EQ(framesSince(*other, 0), QStringList{addReply("6", "kept")});
+}
+
+// A slot's number written with leading zeros names that slot; the answer on
+// the model's report gives the number as the model knows it.
+TEST_F(PnlLibraries, aSlotWrittenWithLeadingZerosIsThatSlot)
+{
+    EXPECT_EQ(ask(commands.add("07", "seven")), addReply("7", "seven"));
+    EXPECT_EQ(name(7), "seven");
+    EXPECT_EQ(parsed(ask(commands.rename("007", "renamed"))).value("result"), "ok");
+    EXPECT_EQ(name(7), "renamed");
+    EXPECT_EQ(parsed(ask(commands.dup("07", "08", "copy"))).value("result"), "ok");
+    EXPECT_EQ(name(8), "copy");
 }
 
 TEST_F(PnlLibraries, deletingIsAnsweredOnTheReportAndAnEmptySlotFails)

@@ -324,15 +324,8 @@ TEST_F(PnlContents, aRequestWithOneBadTextFailsAndWritesNothing)
         attributes dimmer;
         QList<pageElement> items;
     } rows[] = {
-        {"led 0", dimmerTexts({{"led", "0"}}), changed},
-        {"led x", dimmerTexts({{"led", "x"}}), changed},
-        {"inactive_led 0", dimmerTexts({{"inactive_led", "0"}}), changed},
-        {"3600sec", dimmerTexts({{"inactive_time", "3600sec"}}), changed},
-        {"1440min", dimmerTexts({{"inactive_time", "1440min"}}), changed},
-        {"5hr", dimmerTexts({{"inactive_time", "5hr"}}), changed},
-        {"-5sec", dimmerTexts({{"inactive_time", "-5sec"}}), changed},
         {"lock 2", dimmerTexts({{"lock", "2"}}), changed},
-        {"inactive x", dimmerTexts({{"inactive", "x"}}), changed},
+        {"lock empty", dimmerTexts({{"lock", ""}}), changed},
         {"sens mid", dimmerTexts(),
             {switchItem("Output Ch ON", "3"), switchItem(""), levelItem({{"sens", "mid"}})}},
         {"upper x", dimmerTexts(),
@@ -361,6 +354,43 @@ TEST_F(PnlContents, aRequestWithOneBadTextFailsAndWritesNothing)
         EXPECT_EQ(storedItem(3, 0, 0), itemBefore);
     }
     EXPECT_EQ(libraries().contains(pnlLibGuid(5)), false);
+}
+
+// A dimmer text the pages do not write is no reason to lose the save: it
+// takes its default (the first LED, an active panel, no wait), and numbers
+// written with leading zeros are read for their value.
+TEST_F(PnlContents, aDimmerTextThatReadsAsNothingTakesItsDefault)
+{
+    const struct
+    {
+        const char *why;
+        attributes dimmer;
+        const char *key;
+        QVariant stored;
+    } rows[] = {
+        {"led 0", dimmerTexts({{"led", "0"}}), "pnlLed", 0u},
+        {"led x", dimmerTexts({{"led", "x"}}), "pnlLed", 0u},
+        {"led empty", dimmerTexts({{"led", ""}}), "pnlLed", 0u},
+        {"led 03", dimmerTexts({{"led", "03"}}), "pnlLed", 2u},
+        {"inactive_led 0", dimmerTexts({{"inactive_led", "0"}}), "pnlInactiveLed", 0u},
+        {"inactive_led -2", dimmerTexts({{"inactive_led", "-2"}}), "pnlInactiveLed", 0u},
+        {"inactive x", dimmerTexts({{"inactive", "x"}}), "pnlInactiveMode", false},
+        {"3600sec", dimmerTexts({{"inactive_time", "3600sec"}}), "pnlInactiveWaitTime", QTime(0, 0)},
+        {"1440min", dimmerTexts({{"inactive_time", "1440min"}}), "pnlInactiveWaitTime", QTime(0, 0)},
+        {"5hr", dimmerTexts({{"inactive_time", "5hr"}}), "pnlInactiveWaitTime", QTime(0, 0)},
+        {"-5sec", dimmerTexts({{"inactive_time", "-5sec"}}), "pnlInactiveWaitTime", QTime(0, 0)},
+        {"090sec", dimmerTexts({{"inactive_time", "090sec"}}), "pnlInactiveWaitTime",
+            QTime(0, 1, 30)},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.why);
+        ASSERT_EQ(set(dimmerTexts(), {switchItem("Output Ch ON", "1")}).value("result"), "ok");
+        EXPECT_EQ(set(row.dimmer, {switchItem("Output Ch ON", "2")}).value("result"), "ok");
+        const QVariantMap dimmer = storedDimmer(3, 0);
+        EXPECT_EQ(dimmer.value(row.key), row.stored);
+        EXPECT_EQ(dimmer.value("pnlPanelLock"), false);
+        EXPECT_EQ(storedItem(3, 0, 0).value("xPos").toUInt(), 2u);
+    }
 }
 
 TEST_F(PnlContents, switchesAreNumberedFirstWhateverTheOrderOfTheElements)

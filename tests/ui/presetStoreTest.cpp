@@ -424,12 +424,18 @@ TEST_F(PresetStore, pasteWritesTheBufferIntoTheSlot)
     EXPECT_EQ(presetLabels(), (QMap<QString, QString>{{"1", "One"}, {"5", "One"}}));
 }
 
+// A slot as a paste from an empty buffer shows it.
+const QString noData = QStringLiteral(
+    R"("iphone":"","label":"[No Data]","no":"%1","option":"0","pnl":"","scheduler":"1","status":"0")");
+
 struct emptyBufferRow
 {
     const char *title;
     const char *command; // %1 stands for the "no" attribute
     const QString *reply;
     const char *no;
+    bool copiedEmpty; // the buffer emptied by copying an empty slot, else never filled
+    QMap<QString, QString> after; // the presets' labels by slot
 };
 
 void PrintTo(const emptyBufferRow &row, std::ostream *out)
@@ -440,41 +446,48 @@ void PrintTo(const emptyBufferRow &row, std::ostream *out)
 class EmptyPresetBuffer : public PresetStore, public testing::WithParamInterface<emptyBufferRow>
 {};
 
-// Nothing to paste is no success: the slot is not emptied, the presets do not
-// move, and the reply shows the slot as it stays.
-TEST_P(EmptyPresetBuffer, pasteAndInsertAreRefusedAndChangeNothing)
+// An empty buffer pastes nothing: the slot is cleared (an insert only makes
+// room), and the page and the preset list see it as "[No Data]".
+TEST_P(EmptyPresetBuffer, pasteClearsTheSlotAndInsertMakesRoom)
 {
     const emptyBufferRow &row = GetParam();
     storeQuietly(1, "One");
     storeQuietly(4, "Four");
-    // Never copied, and emptied by copying an empty slot.
-    for (const bool copiedEmpty : {false, true}) {
-        SCOPED_TRACE(copiedEmpty ? "copied an empty slot" : "never copied");
-        if (copiedEmpty) {
-            ASSERT_EQ(ask(R"(<cmd cmd="copy_preset" no="1"/>)"), copyReply.arg("1", "ok", ""));
-            ASSERT_EQ(ask(R"(<cmd cmd="copy_preset" no="6"/>)"), copyReply.arg("6", "ok", ""));
-        }
-        const QMap<QString, QString> before = presetLabels();
-        const int panelBefore = settledPanel();
-        const QString label = before.value(row.no);
-        const QString shown = label.isEmpty() ? emptySlot.arg(row.no) : members(row.no, label);
-        EXPECT_EQ(ask(QString::fromLatin1(row.command).arg(row.no)),
-            row.reply->arg("ng", setError, shown));
-        expectPanelQuiet(panelBefore);
-        EXPECT_EQ(presetLabels(), before);
+    if (row.copiedEmpty) {
+        ASSERT_EQ(ask(R"(<cmd cmd="copy_preset" no="1"/>)"), copyReply.arg("1", "ok", ""));
+        ASSERT_EQ(ask(R"(<cmd cmd="copy_preset" no="6"/>)"), copyReply.arg("6", "ok", ""));
     }
+    const QString reply = row.reply->arg("ok", "", noData.arg(row.no));
+    EXPECT_EQ(ask(QString::fromLatin1(row.command).arg(row.no)), reply);
+    EXPECT_TRUE(panelReceives(reply));
+    EXPECT_EQ(presetLabels(), row.after);
+    EXPECT_FALSE(bufferFilled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, EmptyPresetBuffer,
-    testing::Values(
-        emptyBufferRow{"pasteOntoAPreset", R"(<cmd cmd="paste_preset" no="%1"/>)", &pasteReply, "4"},
+    testing::Values(emptyBufferRow{"pasteOntoAPreset", R"(<cmd cmd="paste_preset" no="%1"/>)",
+                        &pasteReply, "4", false, {{"1", "One"}}},
+        emptyBufferRow{"pasteOntoAPresetAfterCopyingAnEmptySlot",
+            R"(<cmd cmd="paste_preset" no="%1"/>)", &pasteReply, "1", true, {{"4", "Four"}}},
         emptyBufferRow{"pasteIntoAnEmptySlot", R"(<cmd cmd="paste_preset" no="%1"/>)", &pasteReply,
-            "6"},
+            "6", false, {{"1", "One"}, {"4", "Four"}}},
         emptyBufferRow{"insertBeforeAPreset", R"(<cmd cmd="insert_preset" no="%1"/>)",
-            &insertReply, "1"},
+            &insertReply, "1", true, {{"2", "One"}, {"5", "Four"}}},
         emptyBufferRow{"insertAtAnEmptySlot", R"(<cmd cmd="insert_preset" no="%1"/>)",
-            &insertReply, "2"}),
+            &insertReply, "2", false, {{"1", "One"}, {"5", "Four"}}}),
     [](const testing::TestParamInfo<emptyBufferRow> &info) { return std::string(info.param.title); });
+
+// A protected preset stays as it is, whatever the buffer holds.
+TEST_F(PresetStore, anEmptyBufferPastedOntoAProtectedPresetIsRefused)
+{
+    storeQuietly(2, "Two");
+    protect(2);
+    const int panelBefore = settledPanel();
+    EXPECT_EQ(ask(R"(<cmd cmd="paste_preset" no="2"/>)"),
+        pasteReply.arg("ng", setError, noData.arg("2")));
+    expectPanelQuiet(panelBefore);
+    EXPECT_EQ(stored(2).value("scnLabel").toString(), "Two");
+}
 
 TEST_F(PresetStore, pasteOntoAProtectedPresetIsRefusedAndShowsItUnchanged)
 {
@@ -521,9 +534,9 @@ class MalformedPresetCommand : public PresetStore, public testing::WithParamInte
 {
 };
 
-// Without a number, with letters, with a sign, with spaces or leading zeros
-// around a slot's number, or with a number far too long for any slot, nothing
-// is written and the page hears "ng".
+// Without a number, with letters, with a sign, with spaces around a slot's
+// number, or with a number far too long for any slot, nothing is written and
+// the page hears "ng".
 TEST_P(MalformedPresetCommand, isRefusedAndWritesNothing)
 {
     const malformedRow &row = GetParam();
@@ -534,10 +547,8 @@ TEST_P(MalformedPresetCommand, isRefusedAndWritesNothing)
     const QVariantMap zero = stored(0);
     const int panelBefore = settledPanel();
     const QString hugeNumber(600 * 1024, QLatin1Char('7'));
-    const QString paddedOne = QString(40, QLatin1Char('0')) + QLatin1Char('1');
     for (const QString &no : {QString(), QStringLiteral("one"), QStringLiteral("+1"),
-             QStringLiteral("-0"), QStringLiteral(" 1 "), QStringLiteral("1 "),
-             QStringLiteral("01"), paddedOne, hugeNumber}) {
+             QStringLiteral("-0"), QStringLiteral(" 1 "), QStringLiteral("1 "), hugeNumber}) {
         SCOPED_TRACE(no.left(8).toStdString());
         const QString attributes = no.isNull() ? QString() : QStringLiteral(R"(no="%1")").arg(no);
         const QString reply = ask(QString::fromLatin1(row.command).arg(attributes));
@@ -572,6 +583,25 @@ INSTANTIATE_TEST_SUITE_P(Rows, MalformedPresetCommand,
         malformedRow{"insert_preset", R"(<cmd cmd="insert_preset" %1/>)",
             "Failed to set Preset information."}),
     [](const testing::TestParamInfo<malformedRow> &info) { return std::string(info.param.title); });
+
+// A slot's number written with leading zeros names that slot.
+TEST_F(PresetStore, aNumberWithLeadingZerosNamesItsSlot)
+{
+    const QString paddedThree = QString(40, QLatin1Char('0')) + QLatin1Char('3');
+    EXPECT_EQ(parsed(ask(R"(<cmd cmd="store_preset" no="03" option="00" scheduler="01" label="Three"/>)"))
+                  .value("result"),
+        "ok");
+    EXPECT_EQ(presetLabels(), (QMap<QString, QString>{{"3", "Three"}}));
+    EXPECT_EQ(stored(3).value("scnOption").toUInt(), 0u);
+    EXPECT_TRUE(stored(3).value("scnEnableScd").toBool());
+    EXPECT_EQ(ask(QStringLiteral(R"(<cmd cmd="copy_preset" no="%1"/>)").arg(paddedThree)),
+        copyReply.arg(paddedThree, "ok", ""));
+    EXPECT_EQ(ask(R"(<cmd cmd="paste_preset" no="005"/>)"),
+        pasteReply.arg("ok", "", members("005", "Three", "0", "1")));
+    EXPECT_EQ(ask(R"(<cmd cmd="clear_preset" no="0003"/>)"),
+        QStringLiteral(R"({"cmd":"clear_preset_reply", "guid":"A", "no":"0003", "result":"ok", "message":""})"));
+    EXPECT_EQ(presetLabels(), (QMap<QString, QString>{{"5", "Three"}}));
+}
 
 // The option must read as a number too: letters would store an unprotected
 // preset the page never asked for.

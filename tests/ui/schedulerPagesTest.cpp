@@ -281,8 +281,9 @@ TEST_F(SchedulerPages, theEdgesOfTheCalendarAreAccepted)
 }
 
 // Events of the kinds the pages cannot show (none, a parameter value) come
-// from elsewhere; they neither hide the others nor go when a page saves.
-TEST_F(SchedulerPages, eventsThePagesCannotShowStayAndDoNotHideTheOthers)
+// from elsewhere: they do not hide the others, the read answers "ng" while
+// they are stored, and a page's save replaces them with the page's list.
+TEST_F(SchedulerPages, eventsThePagesCannotShowGoWhenAPageSaves)
 {
     const QVariantMap parameterEvent{{"no", "7"}, {"name", "Level"}, {"scdColor", "#000000"},
         {"scdDateTime", "/////8/0/0"}, {"scdAssign", 4u}, {"scdExcepts", QVariantList()},
@@ -294,26 +295,94 @@ TEST_F(SchedulerPages, eventsThePagesCannotShowStayAndDoNotHideTheOthers)
     QVariantMap second = shown;
     second.insert("no", "2");
     second.insert("name", "Event 2");
-    ASSERT_TRUE(storeDirectly({parameterEvent, shown, second}));
-    written();
-
-    const QJsonObject read = get();
-    EXPECT_EQ(read.value("result"), "ng");
     const QList<pageEvent> showable{
         preset("1", "6", "*,*,*,8,0,0"), preset("2", "6", "*,*,*,8,0,0")};
-    EXPECT_EQ(read.value("actions").toArray(), objects(showable));
 
-    // The page saves what it was shown, then something else.
-    EXPECT_EQ(set(showable).value("result"), "ok");
-    EXPECT_FALSE(written());
-    const QList<pageEvent> edited{preset("1", "6", "*,*,*,9,0,0"), preset("3", "7", "*,*,*,*,1,0")};
-    EXPECT_EQ(set(edited).value("result"), "ok");
+    // The page saves what it was shown, or something else: either way the
+    // list is the page's.
+    const struct
+    {
+        const char *save;
+        QList<pageEvent> events;
+    } rows[] = {
+        {"what it was shown", showable},
+        {"something else", {preset("1", "6", "*,*,*,9,0,0"), preset("3", "7", "*,*,*,*,1,0")}},
+        {"nothing", {}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.save);
+        ASSERT_TRUE(storeDirectly({parameterEvent, shown, second}));
+        written();
+        const QJsonObject read = get();
+        EXPECT_EQ(read.value("result"), "ng");
+        EXPECT_EQ(read.value("actions").toArray(), objects(showable));
+
+        EXPECT_EQ(set(row.events).value("result"), "ok");
+        EXPECT_TRUE(written());
+        const QList<QVariantMap> model = stored();
+        ASSERT_EQ(model.size(), row.events.size());
+        for (const QVariantMap &event : model)
+            EXPECT_NE(event.value("scdAssign").toUInt(), 4u);
+        const QJsonObject after = get();
+        EXPECT_EQ(after.value("result"), "ok");
+        EXPECT_EQ(after.value("actions").toArray(), objects(row.events));
+    }
+}
+
+// An event whose number matches the one no page can show still replaces it.
+TEST_F(SchedulerPages, aPageEventWithTheNumberOfAnEventItCannotShowReplacesIt)
+{
+    const QVariantMap silent{{"no", "1"}, {"name", "None"}, {"scdColor", "#000000"},
+        {"scdDateTime", "/////8/0/0"}, {"scdAssign", 0u}, {"scdExcepts", QVariantList()}};
+    ASSERT_TRUE(storeDirectly({silent}));
+    written();
+    EXPECT_EQ(get().value("result"), "ng");
+    roundTrip({preset("1", "6", "*,*,*,8,0,0")});
+    EXPECT_TRUE(written());
+    EXPECT_EQ(stored().value(0).value("scdAssign").toUInt(), 1u);
+}
+
+// Hours, minutes, seconds, dates and codes as the page writes them, zero
+// padded or not: numbers are read for their value, and the texts are kept
+// as the page gave them.
+TEST_F(SchedulerPages, numbersWithLeadingZerosAreTakenAsThePageWroteThem)
+{
+    const QList<pageEvent> events{
+        preset("1", "6", "*,*,*,08,05,00"),
+        preset("2", "6", "*,*,*,8,05,0"),
+        preset("3", "0", "2024,02,29,07,00,00"),
+        preset("4", "1", "*,02,029,23,59,59"),
+        preset("5", "2", "*,03,Last,Monday,08,00,00"),
+        preset("6", "3", "*,*,09,0,0,0"),
+        preset("7", "7", "*,*,*,*,05,09"),
+        {"8", "Exceptions", "#000000", "Preset Recall", "7", "6", "*,*,*,8,0,0",
+            {{"0", "02025"}, {"4", "2024,02,29"}, {"5", "08"}}},
+    };
+    roundTrip(events);
     EXPECT_TRUE(written());
     const QList<QVariantMap> model = stored();
-    ASSERT_EQ(model.size(), 3);
-    EXPECT_EQ(model[2].value("scdAssign").toUInt(), 4u);
-    EXPECT_EQ(model[2].value("val").toString(), "-3.5");
-    EXPECT_EQ(get().value("actions").toArray(), objects(edited));
+    ASSERT_EQ(model.size(), events.size());
+    EXPECT_EQ(model[0].value("scdDateTime"), "/////08/05/00");
+    EXPECT_EQ(model[1].value("scdDateTime"), "/////8/05/0");
+    EXPECT_EQ(model[2].value("scdDateTime"), "2024/02/29///07/00/00");
+    EXPECT_EQ(model[4].value("scdDateTime"), "/03//254/2/08/00/00");
+    EXPECT_EQ(model[7].value("scdExcepts").toList().value(2).toMap().value("scdDateTime"),
+        "/////08//");
+
+    // Codes and preset numbers with leading zeros are the same numbers; the
+    // reply gives them as the model reads them back.
+    pageEvent padded = preset("1", "06", "*,*,*,08,05,00");
+    padded.val = "007";
+    padded.excepts = {{"05", "23"}};
+    const QJsonObject reply = set({padded});
+    EXPECT_EQ(reply.value("result"), "ok");
+    pageEvent shown = padded;
+    shown.type = "6";
+    shown.val = "7";
+    shown.excepts = {{"5", "23"}};
+    EXPECT_EQ(reply.value("actions").toArray(), objects({shown}));
+    EXPECT_EQ(get().value("actions").toArray(), objects({shown}));
+    EXPECT_EQ(stored().value(0).value("scdDateTime"), "/////08/05/00");
 }
 
 // Labels come back in the page's quote form; colours and labels that hold

@@ -192,50 +192,140 @@ TEST_F(ScpContents, quotesBackslashesAndNewlinesInLabelsGiveValidJsonBothWays)
     EXPECT_EQ(storedPages(5).value(0).value("name"), odd);
 }
 
-// The whole request is checked first: the good page before the bad one is
-// not written either, and the reply still shows what the page sent.
-TEST_F(ScpContents, aRequestWithAnyBadPartAnswersNgAndWritesNothing)
+// A save writes what it can: the children of a page are its items in order,
+// whatever their kind; what does not resolve is left as the working copy
+// holds it; a name outside the table leaves the item unassigned with its new
+// label. The library is stored, and the reply echoes every page and item as
+// the page sent them.
+TEST_F(ScpContents, aSaveWritesWhatResolvesAndEchoesEverythingItWasSent)
 {
     const pageElement good = page("template0", "changed", {sItem("Output Ch ON", "1")});
-    const QList<pageElement> nineItems
-        = QList<pageElement>(4, sItem("No Assign")) + QList<pageElement>(5, vItem("No Assign"));
+    QList<pageElement> nineItems;
+    for (int i = 0; i < 9; ++i)
+        nineItems << (i < 4 ? sItem("No Assign", "", "", QString::number(i))
+                            : vItem("No Assign", "", "", QString::number(i)));
+    const QList<pageElement> fourSwitches(4, sItem("No Assign"));
+    using pages = QList<QVariantMap>;
+    const auto item = [](const pages &stored, int page, int index) {
+        return stored.value(page).value(QStringLiteral("item%1").arg(index)).toMap();
+    };
+    const auto unassigned = [&](const pages &stored, int index, const QString &name) {
+        const QVariantMap written = item(stored, 1, index);
+        return written.value("scpType").toString() == "0" && written.value("name") == name
+            && !written.contains("cpt");
+    };
     const struct
     {
         const char *name;
-        pageElement bad;
-        int pages = 2;
+        QList<pageElement> bad; // the pages after the good one
+        int switchesEchoed; // of the last page
+        int levelsEchoed;
+        std::function<bool(const pages &)> stored;
     } rows[] = {
-        {"unknown template", page("templateX")},
-        {"level type on a switch", page("template0", "", {sItem("Output Ch Level", "1")})},
-        {"unknown type", page("template0", "", {sItem("Output ON", "1")})},
-        {"level in a switch place", page("template0", "", {vItem()})},
+        {"unknown template", {page("templateX", "x")}, 0, 0,
+            [](const pages &stored) { return stored.value(1).value("scpPageType") == "templateX"; }},
+        {"level type on a switch", {page("template0", "", {sItem("Output Ch Level", "1", "", "L")})},
+            1, 0, [&](const pages &stored) { return unassigned(stored, 0, "L"); }},
+        {"unknown type", {page("template0", "", {sItem("Output ON", "1", "", "L")})}, 1, 0,
+            [&](const pages &stored) { return unassigned(stored, 0, "L"); }},
+        {"level in a switch place", {page("template0", "", {vItem()})}, 0, 1,
+            [&](const pages &stored) { return item(stored, 1, 0).value("scpType") == "2"; }},
         {"switch in a level place",
-            page("template1", "", QList<pageElement>(5, sItem("No Assign")))},
-        {"ninth item", page("template0", "", nineItems)},
-        {"other child", page("template0", "", {pageElement{"x", {}, {}}})},
-        {"preset not a number", page("template0", "", {sItem("Preset Recall", "abc")})},
+            {page("template1", "", fourSwitches + QList{sItem("Preset Recall", "7")})}, 5, 0,
+            [&](const pages &stored) {
+                return item(stored, 1, 4).value("scpType") == "3"
+                    && item(stored, 1, 4).value("scnNo") == "7";
+            }},
+        {"ninth item", {page("template0", "", nineItems)}, 4, 5,
+            [&](const pages &stored) {
+                return item(stored, 1, 7).value("name") == "7" && !stored.value(1).contains("item8");
+            }},
+        {"other child",
+            {page("template0", "",
+                {sItem("No Assign", "", "", "a"), pageElement{"x", {}, {}},
+                    sItem("No Assign", "", "", "b")})},
+            1, 0,
+            [&](const pages &stored) {
+                return item(stored, 1, 0).value("name") == "a" && item(stored, 1, 2).value("name") == "";
+            }},
+        {"preset not a number", {page("template0", "", {sItem("Preset Recall", "abc", "", "p")})},
+            1, 0, [&](const pages &stored) { return unassigned(stored, 0, "p"); }},
         {"upper not a number",
-            page("template0", "",
-                QList<pageElement>(4, sItem("No Assign"))
-                    + QList{vItem("Output Ch Level", "abc")})},
-        {"unsafe model", page("template0", "", {sItem("Output Ch ON", "1", "", "", "../QAD2470")})},
-        {"no model", page("template0", "", {sItem("Output Ch ON", "1", "", "", "")})},
-        {"unknown channel", page("template0", "", {sItem("Output Ch ON", "9")})},
-        {"fifth page", page("template0"), 5},
+            {page("template0", "",
+                fourSwitches + QList{vItem("Output Ch Level", "abc", "-60dB", "u")})},
+            4, 1, [&](const pages &stored) { return unassigned(stored, 4, ""); }},
+        {"unsafe model",
+            {page("template0", "", {sItem("Output Ch ON", "1", "", "L", "../QAD2470")})}, 1, 0,
+            [&](const pages &stored) { return unassigned(stored, 0, ""); }},
+        {"no model", {page("template0", "", {sItem("Output Ch ON", "1", "", "L", "")})}, 1, 0,
+            [&](const pages &stored) { return unassigned(stored, 0, ""); }},
+        {"unknown channel", {page("template0", "", {sItem("Output Ch ON", "9", "", "L")})}, 1, 0,
+            [&](const pages &stored) { return unassigned(stored, 0, ""); }},
+        {"fifth page",
+            {page("template0", "p1"), page("template0", "p2"), page("template0", "p3"),
+                page("template0", "p4")},
+            0, 0,
+            [](const pages &stored) {
+                return stored.size() == 4 && stored.value(3).value("name") == "p3";
+            }},
     };
-    ASSERT_EQ(set("6", {page("template0", "before")}).value("result"), "ok");
-    const QList<QVariantMap> before = storedPages(6);
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        QList<pageElement> pages{good};
-        while (pages.size() < row.pages)
-            pages.append(row.bad);
-        const QJsonObject reply = set("6", pages);
-        EXPECT_EQ(reply.value("result"), "ng");
-        EXPECT_EQ(reply.value("p").toArray().size(), qMin(int(pages.size()), 4));
-        EXPECT_EQ(reply.value("p").toArray().at(0).toObject().value("label"), "changed");
-        EXPECT_EQ(storedPages(6), before);
+        ASSERT_EQ(set("6", {page("template0", "before0"), page("template0", "before1")})
+                      .value("result"),
+            "ok");
+        const QList<pageElement> sent = QList{good} + row.bad;
+        const QJsonObject reply = set("6", sent);
+        EXPECT_EQ(reply.value("result"), "ok");
+        const QJsonArray echo = reply.value("p").toArray();
+        ASSERT_EQ(echo.size(), sent.size());
+        EXPECT_EQ(echo.at(0).toObject().value("label"), "changed");
+        const QJsonObject last = echo.last().toObject();
+        EXPECT_EQ(last.value("template"), row.bad.last().attributes.value(0).second);
+        EXPECT_EQ(last.value("s").toArray().size(), row.switchesEchoed);
+        EXPECT_EQ(last.value("v").toArray().size(), row.levelsEchoed);
+        const pages stored = storedPages(6);
+        EXPECT_EQ(stored.value(0).value("name"), "changed");
+        EXPECT_EQ(item(stored, 0, 0).value("scpType"), "1");
+        EXPECT_TRUE(row.stored(stored));
     }
+}
+
+// What a save stores is read back as the pages read it: an item of a level's
+// code in a switch's place, or a template outside the table, cannot be shown.
+TEST_F(ScpContents, whatThePagesCannotShowIsSavedAndTheReadSaysSo)
+{
+    ASSERT_EQ(set("6", {page("template0", "", {vItem()})}).value("result"), "ok");
+    EXPECT_EQ(get("6").value("result"), "ng");
+    ASSERT_EQ(set("6", {page("template0", "", {sItem("No Assign")}), page("templateX", "odd")})
+                  .value("result"),
+        "ok");
+    const QJsonObject read = get("6");
+    EXPECT_EQ(read.value("result"), "ng");
+    EXPECT_EQ(read.value("p").toArray().size(), 3);
+}
+
+// Refused whole: a slot that is no slot or holds no library, and an echo
+// longer than a page may receive.
+TEST_F(ScpContents, aSaveIsRefusedWholeOnlyWhereItWouldDoHarm)
+{
+    ASSERT_EQ(set("6", {page("template0", "before")}).value("result"), "ok");
+    const QList<QVariantMap> before = storedPages(6);
+    for (const char *no : {"x", "-1", "32", "20"}) {
+        SCOPED_TRACE(no);
+        const QJsonObject reply = set(no, {page("template0", "changed")});
+        EXPECT_EQ(reply.value("result"), "ng");
+        EXPECT_EQ(reply.value("p").toArray().size(), 1);
+    }
+    EXPECT_EQ(storedPages(6), before);
+    EXPECT_EQ(scpName(20), "<none>");
+
+    // Many pages, each echoed many times its size: more than one reply holds.
+    QList<pageElement> many(22000, page("template0", "changed"));
+    const QJsonObject reply = set("6", many);
+    EXPECT_EQ(reply.value("result"), "ng");
+    EXPECT_EQ(reply.value("p").toArray().size(), 0);
+    EXPECT_EQ(storedPages(6), before);
 }
 
 // The working copy is shared: a save recalls its own slot first, so another
@@ -256,9 +346,6 @@ TEST_F(ScpContents, savingOnePageOfALibraryKeepsItsOtherPagesWhateverWasReadBefo
     ASSERT_EQ(set("2", {page("template0", "new")}).value("result"), "ok");
     EXPECT_EQ(pageLabels(2), QStringList({"new", "b1", "b2", "b3"}));
     EXPECT_EQ(pageLabels(1), QStringList({"a0", "a1", "a2", "a3"}));
-    // A slot without a library is no place to save.
-    EXPECT_EQ(set("20", {page("template0", "x")}).value("result"), "ng");
-    EXPECT_EQ(scpName(20), "<none>");
 }
 
 // A page the reading cannot show is left out, and the answer says so
@@ -276,13 +363,13 @@ TEST_F(ScpContents, aPageWithAnUnknownTemplateIsLeftOutAndTheReadFails)
     EXPECT_EQ(read.value("p").toArray().size(), 3);
 }
 
-// A frame full of pages is refused with no more pages shown than a library
-// holds.
+// A frame full of pages would be echoed past what a page may receive: it is
+// refused with nothing echoed, and the page stays connected.
 TEST_F(ScpContents, aFrameAtTheCapIsRefusedAndTheConnectionStaysOpen)
 {
     const QJsonObject reply = parsed(ask(frameAtCap("set_iphone_lib", "<p/>")));
     EXPECT_EQ(reply.value("result"), "ng");
-    EXPECT_EQ(reply.value("p").toArray().size(), 4);
+    EXPECT_EQ(reply.value("p").toArray().size(), 0);
     EXPECT_EQ(get("0").value("result"), "ok");
 }
 

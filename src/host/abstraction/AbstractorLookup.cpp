@@ -247,13 +247,15 @@ bool Abstractor::splitItemId(QStringList &out, const QString &text)
     return true;
 }
 
+// The meter service counts registrations by these texts, so "0/020012" and
+// "0/20012" must reach it as the one component they name.
 bool Abstractor::parseMemCpt(QVariantMap &out, const QString &text)
 {
     const QStringList parts = text.split(idSeparator);
     if (parts.size() != 2)
         return false;
-    out.insert(QStringLiteral("mem"), parts.at(0));
-    out.insert(QStringLiteral("cpt"), parts.at(1));
+    out.insert(QStringLiteral("mem"), canonicalDecimal(parts.at(0)));
+    out.insert(QStringLiteral("cpt"), canonicalDecimal(parts.at(1)));
     return true;
 }
 

@@ -31,6 +31,11 @@ QString jsonLabel(const QString &label)
     return jsonEscape(quoted);
 }
 
+bool fitsAPageFrame(const QString &reply)
+{
+    return reply.toUtf8().size() + 2 <= pageReplyCap;
+}
+
 QString jsonArrayItems(const QStringList &elements)
 {
     return elements.join(QLatin1Char(','));

@@ -18,6 +18,12 @@ QString jsonEscape(const QString &text);
 // label stays as it is.
 QString jsonLabel(const QString &label);
 
+// The longest reply a page is sent, in UTF-8 bytes with the frame's start and
+// end bytes: the pages cap their frames as the server caps theirs, and a
+// longer one would cost the page its connection.
+constexpr qsizetype pageReplyCap = 1024 * 1024;
+bool fitsAPageFrame(const QString &reply);
+
 // Array contents: the elements joined by ",", no comma after the last.
 QString jsonArrayItems(const QStringList &elements);
 

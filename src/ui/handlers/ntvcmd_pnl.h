@@ -58,8 +58,9 @@ private:
     // that is not strictly a number (or a slot outside 0..31).
     bool panelKeys(const QDomElement &args, QVariantMap &keys) const;
 
-    // The dimmer record of the page's texts; false, nothing built, when one
-    // of them is not as the pages write it.
+    // The dimmer record of the page's texts, a text that reads as nothing
+    // taking its default; false, nothing built, for a lock that is neither
+    // "0" nor "1".
     bool dimmerFromPage(const QDomElement &args, const QVariantMap &keys, QVariantMap &dimmer);
     bool writeDimmer(QVariantMap &dimmer);
     // The item's record for the model, or false; `echo` gets its object

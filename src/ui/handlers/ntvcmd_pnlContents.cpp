@@ -199,20 +199,22 @@ bool ntvcmd_pnl::setLib(const QDomElement &args, const QString &htmlType)
     return success;
 }
 
+// A text the pages do not write takes the model's first LED, an active
+// panel or no wait; only the lock must be said.
 bool ntvcmd_pnl::dimmerFromPage(
     const QDomElement &args, const QVariantMap &keys, QVariantMap &dimmer)
 {
+    bool lock = false;
+    if (!pageValues::textToBool(attribute(args, "lock"), lock))
+        return false;
     quint32 led = 0;
     quint32 inactiveLed = 0;
     bool inactive = false;
-    bool lock = false;
-    QTime waitTime;
-    if (!ledFromPage(attribute(args, "led"), led)
-        || !ledFromPage(attribute(args, "inactive_led"), inactiveLed)
-        || !pageValues::textToBool(attribute(args, "inactive"), inactive)
-        || !pageValues::textToBool(attribute(args, "lock"), lock)
-        || !textToWaitTime(attribute(args, "inactive_time"), waitTime))
-        return false;
+    QTime waitTime(0, 0, 0);
+    ledFromPage(attribute(args, "led"), led);
+    ledFromPage(attribute(args, "inactive_led"), inactiveLed);
+    pageValues::textToBool(attribute(args, "inactive"), inactive);
+    textToWaitTime(attribute(args, "inactive_time"), waitTime);
     dimmer = keys;
     dimmer.insert({{QStringLiteral("pnlLed"), led}, {QStringLiteral("pnlInactiveMode"), inactive},
         {QStringLiteral("pnlInactiveLed"), inactiveLed},

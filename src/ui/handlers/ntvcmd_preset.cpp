@@ -374,7 +374,7 @@ bool ntvcmd_preset::setPreset(const QDomElement &args, const QString &htmlType)
     // protection, letters would select slot 0.
     const bool valid = isDecimalNumber(no) && isDecimalNumber(option) && (pnl.isEmpty() || isDecimalNumber(pnl))
         && (iphone.isEmpty() || isDecimalNumber(iphone));
-    QVariantMap record{{keyScene, no}};
+    QVariantMap record{{keyScene, canonicalDecimal(no)}};
     if (!valid || !iData || !iData->get(cmdInfo, record)) {
         qCDebug(lcUi).noquote() << "ntvcmd_preset::setPreset() request refused";
         emitSetPresetReply(

@@ -82,8 +82,9 @@ private:
     void onRecallReport(const QVariantMap &data);
     void replyStore(const QVariantMap &data, bool success);
     void replyRecall(const QVariantMap &data, bool success);
-    // The members of the slot as it now is, pasted into or left unchanged.
-    QString slotMembers(const QString &no);
+    // The members of the slot after a paste: what the buffer put there, or
+    // "[No Data]" when it held nothing.
+    QString pastedMembers(const QString &no);
     // False when the model was not asked; `filled` says whether a copy is held.
     bool readPresetBuffer(bool &filled);
     bool deviceOnline();

@@ -136,7 +136,7 @@ void ntvcmd_preset::replySetting(const QString &templateText, const QDomElement 
 bool ntvcmd_preset::getPresetGpi(const QDomElement &args, const QString &htmlType)
 {
     const QString no = attribute(args, "no");
-    QVariantMap record{{keyScene, no}};
+    QVariantMap record{{keyScene, canonicalDecimal(no)}};
     QString page;
     bool success = isDecimalNumber(no) && iData;
     if (success) {
@@ -171,7 +171,7 @@ bool ntvcmd_preset::setPresetGpi(const QDomElement &args, const QString &htmlTyp
     bool success = isDecimalNumber(no) && iData && gpiCount(devUID, devModel, extFileDir, inputs, outputs)
         && isGpiText(gpi, outputs) && pageValues::gpiOutsToModel(gpi, model);
     if (success) {
-        QVariantMap record{{keyScene, no}};
+        QVariantMap record{{keyScene, canonicalDecimal(no)}};
         iData->get(QStringLiteral("cmd_ScnInfo"), record); // an empty slot refuses the set
         record.insert(QStringLiteral("scnGPI"), model);
         success = iData->set(cmdGpiOut, record);
@@ -206,7 +206,7 @@ void ntvcmd_preset::replyGpiFailure(const QVariantMap &data)
 bool ntvcmd_preset::getPresetPlayer(const QDomElement &args, const QString &htmlType)
 {
     const QString no = attribute(args, "no");
-    QVariantMap record{{keyScene, no}};
+    QVariantMap record{{keyScene, canonicalDecimal(no)}};
     QString player;
     // An empty slot has no song: "ok" with none.
     const bool success = isDecimalNumber(no) && iData

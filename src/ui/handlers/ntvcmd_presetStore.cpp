@@ -61,7 +61,7 @@ bool ntvcmd_preset::storePreset(const QDomElement &args, const QString &htmlType
 {
     const QString no = attribute(args, "no");
     const QString option = attribute(args, "option");
-    QVariantMap record{{keyScene, no}};
+    QVariantMap record{{keyScene, canonicalDecimal(no)}};
     // Letters would store into slot 0.
     bool accepted = iData && isDecimalNumber(no) && (option.isEmpty() || isDecimalNumber(option))
         && setDefaultFlags(record);
@@ -93,7 +93,7 @@ bool ntvcmd_preset::storePreset(const QDomElement &args, const QString &htmlType
 bool ntvcmd_preset::recallPreset(const QDomElement &args, const QString &htmlType)
 {
     const QString no = attribute(args, "no");
-    QVariantMap record{{keyScene, no}};
+    QVariantMap record{{keyScene, canonicalDecimal(no)}};
     bool device = false;
     // While online the model passes on only a recall on the device; one in
     // the editor alone would never be completed.
@@ -121,7 +121,7 @@ bool ntvcmd_preset::recallPreset(const QDomElement &args, const QString &htmlTyp
 bool ntvcmd_preset::clearPreset(const QDomElement &args, const QString &htmlType)
 {
     const QString no = attribute(args, "no");
-    QVariantMap record{{keyScene, no}};
+    QVariantMap record{{keyScene, canonicalDecimal(no)}};
     const bool cleared
         = iData && isDecimalNumber(no) && iData->set(QStringLiteral("cmd_ScnClear"), record);
     if (!cleared)
@@ -222,7 +222,7 @@ bool ntvcmd_preset::bufferCommand(const QString &cmd, const QString &replyTempla
     const char *errorKey, bool toPanel, const QDomElement &args, const QString &htmlType)
 {
     const QString no = attribute(args, "no");
-    QVariantMap record{{keyScene, no}};
+    QVariantMap record{{keyScene, canonicalDecimal(no)}};
     const bool accepted = iData && isDecimalNumber(no) && iData->set(cmd, record);
     if (!accepted)
         qCDebug(lcUi).noquote() << "ntvcmd_preset::bufferCommand() request refused:" << cmd;
@@ -246,16 +246,15 @@ bool ntvcmd_preset::insertPreset(const QDomElement &args, const QString &htmlTyp
     return pasteCommand(QStringLiteral("cmd_ScnInsert"), insertReply, args, htmlType);
 }
 
+// With an empty buffer the model clears the slot (an insert only makes room),
+// and the reply shows the slot as "[No Data]".
 bool ntvcmd_preset::pasteCommand(const QString &cmd, const QString &replyTemplate,
     const QDomElement &args, const QString &htmlType)
 {
     const QString no = attribute(args, "no");
-    QVariantMap record{{keyScene, no}};
+    QVariantMap record{{keyScene, canonicalDecimal(no)}};
     const bool valid = iData && isDecimalNumber(no);
-    // An empty buffer has nothing to paste: the model would empty the slot,
-    // or shift the presets for an insert, and call that a success.
-    bool filled = false;
-    const bool accepted = valid && readPresetBuffer(filled) && filled && iData->set(cmd, record);
+    const bool accepted = valid && iData->set(cmd, record);
     if (!accepted)
         qCDebug(lcUi).noquote() << "ntvcmd_preset::pasteCommand() request refused:" << cmd;
     // A number the model cannot read names no slot to show.
@@ -263,16 +262,22 @@ bool ntvcmd_preset::pasteCommand(const QString &cmd, const QString &replyTemplat
                         .text(devUID)
                         .text(resultText(accepted))
                         .text(accepted ? QString() : messageText(setPresetError))
-                        .raw(valid ? slotMembers(no) : presetMembers({{keyScene, no}}))
+                        .raw(valid ? pastedMembers(no) : presetMembers({{keyScene, no}}))
                         .toString(),
         accepted, htmlType);
     return true;
 }
 
-QString ntvcmd_preset::slotMembers(const QString &no)
+QString ntvcmd_preset::pastedMembers(const QString &no)
 {
-    QVariantMap record{{keyScene, no}};
-    iData->get(QStringLiteral("cmd_ScnInfo"), record);
+    bool filled = false;
+    readPresetBuffer(filled); // a buffer the model does not tell of counts as empty
+    QVariantMap record;
+    if (!filled)
+        record.insert(QStringLiteral("scnLabel"), QStringLiteral("[No Data]"));
+    record.insert(keyScene, no);
+    if (filled)
+        iData->get(QStringLiteral("cmd_ScnInfo"), record);
     return presetMembers(record);
 }
 

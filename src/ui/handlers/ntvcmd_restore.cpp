@@ -105,8 +105,7 @@ bool ntvcmd_restore::venueConfigReport(const QVariantMap &data)
                 << "ntvcmd_restore::venueConfigReport() venue structure is no venue document";
     }
     QString reply = venueStructureReply(guid, structure, success);
-    // The frame adds its start and end bytes to the reply.
-    if (success && reply.toUtf8().size() + 2 > replyCap) {
+    if (success && !fitsAPageFrame(reply)) {
         qCDebug(lcUi).noquote() << "ntvcmd_restore::venueConfigReport() venue structure of"
                                 << bytes.size() << "bytes too long for a page";
         success = false;

@@ -15,10 +15,6 @@ public:
     bool exec(const QString &cmd, const QDomDocument &request, const QString &htmlType) override;
     bool notify(const QString &name, const QVariantMap &data) override;
 
-    // The longest reply the pages are sent: their frames are capped as the
-    // server caps theirs, and a longer one would cost the page its connection.
-    static constexpr qsizetype replyCap = 1024 * 1024;
-
 private:
     bool getRestoreInfo(const QDomDocument &request, const QString &htmlType);
     bool getVenueStructure(const QDomDocument &request, const QString &htmlType);

@@ -58,18 +58,17 @@ bool ntvcmd_scheduler::getScheduler(const QString &htmlType)
 }
 
 // Nothing reaches the model unless every page event converted and reads
-// back as what the page asked for; the reply shows the page's events, not
-// a fresh read.
+// back as what the page asked for. The page's list replaces every stored
+// event, also those no page can show. The reply shows the page's events,
+// not a fresh read.
 bool ntvcmd_scheduler::setScheduler(const QDomDocument &request, const QString &htmlType)
 {
     QList<QVariantMap> events;
-    QList<QVariantMap> kept;
     bool changed = false;
-    bool success = readPageEvents(request, events, kept, changed);
+    bool success = readPageEvents(request, events, changed);
     if (success && changed) {
         QVariantMap keys;
-        QList<QVariantMap> all = events + kept;
-        success = iData->setList(cmdEvents, keys, all);
+        success = iData->setList(cmdEvents, keys, events);
     }
     QString actions;
     success = success && eventsToJson(events, actions);
@@ -175,30 +174,23 @@ bool ntvcmd_scheduler::exceptsToJson(const QVariantMap &event, QString &text)
     return true;
 }
 
-bool ntvcmd_scheduler::readPageEvents(const QDomDocument &request, QList<QVariantMap> &events,
-    QList<QVariantMap> &kept, bool &changed)
+bool ntvcmd_scheduler::readPageEvents(
+    const QDomDocument &request, QList<QVariantMap> &events, bool &changed)
 {
     QVariantMap keys;
     QList<QVariantMap> stored;
     if (!iData || !iData->getList(cmdEvents, keys, stored))
         return false;
-    QList<QVariantMap> shown;
-    QList<QVariantMap> hidden;
-    for (const QVariantMap &event : std::as_const(stored)) {
-        QString ignored;
-        (eventToJson(event, ignored) ? shown : hidden).append(event);
-    }
     const QDomNodeList nodes = request.firstChild().childNodes();
-    bool differs = shown.isEmpty() || nodes.size() != shown.size();
+    bool differs = stored.isEmpty() || nodes.size() != stored.size();
     QList<QVariantMap> parsed;
     for (int i = 0; i < nodes.size(); ++i) {
         QVariantMap event;
-        if (!pageEventToModel(nodes.at(i).toElement(), shown, differs, event))
+        if (!pageEventToModel(nodes.at(i).toElement(), stored, differs, event))
             return false;
         parsed.append(event);
     }
     events = parsed;
-    kept = hidden;
     changed = differs;
     return true;
 }
@@ -217,7 +209,7 @@ bool ntvcmd_scheduler::pageEventToModel(
         || !pageTimeIsValid(attribute(element, "type"), attribute(element, "time"))
         || !pageTimeToEvent(element, built) || !pageExceptsToModel(element, built)
         || !eventToJson(built, ignored) || !eventTimeToPage(built, type, time)
-        || type != attribute(element, "type"))
+        || type != canonicalDecimal(attribute(element, "type")))
         return false;
     markIfChanged(built, stored, changed);
     event = built;
@@ -274,7 +266,7 @@ bool ntvcmd_scheduler::pageExceptsToModel(const QDomElement &element, QVariantMa
         QString readBack;
         if (!pageExceptionIsValid(kind, attribute(child, "val"))
             || !pageToException(child, exception) || !exceptionKind(exception, readBack)
-            || readBack != kind)
+            || readBack != canonicalDecimal(kind))
             return false;
         exceptions.append(exception);
     }

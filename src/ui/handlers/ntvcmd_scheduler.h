@@ -78,11 +78,9 @@ private:
     static bool actionToPage(const QVariantMap &event, QString &action, QString &val);
     static bool exceptsToJson(const QVariantMap &event, QString &text);
 
-    // The page's events in model form and the stored events no page can
-    // show, which a page's save keeps behind the page's; `changed` says
-    // whether the page's events differ from the stored ones it was shown.
-    bool readPageEvents(const QDomDocument &request, QList<QVariantMap> &events,
-        QList<QVariantMap> &kept, bool &changed);
+    // The page's events in model form; `changed` says whether they differ
+    // from the stored ones.
+    bool readPageEvents(const QDomDocument &request, QList<QVariantMap> &events, bool &changed);
     static bool pageEventToModel(const QDomElement &element, const QList<QVariantMap> &stored,
         bool &changed, QVariantMap &event);
     static bool pageColorToModel(const QDomElement &element, QVariantMap &event);

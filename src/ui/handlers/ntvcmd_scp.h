@@ -12,10 +12,10 @@
 
 // The smartphone-panel library commands: the 32 library slots (the base's
 // list commands under this family's names) and the four pages of a library
-// with their switch and level items. A write is checked whole before the
-// model is asked to change anything, so a refused request leaves the model
-// as it was. The dispatch lives in ntvcmd_scp.cpp, a library's contents in
-// ntvcmd_scpContents.cpp.
+// with their switch and level items. A save writes what it can of the pages
+// it carries and stores the library; only a slot that is no slot or an echo
+// too long for a page refuses it whole. The dispatch lives in ntvcmd_scp.cpp,
+// a library's contents in ntvcmd_scpContents.cpp.
 class ntvcmd_scp : public libraryHandler
 {
     Q_OBJECT
@@ -57,26 +57,19 @@ private:
     bool limitsToText(const QString &id, const QVariantMap &item, QString &upper, QString &lower);
 
     // --- Writing ---------------------------------------------------------------
-    // One page of the request as the model records it: the page and its items.
-    struct pageWrite
-    {
-        QVariantMap page;
-        QList<QVariantMap> items;
-    };
-    // Every "p" of the request, checked whole; false at the first thing that
-    // is refused: a fifth page, a template outside the table, a child out of
-    // the template's places, an item that does not resolve.
-    bool pagesFromRequest(
-        const QDomNodeList &elements, const QVariantMap &keys, QList<pageWrite> &pages);
-    bool pageFromElement(
-        const QDomElement &element, const QVariantMap &keys, quint32 number, pageWrite &page);
-    bool itemsFromElement(const QDomElement &element, const QVariantMap &pageKeys, int switches,
-        int levels, pageWrite &page);
+    // The request's pages into the working copy, a library's four at most:
+    // each page's template and label, then its items. What does not resolve,
+    // or what the model refuses, stays as the working copy holds it.
+    void pagesFromRequest(const QDomNodeList &elements, const QVariantMap &keys);
+    // The children of a "p" as items 0, 1, ... (eight at most), whatever
+    // their kind; a child other than "s" or "v" ends them.
+    void itemsFromElement(const QDomElement &element, const QVariantMap &pageKeys);
+    // The item's record for the model; false when it is not to be written
+    // (its parameter cannot be had, or its limits do not read).
     bool switchItemFromElement(const QDomElement &element, QVariantMap &item);
     bool levelItemFromElement(const QDomElement &element, QVariantMap &item);
-    // The code of the type's row and, for a parameter, its key; false when
-    // the channel names none.
-    static bool typeToItem(
+    // The code of the type's row and, for a parameter, its key.
+    static void typeToItem(
         const assignTypes::row &type, const QDomElement &element, QVariantMap &item);
     static bool limitsToItem(
         const QDomElement &element, const QVariantMap &uiPrm, QVariantMap &item);

@@ -9,7 +9,6 @@
 #include "libSlots.h"
 #include "mapGetters.h"
 #include "pageValues.h"
-#include "stringHelpers.h"
 
 #include <QDomNodeList>
 
@@ -92,31 +91,40 @@ QString pageJson(const QString &templateText, const QString &pageLabel, const QS
         .toString();
 }
 
-// Each "p" of the request as the pages sent it; a child other than "s" or
-// "v" ends its page's items. A frame can carry thousands of pages or items,
-// so no more are shown than a library holds: the reply stays small whatever
-// was sent.
-QStringList echoOf(const QDomNodeList &pages, int pageLimit, int itemLimit)
+// Each "p" of the request as the pages sent it, every page and every item; a
+// child other than "s" or "v" ends its page's items. False, `echo` emptied,
+// as soon as it grows past what one reply to a page may hold: a frame can
+// carry hundreds of thousands of empty pages, each echoed ten times its size.
+bool echoOf(const QDomNodeList &pages, QStringList &echo)
 {
-    QStringList echo;
-    for (int i = 0; i < pages.size() && i < pageLimit; ++i) {
+    qsizetype size = 0; // UTF-16 units, never more than the UTF-8 bytes
+    const auto fits = [&size](const QString &object) {
+        size += object.size() + 1;
+        return size <= pageReplyCap;
+    };
+    for (int i = 0; i < pages.size(); ++i) {
         const QDomElement page = pages.at(i).toElement();
         QStringList switches;
         QStringList levels;
-        int items = 0;
-        for (QDomNode child = page.firstChild(); !child.isNull() && items < itemLimit;
-             child = child.nextSibling(), ++items) {
+        for (QDomNode child = page.firstChild(); !child.isNull(); child = child.nextSibling()) {
             const QDomElement element = child.toElement();
-            if (element.tagName() == QLatin1String("s"))
-                switches << switchEcho(element);
-            else if (element.tagName() == QLatin1String("v"))
-                levels << levelEcho(element);
-            else
+            const bool isSwitch = element.tagName() == QLatin1String("s");
+            if (!isSwitch && element.tagName() != QLatin1String("v"))
                 break;
+            const QString object = isSwitch ? switchEcho(element) : levelEcho(element);
+            (isSwitch ? switches : levels) << object;
+            if (!fits(object)) {
+                echo.clear();
+                return false;
+            }
         }
         echo << pageJson(attribute(page, "template"), label(page), switches, levels);
+        if (!fits(echo.last())) {
+            echo.clear();
+            return false;
+        }
     }
-    return echo;
+    return true;
 }
 
 } // namespace
@@ -293,22 +301,18 @@ bool ntvcmd_scp::limitsToText(
 
 // --- set_iphone_lib --------------------------------------------------------------
 
-// Everything is read and checked first; the slot's own library is then
-// recalled, so the pages the request does not carry keep what that library
-// holds, and only what differs is written before the store.
+// The slot's own library is recalled first, so the pages the request does
+// not carry keep what that library holds; what the request carries is then
+// written as far as it goes, only what differs, and the working copy stored.
 bool ntvcmd_scp::setLib(const QDomElement &args, const QString &htmlType)
 {
     QVariantMap keys;
-    QList<pageWrite> pages;
     const QDomNodeList pageElements = args.ownerDocument().elementsByTagName(QStringLiteral("p"));
-    bool success = iData && libraryKeys(args, keys) && pagesFromRequest(pageElements, keys, pages)
+    QStringList echo;
+    bool success = echoOf(pageElements, echo) && iData && libraryKeys(args, keys)
         && ensureLib(keys, false);
-    for (int i = 0; success && i < pages.size(); ++i) {
-        success = writeIfDiffers(cmdPage, pages[i].page);
-        for (int j = 0; success && j < pages[i].items.size(); ++j)
-            success = writeIfDiffers(cmdItem, pages[i].items[j]);
-    }
     if (success) {
+        pagesFromRequest(pageElements, keys);
         QVariantMap store = keys;
         success = iData->set(QStringLiteral("cmd_ScpStore"), store);
     }
@@ -316,71 +320,57 @@ bool ntvcmd_scp::setLib(const QDomElement &args, const QString &htmlType)
                           .text(attribute(args, "guid"))
                           .text(resultText(success))
                           .text(attribute(args, "no"))
-                          .raw(jsonArrayItems(echoOf(pageElements, pageCount, itemCount)))
+                          .raw(jsonArrayItems(echo))
                           .toString(),
         htmlType);
     return success;
 }
 
-bool ntvcmd_scp::pagesFromRequest(
-    const QDomNodeList &elements, const QVariantMap &keys, QList<pageWrite> &pages)
+// A page's template, given again or not, starts its items over in the
+// model whenever the page is written, before its items are.
+void ntvcmd_scp::pagesFromRequest(const QDomNodeList &elements, const QVariantMap &keys)
 {
-    if (elements.size() > pageCount)
-        return false;
-    for (int i = 0; i < elements.size(); ++i) {
-        pageWrite page;
-        if (!pageFromElement(elements.at(i).toElement(), keys, quint32(i), page))
-            return false;
-        pages.append(page);
+    for (int i = 0; i < elements.size() && i < pageCount; ++i) {
+        const QDomElement element = elements.at(i).toElement();
+        QVariantMap pageKeys = keys;
+        pageKeys.insert(keyPage, quint32(i));
+        QVariantMap page = pageKeys;
+        page.insert({{keyTemplate, attribute(element, "template")}, {keyName, label(element)}});
+        writeIfDiffers(cmdPage, page);
+        itemsFromElement(element, pageKeys);
     }
-    return true;
 }
 
-bool ntvcmd_scp::pageFromElement(
-    const QDomElement &element, const QVariantMap &keys, quint32 number, pageWrite &page)
-{
-    const QString templateText = attribute(element, "template");
-    quint16 templateNo = 0;
-    quint16 switches = 0;
-    quint16 levels = 0;
-    if (!scpTemplateNo(templateText, templateNo, switches, levels))
-        return false;
-    page.page = keys;
-    page.page.insert({{keyPage, number}, {keyTemplate, templateText}, {keyName, label(element)}});
-    QVariantMap pageKeys = keys;
-    pageKeys.insert(keyPage, number);
-    return itemsFromElement(element, pageKeys, switches, levels, page);
-}
-
-// The children stand in the template's order: its switches, then its levels.
-bool ntvcmd_scp::itemsFromElement(const QDomElement &element, const QVariantMap &pageKeys,
-    int switches, int levels, pageWrite &page)
+// The children are items 0, 1, ... whatever the page's template says of
+// their kinds.
+void ntvcmd_scp::itemsFromElement(const QDomElement &element, const QVariantMap &pageKeys)
 {
     int index = 0;
-    for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) {
+    for (QDomNode child = element.firstChild(); !child.isNull() && index < itemCount;
+         child = child.nextSibling(), ++index) {
         const QDomElement itemElement = child.toElement();
-        const bool isSwitch = index < switches;
-        const char *tag = isSwitch ? "s" : "v";
-        if (index >= switches + levels || itemElement.tagName() != QLatin1String(tag))
-            return false;
+        const bool isSwitch = itemElement.tagName() == QLatin1String("s");
+        if (!isSwitch && itemElement.tagName() != QLatin1String("v"))
+            return;
         QVariantMap item = pageKeys;
         item.insert({{keyIndex, index}, {keyDevice, attribute(itemElement, "target")},
             {keyName, label(itemElement)}});
-        if (!(isSwitch ? switchItemFromElement(itemElement, item)
-                       : levelItemFromElement(itemElement, item)))
-            return false;
-        page.items.append(item);
-        ++index;
+        if (isSwitch ? switchItemFromElement(itemElement, item)
+                     : levelItemFromElement(itemElement, item))
+            writeIfDiffers(cmdItem, item);
     }
-    return true;
 }
 
+// A type outside the switch rows puts no code into the item: the model then
+// keeps what the item holds, or leaves it unassigned when its target or
+// label changed.
 bool ntvcmd_scp::switchItemFromElement(const QDomElement &element, QVariantMap &item)
 {
     const assignTypes::row *type
         = assignTypes::find(assignTypes::switchRows, attribute(element, "type"));
-    if (!type || !typeToItem(*type, element, item))
-        return false;
+    if (!type)
+        return true;
+    typeToItem(*type, element, item);
     switch (type->what) {
     case assignTypes::kind::switchPrm: {
         // "model" names a descriptor file: getUiPrm refuses one that could
@@ -388,17 +378,17 @@ bool ntvcmd_scp::switchItemFromElement(const QDomElement &element, QVariantMap &
         QVariantMap uiPrm;
         return itemAddress(element, type->sendKind, item, uiPrm);
     }
-    case assignTypes::kind::presetRecall: {
-        quint32 preset = 0;
-        if (!readDecimalNumber(attribute(element, "prm"), preset))
-            return false;
-        item.insert(QStringLiteral("scnNo"), preset);
+    case assignTypes::kind::presetRecall:
+        item.insert(QStringLiteral("scnNo"), attribute(element, "prm"));
         return true;
-    }
+    // A song the player texts do not give whole is refused by the model,
+    // which leaves the item unassigned.
     case assignTypes::kind::songPlay:
-        return pageValues::setSdPlayPrm({{QStringLiteral("prm"), attribute(element, "prm")}}, item);
+        pageValues::setSdPlayPrm({{QStringLiteral("prm"), attribute(element, "prm")}}, item);
+        return true;
     case assignTypes::kind::songPause:
-        return pageValues::setSdPausePrm({}, item);
+        pageValues::setSdPausePrm({}, item);
+        return true;
     default:
         return true;
     }
@@ -408,8 +398,9 @@ bool ntvcmd_scp::levelItemFromElement(const QDomElement &element, QVariantMap &i
 {
     const assignTypes::row *type
         = assignTypes::find(assignTypes::levelRows, attribute(element, "type"));
-    if (!type || !typeToItem(*type, element, item))
-        return false;
+    if (!type)
+        return true;
+    typeToItem(*type, element, item);
     if (type->what != assignTypes::kind::levelPrm)
         return true;
     QVariantMap uiPrm;
@@ -417,19 +408,19 @@ bool ntvcmd_scp::levelItemFromElement(const QDomElement &element, QVariantMap &i
 }
 
 // A parameter's key is named from the type and the channel its row reads.
-bool ntvcmd_scp::typeToItem(
+void ntvcmd_scp::typeToItem(
     const assignTypes::row &type, const QDomElement &element, QVariantMap &item)
 {
     item.insert(keyCode, codeOf(type.what));
     if (!type.channel)
-        return true;
+        return;
     QString key;
     const QString channel = attribute(element, type.channel);
-    const bool named = type.what == assignTypes::kind::levelPrm
-        ? pageValues::levelNameToKey(QLatin1String(type.name), channel, key)
-        : pageValues::switchNameToKey(QLatin1String(type.name), channel, key);
+    if (type.what == assignTypes::kind::levelPrm)
+        pageValues::levelNameToKey(QLatin1String(type.name), channel, key);
+    else
+        pageValues::switchNameToKey(QLatin1String(type.name), channel, key);
     item.insert(keyPrmId, key);
-    return named;
 }
 
 bool ntvcmd_scp::limitsToItem(
