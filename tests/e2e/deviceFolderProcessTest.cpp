@@ -1,5 +1,6 @@
 // The device folder of the real process and what may damage it from outside:
-// a descriptor declaring more scenes than scene numbers reach.
+// a descriptor declaring more scenes than scene numbers reach, and a memory
+// folder replaced by a link to a copy elsewhere.
 
 #include "pagesOnlineFixture.h"
 
@@ -13,6 +14,18 @@ QString storeCommand(int no)
 {
     return QStringLiteral(R"(<cmd cmd="store_preset" no="%1" option="0" scheduler="1" label="P"/>)")
         .arg(no);
+}
+
+// Every file below the folder, with its size.
+QMap<QString, qint64> filesBelow(const QString &folder)
+{
+    QMap<QString, qint64> files;
+    QDirIterator entries(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QFileInfo file = entries.nextFileInfo();
+        files.insert(QDir(folder).relativeFilePath(file.filePath()), file.size());
+    }
+    return files;
 }
 
 class DeviceFolderProcess : public PagesOnline
@@ -60,6 +73,29 @@ TEST_F(DeviceFolderProcess, aHugeSceneCountInTheDescriptorStartsWithTheLargestTa
         QStringLiteral("deviceDescriptor::getSceneCount() scene count 4000000000 above 255"))
                      .isEmpty());
     closeAndWait();
+}
+
+TEST_F(DeviceFolderProcess, aMemoryFolderReplacedByALinkTakesNoPresetOutside)
+{
+    startProcess(41393);
+    ASSERT_FALSE(HasFatalFailure());
+    openPage();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(storeResult(2), "ok") << stderrText();
+
+    // Memory 0's folder moved out and a link to it left in its place.
+    const QString memoryFolder = work.filePath(QStringLiteral("work/") + processId + "/0");
+    const QString outside = work.filePath(QStringLiteral("outside"));
+    ASSERT_TRUE(QDir().rename(memoryFolder, outside));
+    ASSERT_TRUE(QFile::link(outside, memoryFolder));
+    const QMap<QString, qint64> before = filesBelow(outside);
+    ASSERT_FALSE(before.isEmpty());
+
+    EXPECT_EQ(storeResult(3), "ng");
+    EXPECT_EQ(filesBelow(outside), before);
+    closeAndWait();
+    EXPECT_EQ(filesBelow(outside), before);
+    EXPECT_FALSE(QFileInfo::exists(work.filePath(QStringLiteral("work/") + processId)));
 }
 
 } // namespace
