@@ -27,12 +27,16 @@ workingFolder::workingFolder(const QString &devUID, const QString &baseFolder, Q
     if (m_baseFolder.isEmpty() && !takeDefaultBase())
         return;
     m_made = makeDeviceFolder();
+    if (m_made)
+        addOwnedFolder(deviceFolder());
 }
 
 workingFolder::~workingFolder()
 {
     if (m_made && !removeFolderTree(deviceFolder()))
         qCDebug(lcCore).noquote() << "workingFolder::~workingFolder() remove device folder error";
+    if (m_made)
+        removeOwnedFolder(deviceFolder());
     m_deviceLock.close();
     m_baseLock.close();
 }

@@ -8,8 +8,9 @@
 // The device folder, base folder + "/" + device UID, which holds the project
 // while the process lives and is deleted with everything in it at the end.
 //
-// The process holds an exclusive lock on a file inside the device folder for
-// its whole life: a second process for the same device finds it held and
+// Nothing is written through a link inside the device folder while it is
+// owned (addOwnedFolder). The process holds an exclusive lock on a file
+// inside the device folder for its whole life: a second process for the same device finds it held and
 // touches nothing, and a folder left by a crashed run is emptied and taken.
 //
 // An empty base selects the default base in the user's settings area, shared

@@ -40,6 +40,9 @@ QStringList deviceDescAttrNames(int kind);
 class deviceDescriptor : public QDomDocument
 {
 public:
+    // Scene indexes run from 0 to 254; 255 names no scene.
+    static constexpr quint32 maxSceneCount = 255;
+
     deviceDescriptor() = default;
     virtual ~deviceDescriptor();
 
@@ -67,6 +70,10 @@ public:
     bool getPnlInfo(descItem &item) const;
     bool getScpInfo(descItem &item) const;
     bool getSceneInfo(descItem &item) const;
+    // The "num" of "Scns" as an unsigned decimal number, a larger count taken
+    // as maxSceneCount so that a damaged file cannot size a table past what
+    // scene numbers reach. False, `count` 0, without "Scns" or a number.
+    bool getSceneCount(quint32 &count) const;
     bool getFirmUpdateProgFiles(const QString &model, descItem &item) const;
     bool getFirmUpdateCptFiles(const QString &model, descItem &item) const;
 

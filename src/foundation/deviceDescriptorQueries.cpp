@@ -1,6 +1,7 @@
 #include "deviceDescriptor.h"
 
 #include "descriptorDocument.h"
+#include "logging.h"
 
 #include <QHash>
 
@@ -96,6 +97,27 @@ bool deviceDescriptor::getScpInfo(descItem &item) const
 bool deviceDescriptor::getSceneInfo(descItem &item) const
 {
     return singleElementInfo(descKind::Scns, QStringLiteral("Scns"), item);
+}
+
+bool deviceDescriptor::getSceneCount(quint32 &count) const
+{
+    count = 0;
+    descItem info;
+    if (!getSceneInfo(info))
+        return false;
+    const QString text = info.value(QStringLiteral("num"));
+    bool ok = false;
+    const qulonglong declared = text.toULongLong(&ok, 10);
+    if (!ok)
+        return false;
+    if (declared > maxSceneCount) {
+        qCDebug(lcFoundation).noquote()
+            << QStringLiteral("deviceDescriptor::getSceneCount() scene count %1 above %2")
+                   .arg(text)
+                   .arg(maxSceneCount);
+    }
+    count = quint32(qMin(declared, qulonglong(maxSceneCount)));
+    return true;
 }
 
 // Only the first description of the model is read; its group elements ("Prog"

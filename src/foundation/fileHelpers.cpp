@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QRegularExpression>
 #include <QUuid>
 
@@ -104,16 +106,81 @@ bool isRoot(const QString &folderPart)
     return folderPart == QLatin1String("/") || drive.match(folderPart).hasMatch();
 }
 
+QMutex ownedMutex;
+QStringList ownedFolders; // absolute and clean; guarded by ownedMutex
+
+QString absoluteClean(const QString &path)
+{
+    return QDir::cleanPath(QDir().absoluteFilePath(path));
+}
+
+// Whether every folder from the owned folder holding `folder` down to
+// `folder` itself is a real folder; true for a folder no owned one holds.
+// Where the path stops existing, what follows is for the caller to make.
+bool throughRealFolders(const QString &folder)
+{
+    const QString path = absoluteClean(folder);
+    QStringList owned;
+    {
+        QMutexLocker lock(&ownedMutex);
+        owned = ownedFolders;
+    }
+    for (const QString &root : owned) {
+        if (path != root && !path.startsWith(root + QLatin1Char('/')))
+            continue;
+        QString walked = root;
+        const QStringList below = path.mid(root.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        for (qsizetype step = -1; step < below.size(); ++step) {
+            if (step >= 0)
+                walked += QLatin1Char('/') + below[step];
+            struct stat info
+            {
+            };
+            if (::lstat(QFile::encodeName(walked).constData(), &info) != 0) {
+                if (errno == ENOENT && step >= 0)
+                    break;
+                return false;
+            }
+            if (!S_ISDIR(info.st_mode))
+                return false;
+        }
+    }
+    return true;
+}
+
+QString folderOf(const QString &path)
+{
+    return QFileInfo(path).path();
+}
+
 } // namespace
+
+void addOwnedFolder(const QString &folder)
+{
+    QMutexLocker lock(&ownedMutex);
+    ownedFolders.append(absoluteClean(folder));
+}
+
+void removeOwnedFolder(const QString &folder)
+{
+    QMutexLocker lock(&ownedMutex);
+    ownedFolders.removeOne(absoluteClean(folder));
+}
 
 bool removeFile(const QString &path)
 {
-    return QFile::remove(path);
+    return throughRealFolders(folderOf(path)) && QFile::remove(path);
+}
+
+bool renameFile(const QString &from, const QString &to)
+{
+    return throughRealFolders(folderOf(from)) && throughRealFolders(folderOf(to))
+        && QFile::rename(from, to);
 }
 
 bool writeFile(const QString &path, const QByteArray &data)
 {
-    if (path.isEmpty())
+    if (path.isEmpty() || !throughRealFolders(folderOf(path)))
         return false;
     const QByteArray target = QFile::encodeName(path);
     // A replaced file keeps its mode; a new one is private.
@@ -215,6 +282,8 @@ bool splitFolderAndFileName(const QString &path, QString &folderName, QString &f
 
 bool createFolderPath(const QString &path)
 {
+    if (!throughRealFolders(path))
+        return false;
     const QStringList sections = path.split(QLatin1Char('/'));
     QString folder = sections.value(0) + QLatin1Char('/') + sections.value(1);
     if (sections.size() < 2)
@@ -235,7 +304,7 @@ bool createPrivateFolder(const QString &path, bool *created)
 {
     if (created)
         *created = false;
-    if (path.isEmpty())
+    if (path.isEmpty() || !throughRealFolders(folderOf(path)))
         return false;
     const QByteArray encoded = QFile::encodeName(path);
     if (::mkdir(encoded.constData(), 0700) == 0) {
@@ -255,6 +324,8 @@ bool listFilesRecursive(const QString &folder, QStringList &files)
 
 bool removeFolderTree(const QString &folder)
 {
+    if (!throughRealFolders(folderOf(folder)))
+        return false;
     const QFileInfo top(folder);
     if (!top.exists() && !top.isSymLink())
         return true;

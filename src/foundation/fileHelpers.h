@@ -7,7 +7,19 @@
 // Whole-file input and output and folder trees. Paths use "/"; relative paths
 // resolve against the current folder. Failures are reported by the result only.
 
+// A folder this process owns (its device folder), from add to remove. Below
+// an owned folder every change goes through real folders only: writeFile,
+// removeFile, renameFile, createFolderPath, createPrivateFolder and
+// removeFolderTree refuse, touching nothing, a path on which the owned folder
+// itself or any folder between it and the entry is a symbolic link, wherever
+// it leads, as writeFile refuses a link in the file's own place. Elsewhere,
+// the folders above an owned one included, links are taken as they are.
+void addOwnedFolder(const QString &folder);
+void removeOwnedFolder(const QString &folder);
+
 bool removeFile(const QString &path);
+// Renames within the file system; false when `to` exists already.
+bool renameFile(const QString &from, const QString &to);
 
 // Writes through a temporary file in the same folder that replaces the target
 // only when every byte was written: a failed write leaves the old file whole.

@@ -1,5 +1,6 @@
 #include "mem.h"
 
+#include "deviceDescriptor.h"
 #include "fileHelpers.h"
 #include "interfaces.h"
 #include "mapGetters.h"
@@ -26,14 +27,15 @@ QVariantMap attributesOf(const QVariantMap &map)
     return attributes;
 }
 
-// A count that is no number, or more than a scene table holds, gives no scenes.
+// A count that is no number gives no scenes; a table holds no more than
+// scene numbers reach.
 int sceneCountOf(const QVariantMap &map)
 {
     if (!storesScenes(map))
         return 0;
     bool ok = false;
     const uint count = map.value(QStringLiteral("sceneNum")).toString().toUInt(&ok, 10);
-    return ok && count <= memScenePresets::maxSceneCount ? int(count) : 0;
+    return ok ? int(qMin(count, deviceDescriptor::maxSceneCount)) : 0;
 }
 
 } // namespace

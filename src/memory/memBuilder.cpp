@@ -36,15 +36,8 @@ bool isExternal(const descItem &memItem)
 
 // Validates the whole set of memories before any is made, so that a bad
 // descriptor builds nothing.
-bool checkMemories(
-    const deviceDescriptor &descriptor, const descItem &mems, const QString &sceneCount)
+bool checkMemories(const deviceDescriptor &descriptor, const descItem &mems)
 {
-    bool countIsNumber = false;
-    const uint count = sceneCount.toUInt(&countIsNumber, 10);
-    if (countIsNumber && count > memScenePresets::maxSceneCount) {
-        logError("createMemories", QStringLiteral("scene count %1 too large").arg(sceneCount));
-        return false;
-    }
     // A "Mem" without an id, or a second one with the same id, is not listed.
     if (descriptor.elementsByTagName(QStringLiteral("Mem")).count() != mems.children.size()) {
         logError("createMemories", QStringLiteral("memory ids missing or repeated"));
@@ -162,13 +155,16 @@ bool createMemories(QStringList &built, memoryCollection &collection,
         logError("createMemories", QStringLiteral("no scene info"));
         return false;
     }
-    const QString sceneCount = sceneInfo.value(QStringLiteral("num"));
+    // A count that is no number keeps no scenes.
+    quint32 count = 0;
+    descriptor.getSceneCount(count);
+    const QString sceneCount = QString::number(count);
     descItem mems;
     if (!descriptor.getMems(mems)) {
         logError("createMemories", QStringLiteral("no memory"));
         return false;
     }
-    if (!checkMemories(descriptor, mems, sceneCount))
+    if (!checkMemories(descriptor, mems))
         return false;
     for (const QString &id : mems.childNames()) {
         bool withComponents = false;

@@ -5,7 +5,6 @@
 #include "scramble.h"
 #include "xmlHelpers.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -58,7 +57,7 @@ bool memFiles::writeScrambled(const QByteArray &bytes, const QString &id, const 
 bool memFiles::remove(const QString &id, const char *extension) const
 {
     QString file;
-    return path(id, extension, file) && QFile::remove(file);
+    return path(id, extension, file) && removeFile(file);
 }
 
 bool memFiles::readPreset(const QString &id, QByteArray &bytes) const
@@ -96,7 +95,7 @@ bool memFiles::renameFilter(const QString &from, const QString &to) const
     QString source;
     QString target;
     return path(from, ".rft", source) && path(to, ".rft", target) && !QFileInfo::exists(target)
-        && QFile::rename(source, target);
+        && renameFile(source, target);
 }
 
 bool memFiles::filterExists(const QString &id) const

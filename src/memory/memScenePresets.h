@@ -20,9 +20,6 @@ class memFiles;
 class memScenePresets
 {
 public:
-    // Scene indexes run from 0 to 254; 255 names no scene.
-    static constexpr quint32 maxSceneCount = 255;
-
     memScenePresets(const memFiles &files, int sceneCount);
 
     const QStringList &ids() const { return m_ids; }

@@ -1,6 +1,5 @@
 #include "scenes.h"
 
-#include "descItem.h"
 #include "deviceChildren.h"
 #include "deviceDescriptor.h"
 #include "fileHelpers.h"
@@ -55,12 +54,10 @@ scenes::scenes(deviceDescriptor *descriptor, const QString &wkFolder, const QStr
         qCDebug(lcMemory).noquote() << "scenes::scenes() mems memory error";
         return;
     }
-    descItem info;
-    if (!descriptor || !descriptor->getSceneInfo(info))
-        return;
-    bool ok = false;
-    const uint count = info.value(QStringLiteral("num")).toUInt(&ok);
-    for (uint n = 0; ok && n < count; ++n)
+    quint32 count = 0;
+    if (descriptor)
+        descriptor->getSceneCount(count);
+    for (quint32 n = 0; n < count; ++n)
         m_table.append(QString());
 }
 

@@ -29,7 +29,7 @@ public:
     QMap<QString, QByteArray> pnlData;
     QMap<QString, QByteArray> scpData;
 
-    explicit sceneHub(int sceneCount)
+    explicit sceneHub(const QString &sceneCount)
     {
         descriptor.setContent(QStringLiteral("<Dev><Scns num=\"%1\"/></Dev>").arg(sceneCount));
     }
@@ -103,7 +103,8 @@ struct SceneTable : ::testing::Test
     std::unique_ptr<sceneHub> hub;
     std::unique_ptr<comManager> manager;
 
-    void makeHub(int sceneCount)
+    void makeHub(int sceneCount) { makeHub(QString::number(sceneCount)); }
+    void makeHub(const QString &sceneCount)
     {
         manager.reset();
         hub = std::make_unique<sceneHub>(sceneCount);
@@ -175,6 +176,19 @@ TEST_F(SceneTable, itemBlockSaysFiftyWhateverTheCount)
     QByteArray table;
     ASSERT_TRUE(build(table));
     EXPECT_EQ(qFromLittleEndian<qint32>(table.constData() + 72), 50);
+}
+
+TEST_F(SceneTable, aDeclaredCountPastTheLastSceneNumberBuildsTheLargestTable)
+{
+    for (const char *declared : {"256", "4000000000"}) {
+        SCOPED_TRACE(declared);
+        makeHub(QString::fromLatin1(declared));
+        addScene(254, QStringLiteral("Last"));
+        QByteArray table;
+        ASSERT_TRUE(build(table));
+        EXPECT_EQ(table.size(), header + 255 * recordSize);
+        EXPECT_EQ(qFromLittleEndian<quint16>(record(table, 254).constData()), 254);
+    }
 }
 
 TEST_F(SceneTable, sceneFieldsLandInTheirRecord)

@@ -42,6 +42,37 @@ TEST(SlipDeframer, EveryCutOfAStreamGivesTheSameFrames)
     }
 }
 
+// Stray bytes between frames are skipped and framing starts again at the next
+// C0: the acknowledgements and frames sent behind them are read as sent,
+// wherever the reads are cut.
+TEST(SlipDeframer, StrayBytesBetweenFramesHideNoAcknowledgementOrFrame)
+{
+    const QByteArray frame = slipFrame("after");
+    const QByteArray ack("\xC0\xC0");
+    const struct
+    {
+        const char *name;
+        QByteArray stream;
+        int acks;
+        int bodies;
+    } rows[] = {
+        {"stray byte, ack", "\x41" + ack, 1, 0},
+        {"stray byte, ack, frame", "\x41" + ack + frame, 1, 1},
+        {"stray escape byte, two acks, frame", "\xDB" + ack + ack + frame, 2, 1},
+        {"frame, stray bytes, ack, frame", frame + "\xFF\x00" + ack + frame, 1, 2},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        for (int cut = 0; cut < row.stream.size(); ++cut) {
+            SCOPED_TRACE(cut);
+            SlipDeframer deframer;
+            const Deframed got = deframe(deframer, {row.stream.left(cut), row.stream.mid(cut)});
+            EXPECT_EQ(got.acks, row.acks);
+            EXPECT_EQ(got.bodies, QList<QByteArray>(row.bodies, QByteArray("after")));
+        }
+    }
+}
+
 TEST(SlipDeframer, FrameAtTheLimitPassesOneByteLongerIsDroppedToItsEnd)
 {
     const int limit = 64;

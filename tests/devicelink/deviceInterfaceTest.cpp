@@ -120,6 +120,27 @@ TEST_F(SessionTest, ChunksGoOutOneAcknowledgementAtATime)
     EXPECT_EQ(device.messages()[0]->command, 1);
 }
 
+// A stray byte in front of an acknowledgement neither hides it nor makes the
+// next frame's opening count as one: each queued chunk waits for its own.
+TEST_F(SessionTest, AStrayByteBeforeAnAcknowledgementHidesNeitherItNorTheReplyBehind)
+{
+    open();
+    ASSERT_TRUE(sendFileWriteOf(9000));
+    ASSERT_TRUE(device.waitForPackets(1));
+    const QList<QByteArray> reply = RawDevice::frames(40, kReply, 0x00, 3, resultBlock());
+    ASSERT_EQ(reply.size(), 1);
+    device.write("\x41\xC0\xC0" + reply[0]);
+    ASSERT_TRUE(received.waitFor(1));
+    EXPECT_EQ(received.messages[0]->seq, 40);
+    ASSERT_TRUE(device.waitForPackets(2));
+    EXPECT_EQ(session.queuedPackets(), 1);
+
+    device.write("\x42\xC0\xC0");
+    ASSERT_TRUE(device.waitForPackets(3));
+    EXPECT_EQ(session.queuedPackets(), 0);
+    EXPECT_EQ(device.packet(2).offset, 8192u);
+}
+
 TEST_F(SessionTest, ANewMessageDiscardsTheUnsentChunksOfThePrevious)
 {
     open();

@@ -171,6 +171,35 @@ TEST(DescriptorQueries, singleElementInfoTakesTheLastElement)
     }
 }
 
+TEST(DescriptorQueries, theSceneCountStopsAtTheLastSceneNumber)
+{
+    const struct
+    {
+        const char *scns;
+        bool found;
+        quint32 count;
+    } rows[] = {
+        {"<Scns num=\"0\"/>", true, 0},
+        {"<Scns num=\"100\"/>", true, 100},
+        {"<Scns num=\"255\"/>", true, 255},
+        {"<Scns num=\"256\"/>", true, 255},
+        {"<Scns num=\"4000000000\"/>", true, 255},
+        {"<Scns num=\"18446744073709551615\"/>", true, 255},
+        {"<Scns num=\"-1\"/>", false, 0},
+        {"<Scns num=\"x\"/>", false, 0},
+        {"<Scns/>", false, 0},
+        {"", false, 0},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.scns);
+        const deviceDescriptor d
+            = parsed(QStringLiteral("<Dev>%1</Dev>").arg(QLatin1String(row.scns)).toUtf8());
+        quint32 count = 7;
+        EXPECT_EQ(d.getSceneCount(count), row.found);
+        EXPECT_EQ(count, row.count);
+    }
+}
+
 const char firmXml[] = R"(<FirmUpdate>
  <FirmUpdateDesc dev="RV3P"><Prog/></FirmUpdateDesc>
  <FirmUpdateDesc dev="QAD2470">

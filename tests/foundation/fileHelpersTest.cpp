@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -282,6 +283,90 @@ TEST_F(FileHelpers, privateFolderIsMadeOwnerOnlyAndNeverThroughALink)
         EXPECT_FALSE(createPrivateFolder(*refused ? path(refused) : QString()));
     }
     EXPECT_FALSE(QFileInfo::exists(path("nowhere")));
+}
+
+// An owned folder reached through a linked base, holding a memory folder
+// replaced by a link to a copy outside and a sub-folder linked the same way.
+class OwnedFolder : public FileHelpers
+{
+protected:
+    void SetUp() override
+    {
+        makeFile("outside/kept.pst", "outside");
+        makeFile("outside/sub/kept.pst", "outside");
+        makeFile("realBase/dev/1/sub/kept.pst", "inside");
+        ASSERT_TRUE(QFile::link(path("realBase"), path("base")));
+        ASSERT_TRUE(QFile::link(path("outside"), path("realBase/dev/0")));
+        ASSERT_TRUE(QFile::link(path("outside/sub"), path("realBase/dev/1/linked")));
+        addOwnedFolder(path("base/dev"));
+    }
+    void TearDown() override { removeOwnedFolder(path("base/dev")); }
+
+    // Every entry of the outside copy with its content.
+    QMap<QString, QByteArray> outside() const
+    {
+        QMap<QString, QByteArray> entries;
+        QStringList files;
+        listFilesRecursive(path("outside"), files);
+        for (const QString &file : files) {
+            QByteArray data;
+            readFile(data, file);
+            entries.insert(QDir(path("outside")).relativeFilePath(file), data);
+        }
+        const QStringList folders
+            = QDir(path("outside")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &folder : folders)
+            entries.insert(folder + "/", {});
+        return entries;
+    }
+};
+
+TEST_F(OwnedFolder, changesThroughALinkedFolderInsideAreRefusedAndTouchNothingOutside)
+{
+    const QMap<QString, QByteArray> before = outside();
+    const struct
+    {
+        const char *name;
+        std::function<bool()> change;
+    } rows[] = {
+        {"write", [&] { return writeFile(path("base/dev/0/new.pst"), "x"); }},
+        {"write replacing", [&] { return writeFile(path("base/dev/0/kept.pst"), "x"); }},
+        {"write deeper", [&] { return writeFile(path("base/dev/1/linked/new.pst"), "x"); }},
+        {"remove", [&] { return removeFile(path("base/dev/0/kept.pst")); }},
+        {"rename out of it",
+            [&] { return renameFile(path("base/dev/0/kept.pst"), path("base/dev/1/k.pst")); }},
+        {"rename into it",
+            [&] { return renameFile(path("base/dev/1/sub/kept.pst"), path("base/dev/0/k.pst")); }},
+        {"folder path", [&] { return createFolderPath(path("base/dev/0/new")); }},
+        {"private folder", [&] { return createPrivateFolder(path("base/dev/1/linked/new")); }},
+        {"folder tree", [&] { return removeFolderTree(path("base/dev/0/sub")); }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(row.change());
+        EXPECT_EQ(outside(), before);
+    }
+    QByteArray kept;
+    EXPECT_TRUE(readFile(kept, path("base/dev/1/sub/kept.pst")));
+    EXPECT_EQ(kept, "inside");
+}
+
+TEST_F(OwnedFolder, realFoldersInsideAndLinksAboveTheOwnedFolderAreWrittenAsBefore)
+{
+    EXPECT_TRUE(createFolderPath(path("base/dev/2/a")));
+    EXPECT_TRUE(createPrivateFolder(path("base/dev/2/b")));
+    EXPECT_TRUE(writeFile(path("base/dev/2/a/new.pst"), "x"));
+    EXPECT_TRUE(renameFile(path("base/dev/2/a/new.pst"), path("base/dev/2/b/new.pst")));
+    EXPECT_TRUE(removeFile(path("base/dev/2/b/new.pst")));
+    EXPECT_TRUE(removeFolderTree(path("base/dev/2")));
+    // Outside the owned folder links are followed as before.
+    EXPECT_TRUE(writeFile(path("base/beside.txt"), "x"));
+    // A link in the owned folder's own place is refused too.
+    removeOwnedFolder(path("base/dev"));
+    addOwnedFolder(path("base/dev/0"));
+    EXPECT_FALSE(writeFile(path("base/dev/0/new.pst"), "x"));
+    removeOwnedFolder(path("base/dev/0"));
+    addOwnedFolder(path("base/dev"));
 }
 
 TEST_F(FileHelpers, listingPutsSubTreesFirstInCaseInsensitiveOrder)

@@ -5,6 +5,7 @@
 #include "pageConnection.h"
 
 #include <QFile>
+#include <QTest>
 
 #include <sys/resource.h>
 
@@ -15,7 +16,20 @@ using namespace editorsim;
 
 namespace {
 
-using PageServerProcess = HostLinkProcess;
+using connectionList = std::vector<std::unique_ptr<pageclient::pageConnection>>;
+
+class PageServerProcess : public HostLinkProcess
+{
+protected:
+    // The page server's port, asked the editor's way; 0 when none came.
+    quint16 viewPort()
+    {
+        const int before = int(nativeReplies().size());
+        EXPECT_TRUE(editor.send({native({{"command", "get_view_port"}})}));
+        EXPECT_TRUE(waitForNativeReplies(before + 1)) << stderrText();
+        return nativeReplies().value(before).value(QStringLiteral("port")).toUShort();
+    }
+};
 
 TEST_F(PageServerProcess, TwoThousandIdleConnectionsLeaveTheEditorAndANewPageServed)
 {
@@ -33,18 +47,17 @@ TEST_F(PageServerProcess, TwoThousandIdleConnectionsLeaveTheEditorAndANewPageSer
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
     start(41290);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
-    ASSERT_TRUE(editor.send({native({{"command", "get_view_port"}})}));
-    ASSERT_TRUE(waitForNativeReplies(1)) << stderrText();
-    const quint16 port = nativeReplies().first().value(QStringLiteral("port")).toUShort();
+    const quint16 port = viewPort();
     ASSERT_NE(port, 0);
 
-    // None of them sends a byte; past the server's cap they are closed at once.
-    std::vector<std::unique_ptr<pageclient::pageConnection>> idle;
+    // None of them sends a byte; past the server's cap the one idle longest
+    // is closed for each new one.
+    connectionList idle;
     for (int i = 0; i < 2000; ++i) {
         idle.push_back(std::make_unique<pageclient::pageConnection>());
         ASSERT_TRUE(idle.back()->connectTo(port)) << i;
     }
-    EXPECT_TRUE(idle.back()->waitClosed()) << stderrText();
+    EXPECT_TRUE(idle.front()->waitClosed()) << stderrText();
 
     // The editor is answered meanwhile.
     const QList<TextMap> replies = repliesTo({});
@@ -52,20 +65,40 @@ TEST_F(PageServerProcess, TwoThousandIdleConnectionsLeaveTheEditorAndANewPageSer
 
     QFile index(programFolder() + QStringLiteral("/html/index.html"));
     ASSERT_TRUE(index.open(QIODevice::ReadOnly));
-    const QByteArray page = index.readAll();
-    // A place freed by the first held connections serves a new page; the
-    // server may take the new one before it sees the old ones go.
-    for (int i = 0; i < 10; ++i)
-        idle[i]->close();
-    bool served = false;
-    for (int attempt = 0; attempt < 20 && !served; ++attempt) {
-        pageclient::pageConnection reader;
-        ASSERT_TRUE(reader.connectTo(port));
-        ASSERT_TRUE(reader.send(pageclient::httpRequestBytes("GET", "/index.html", port)));
-        served = reader.waitForReply() && reader.reply().statusCode == 200
-            && reader.reply().body == page;
+    pageclient::pageConnection reader;
+    ASSERT_TRUE(reader.connectTo(port));
+    ASSERT_TRUE(reader.send(pageclient::httpRequestBytes("GET", "/index.html", port)));
+    ASSERT_TRUE(reader.waitForReply()) << stderrText();
+    EXPECT_EQ(reader.reply().statusCode, 200);
+    EXPECT_EQ(reader.reply().body, index.readAll());
+    closeAndWait();
+}
+
+// Any local program may open WebSockets and leave them silent; the editor's
+// page still opens and is answered.
+TEST_F(PageServerProcess, APageOpensWhileTwoHundredIdleWebSocketsAreHeld)
+{
+    start(41291);
+    const quint16 port = viewPort();
+    ASSERT_NE(port, 0);
+
+    connectionList idle;
+    for (int i = 0; i < 200; ++i) {
+        idle.push_back(std::make_unique<pageclient::pageConnection>());
+        ASSERT_TRUE(idle.back()->connectTo(port)) << i;
+        ASSERT_TRUE(idle.back()->open(pageclient::pageOpening::random(
+            "/ws/idle" + QByteArray::number(i)))) << i << stderrText();
     }
-    EXPECT_TRUE(served) << stderrText();
+    EXPECT_TRUE(idle.front()->waitClosed());
+
+    pageclient::pageConnection page;
+    ASSERT_TRUE(page.connectTo(port));
+    ASSERT_TRUE(page.open(pageclient::pageOpening::random("/ws/preset"))) << stderrText();
+    ASSERT_TRUE(page.sendFrame(QStringLiteral(R"(<cmd cmd="get_cur_preset"/>)")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return page.frames().join('\n').contains("get_cur_preset_reply"); }, kAnswerWithin))
+        << stderrText();
+    EXPECT_FALSE(idle.back()->isClosed());
     closeAndWait();
 }
 

@@ -175,7 +175,6 @@ TEST_F(memBuilderTest, refusedDescriptorsBuildNothing)
         {"empty id", one.arg("", setting), "<Scns num=\"3\"/>"},
         {"two Mem with one id", one.arg("1", setting) + one.arg("1", setting), "<Scns num=\"3\"/>"},
         {"one number twice", one.arg("1", setting) + one.arg("01", setting), "<Scns num=\"3\"/>"},
-        {"more scenes than a table holds", one.arg("1", setting), "<Scns num=\"256\"/>"},
         {"component uid not a number",
             one.arg("1", R"(<Cpt file="QAD2470" uid="a" cpt="QAD2470 Setting"/>)"),
             "<Scns num=\"3\"/>"},
@@ -191,6 +190,27 @@ TEST_F(memBuilderTest, refusedDescriptorsBuildNothing)
         EXPECT_FALSE(buildMemories(descriptor, empty, extFolder, &observer));
         EXPECT_EQ(capture.elapsedLines(), 1);
         EXPECT_TRUE(empty.memories.isEmpty());
+    }
+}
+
+TEST_F(memBuilderTest, aSceneCountPastTheLastSceneNumberBuildsTablesOfTheLargestCount)
+{
+    const struct
+    {
+        const char *num;
+        const char *sceneNum;
+    } rows[] = {{"255", "255"}, {"256", "255"}, {"4000000000", "255"}, {"x", "0"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.num);
+        testCollection built;
+        ASSERT_TRUE(load(QStringLiteral("<Mem id=\"1\" storage=\"scn\" type=\"internal\">%1</Mem>")
+                             .arg(QLatin1String(setting)),
+            QString(), QStringLiteral("<Scns num=\"%1\"/>").arg(QLatin1String(row.num))));
+        ASSERT_TRUE(buildMemories(descriptor, built, extFolder, &observer));
+        QVariantMap attributes{{"mem", "1"}};
+        ASSERT_TRUE(built.memories.value("1"));
+        ASSERT_TRUE(built.memories["1"]->get("cmd_Mem", attributes));
+        EXPECT_EQ(attributes.value("sceneNum").toString(), row.sceneNum);
     }
 }
 

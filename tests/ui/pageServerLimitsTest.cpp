@@ -39,16 +39,15 @@ protected:
         EXPECT_TRUE(page->connectTo(port()));
         return page;
     }
-    // A GET answered, tried again while the server has not yet seen a
-    // connection go that frees room for it.
-    QByteArray servedAfterRoomFreed(const QByteArray &target) const
+    // Whether the request gets the reply, tried again while the server has
+    // not yet seen the connections go that free room for it.
+    bool answeredOnceRoomIsFreed(const QByteArray &bytes, const QByteArray &reply) const
     {
         for (int attempt = 0; attempt < 20; ++attempt) {
-            const auto result = exchange(request("GET", target));
-            if (!result.received.isEmpty())
-                return result.received;
+            if (exchange(bytes).received == reply)
+                return true;
         }
-        return {};
+        return false;
     }
 };
 
@@ -104,7 +103,7 @@ TEST_F(pageServerLimitsTest, anOpenPageThatReadsItsAnswersStaysPastEveryDeadline
     EXPECT_EQ(page->frames(), QStringList({"re:first", "re:second"}));
 }
 
-TEST_F(pageServerLimitsTest, connectionsPastTheCapAreClosedAtOnceAndAFreedPlaceServesAgain)
+TEST_F(pageServerLimitsTest, atTheCapTheConnectionIdleLongestMakesRoomForTheNewOne)
 {
     pageServerLimits limits;
     limits.maxConnections = 3;
@@ -112,17 +111,74 @@ TEST_F(pageServerLimitsTest, connectionsPastTheCapAreClosedAtOnceAndAFreedPlaceS
     restart(limits);
     connectionList held;
     for (int i = 0; i < limits.maxConnections; ++i)
+        held.push_back(openPage("/ws/page" + QByteArray::number(i)));
+    // The first one moves again: the second is now idle longest.
+    ASSERT_TRUE(held[0]->sendFrame("again"));
+    ASSERT_TRUE(held[0]->waitForFrames(1));
+    EXPECT_EQ(exchange(request("GET", "/alpha.txt")).received, okReply("text/plain", "a"));
+    EXPECT_TRUE(held[1]->waitClosed());
+    EXPECT_FALSE(held[0]->isClosed());
+    EXPECT_FALSE(held[2]->isClosed());
+
+    // Past the cap a page always gets in, however many wait in silence.
+    for (int i = 0; i < 10; ++i)
         held.push_back(connected());
-    for (int i = 0; i < 5; ++i) {
+    const auto page = openPage("/ws/preset");
+    ASSERT_TRUE(page->sendFrame("hello"));
+    ASSERT_TRUE(page->waitForFrames(1));
+    EXPECT_EQ(page->frames(), QStringList({"re:hello"}));
+}
+
+// Request bodies and frames still arriving are bounded for all connections
+// together: past the total, a request is answered 503 and a page's unfinished
+// frame closes it, while what fits in a connection's own allowance still
+// passes. Their room comes back when the held connections go.
+TEST_F(pageServerLimitsTest, unfinishedBodiesTogetherHoldNoMoreThanTheTotal)
+{
+    pageServerLimits limits;
+    limits.unfinishedAllowance = 4 * 1024;
+    limits.unfinishedTotal = 128 * 1024;
+    limits.bodyMs = 120000; // the held bodies outlast the test
+    restart(limits);
+    const QByteArray head = "POST /held.txt HTTP/1.1\r\nHost: 127.0.0.1:"
+        + QByteArray::number(port()) + "\r\nContent-Length: 8388608\r\n\r\n";
+    const QByteArray part(32 * 1024, 'b');
+    // Each holds about 28 KiB beyond its allowance: four fit in the total.
+    const int fitting = int(limits.unfinishedTotal / (head.size() + part.size() - 4 * 1024));
+    ASSERT_EQ(fitting, 4);
+    const QByteArray unavailable(
+        "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    connectionList senders;
+    for (int i = 0; i < 32; ++i) {
         SCOPED_TRACE(i);
-        const auto result = exchange(request("GET", "/alpha.txt"));
-        EXPECT_EQ(result.received, QByteArray());
-        EXPECT_TRUE(result.closed);
+        senders.push_back(connected());
+        ASSERT_TRUE(senders.back()->send(head + part));
+        // Served behind it: the server has read the body begun before.
+        ASSERT_EQ(exchange(request("GET", "/alpha.txt")).received, okReply("text/plain", "a"));
+        if (i < fitting) {
+            EXPECT_TRUE(senders.back()->received().isEmpty());
+        } else {
+            EXPECT_TRUE(senders.back()->waitForReply());
+            EXPECT_EQ(senders.back()->received(), unavailable);
+        }
     }
-    held.front()->close();
-    EXPECT_EQ(servedAfterRoomFreed("/alpha.txt"), okReply("text/plain", "a"));
-    for (std::size_t i = 1; i < held.size(); ++i)
-        EXPECT_FALSE(held[i]->isClosed()) << i;
+
+    // Within its allowance a page is still served; past it, with no room left,
+    // its frame closes it.
+    const auto page = openPage("/ws/preset");
+    ASSERT_TRUE(page->sendFrame(QString(3 * 1024, 'p')));
+    ASSERT_TRUE(page->waitForFrames(1));
+    EXPECT_EQ(exchange(request("GET", "/alpha.txt")).received, okReply("text/plain", "a"));
+    const auto large = openPage("/ws/large");
+    ASSERT_TRUE(large->send(QByteArray(1, '\0') + QByteArray(64 * 1024, 'l')));
+    EXPECT_TRUE(large->waitClosed());
+    EXPECT_FALSE(page->isClosed());
+
+    senders.clear();
+    const QByteArray body(64 * 1024, 'w');
+    EXPECT_TRUE(answeredOnceRoomIsFreed(request("POST", "/written.txt", body), kNoContent));
+    EXPECT_EQ(read("html/written.txt"), body);
+    EXPECT_FALSE(QFileInfo::exists(rootPath("html/held.txt")));
 }
 
 // The quota counts every file in the folder, hidden ones and those in

@@ -13,7 +13,6 @@
 #include <QtEndian>
 
 #include <cstring>
-#include <limits>
 
 namespace {
 
@@ -129,12 +128,8 @@ bool sceneTableManager::setup(const QVariantMap &arguments)
     const deviceDescriptor *descriptor = descriptorFromMap(request);
     if (!descriptor)
         return false;
-    descItem info;
-    if (!descriptor->getSceneInfo(info))
-        return false;
-    bool ok = false;
-    const uint count = info.value(QStringLiteral("num")).toUInt(&ok);
-    if (!ok)
+    quint32 count = 0;
+    if (!descriptor->getSceneCount(count))
         return false;
     m_sceneCount = count;
     QVariantMap keys;
@@ -151,10 +146,7 @@ bool sceneTableManager::buildTable()
     m_table.clear();
     if (m_sceneCount == 0)
         return true;
-    const qint64 areaSize = qint64(m_sceneCount) * recordSize;
-    if (areaSize > qint64(std::numeric_limits<int>::max()) - 80)
-        return false;
-    m_records = QByteArray(qsizetype(areaSize), '\0');
+    m_records = QByteArray(qsizetype(m_sceneCount) * recordSize, '\0');
     QVariantMap keys;
     QList<QVariantMap> scenes;
     if (!m_manager->readModelList(

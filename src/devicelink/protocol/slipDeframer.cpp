@@ -20,7 +20,14 @@ void SlipDeframer::reset()
 {
     m_frame.truncate(0);
     m_state = State::Idle;
-    m_openedAfterSkip = false;
+    m_resyncRunEven = false;
+}
+
+void SlipDeframer::openFrame()
+{
+    m_frame.truncate(0);
+    m_frame.appendU8(kSlipEnd);
+    m_state = State::Open;
 }
 
 void SlipDeframer::feed(const quint8 *bytes, qsizetype count, int *acks, const BodySink &sink)
@@ -32,10 +39,7 @@ void SlipDeframer::feed(const quint8 *bytes, qsizetype count, int *acks, const B
         case State::Idle:
             if (*at == kSlipEnd) {
                 ++at;
-                m_frame.truncate(0);
-                m_frame.appendU8(kSlipEnd);
-                m_openedAfterSkip = false;
-                m_state = State::Open;
+                openFrame();
             } else {
                 m_state = State::Skipping;
             }
@@ -44,11 +48,12 @@ void SlipDeframer::feed(const quint8 *bytes, qsizetype count, int *acks, const B
             at = findEnd(at, end);
             if (at < end) {
                 ++at;
-                m_frame.truncate(0);
-                m_frame.appendU8(kSlipEnd);
-                m_openedAfterSkip = true;
-                m_state = State::Open;
+                m_resyncRunEven = false;
+                m_state = State::Resync;
             }
+            break;
+        case State::Resync:
+            at = resync(at, end, acks);
             break;
         case State::Open:
             at = collect(at, end, acks, sink);
@@ -64,6 +69,19 @@ void SlipDeframer::feed(const quint8 *bytes, qsizetype count, int *acks, const B
     }
 }
 
+const quint8 *SlipDeframer::resync(const quint8 *from, const quint8 *end, int *acks)
+{
+    const quint8 *at = from;
+    for (; at < end && *at == kSlipEnd; ++at) {
+        m_resyncRunEven = !m_resyncRunEven;
+        if (m_resyncRunEven && acks)
+            ++*acks;
+    }
+    if (at < end) // a frame's first byte: the last C0 opened it
+        openFrame();
+    return at;
+}
+
 const quint8 *SlipDeframer::collect(
     const quint8 *from, const quint8 *end, int *acks, const BodySink &sink)
 {
@@ -75,22 +93,14 @@ const quint8 *SlipDeframer::collect(
         m_state = State::Discarding;
         return from;
     }
-    if (run > 0) {
+    if (run > 0)
         m_frame.append(from, int(run));
-        m_openedAfterSkip = false;
-    }
     if (close == end)
         return end;
     if (m_frame.length() == 1) {
-        // Two delimiters in a row: an acknowledgement, unless the first one
-        // only ended a stretch of lost bytes; then the second opens a frame.
-        if (m_openedAfterSkip) {
-            m_openedAfterSkip = false;
-        } else {
-            if (acks)
-                ++*acks;
-            m_state = State::Idle;
-        }
+        if (acks)
+            ++*acks;
+        m_state = State::Idle;
         return close + 1;
     }
     m_frame.appendU8(kSlipEnd);

@@ -1,6 +1,7 @@
 #include "httpConnection.h"
 
 #include "logging.h"
+#include "receiveBudget.h"
 
 #include <QTcpSocket>
 
@@ -25,12 +26,49 @@ const char *waitName(httpConnection::Wait wait)
 
 } // namespace
 
-httpConnection::httpConnection(QTcpSocket *socket)
+httpConnection::httpConnection(QTcpSocket *socket, receiveBudget &budget, quint64 moved)
     : QObject(socket)
     , m_socket(socket)
+    , m_budget(budget)
+    , m_moved(moved)
 {
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, &httpConnection::deadlinePassed);
+}
+
+httpConnection::~httpConnection()
+{
+    m_budget.move(m_held, 0);
+}
+
+qint64 httpConnection::unfinishedBytes() const
+{
+    switch (mode) {
+    case Mode::Request:
+        return request.bufferedBytes();
+    case Mode::WebSocket:
+        return frames.bufferedBytes();
+    case Mode::Closed:
+        break;
+    }
+    return 0;
+}
+
+bool httpConnection::holdUnfinished()
+{
+    const qint64 unfinished = unfinishedBytes();
+    if (!m_budget.move(m_held, unfinished))
+        return false;
+    m_held = unfinished;
+    return true;
+}
+
+void httpConnection::dropUnfinished()
+{
+    request.discard();
+    frames.discard();
+    m_budget.move(m_held, 0);
+    m_held = 0;
 }
 
 void httpConnection::await(Wait wait, int ms)

@@ -7,10 +7,13 @@
 #include <QTimer>
 
 class QTcpSocket;
+class receiveBudget;
 
 // What the page server keeps of one connection: the request being read, then,
-// once it opened a WebSocket, its frames, and the deadline of what it waits
-// for. A child of the socket, so it goes with it.
+// once it opened a WebSocket, its frames, the deadline of what it waits for,
+// and when anything last moved on it. A child of the socket, so it goes with
+// it; what its readers hold is counted in the server's receive budget until
+// then.
 class httpConnection : public QObject
 {
     Q_OBJECT
@@ -30,7 +33,8 @@ public:
         Output // the peer taking what was written
     };
 
-    explicit httpConnection(QTcpSocket *socket);
+    httpConnection(QTcpSocket *socket, receiveBudget &budget, quint64 moved);
+    ~httpConnection() override;
 
     static httpConnection *of(QObject *socket)
     {
@@ -42,14 +46,30 @@ public:
     void await(Wait wait, int ms);
     Wait awaiting() const { return m_wait; }
 
+    // The bytes of an unfinished request or frame that the readers keep now
+    // are taken from the budget; false, and the connection is to be refused,
+    // when the budget has no room for them.
+    bool holdUnfinished();
+    // The readers' bytes are dropped and given back to the budget.
+    void dropUnfinished();
+
+    // Bytes moved on the connection either way, at the server's count of
+    // such moves; the lowest is the connection idle longest.
+    void moved(quint64 count) { m_moved = count; }
+    quint64 lastMoved() const { return m_moved; }
+
     Mode mode = Mode::Request;
     httpRequestReader request;
     webSocketFrameReader frames;
 
 private:
     void deadlinePassed();
+    qint64 unfinishedBytes() const;
 
     QTcpSocket *const m_socket;
+    receiveBudget &m_budget;
+    qint64 m_held = 0;
+    quint64 m_moved = 0;
     QTimer m_deadline;
     Wait m_wait = Wait::Nothing;
 };

@@ -23,6 +23,8 @@ QByteArray statusText(Status status)
         return "413 Payload Too Large";
     case Status::InternalServerError:
         return "500 Internal Server Error";
+    case Status::ServiceUnavailable:
+        return "503 Service Unavailable";
     case Status::InsufficientStorage:
         return "507 Insufficient Storage";
     }

@@ -15,6 +15,7 @@ enum class Status {
     LengthRequired,
     PayloadTooLarge,
     InternalServerError,
+    ServiceUnavailable,
     InsufficientStorage
 };
 

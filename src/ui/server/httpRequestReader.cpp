@@ -216,3 +216,9 @@ QByteArray httpRequestReader::rest() const
         return {};
     return m_buffer.mid(m_headerEnd + m_bodyLength);
 }
+
+void httpRequestReader::discard()
+{
+    m_buffer = QByteArray();
+    m_request = httpRequest();
+}

@@ -68,6 +68,12 @@ public:
     // The bytes received after the complete request (frames after an opening).
     QByteArray rest() const;
 
+    // What the reader keeps of the bytes fed to it.
+    qsizetype bufferedBytes() const { return m_buffer.size(); }
+    // Frees what was read, once the request was handled or refused; the
+    // status stays.
+    void discard();
+
 private:
     Status parseHeader();
     Status awaitBody();

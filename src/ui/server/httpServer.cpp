@@ -43,6 +43,7 @@ httpServer::httpServer(QObject *parent, const QString &pagesPath,
     , m_pagesFolder(pagesPath)
     , m_pageCache(m_pagesFolder, cacheLimits)
     , m_limits(limits)
+    , m_unfinished(limits.unfinishedAllowance, limits.unfinishedTotal)
 {
     m_server->setProxy(QNetworkProxy::NoProxy);
     connect(m_server.get(), &QTcpServer::newConnection, this, &httpServer::slotNewConnected);
@@ -120,17 +121,13 @@ void httpServer::resumeAccepting()
 void httpServer::slotNewConnected()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-        if (m_openConnections >= m_limits.maxConnections) {
-            if (!m_refusing)
-                qCDebug(lcUi).noquote() << "httpServer::slotNewConnected()" << m_openConnections
-                                        << "connections open, new ones closed";
-            m_refusing = true;
+        if (m_openConnections >= m_limits.maxConnections && !closeIdleLongest()) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
         ++m_openConnections;
-        auto *connection = new httpConnection(socket);
+        auto *connection = new httpConnection(socket, m_unfinished, ++m_moves);
         connect(socket, &QTcpSocket::disconnected, this, &httpServer::slotDisconnected);
         connect(socket, &QTcpSocket::connected, this, &httpServer::slotConnected);
         connect(socket, &QTcpSocket::readyRead, this, &httpServer::slotReadyRead);
@@ -143,8 +140,51 @@ void httpServer::slotNewConnected()
 void httpServer::slotBytesWritten()
 {
     auto *socket = qobject_cast<QTcpSocket *>(sender());
-    if (httpConnection *connection = httpConnection::of(socket))
+    if (httpConnection *connection = httpConnection::of(socket)) {
+        connection->moved(++m_moves);
         watch(socket, *connection);
+    }
+}
+
+// Any local program may hold connections open without a word; a page of the
+// editor must still get in, so the one that went quiet first goes.
+bool httpServer::closeIdleLongest()
+{
+    QTcpSocket *idlest = nullptr;
+    quint64 idlestMoved = 0;
+    const auto sockets
+        = m_server->findChildren<QTcpSocket *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QTcpSocket *socket : sockets) {
+        const httpConnection *connection = httpConnection::of(socket);
+        if (!connection || socket->state() == QAbstractSocket::UnconnectedState)
+            continue;
+        if (!idlest || connection->lastMoved() < idlestMoved) {
+            idlest = socket;
+            idlestMoved = connection->lastMoved();
+        }
+    }
+    if (!idlest)
+        return false;
+    if (!m_atCap)
+        qCDebug(lcUi).noquote() << "httpServer::slotNewConnected()" << m_openConnections
+                                << "connections open, the one idle longest closed for a new one";
+    idlest->abort(); // its slotDisconnected frees the place
+    m_atCap = true;
+    return true;
+}
+
+// The connection waits for room that others hold: a request is told so and
+// ends, a page's unfinished frame ends its connection.
+void httpServer::refuseUnfinished(QTcpSocket *socket, httpConnection &connection)
+{
+    qCDebug(lcUi).noquote() << "httpServer::refuseUnfinished() no room for more unfinished bytes,"
+                            << m_unfinished.drawn() << "held beyond the allowances";
+    const bool request = connection.mode == httpConnection::Mode::Request;
+    connection.dropUnfinished();
+    if (request)
+        answer(socket, connection, httpReply::status(httpReply::Status::ServiceUnavailable));
+    else
+        closeConnection(socket, connection);
 }
 
 // A request has its header and body deadlines from their start; a frame its
@@ -193,10 +233,14 @@ void httpServer::slotReadyRead()
     QByteArray bytes;
     while (socket->bytesAvailable() > 0)
         bytes += socket->readAll();
+    connection->moved(++m_moves);
 
     switch (connection->mode) {
     case httpConnection::Mode::Request:
         receiveRequest(socket, *connection, bytes);
+        // Handled or refused: nothing of it is needed any more.
+        if (connection->request.status() != httpRequestReader::Status::NeedMore)
+            connection->request.discard();
         break;
     case httpConnection::Mode::WebSocket:
         receiveFrames(socket, *connection, bytes);
@@ -204,6 +248,8 @@ void httpServer::slotReadyRead()
     case httpConnection::Mode::Closed:
         break;
     }
+    if (!connection->holdUnfinished())
+        refuseUnfinished(socket, *connection);
     watch(socket, *connection);
 }
 
@@ -213,8 +259,10 @@ void httpServer::slotDisconnected()
     if (!socket)
         return;
     socket->deleteLater();
+    if (httpConnection *connection = httpConnection::of(socket))
+        connection->dropUnfinished();
     --m_openConnections;
-    m_refusing = m_refusing && m_openConnections >= m_limits.maxConnections;
+    m_atCap = m_atCap && m_openConnections >= m_limits.maxConnections;
     // Its descriptor is closed once this signal has been handled.
     if (m_acceptRetry.isActive())
         QMetaObject::invokeMethod(this, &httpServer::resumeAccepting, Qt::QueuedConnection);

@@ -4,6 +4,7 @@
 #include "pageCache.h"
 #include "pageServerLimits.h"
 #include "pagesFolder.h"
+#include "receiveBudget.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
@@ -32,8 +33,11 @@ class httpConnection;
 // origin are refused. Every reply but the opening's ends the connection.
 //
 // A connection is held only while it moves within its deadlines, and no more
-// than the limit of them at once; when the process runs out of descriptors the
-// server stops accepting until one is free again.
+// than the limit of them at once: past it the connection idle longest makes
+// room, so a page always gets in. What unfinished requests and frames hold is
+// bounded for every connection and for all of them together. When the
+// process runs out of descriptors the server stops accepting until one is
+// free again.
 class httpServer : public QObject
 {
     Q_OBJECT
@@ -70,6 +74,9 @@ private:
     void acceptFailed(QAbstractSocket::SocketError error);
     void resumeAccepting();
     void slotBytesWritten();
+    // False when no connection could be closed.
+    bool closeIdleLongest();
+    void refuseUnfinished(QTcpSocket *socket, httpConnection &connection);
     // Sets the deadline of what the connection waits for now.
     void watch(QTcpSocket *socket, httpConnection &connection) const;
 
@@ -100,7 +107,9 @@ private:
     const pagesFolder m_pagesFolder;
     const pageCache m_pageCache;
     const pageServerLimits m_limits;
+    receiveBudget m_unfinished; // outlives the connections, which give their part back
     int m_openConnections = 0;
-    bool m_refusing = false; // at the connection limit; said once in the debug output
+    quint64 m_moves = 0; // bytes moved on any connection, counted per read or write
+    bool m_atCap = false; // connections are closed to make room; said once in the debug output
     QTimer m_acceptRetry; // runs while accepting is paused for want of descriptors
 };

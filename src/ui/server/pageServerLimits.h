@@ -17,8 +17,15 @@ struct pageServerLimits
     // neither reads nor sends. An open WebSocket with nothing unfinished
     // has no deadline.
     int idleMs = 30000;
-    // Open connections at once; one past it is closed as soon as it is taken.
+    // Open connections at once; at the limit, the connection on which nothing
+    // moved for longest is closed to make room for a new one.
     int maxConnections = 128;
+    // Requests and page frames not yet complete: what each connection holds
+    // of them on its own, and what all connections hold beyond that
+    // together. A request that finds no room is answered "503 Service
+    // Unavailable", a page's frame closes its connection.
+    qint64 unfinishedAllowance = 64 * 1024;
+    qint64 unfinishedTotal = 64 * 1024 * 1024;
     // Out of descriptors: the wait before accepting again, unless one of the
     // server's own connections frees one sooner.
     int acceptRetryMs = 1000;

@@ -32,9 +32,7 @@ bool webSocketFrameReader::feed(const QByteArray &bytes, QStringList &messages)
         if (m_frame.size() + (stop - at) > m_frameCap) {
             qCDebug(lcUi) << "webSocketFrameReader::feed() frame longer than" << m_frameCap
                           << "bytes";
-            m_inFrame = false;
-            m_frame.clear();
-            m_frame.squeeze();
+            discard();
             return false;
         }
         m_frame.append(at, stop - at);
@@ -49,4 +47,10 @@ bool webSocketFrameReader::feed(const QByteArray &bytes, QStringList &messages)
         ++at;
     }
     return true;
+}
+
+void webSocketFrameReader::discard()
+{
+    m_inFrame = false;
+    m_frame = QByteArray();
 }

@@ -18,6 +18,10 @@ public:
     bool feed(const QByteArray &bytes, QStringList &messages);
     // A frame was begun and not yet ended.
     bool inFrame() const { return m_inFrame; }
+    // What the reader keeps of the unfinished frame.
+    qsizetype bufferedBytes() const { return m_frame.size(); }
+    // Forgets the unfinished frame and frees its bytes.
+    void discard();
 
 private:
     const qsizetype m_frameCap;

@@ -20,20 +20,32 @@ QList<Deframer::Item> Deframer::feed(const QByteArray &bytes)
         switch (m_state) {
         case State::Between:
         case State::Skipping:
-            if (isEnd) {
-                m_openedAfterSkip = m_state == State::Skipping;
-                m_state = State::InFrame;
-                m_frame.clear();
-            } else {
+            if (!isEnd) {
                 m_state = State::Skipping;
                 ++m_skipped;
+            } else if (m_state == State::Skipping) {
+                m_state = State::AfterSkip;
+                m_evenRun = false;
+            } else {
+                m_state = State::InFrame;
+                m_frame.clear();
             }
             break;
+        case State::AfterSkip:
+            if (isEnd) {
+                m_evenRun = !m_evenRun;
+                if (m_evenRun)
+                    items.append({Item::Ack, {}, {}});
+                break;
+            }
+            // The frame's first byte: the run's last C0 opened it.
+            m_state = State::InFrame;
+            m_frame.clear();
+            [[fallthrough]];
         case State::InFrame:
             if (!isEnd) {
                 // The frame's bytes up to its end, or as many as the limit
                 // leaves room for, are taken at once.
-                m_openedAfterSkip = false;
                 const char *const close
                     = static_cast<const char *>(std::memchr(at, kFrameEnd, size_t(end - at)));
                 const qsizetype run = (close ? close : end) - at;
@@ -51,14 +63,8 @@ QList<Deframer::Item> Deframer::feed(const QByteArray &bytes)
                 break;
             }
             if (m_frame.isEmpty()) {
-                if (m_openedAfterSkip) {
-                    // The C0 met after skipped bytes closed a lost frame;
-                    // this one opens the next.
-                    m_openedAfterSkip = false;
-                } else {
-                    items.append({Item::Ack, {}, {}});
-                    m_state = State::Between;
-                }
+                items.append({Item::Ack, {}, {}});
+                m_state = State::Between;
                 break;
             }
             {
@@ -94,7 +100,7 @@ int Deframer::takeSkipped()
 void Deframer::clear()
 {
     m_state = State::Between;
-    m_openedAfterSkip = false;
+    m_evenRun = false;
     m_frame.clear();
     m_skipped = 0;
 }

@@ -5,10 +5,10 @@
 #include <QString>
 
 // Cuts a byte stream into SLIP frames. The empty frame C0 C0 is an
-// acknowledgement. A byte outside a frame is skipped up to the next C0, which
-// then opens a frame; a C0 C0 formed by that skipping is taken as the end of
-// a frame whose start was lost and the following frame, not as an
-// acknowledgement. Frames longer than the limit are dropped.
+// acknowledgement. A byte outside a frame is skipped up to the next C0, where
+// framing starts again: in the run of C0s from there each pair is an
+// acknowledgement, and a frame's first byte after the run belongs to a frame
+// opened by the run's last C0. Frames longer than the limit are dropped.
 namespace devsim {
 
 class Deframer
@@ -30,11 +30,12 @@ public:
     void clear();
 
 private:
-    enum class State { Between, Skipping, InFrame, Overlong };
+    // AfterSkip: in the run of C0s that ended skipped bytes.
+    enum class State { Between, Skipping, AfterSkip, InFrame, Overlong };
 
     int m_maxFrame;
     State m_state = State::Between;
-    bool m_openedAfterSkip = false;
+    bool m_evenRun = false; // the run after skipped bytes holds an even number of C0s
     QByteArray m_frame;
     int m_skipped = 0;
 };
