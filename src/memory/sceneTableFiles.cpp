@@ -2,6 +2,7 @@
 
 #include "deviceChildren.h"
 #include "fileHelpers.h"
+#include "logging.h"
 #include "mapGetters.h"
 #include "sceneKeys.h"
 #include "scenes.h"
@@ -110,37 +111,21 @@ void sceneTableFiles::save(QDomElement &parent) const
     }
 }
 
-bool sceneTableFiles::check(const QDomElement &element) const
+struct sceneTableFiles::rowsTaken
 {
-    const QDomElement holder = currentHolder(element);
-    if (!holder.isNull()) {
-        bool ok = false;
-        const uint current = holder.attribute(keyCurrent).toUInt(&ok);
-        if (ok && current != scenes::noScene && current >= m_table.sceneCount())
-            return false;
-    }
-    const QList<QDomElement> rows = elementsNamed(element, tagTable);
-    // Records cannot be made without the player library.
-    if (!rows.isEmpty() && !m_table.hasLibrary())
-        return false;
     QSet<QString> ids;
     QSet<qint64> numbers;
     QSet<uint> songs;
-    for (const QDomElement &row : rows) {
-        const qint64 number = loadedNumber(row);
-        const QString id = row.attribute(keyId);
-        const uint song = songOf(row);
-        if (number < 0 || number >= qint64(m_table.sceneCount()) || !isSafeFileName(id)
-            || !textsFit(row))
-            return false;
-        // A song item shared by two scenes would go with the first one cleared.
-        if (ids.contains(id) || numbers.contains(number) || (song != 0 && songs.contains(song)))
-            return false;
-        ids.insert(id);
-        numbers.insert(number);
-        songs.insert(song);
-    }
-    return true;
+};
+
+bool sceneTableFiles::check(const QDomElement &element) const
+{
+    const QDomElement holder = currentHolder(element);
+    if (holder.isNull())
+        return true;
+    bool ok = false;
+    const uint current = holder.attribute(keyCurrent).toUInt(&ok);
+    return !ok || current == scenes::noScene || current < m_table.sceneCount();
 }
 
 bool sceneTableFiles::load(const QDomElement &element)
@@ -151,14 +136,40 @@ bool sceneTableFiles::load(const QDomElement &element)
     const QDomElement holder = currentHolder(element);
     if (!holder.isNull())
         m_table.takeCurrentScene(holder.attribute(keyCurrent).toUInt());
-    for (const QDomElement &row : elementsNamed(element, tagTable)) {
+    rowsTaken taken;
+    bool lastLoaded = true;
+    for (const QDomElement &row : elementsNamed(element, tagTable))
+        lastLoaded = loadRow(row, taken);
+    return lastLoaded;
+}
+
+// Besides the rows the table cannot take, those are skipped that would harm
+// it: an id that is no file name (it names the memories' preset files), a
+// text longer than a page can send, or a number or song item that an earlier
+// row holds, which would leave that scene without its entry or, once one of
+// the two is cleared, without its song.
+bool sceneTableFiles::loadRow(const QDomElement &row, rowsTaken &taken)
+{
+    const qint64 number = loadedNumber(row);
+    const QString id = row.attribute(keyId);
+    const uint song = songOf(row);
+    const bool usable = number >= 0 && number < qint64(m_table.sceneCount()) && isSafeFileName(id)
+        && textsFit(row) && !taken.ids.contains(id) && !taken.numbers.contains(number)
+        && (song == 0 || !taken.songs.contains(song));
+    QVariantMap info;
+    if (usable) {
         attributeMap attributes;
         getElementAttributes(row, attributes);
-        const QVariantMap info = loadedRecord(attributes);
-        if (!m_table.addRecord(quint32(loadedNumber(row)), info))
-            return false;
-        m_table.notify(QStringLiteral("ntf_ScnAdd"), {info});
+        info = loadedRecord(attributes);
     }
+    if (!usable || !m_table.addRecord(quint32(number), info)) {
+        qCDebug(lcMemory).noquote() << "sceneTableFiles::loadRow() scene row skipped";
+        return false;
+    }
+    taken.ids.insert(id);
+    taken.numbers.insert(number);
+    taken.songs.insert(song);
+    m_table.notify(QStringLiteral("ntf_ScnAdd"), {info});
     return true;
 }
 

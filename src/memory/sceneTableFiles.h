@@ -12,9 +12,10 @@ class scenes;
 // the exchange file "sceneTable.xml" through which the scenes of an input/
 // output unit leave with the unit at detach and come back at attach.
 //
-// A project element is checked whole before a load touches the table, since
-// its ids become the memories' preset file names and a load that stopped
-// half-way would leave the table out of step with the memories just rebuilt.
+// A project load takes the element row by row: a row that the table cannot
+// take, or that would harm it, is skipped and the next one read. Only a
+// current scene outside the table refuses the element before the table
+// changes.
 class sceneTableFiles
 {
 public:
@@ -25,10 +26,11 @@ public:
     sceneTableFiles &operator=(const sceneTableFiles &) = delete;
 
     void save(QDomElement &parent) const;
-    // Whether every row of `element` can join the table: a number in the
-    // table, a usable id, neither used twice, a current scene that exists.
+    // Whether the current scene `element` names exists, or is none.
     bool check(const QDomElement &element) const;
-    // Refuses, unchanged, what check refuses.
+    // Refuses, unchanged, what check refuses. Otherwise the table holds the
+    // rows that could be loaded, and the result is whether the last row was
+    // (true without rows).
     bool load(const QDomElement &element);
 
     // Get "cmd_ExSceneList": the unit's scenes written to its folder.
@@ -37,6 +39,9 @@ public:
     bool importScenes(const QVariantMap &request);
 
 private:
+    // The ids, numbers and song items of the rows loaded so far.
+    struct rowsTaken;
+    bool loadRow(const QDomElement &row, rowsTaken &taken);
     // The unit's folder; empty when the unit's name cannot be a folder name.
     QString unitFolder(const QVariantMap &request) const;
     bool isPartial(const attributeMap &attributes) const;

@@ -79,8 +79,6 @@ public:
     void insertNumber(quint32 number);
     // Null for a table without numbers.
     deviceMemories *memories() const { return m_memories; }
-    // Without the player library no record can be made.
-    bool hasLibrary() const { return m_library != nullptr; }
     bool addRecord(quint32 number, const QVariantMap &info);
     // Every record goes, their songs stay in the library; nothing is told.
     void discardRecords();

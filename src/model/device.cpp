@@ -388,15 +388,24 @@ bool device::checkLoad(const QString &cmd, const QVariantMap &request,
 }
 
 // The units are bound again as soon as the memories are back, before any
-// other child reads the memories.
+// other child reads the memories. A scene table that skipped its last row
+// fails the load, but the children after it are loaded all the same: the
+// model holds the whole project but for that row, never the previous
+// project's GPI and panels beside the new scenes.
 bool device::loadNodes(const QString &cmd, const QVariantMap &request, const QDomElement &element)
 {
-    return everySaved(
+    bool scenesLoaded = true;
+    const bool loaded = everySaved(
         [&](deviceChild which, basedItem *child) {
+            if (which == deviceChild::scenes) {
+                scenesLoaded = child->loadProject(cmd, element);
+                return true;
+            }
             return child->loadProject(cmd, element)
                 && (which != deviceChild::memories || reattachUnits(request, element));
         },
         [&] { return m_player->loadProject(cmd, element); });
+    return loaded && scenesLoaded;
 }
 
 bool device::reattachUnits(const QVariantMap &request, const QDomElement &element)

@@ -197,7 +197,8 @@ TEST_F(DeviceOperationsOnline, anAbortedFirmwareUpdateIsNotAnswered)
 }
 
 // A listed file outside the folder fails the update before any request
-// to the device; paths that name no folder are refused before the hub.
+// to the device; paths that name no folder are refused before the hub and
+// answered as failed updates.
 TEST_F(DeviceOperationsOnline, unsafeUpdateFoldersWriteNothing)
 {
     connectDevice(41303);
@@ -208,10 +209,11 @@ TEST_F(DeviceOperationsOnline, unsafeUpdateFoldersWriteNothing)
 
     EXPECT_EQ(replyTo({{"command", "firmupdate"}, {"path", folder}}),
         (TextMap{{"command", "firmupdate_reply"}, {"<id>", processId}, {"<result>", "ng"}}));
-    EXPECT_TRUE(repliesTo({{{"command", "firmupdate"}, {"path", "upd"}},
-                              {{"command", "firmupdate"}, {"path", files.filePath("plain.bin")}},
-                              {{"command", "firmupdate"}, {"path", files.filePath("none")}}})
-                    .isEmpty());
+    const TextMap failed{{"command", "firmupdate_reply"}, {"<id>", processId}, {"<result>", "ng"}};
+    EXPECT_EQ(repliesTo({{{"command", "firmupdate"}, {"path", "upd"}},
+                  {{"command", "firmupdate"}, {"path", files.filePath("plain.bin")}},
+                  {{"command", "firmupdate"}, {"path", files.filePath("none")}}}),
+        QList<TextMap>(3, failed));
     EXPECT_EQ(deviceRequests(fileCategory, fileHash), 0);
     EXPECT_EQ(deviceRequests(0, 3), 0);
     EXPECT_EQ(stagedImages(), 0);
@@ -246,8 +248,9 @@ TEST_F(DeviceOperationsOnline, alertLogIsWrittenWhereTheEditorSaid)
     closeAndWait();
 }
 
-// Paths that cannot take the log start nothing on the device; a link's
-// target and a FIFO stay as they were, and nothing blocks.
+// Paths that cannot take the log start nothing on the device and are
+// answered as failures; a link's target and a FIFO stay as they were, and
+// nothing blocks.
 TEST_F(DeviceOperationsOnline, alertLogPathsThatCannotTakeTheFileAreRefused)
 {
     connectDevice(41305);
@@ -259,10 +262,15 @@ TEST_F(DeviceOperationsOnline, alertLogPathsThatCannotTakeTheFileAreRefused)
     const int reads = deviceRequests(fileCategory, -1);
 
     QList<TextMap> requests;
-    for (const QString &path : {QStringLiteral("log.csv"), QString(), files.filePath("none/l.csv"),
-             files.filePath("link.csv"), files.filePath("fifo.csv"), files.filePath("folder.csv")})
+    QList<TextMap> failures;
+    for (const QString &path :
+        {QStringLiteral("log.csv"), QString(), files.filePath("none/l.csv"),
+            files.filePath("link.csv"), files.filePath("fifo.csv"), files.filePath("folder.csv")}) {
         requests << TextMap{{"command", "get_alert_log"}, {"path", path}};
-    EXPECT_TRUE(repliesTo(requests).isEmpty());
+        failures << TextMap{{"command", "get_alert_log_reply"}, {"path", path}, {"<id>", processId},
+            {"<result>", "ng"}};
+    }
+    EXPECT_EQ(repliesTo(requests), failures);
     EXPECT_EQ(deviceRequests(fileCategory, -1), reads);
     EXPECT_EQ(readLocal(files.filePath("target.txt")), "kept");
     EXPECT_TRUE(QFileInfo(files.filePath("link.csv")).isSymLink());
@@ -286,9 +294,11 @@ TEST_F(DeviceOperationsOnline, securityPasswordReachesTheDeviceOnly)
     EXPECT_TRUE(plain.contains(R"(enablePass="true")")) << plain.toStdString();
 
     // A flag the device would read otherwise than stored is refused; a
-    // password the file cannot hold fails the operation. Neither writes.
-    EXPECT_EQ(repliesTo({{{"command", "set_security"}, {"enable", "yes"}, {"value", "other"}}}),
-        QList<TextMap>());
+    // password the file cannot hold fails the operation. Neither writes,
+    // and both are answered as failures.
+    EXPECT_EQ(replyTo({{"command", "set_security"}, {"enable", "yes"}, {"value", "other"}}),
+        (TextMap{{"command", "set_security_reply"}, {"enable", "yes"}, {"<id>", processId},
+            {"<result>", "ng"}}));
     EXPECT_EQ(replyTo({{"command", "set_security"}, {"enable", "0"}, {"value", "a\tb"}}),
         (TextMap{{"command", "set_security_reply"}, {"enable", "0"}, {"<id>", processId},
             {"<result>", "ng"}}));

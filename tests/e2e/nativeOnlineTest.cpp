@@ -166,8 +166,10 @@ TextMap with(TextMap map, const TextMap &changes)
 }
 
 // Online the rule reaches the device as fixed dates with a 60-minute offset
-// and comes back in the editor's words; a request the device link would
-// misread or lose never leaves the process.
+// and comes back in the editor's words; a "type" that is no number chooses
+// the week-day rule. A time the device link would misread never leaves the
+// process and is answered as a failure; a request without its keys is not
+// answered, nor is one while offline.
 TEST_F(NativeOnline, setsTheDaylightSavingRuleOnlyWhenWellFormedAndOnline)
 {
     sim.state().dstOffsetMinutes = 0;
@@ -183,25 +185,35 @@ TEST_F(NativeOnline, setsTheDaylightSavingRuleOnlyWhenWellFormedAndOnline)
         QStringList{"enable 1 start month 3 day 29 week - weekday - 02:00 "
                     "end month 10 day 25 week - weekday - 03:00 offset 60"});
 
+    const TextMap weekDays = with(dstValue,
+        {{"type", "x"}, {"dweek_start_week", "2"}, {"dweek_start_dweek", "1"},
+            {"dweek_end_week", "2"}, {"dweek_end_dweek", "1"}});
+    EXPECT_EQ(answered(weekDays),
+        with(weekDays,
+            {{"command", "set_dst_reply"}, {"type", "0"}, {"<id>", processId},
+                {"<result>", "ok"}}));
+    EXPECT_EQ(notes(QStringLiteral("dst set ")).value(1),
+        QStringLiteral("enable 1 start month 3 day - week 3 weekday 1 02:00 "
+                       "end month 10 day - week 3 weekday 1 03:00 offset 60"));
+
+    EXPECT_EQ(answered(with(dstValue, {{"offset_time", "01:30"}})),
+        with(reply, {{"offset_time", ""}, {"<result>", "ng"}}));
+
     TextMap missing = dstValue;
     missing.remove(QStringLiteral("day_end_day"));
-    const TextMap refused[]
-        = {missing, with(dstValue, {{"offset_time", "01:30"}}), with(dstValue, {{"type", "x"}})};
-    for (const TextMap &value : refused)
-        ASSERT_TRUE(editor.send({native(value)}));
+    ASSERT_TRUE(editor.send({native(missing)}));
     takeOffline();
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(editor.send({native(dstValue)}));
-    // The port's reply comes after all of them: none of them was answered.
+    // The port's reply comes after both: neither was answered.
     const int before = int(nativeReplies().size());
     EXPECT_EQ(answered({{"command", "get_view_port"}}).value("command"), "get_view_port_reply");
     EXPECT_EQ(nativeReplies().size(), before + 1);
-    EXPECT_EQ(notes(QStringLiteral("dst set ")).size(), 1);
+    EXPECT_EQ(notes(QStringLiteral("dst set ")).size(), 2);
     closeAndWait();
-    EXPECT_EQ(errorLinesStartingWith(kErrorLine).size(), 4) << stderrText();
+    EXPECT_EQ(errorLinesStartingWith(kErrorLine).size(), 3) << stderrText();
     EXPECT_EQ(errorLinesStartingWith(QStringLiteral("hostWrapper::setDst() ")),
-        QStringList({"hostWrapper::setDst() offset_time is no time",
-            "hostWrapper::setDst() type is no number"}));
+        QStringList({"hostWrapper::setDst() offset_time is no time"}));
 }
 
 // The device drops the link instead of answering the rule: the editor is

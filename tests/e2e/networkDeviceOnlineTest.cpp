@@ -85,8 +85,11 @@ TEST_F(NetworkDeviceOnline, deviceInformationIsAnsweredOnce)
 }
 
 // One write of the mode and the given addresses; an empty gateway is left
-// alone. A malformed address fails the operation before any write; an
-// unclear mode or a missing key is refused before the hub.
+// alone. The setting is answered once the write is sent, so the device's
+// settings, read behind it, show what it took. A malformed address fails
+// the operation before any write; an
+// unclear mode is refused before the hub and answered as a failure, a
+// missing key is refused with no answer.
 TEST_F(NetworkDeviceOnline, ipSettingsAreWrittenOnceOrNotAtAll)
 {
     connectDevice(41312);
@@ -96,6 +99,7 @@ TEST_F(NetworkDeviceOnline, ipSettingsAreWrittenOnceOrNotAtAll)
         (TextMap{{"command", "set_ip_setting_reply"}, {"dhcpMode", "0"}, {"ip", "192.168.0.128"},
             {"netmask", "255.255.255.0"}, {"gateway", ""}, {"<id>", processId},
             {"<result>", "ok"}}));
+    EXPECT_EQ(replyTo({{"command", "get_network_device_info"}}).value("ip"), "192.168.0.128");
     const QList<devsim::LogEntry> writes = deviceRequests(parameterWrite, 0);
     ASSERT_EQ(writes.size(), 1);
     EXPECT_EQ(writes.first().blocks.size(), 9);
@@ -117,7 +121,9 @@ TEST_F(NetworkDeviceOnline, ipSettingsAreWrittenOnceOrNotAtAll)
     modeX.insert("dhcpMode", "x");
     TextMap noGateway = good;
     noGateway.remove("gateway");
-    EXPECT_TRUE(repliesTo({modeTwo, modeX, noGateway}).isEmpty());
+    const TextMap failed{{"command", "set_ip_setting_reply"}, {"dhcpMode", "0"}, {"ip", "10.0.0.2"},
+        {"netmask", "255.0.0.0"}, {"gateway", "10.0.0.1"}, {"<id>", processId}, {"<result>", "ng"}};
+    EXPECT_EQ(repliesTo({modeTwo, modeX, noGateway}), QList<TextMap>(2, failed));
     EXPECT_EQ(deviceRequests(parameterWrite, 0).size(), 1);
     EXPECT_EQ(storedAddress(1), "192.168.0.128");
     closeAndWait();

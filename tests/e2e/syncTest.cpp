@@ -502,6 +502,7 @@ TEST_F(Sync, aVenueWithoutThisDeviceFailsBeforeAnyModeChange)
     EXPECT_EQ(status(), deviceStatus::offline);
 }
 
+// The synchronisation's one failure text, also when the link is lost.
 TEST_F(Sync, aLinkDroppedMidSyncEndsWithOneFailureAndTheHubSyncsAgain)
 {
     prepare();
@@ -511,6 +512,9 @@ TEST_F(Sync, aLinkDroppedMidSyncEndsWithOneFailureAndTheHubSyncsAgain)
     fault.nth = 2;
     sim.faults().set(1, 0, fault);
     ASSERT_TRUE(sync());
+    ASSERT_TRUE(waitForReport(syncOnline, signedCode(resultCode::failed)));
+    const Report failure = reports(syncOnline).last();
+    EXPECT_EQ(failure, (Report{signedCode(resultCode::failed), 85, compoundError.arg(85)}));
     expectOneFailureThenTheNextSyncCompletes();
 }
 

@@ -166,6 +166,13 @@ TEST_F(ClockCommands, setDstSendsTheEighteenKeysWhileOnlineAndAnswersFromTheRepo
             dstReply(dstValue, "1", "ok")},
         {"typeZeroWithLeadingZero", with(dstValue, {{"type", "00"}}),
             withHub(dstRequest, {{"dst_day_flag", false}}), dstReply(dstValue, "0", "ok")},
+        // A type that is no number chooses the week-day rule.
+        {"typeNotANumber", with(dstValue, {{"type", "x"}}),
+            withHub(dstRequest, {{"dst_day_flag", false}}), dstReply(dstValue, "0", "ok")},
+        {"typeEmpty", with(dstValue, {{"type", ""}}),
+            withHub(dstRequest, {{"dst_day_flag", false}}), dstReply(dstValue, "0", "ok")},
+        {"typeSigned", with(dstValue, {{"type", "-1"}}),
+            withHub(dstRequest, {{"dst_day_flag", false}}), dstReply(dstValue, "0", "ok")},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -181,44 +188,47 @@ TEST_F(ClockCommands, setDstSendsTheEighteenKeysWhileOnlineAndAnswersFromTheRepo
     }
 }
 
-// Refused before the hub hears of it: what the device link would take as 0
-// or lose on the way is not sent at all.
-TEST_F(ClockCommands, setDstRefusesMissingOrMalformedKeys)
+// Refused before the hub hears of it: a time the device would take as
+// midnight is not sent, and the editor is told the rule failed, each
+// unreadable time empty. A missing key is not answered at all.
+TEST_F(ClockCommands, setDstRefusesMissingKeysAndAnswersMalformedTimes)
 {
     setStatus(2);
+    const textMap failed = dstReply(without(dstValue, "command"), "1", "ng");
     const struct
     {
         const char *name;
         textMap value;
-        QString line; // besides the reserved error line
+        QStringList lines; // besides the reserved error line
+        textMap reply; // empty: none
     } rows[] = {
-        {"missingKey", without(dstValue, "day_end_day"), {}},
-        {"noKeys", {{"command", "set_dst"}}, {}},
+        {"missingKey", without(dstValue, "day_end_day"), {}, {}},
+        {"noKeys", {{"command", "set_dst"}}, {}, {}},
+        {"missingKeyBesideBadTime",
+            without(with(dstValue, {{"offset_time", "01:30"}}), "day_end_day"), {}, {}},
         {"timeWithoutSeconds", with(dstValue, {{"offset_time", "01:30"}}),
-            "hostWrapper::setDst() offset_time is no time"},
+            {"hostWrapper::setDst() offset_time is no time"}, with(failed, {{"offset_time", ""}})},
         {"hourOutOfRange", with(dstValue, {{"start_time", "24:00:00"}}),
-            "hostWrapper::setDst() start_time is no time"},
+            {"hostWrapper::setDst() start_time is no time"}, with(failed, {{"start_time", ""}})},
         {"secondsNotNumeric", with(dstValue, {{"end_time", "03:00:xx"}}),
-            "hostWrapper::setDst() end_time is no time"},
+            {"hostWrapper::setDst() end_time is no time"}, with(failed, {{"end_time", ""}})},
         {"blankInTime", with(dstValue, {{"end_time", " 3:00:00"}}),
-            "hostWrapper::setDst() end_time is no time"},
-        {"typeNotANumber", with(dstValue, {{"type", "x"}}),
-            "hostWrapper::setDst() type is no number"},
-        {"typeEmpty", with(dstValue, {{"type", ""}}), "hostWrapper::setDst() type is no number"},
-        {"typeSigned", with(dstValue, {{"type", "-1"}}),
-            "hostWrapper::setDst() type is no number"},
+            {"hostWrapper::setDst() end_time is no time"}, with(failed, {{"end_time", ""}})},
+        {"twoBadTimes", with(dstValue, {{"offset_time", "x"}, {"end_time", "25:00:00"}}),
+            {"hostWrapper::setDst() offset_time is no time",
+                "hostWrapper::setDst() end_time is no time"},
+            with(failed, {{"offset_time", ""}, {"end_time", ""}})},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         hub.events.clear();
+        client->sent.clear();
         messageLog log;
         sendNative(row.value);
         EXPECT_TRUE(hub.events.isEmpty());
-        EXPECT_TRUE(client->sent.isEmpty());
-        QStringList lines{nativeError};
-        if (!row.line.isEmpty())
-            lines.prepend(row.line);
-        EXPECT_EQ(log.lines(), lines);
+        EXPECT_EQ(
+            nativeReplies(), row.reply.isEmpty() ? QList<textMap>{} : QList<textMap>{row.reply});
+        EXPECT_EQ(log.lines(), QStringList(row.lines) << nativeError);
     }
 }
 

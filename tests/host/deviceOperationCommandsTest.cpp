@@ -1,6 +1,7 @@
 // "firmupdate", "get_alert_log" and "set_security": the paths and values
-// refused before the hub, the requests that reach it, and the progress and
-// replies built from the reports of their operations.
+// refused before the hub and answered as failures, the requests that reach
+// it, and the progress and replies built from the reports of their
+// operations.
 
 #include "messageLog.h"
 #include "nativeRequestFixture.h"
@@ -47,7 +48,7 @@ protected:
 };
 
 // A link to a folder is followed; anything but an existing absolute folder
-// is refused before the hub.
+// is refused before the hub and answered as a failed update.
 TEST_F(DeviceOperationCommands, firmwareUpdateNeedsAnExistingAbsoluteFolder)
 {
     const struct
@@ -70,16 +71,19 @@ TEST_F(DeviceOperationCommands, firmwareUpdateNeedsAnExistingAbsoluteFolder)
         hub.events.clear();
         hub.clear();
         messageLog log;
+        client->sent.clear();
         sendNative({{"command", "firmupdate"}, {"path", row.path}});
         if (row.accepted) {
             EXPECT_EQ(hub.events, QStringList{"set cmd_Firmupdate"});
             EXPECT_EQ(hubMaps(), QList<QVariantMap>({{{"upDataPath", row.path}}}));
             EXPECT_TRUE(log.lines().isEmpty());
+            EXPECT_TRUE(client->sent.isEmpty());
         } else {
             EXPECT_TRUE(hub.events.isEmpty());
             EXPECT_TRUE(log.contains(nativeError));
+            EXPECT_EQ(nativeReplies(),
+                QList<textMap>({{{"command", "firmupdate_reply"}, {"<result>", "ng"}}}));
         }
-        EXPECT_TRUE(client->sent.isEmpty());
     }
 }
 
@@ -124,7 +128,8 @@ TEST_F(DeviceOperationCommands, firmwareReportsGiveProgressThenOneReply)
 }
 
 // The place for the log must pass the output-path check; nothing else
-// reaches the hub, and nothing there is touched.
+// reaches the hub, nothing there is touched, and the editor is told of the
+// failure with its path.
 TEST_F(DeviceOperationCommands, alertLogNeedsAPathThatCanTakeTheFile)
 {
     const struct
@@ -147,15 +152,19 @@ TEST_F(DeviceOperationCommands, alertLogNeedsAPathThatCanTakeTheFile)
         hub.events.clear();
         hub.clear();
         messageLog log;
+        client->sent.clear();
         sendNative({{"command", "get_alert_log"}, {"path", row.path}});
         if (row.accepted) {
             EXPECT_EQ(hub.events, QStringList{"get cmd_GetAlertLog"});
             EXPECT_EQ(hubMaps(), QList<QVariantMap>({{{"path", row.path}}}));
+            EXPECT_TRUE(client->sent.isEmpty());
         } else {
             EXPECT_TRUE(hub.events.isEmpty());
             EXPECT_TRUE(log.contains(nativeError));
+            EXPECT_EQ(nativeReplies(),
+                QList<textMap>({{{"command", "get_alert_log_reply"}, {"path", row.path},
+                    {"<result>", "ng"}}}));
         }
-        EXPECT_TRUE(client->sent.isEmpty());
     }
     QFile kept(dir.filePath("plain.txt"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -202,8 +211,9 @@ TEST_F(DeviceOperationCommands, securityPasswordGoesToTheHubOnly)
     expectNoPassword(log);
 }
 
-// Only the texts both sides read alike pass; the refusal keeps the
-// password out of the debug output as well.
+// Only the texts both sides read alike pass; any other is answered as a
+// failure with the flag as sent, and the refusal keeps the password out of
+// the reply and the debug output as well.
 TEST_F(DeviceOperationCommands, securityFlagMustBeOnOrOff)
 {
     const struct
@@ -229,14 +239,16 @@ TEST_F(DeviceOperationCommands, securityFlagMustBeOnOrOff)
         messageLog log;
         sendNative({{"command", "set_security"}, {"enable", row.enable}, {"value", password}});
         EXPECT_EQ(hub.events.size(), row.accepted ? 1 : 0);
-        EXPECT_EQ(client->sent.size(), row.accepted ? 1 : 0);
+        EXPECT_EQ(nativeReplies(),
+            QList<textMap>({{{"command", "set_security_reply"}, {"enable", row.enable},
+                {"<result>", row.accepted ? "ok" : "ng"}}}));
         EXPECT_EQ(log.contains(nativeError), !row.accepted);
         expectNoPassword(log);
     }
 }
 
 // Reads by the pages report the password; the editor is told the setting
-// only. A refused or keyless request answers nothing.
+// only. A request the hub refuses, or one without its keys, answers nothing.
 TEST_F(DeviceOperationCommands, securityReportsNeverCarryThePassword)
 {
     messageLog log;

@@ -89,32 +89,37 @@ TEST_F(NetworkDeviceCommands, ipSettingGoesToTheHubAndIsAnsweredFromItsReport)
     EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
 }
 
-// Only "0" and "1" choose the addressing; a missing key or any other text
-// is refused before the hub with the error line.
+// Only the numbers 0 and 1 choose the addressing; any other mode is refused
+// before the hub and answered as a failed setting with the addresses sent.
+// A missing key is refused with no answer. Both give the error line.
 TEST_F(NetworkDeviceCommands, ipSettingRefusesAnUnclearModeOrAMissingKey)
 {
     const textMap good{{"command", "set_ip_setting"}, {"dhcpMode", "1"}, {"ip", "10.0.0.2"},
         {"netmask", "255.0.0.0"}, {"gateway", "10.0.0.1"}};
+    const textMap failure{{"command", "set_ip_setting_reply"}, {"dhcpMode", "0"},
+        {"ip", "10.0.0.2"}, {"netmask", "255.0.0.0"}, {"gateway", "10.0.0.1"}, {"<result>", "ng"}};
     const struct
     {
         const char *name;
         textMap value;
+        bool answered;
     } rows[] = {
-        {"modeTwo", with(good, {{"dhcpMode", "2"}})},
-        {"modeX", with(good, {{"dhcpMode", "x"}})},
-        {"modeEmpty", with(good, {{"dhcpMode", ""}})},
-        {"modeLeadingZero", with(good, {{"dhcpMode", "01"}})},
-        {"noMode", without(good, "dhcpMode")},
-        {"noIp", without(good, "ip")},
-        {"noNetmask", without(good, "netmask")},
-        {"noGateway", without(good, "gateway")},
+        {"modeTwo", with(good, {{"dhcpMode", "2"}}), true},
+        {"modeX", with(good, {{"dhcpMode", "x"}}), true},
+        {"modeEmpty", with(good, {{"dhcpMode", ""}}), true},
+        {"modeSigned", with(good, {{"dhcpMode", "-1"}}), true},
+        {"noMode", without(good, "dhcpMode"), false},
+        {"noIp", without(good, "ip"), false},
+        {"noNetmask", without(good, "netmask"), false},
+        {"noGateway", without(good, "gateway"), false},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
+        client->sent.clear();
         messageLog log;
         sendNative(row.value);
         EXPECT_TRUE(hub.events.isEmpty());
-        EXPECT_TRUE(client->sent.isEmpty());
+        EXPECT_EQ(nativeReplies(), row.answered ? QList<textMap>{failure} : QList<textMap>{});
         EXPECT_TRUE(log.contains(nativeError));
     }
 }

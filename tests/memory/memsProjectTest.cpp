@@ -119,7 +119,7 @@ TEST_F(MemsProject, aSavedProjectBringsBackTheValuesAndTheUnits)
     EXPECT_EQ(value(unitGain()), 1200);
 }
 
-TEST_F(MemsProject, aSceneRowTheTableCannotTakeRefusesTheProjectBeforeTheValuesChange)
+TEST_F(MemsProject, aSceneRowTheTableCannotTakeIsLeftOutAndTheProjectLoads)
 {
     ASSERT_TRUE(root.isBuilt());
     ASSERT_TRUE(write(ratio(), 90));
@@ -139,16 +139,12 @@ TEST_F(MemsProject, aSceneRowTheTableCannotTakeRefusesTheProjectBeforeTheValuesC
     const QString id = scene(0).value("scnID").toString();
     ASSERT_TRUE(write(ratio(), 150));
 
-    EXPECT_FALSE(root.loadProject("cmd_LoadProject", {}, document.documentElement()));
-    EXPECT_EQ(value(ratio()), 150);
-    EXPECT_EQ(scene(0).value("scnID").toString(), id);
-    EXPECT_TRUE(scene(7).isEmpty());
-
-    // Without the bad row the same project loads whole.
-    tables.removeChild(tables.elementsByTagName("SceneTable").item(2));
+    // The last row loads, so the load succeeds.
     ASSERT_TRUE(root.loadProject("cmd_LoadProject", {}, document.documentElement()));
     EXPECT_EQ(value(ratio()), 90);
+    EXPECT_EQ(scene(0).value("scnID").toString(), id);
     EXPECT_EQ(scene(0).value("scnLabel").toString(), "Kept");
+    EXPECT_EQ(scene(7).value("scnID").toString(), "{ROW-7}");
     EXPECT_EQ(scene(8).value("scnID").toString(), "{ROW-8}");
 }
 

@@ -268,13 +268,6 @@ TEST_F(ProjectRoundTrip, aDocumentTheModelCannotTakeChangesNothing)
                 document.documentElement().appendChild(deviceOf(document).cloneNode());
             }},
         {"truncated", [](QDomDocument &) {}, true},
-        {"a scene row outside the table",
-            [&](QDomDocument &document) {
-                QDomElement row = document.createElement("SceneTable");
-                row.setAttribute("scnNo", "100");
-                row.setAttribute("scnID", "{ROW-100}");
-                deviceOf(document).firstChildElement("SceneTables").appendChild(row);
-            }},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -294,6 +287,69 @@ TEST_F(ProjectRoundTrip, aDocumentTheModelCannotTakeChangesNothing)
     ASSERT_TRUE(load());
     EXPECT_NE(modelState(), live);
     EXPECT_EQ(modelState().rfind("ratio 90\n", 0), 0u);
+}
+
+// A scene row the table cannot take, or one that would harm it, is left
+// out; every other part of the project loads, those after the scene table
+// too, and the load answers for the table's last row.
+TEST_F(ProjectRoundTrip, aSceneRowLeftOutLeavesTheRestOfTheProjectLoaded)
+{
+    makeProject();
+    ASSERT_TRUE(save());
+    const std::string saved = modelState();
+    QByteArray good;
+    ASSERT_TRUE(readFile(good, framePath()));
+    QStringList withoutScenes = QString::fromStdString(saved).split('\n');
+    withoutScenes.removeIf([](const QString &line) { return line.startsWith("scene "); });
+    // The live model moves on, a wall panel too, so what a load took shows.
+    ASSERT_TRUE(writeRatio(1500));
+    ASSERT_TRUE(set("cmd_ScnStore", {{"scnNo", 1}, {"scnLabel", "One"}}));
+    QVariantMap none;
+    QList<QVariantMap> panels{{{"pnlNo", 0}, {"devModel", "PNL-2S1V"}, {"name", "Hall"}}};
+    ASSERT_TRUE(hub->setList("cmd_PnlInfo", none, panels));
+    ASSERT_NE(modelState(), saved);
+
+    const auto tablesOf = [](QDomDocument &document) {
+        return document.documentElement().firstChildElement("device").firstChildElement(
+            "SceneTables");
+    };
+    const auto outsideRow = [](QDomDocument &document) {
+        QDomElement row = document.createElement("SceneTable");
+        row.setAttribute("scnNo", "100");
+        row.setAttribute("scnID", "{ROW-100}");
+        return row;
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void(QDomDocument &)> change;
+        bool result;
+        std::string state;
+    } rows[] = {
+        {"a row outside the table, last",
+            [&](QDomDocument &document) { tablesOf(document).appendChild(outsideRow(document)); },
+            false, saved},
+        {"a row outside the table, first",
+            [&](QDomDocument &document) {
+                tablesOf(document).insertBefore(outsideRow(document), {});
+            },
+            true, saved},
+        {"a label longer than a page can send",
+            [&](QDomDocument &document) {
+                tablesOf(document)
+                    .firstChildElement("SceneTable")
+                    .setAttribute("scnLabel", QString(1024 * 1024 + 1, 'L'));
+            },
+            false, withoutScenes.join('\n').toStdString()},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QDomDocument document = domFromBytes(good);
+        row.change(document);
+        ASSERT_TRUE(writeFile(framePath(), stableXmlBytes(document)));
+        EXPECT_EQ(load(), row.result);
+        EXPECT_EQ(modelState(), row.state);
+    }
 }
 
 namespace {
@@ -381,16 +437,6 @@ TEST_F(ProjectRoundTrip, aSpoiltProjectIsRefusedAndChangesNothing)
             [&] { link(kept.filePath("0/cur_preset.pst"), "0/cur_preset.pst"); }, nullptr, false},
         {"memory folder a link", [&] { link(kept.filePath("0"), "0"); }, nullptr, false},
         {"scene table a FIFO", [&] { fifo("0/sceneTable.xml"); }, "0/sceneTable.xml", false},
-        {"label longer than a page can send",
-            [&] {
-                spoilFrame([](QDomDocument &document) {
-                    document.elementsByTagName("SceneTable")
-                        .item(0)
-                        .toElement()
-                        .setAttribute("scnLabel", QString(1024 * 1024 + 1, 'L'));
-                });
-            },
-            nullptr, true},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);

@@ -222,75 +222,121 @@ TEST_F(SceneTableProject, aSongKeepsItsItemAcrossSaveAndLoad)
     EXPECT_EQ(sceneSongs(), QStringList({item}));
 }
 
-struct refusedRow
+struct skippedRow
 {
     const char *name;
     const char *rows; // inside "SceneTables"
-    const char *current;
+    QStringList loaded; // "number id" of each scene afterwards
+    bool result; // whether the last row loaded
 };
 
-void PrintTo(const refusedRow &row, std::ostream *out)
+void PrintTo(const skippedRow &row, std::ostream *out)
 {
     *out << row.name;
 }
 
-class SceneTableRefusedProject : public SceneTableProject,
-                                 public ::testing::WithParamInterface<refusedRow>
+class SceneTableSkippedRows : public SceneTableProject,
+                              public ::testing::WithParamInterface<skippedRow>
 {
 };
 
-// A bad row anywhere fails the whole load before the table changes.
-TEST_P(SceneTableRefusedProject, leavesTheTableAsItWas)
+// A row the table cannot take, or one that would harm it, is left out and
+// the rows after it load; the load answers for its last row.
+TEST_P(SceneTableSkippedRows, areLeftOutAndTheOtherRowsLoad)
 {
-    const refusedRow &row = GetParam();
+    const skippedRow &row = GetParam();
     ASSERT_TRUE(store(1, "One"));
-    giveSong(1, "a.mp3");
-    const QStringList before = state();
-    const QStringList songs = {info(1).value("scnMP3").toString()};
     top.clear();
-    const QDomDocument document
-        = deviceDocument(QStringLiteral(R"(<SceneTables current="%1">%2</SceneTables>)")
-                             .arg(QLatin1String(row.current), QLatin1String(row.rows)));
+    const QDomDocument document = deviceDocument(
+        QStringLiteral(R"(<SceneTables current="0">%1</SceneTables>)").arg(QString(row.rows)));
+
+    EXPECT_TRUE(check(document));
+    EXPECT_EQ(load(document), row.result);
+    QStringList loaded;
+    for (int number = 0; number < 4; ++number) {
+        if (!idAt(number).isEmpty())
+            loaded.append(QStringLiteral("%1 %2").arg(number).arg(idAt(number)));
+    }
+    EXPECT_EQ(loaded, row.loaded);
+    EXPECT_EQ(top.names, QStringList(row.loaded.size(), "ntf_ScnAdd"));
+}
+
+#define SCENE_ROW(no, id) "<SceneTable scnNo=\"" no "\" scnID=\"" id "\"/>"
+
+INSTANTIATE_TEST_SUITE_P(Rows, SceneTableSkippedRows,
+    ::testing::Values(skippedRow{"numberPastTheTable", SCENE_ROW("0", "{A}") SCENE_ROW("4", "{B}"),
+                          {"0 {A}"}, false},
+        skippedRow{"negativeNumber", SCENE_ROW("-1", "{A}"), {}, false},
+        skippedRow{"badMiddleRow",
+            SCENE_ROW("0", "{A}") SCENE_ROW("7", "{B}") SCENE_ROW("2", "{C}"), {"0 {A}", "2 {C}"},
+            true},
+        skippedRow{"badLastRow", SCENE_ROW("0", "{A}") SCENE_ROW("2", "{C}") SCENE_ROW("9", "{D}"),
+            {"0 {A}", "2 {C}"}, false},
+        skippedRow{"emptyId", SCENE_ROW("0", "") SCENE_ROW("1", "{B}"), {"1 {B}"}, true},
+        skippedRow{"missingId", "<SceneTable scnNo=\"0\"/>", {}, false},
+        skippedRow{"idWithSlash", SCENE_ROW("0", "a/b"), {}, false},
+        skippedRow{"idWithBackslash", SCENE_ROW("0", "a\\b"), {}, false},
+        skippedRow{"idWithColon", SCENE_ROW("0", "a:b"), {}, false},
+        skippedRow{"idParentFolder", SCENE_ROW("0", ".."), {}, false},
+        skippedRow{"idTwice", SCENE_ROW("0", "{A}") SCENE_ROW("2", "{A}"), {"0 {A}"}, false},
+        skippedRow{"idTwiceThenAGoodRow",
+            SCENE_ROW("0", "{A}") SCENE_ROW("2", "{A}") SCENE_ROW("3", "{C}"), {"0 {A}", "3 {C}"},
+            true},
+        skippedRow{"numberTwice", SCENE_ROW("2", "{A}") SCENE_ROW("2", "{B}"), {"2 {A}"}, false},
+        skippedRow{"missingNumberMeetsZero", SCENE_ROW("0", "{A}") "<SceneTable scnID=\"{B}\"/>",
+            {"0 {A}"}, false},
+        skippedRow{"labelLongerThanAPageCanSend",
+            rowWithText("scnLabel", QString(pageTextBytes + 1, 'L')), {}, false},
+        skippedRow{"labelOfWideCharactersPastThePageBytes",
+            rowWithText("scnLabel", QString(pageTextBytes / 3 + 1, QChar(0x20AC))), {}, false},
+        skippedRow{"panelTextLongerThanAPageCanSend",
+            rowWithText("scnPNL", QString(pageTextBytes + 1, 'P')), {}, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SceneTableProject, aTooLongTextLeavesOutItsRowOnly)
+{
+    const QDomDocument document = deviceDocument(
+        QStringLiteral("<SceneTables>%1%2</SceneTables>")
+            .arg(QLatin1String(rowWithText("scnLabel", QString(pageTextBytes + 1, 'L'))),
+                QLatin1String(SCENE_ROW("3", "{C}"))));
+    EXPECT_TRUE(load(document));
+    EXPECT_EQ(listed(), QStringList{"3"});
+}
+
+// Two scenes holding one song item would lose it when either is cleared: the
+// second row is left out and the song stays with the first.
+TEST_F(SceneTableProject, aSongItemTakenByAnEarlierRowLeavesTheLaterRowOut)
+{
+    ASSERT_TRUE(store(1, "Song"));
+    giveSong(1, "a.mp3");
+    const QString item = info(1).value("scnMP3").toString();
+    const QDomDocument document = deviceDocument(
+        QStringLiteral(R"(<SceneTables><SceneTable scnNo="0" scnID="{A}" mem="512" cpt="1" )"
+                       R"(scnMP3="%1"/><SceneTable scnNo="2" scnID="{B}" mem="512" cpt="1" )"
+                       R"(scnMP3="0%1"/></SceneTables>)")
+            .arg(item));
+
+    EXPECT_FALSE(load(document));
+    EXPECT_EQ(listed(), QStringList{"0"});
+    EXPECT_EQ(info(0).value("scnMP3").toString(), item);
+    EXPECT_EQ(info(0).value("mp3_name").toString(), "a.mp3");
+    EXPECT_EQ(sceneSongs(), QStringList({item}));
+}
+
+// Only a current scene that cannot be is refused before the table changes.
+TEST_F(SceneTableProject, aCurrentScenePastTheTableRefusesTheElementAndLeavesTheTable)
+{
+    ASSERT_TRUE(store(1, "One"));
+    const QStringList before = state();
+    top.clear();
+    const QDomDocument document = deviceDocument(
+        QStringLiteral(R"(<SceneTables current="4">%1</SceneTables>)").arg(SCENE_ROW("0", "{A}")));
 
     EXPECT_FALSE(check(document));
     EXPECT_FALSE(load(document));
     EXPECT_EQ(state(), before);
     EXPECT_TRUE(top.names.isEmpty());
-    EXPECT_EQ(sceneSongs(), songs);
 }
-
-#define SCENE_ROW(no, id) "<SceneTable scnNo=\"" no "\" scnID=\"" id "\"/>"
-
-INSTANTIATE_TEST_SUITE_P(Rows, SceneTableRefusedProject,
-    ::testing::Values(
-        refusedRow{"numberPastTheTable", SCENE_ROW("0", "{A}") SCENE_ROW("4", "{B}"), "0"},
-        refusedRow{"negativeNumber", SCENE_ROW("-1", "{A}"), "0"},
-        refusedRow{
-            "badMiddleRow", SCENE_ROW("0", "{A}") SCENE_ROW("7", "{B}") SCENE_ROW("2", "{C}"), "0"},
-        refusedRow{
-            "badLastRow", SCENE_ROW("0", "{A}") SCENE_ROW("2", "{C}") SCENE_ROW("9", "{D}"), "0"},
-        refusedRow{"emptyId", SCENE_ROW("0", ""), "0"},
-        refusedRow{"missingId", "<SceneTable scnNo=\"0\"/>", "0"},
-        refusedRow{"idWithSlash", SCENE_ROW("0", "a/b"), "0"},
-        refusedRow{"idWithBackslash", SCENE_ROW("0", "a\\b"), "0"},
-        refusedRow{"idWithColon", SCENE_ROW("0", "a:b"), "0"},
-        refusedRow{"idParentFolder", SCENE_ROW("0", ".."), "0"},
-        refusedRow{"idTwice", SCENE_ROW("0", "{A}") SCENE_ROW("2", "{A}"), "0"},
-        refusedRow{"numberTwice", SCENE_ROW("2", "{A}") SCENE_ROW("2", "{B}"), "0"},
-        refusedRow{
-            "missingNumberMeetsZero", SCENE_ROW("0", "{A}") "<SceneTable scnID=\"{B}\"/>", "0"},
-        refusedRow{"currentPastTheTable", SCENE_ROW("0", "{A}"), "4"},
-        refusedRow{"labelLongerThanAPageCanSend",
-            rowWithText("scnLabel", QString(pageTextBytes + 1, 'L')), "0"},
-        refusedRow{"labelOfWideCharactersPastThePageBytes",
-            rowWithText("scnLabel", QString(pageTextBytes / 3 + 1, QChar(0x20AC))), "0"},
-        refusedRow{"panelTextLongerThanAPageCanSend",
-            rowWithText("scnPNL", QString(pageTextBytes + 1, 'P')), "0"},
-        refusedRow{"songItemTwice",
-            R"(<SceneTable scnNo="0" scnID="{A}" mem="512" cpt="1" scnMP3="5"/>)"
-            R"(<SceneTable scnNo="2" scnID="{B}" mem="512" cpt="1" scnMP3="05"/>)",
-            "0"}),
-    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SceneTableProject, aLabelAsLongAsAPageCanSendLoads)
 {
@@ -301,11 +347,16 @@ TEST_F(SceneTableProject, aLabelAsLongAsAPageCanSendLoads)
     EXPECT_EQ(label(0), text);
 }
 
-TEST_F(SceneTableProject, aTableWithoutPlayerLibraryRefusesRowsButTakesAnEmptyProject)
+// Records cannot be made without the player library.
+TEST_F(SceneTableProject, aTableWithoutPlayerLibrarySkipsEveryRow)
 {
     table = std::make_unique<scenes>(&descriptor, dir.path(), "DEV", nullptr, memories, &top);
-    EXPECT_FALSE(check(deviceDocument(R"(<SceneTables>)" SCENE_ROW("0", "{A}") "</SceneTables>")));
-    EXPECT_TRUE(check(deviceDocument(R"(<SceneTables current="255"/>)")));
+    const QDomDocument document
+        = deviceDocument(R"(<SceneTables current="255">)" SCENE_ROW("0", "{A}") "</SceneTables>");
+    EXPECT_TRUE(check(document));
+    EXPECT_FALSE(load(document));
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_TRUE(load(deviceDocument(R"(<SceneTables current="255"/>)")));
 }
 
 #undef SCENE_ROW

@@ -570,7 +570,10 @@ TEST_F(DeviceChildTable, everySavedChildIsSavedCheckedAndLoadedInTableOrder)
 }
 
 // A saved child that refuses stops the walk at itself: a refused save or load
-// reaches no later child, a refused check changes nothing at all.
+// reaches no later child, a refused check changes nothing at all. The scene
+// table is the one exception: its load fails when its last row is left out,
+// and the children after it still load, so no part of the previous project
+// stays beside the new one.
 TEST_F(DeviceChildTable, aRefusingChildStopsTheWalkAtItself)
 {
     const QStringList saved = savedNames();
@@ -601,7 +604,7 @@ TEST_F(DeviceChildTable, aRefusingChildStopsTheWalkAtItself)
         EXPECT_FALSE(load());
         EXPECT_EQ(log,
             QStringList({"mems clearMems", "mems buildMems"})
-                + calls(saved.mid(0, i + 1), "load cmd_LoadProject"));
+                + calls(name == "scenes" ? saved : saved.mid(0, i + 1), "load cmd_LoadProject"));
         refused.clear();
     }
 }

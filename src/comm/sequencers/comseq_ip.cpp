@@ -14,9 +14,6 @@ constexpr quint16 dhcpPrm = 3;
 constexpr quint16 addressPrm = 1;
 constexpr quint16 netmaskPrm = 4;
 constexpr quint16 gatewayPrm = 5;
-// How the device tells its addressing mode: 0 automatic, 1 fixed.
-constexpr quint8 automaticMode = 0;
-constexpr quint8 fixedMode = 1;
 
 // Four dotted decimal octets 0-255, nothing else.
 std::optional<quint32> dottedAddress(const QString &text)
@@ -54,7 +51,7 @@ bool readAddress(const QVariantMap &request, const char *key, std::optional<quin
 } // namespace
 
 comseq_ip::comseq_ip(comManager *manager)
-    : comseq_deviceSteps(manager, requestKind::set, 1, reporting::plain)
+    : comseq_deviceSteps(manager, requestKind::set, 0, reporting::plain)
 { }
 
 bool comseq_ip::readSettings(const QVariantMap &request, settings &out)
@@ -70,26 +67,20 @@ bool comseq_ip::readSettings(const QVariantMap &request, settings &out)
 
 void comseq_ip::begin()
 {
+    settings written;
     QList<QVariantMap> list;
-    if (!readSettings(m_params, m_written)
-        || !appendParameter(list, dhcpPrm, 0, QVariant::fromValue(m_written.dhcp), true)
-        || (m_written.ip && !appendAddress(list, addressPrm, *m_written.ip))
-        || (m_written.netmask && !appendAddress(list, netmaskPrm, *m_written.netmask))
-        || (m_written.gateway && !appendAddress(list, gatewayPrm, *m_written.gateway))) {
+    if (!readSettings(m_params, written)
+        || !appendParameter(list, dhcpPrm, 0, QVariant::fromValue(written.dhcp), true)
+        || (written.ip && !appendAddress(list, addressPrm, *written.ip))
+        || (written.netmask && !appendAddress(list, netmaskPrm, *written.netmask))
+        || (written.gateway && !appendAddress(list, gatewayPrm, *written.gateway))) {
         fail();
         return;
     }
-    if (!sendToDevice(requestKind::setList, QStringLiteral("cmd_Prm"), m_params, list)) {
-        fail();
-        return;
-    }
-    // The write awaits no reply; what the device stored shows in its settings.
-    sendStep(requestKind::get, QStringLiteral("cmd_NetSettingInfo"), {});
-}
-
-void comseq_ip::onReply(const QVariantMap &reply)
-{
-    if (isOk(reply) && readBackMatches(reply))
+    // The write awaits no reply, and a device may take a new address only on
+    // its restart, so reading the settings back would not tell: the write
+    // sent is the success.
+    if (sendToDevice(requestKind::setList, QStringLiteral("cmd_Prm"), m_params, list))
         complete();
     else
         fail();
@@ -121,18 +112,4 @@ bool comseq_ip::appendAddress(QList<QVariantMap> &list, quint16 prmNo, quint32 a
             return false;
     }
     return true;
-}
-
-bool comseq_ip::readBackMatches(const QVariantMap &reply) const
-{
-    quint8 mode = 0;
-    if (!getMapUChar(mode, reply, "devDhcpMode")
-        || mode != (m_written.dhcp == 1 ? automaticMode : fixedMode))
-        return false;
-    const auto same = [&reply](const char *key, const std::optional<quint32> &written) {
-        QString text;
-        return !written || (getMapString(text, reply, key) && dottedAddress(text) == written);
-    };
-    return same("devUserIpAddr", m_written.ip) && same("devSubnetMask", m_written.netmask)
-        && same("devGateway", m_written.gateway);
 }

@@ -6,10 +6,9 @@
 
 // Writes the device's own network settings ("dhcp", and "ip", "netmask" and
 // "gateway" unless empty) as parameters of the device-settings component in
-// one unacknowledged write, then reads the device's stored settings back: it
-// succeeds only when they are what was written. A request whose settings are
-// not well formed fails before anything is read or sent. An abort changes
-// nothing.
+// one unacknowledged write, and succeeds once the write is sent. A request
+// whose settings are not well formed fails before anything is read or sent.
+// It ends inside start, so an abort never finds it running.
 class comseq_ip : public comseq_deviceSteps
 {
 public:
@@ -17,7 +16,7 @@ public:
 
 protected:
     void begin() override;
-    void onReply(const QVariantMap &reply) override;
+    void onReply(const QVariantMap &) override { }
 
 private:
     struct settings
@@ -30,7 +29,4 @@ private:
     bool appendParameter(QList<QVariantMap> &list, quint16 prmNo, quint32 index,
         const QVariant &value, bool fullRecord);
     bool appendAddress(QList<QVariantMap> &list, quint16 prmNo, quint32 address);
-    bool readBackMatches(const QVariantMap &reply) const;
-
-    settings m_written;
 };

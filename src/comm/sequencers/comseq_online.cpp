@@ -13,7 +13,6 @@
 namespace {
 
 constexpr char compoundError[] = "Sync:CompoundError";
-constexpr char connectError[] = "Sync:ConnectError";
 constexpr int keepProgress = -1;
 
 using online = comseq_online;
@@ -160,10 +159,12 @@ int comseq_online::receive(const QString &name, const QList<QVariantMap> &list)
     return m_state;
 }
 
+// No reply can come any more: the synchronisation ends at once, with its
+// one failure text.
 int comseq_online::linkLost()
 {
     if (m_state != phaseFinished)
-        fail(connectError);
+        failCompound();
     return m_state;
 }
 

@@ -116,33 +116,36 @@ bool hostWrapper::replySetClock(QVariantMap report)
         ok);
 }
 
-// A text that is not what its key needs is refused rather than sent as 0;
-// whether the device can take the rule now is the hub's to judge.
+// A time that is no time of day would set the device's rule to midnight, so
+// the rule is answered as failed instead, its unreadable times empty; a
+// "type" that is no number only chooses the week-day form. Whether the
+// device can take the rule now is the hub's to judge.
 bool hostWrapper::setDst(hostMessage, nativeValue value)
 {
-    QVariantMap request;
     for (const dstKey &key : dstKeys) {
-        const auto text = value.constFind(QLatin1String(key.editor));
-        if (text == value.cend())
+        if (!value.contains(QLatin1String(key.editor)))
             return false;
+    }
+    QVariantMap request;
+    bool timesRead = true;
+    for (const dstKey &key : dstKeys) {
+        const QString text = value.value(QLatin1String(key.editor));
         switch (key.kind) {
         case dstKind::text:
-            request.insert(QLatin1String(key.hub), text.value());
+            request.insert(QLatin1String(key.hub), text);
             break;
         case dstKind::flag: {
-            quint32 number = 0;
-            if (!readDecimalNumber(text.value(), number)) {
-                qCDebug(lcHost).noquote() << "hostWrapper::setDst() type is no number";
-                return false;
-            }
+            quint32 number = 0; // no number counts 0
+            readDecimalNumber(text, number);
             request.insert(QLatin1String(key.hub), number != 0);
             break;
         }
         case dstKind::time: {
             QTime time;
-            if (!readTimeText(text.value(), time)) {
+            if (!readTimeText(text, time)) {
                 qCDebug(lcHost).noquote() << "hostWrapper::setDst()" << key.editor << "is no time";
-                return false;
+                timesRead = false;
+                break;
             }
             request.insert(QLatin1String(key.hub), time.hour());
             request.insert(QLatin1String(key.minute), time.minute());
@@ -150,6 +153,8 @@ bool hostWrapper::setDst(hostMessage, nativeValue value)
         }
         }
     }
+    if (!timesRead)
+        return answerRefused(&hostWrapper::replySetDst, request);
     return set(QStringLiteral("cmd_DstInfo"), request);
 }
 

@@ -37,12 +37,12 @@ bool hostWrapper::firmUpdate(hostMessage, nativeValue value)
     const auto path = value.constFind(QStringLiteral("path"));
     if (path == value.cend())
         return false;
+    QVariantMap request{{QStringLiteral("upDataPath"), path.value()}};
     const QFileInfo folder(path.value());
     if (!QDir::isAbsolutePath(path.value()) || !folder.isDir()) {
         qCDebug(lcHost).noquote() << "hostWrapper::firmUpdate() path is no absolute folder";
-        return false;
+        return answerRefused(&hostWrapper::reportFirmUpdate, request);
     }
-    QVariantMap request{{QStringLiteral("upDataPath"), path.value()}};
     return set(QStringLiteral("cmd_Firmupdate"), request);
 }
 
@@ -71,11 +71,11 @@ bool hostWrapper::getAlertLog(hostMessage, nativeValue value)
     const auto path = value.constFind(QStringLiteral("path"));
     if (path == value.cend())
         return false;
+    QVariantMap request{{QStringLiteral("path"), path.value()}};
     if (!isOutputFilePath(path.value())) {
         qCDebug(lcHost).noquote() << "hostWrapper::getAlertLog() path cannot take the log";
-        return false;
+        return answerRefused(&hostWrapper::replyGetAlertLog, request);
     }
-    QVariantMap request{{QStringLiteral("path"), path.value()}};
     return get(QStringLiteral("cmd_GetAlertLog"), request);
 }
 
@@ -100,7 +100,8 @@ bool hostWrapper::setSecurity(hostMessage, nativeValue value)
         return false;
     if (!isSecurityFlag(enable.value())) {
         qCDebug(lcHost).noquote() << "hostWrapper::setSecurity() enable is no on or off";
-        return false;
+        return answerRefused(
+            &hostWrapper::replySetSecurity, {{QStringLiteral("enabled"), enable.value()}});
     }
     QVariantMap request{{QStringLiteral("enabled"), enable.value()},
         {QStringLiteral("password"), password.value()}};

@@ -179,6 +179,10 @@ private:
     // Echoes the editor's keys under "<sub-command>_reply", "ng" for a
     // refused hub call, which then fails the sub-command too.
     bool answerNative(nativeValue value, bool accepted);
+    // A sub-command that a check here refuses before the hub is answered as
+    // a failure of its operation: `reply`, the report handler, is given the
+    // request with a failed "result". False, as for a refused hub call.
+    bool answerRefused(notifyHandler reply, QVariantMap request);
     // Whether a report of a long operation is answered, and with which
     // result; the one rule of every report handler.
     static bool reportAnswer(const QVariantMap &report, bool &ok);
@@ -188,7 +192,8 @@ private:
     bool setNetworkInfo(hostMessage message, nativeValue value);
     bool replySetNetworkInfo(QVariantMap report);
     // "set_clock" and "set_dst", answered from the reports of their device
-    // exchanges. The daylight-saving rule goes out only while the device is
+    // exchanges; a rule with a time that is no time of day is answered as
+    // failed. The daylight-saving rule goes out only while the device is
     // online: before that the hub accepts it but its answer never comes.
     bool setClock(hostMessage message, nativeValue value);
     bool setDst(hostMessage message, nativeValue value);
@@ -210,8 +215,9 @@ private:
     bool answerImmediate(const immediateCall &call, const nativeValue &value);
 
     // Device information, IP settings and identification, answered from the
-    // reports of their operations. "dhcpMode" must be "0" or "1"; a report
-    // whose mode is neither gets no reply.
+    // reports of their operations. "dhcpMode" must be 0 or 1, else the
+    // setting is answered as failed; a report whose mode is neither gets no
+    // reply.
     bool getNetworkDeviceInfo(hostMessage message, nativeValue value);
     bool setIpSetting(hostMessage message, nativeValue value);
     bool setIdentify(hostMessage message, nativeValue value);
@@ -221,8 +227,9 @@ private:
 
     // Firmware update from an existing absolute folder, the alert log into
     // a file the output-path check accepts, and the security setting, whose
-    // password reaches the hub's map and nothing else. The update's running
-    // reports reach the editor as progress notifications.
+    // password reaches the hub's map and nothing else; another path or flag
+    // is answered as a failed operation. The update's running reports reach
+    // the editor as progress notifications.
     bool firmUpdate(hostMessage message, nativeValue value);
     bool getAlertLog(hostMessage message, nativeValue value);
     bool setSecurity(hostMessage message, nativeValue value);

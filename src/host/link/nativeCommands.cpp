@@ -67,6 +67,13 @@ bool hostWrapper::answerNative(nativeValue value, bool accepted)
     return sendNativeReply(stringMapToKeyValueText(value), accepted) && accepted;
 }
 
+bool hostWrapper::answerRefused(notifyHandler reply, QVariantMap request)
+{
+    request.insert(QStringLiteral("result"), code(resultCode::failed));
+    (this->*reply)(request);
+    return false;
+}
+
 // Running, aborted and unknown results stay unanswered; so does a "result"
 // that is no number, rather than being taken for success.
 bool hostWrapper::reportAnswer(const QVariantMap &report, bool &ok)

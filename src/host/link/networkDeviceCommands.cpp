@@ -5,6 +5,7 @@
 
 #include "keyValueText.h"
 #include "logging.h"
+#include "stringHelpers.h"
 
 namespace {
 
@@ -63,9 +64,10 @@ bool hostWrapper::replyGetNetworkDeviceInfo(QVariantMap report)
     return sendNativeReply(stringMapToKeyValueText(value), ok);
 }
 
-// Only "0" and "1" choose the addressing: any other text, read as 0, would
-// switch automatic addressing off unasked. The addresses are judged by the
-// IP operation, which answers a malformed one with a failure.
+// Only the numbers 0 and 1 choose the addressing: any other text, read as 0,
+// would switch automatic addressing off unasked, so it is answered as a
+// failure.
+// The addresses are judged by the IP operation, which fails a malformed one.
 bool hostWrapper::setIpSetting(hostMessage, nativeValue value)
 {
     const auto dhcp = value.constFind(QStringLiteral("dhcpMode"));
@@ -78,11 +80,12 @@ bool hostWrapper::setIpSetting(hostMessage, nativeValue value)
             return false;
         request.insert(QLatin1String(key), text.value());
     }
-    if (dhcp.value() != QLatin1String("0") && dhcp.value() != QLatin1String("1")) {
+    quint32 mode = 0;
+    if (!readDecimalNumber(dhcp.value(), mode) || mode > 1) {
         qCDebug(lcHost).noquote() << "hostWrapper::setIpSetting() dhcpMode is neither 0 nor 1";
-        return false;
+        return answerRefused(&hostWrapper::replySetIpSetting, request);
     }
-    request.insert(QStringLiteral("dhcp"), dhcp.value());
+    request.insert(QStringLiteral("dhcp"), QString::number(mode));
     return set(QStringLiteral("cmd_IpSetting"), request);
 }
 
