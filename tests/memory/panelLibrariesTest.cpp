@@ -379,6 +379,86 @@ TEST_F(PanelLibraries, aProjectLoadDeletesTheOldFilesAndListsTheProjectsLibrarie
     EXPECT_TRUE(QDir(temp.filePath("DEV/pnl")).entryList(QDir::Files).isEmpty());
 }
 
+// A library list of entries of `ids`, each named "n".
+QDomElement listElement(QDomDocument &document, const QStringList &ids)
+{
+    QDomElement list = document.createElement("pnlLibs");
+    for (const QString &id : ids) {
+        QDomElement entry = document.createElement("pnlLib");
+        entry.setAttribute("libID", id);
+        entry.setAttribute("name", "n");
+        list.appendChild(entry);
+    }
+    return list;
+}
+
+void replaceLibraryList(QDomElement &top, const QStringList &ids)
+{
+    QDomElement device = top.firstChildElement("device");
+    QDomDocument document = top.ownerDocument();
+    device.replaceChild(listElement(document, ids), device.firstChildElement("pnlLibs"));
+}
+
+QByteArray listData(const QStringList &ids)
+{
+    QDomDocument document;
+    document.appendChild(listElement(document, ids));
+    return stableXmlBytes(document);
+}
+
+// An entry whose id names no file is skipped, from the device and from a
+// project. A list answers as its last entry does, and a project whose last
+// entry is skipped is refused whole.
+TEST_F(PanelLibraries, listEntriesThatNameNoFileAreSkipped)
+{
+    const QString kept = pnlLibGuid(1);
+    const QString ids[] = {"", ".", "..", "a/b", "a\\b", "c:d", "../../x"};
+    QDomDocument project;
+    QDomElement top = appendRootElement(project, "project");
+    ASSERT_TRUE(root->saveProject("cmd_SaveProject", top));
+    for (const QString &id : ids) {
+        SCOPED_TRACE(id.toStdString());
+        const QList<QVariantMap> expected{library(kept, "n")};
+
+        EXPECT_TRUE(set("cmd_PnlListData", {{"data", listData({id, kept})}}));
+        EXPECT_EQ(libraries(), expected);
+        EXPECT_FALSE(set("cmd_PnlListData", {{"data", listData({kept, id})}}));
+        EXPECT_EQ(libraries(), expected);
+
+        replaceLibraryList(top, {slot0});
+        ASSERT_TRUE(root->loadProject("cmd_LoadProject", {}, top));
+        replaceLibraryList(top, {kept, id});
+        EXPECT_FALSE(root->loadProject("cmd_LoadProject", {}, top));
+        EXPECT_EQ(libraries(), QList<QVariantMap>({library(slot0, "n")}));
+        replaceLibraryList(top, {id, kept});
+        EXPECT_TRUE(root->loadProject("cmd_LoadProject", {}, top));
+        EXPECT_EQ(libraries(), QList<QVariantMap>({library(kept, "n")}));
+    }
+}
+
+// A library id that names no file is refused before the working copy is
+// reset: the library being edited stays as it was, and nothing is told.
+TEST_F(PanelLibraries, anAddOrPasteOfAnIdThatNamesNoFileChangesNothing)
+{
+    ASSERT_TRUE(configure({{{"pnlNo", 0}, {"devModel", "PNL-4S"}, {"name", ""}}}));
+    ASSERT_TRUE(set("cmd_PnlCopy", {{"libID", slot0}}));
+    ASSERT_TRUE(setLed(0, 7));
+    QStringList before;
+    ASSERT_TRUE(listFilesRecursive(temp.path(), before));
+    forgetTold();
+    for (const char *id : {"", ".", "..", "a/b", "a\\b", "c:d"}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(add(library(id)));
+        EXPECT_FALSE(set("cmd_PnlPaste", {{"libID", id}}));
+        EXPECT_EQ(get("cmd_PnlDimmer", {{"pnlNo", 0}}).value("pnlLed"), 7u);
+    }
+    QStringList after;
+    ASSERT_TRUE(listFilesRecursive(temp.path(), after));
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(hub.names.isEmpty());
+    EXPECT_EQ(libraries(), QList<QVariantMap>({library(slot0, "Untitled")}));
+}
+
 // Every id that would form a path passes the file-name rule first.
 TEST_F(PanelLibraryFiles, anUnsafeLibraryIdTouchesNoFile)
 {

@@ -10,6 +10,8 @@
 #include <QDomDocument>
 #include <QSet>
 
+#include <memory>
+
 namespace {
 
 const QString idKey = QStringLiteral("libID");
@@ -175,29 +177,43 @@ bool libraryList::loadProject(const QString &cmd, const QDomElement &element)
     return replaceList(element);
 }
 
-// A load answers that of its last entry: an empty id or one listed before it
-// would fail it after the list had been replaced.
+// A load answers that of its last entry: one that is skipped would fail it
+// after the list had been replaced.
 bool libraryList::checkProject(const QString &cmd, const QDomElement &element) const
 {
     if (cmd != cmdLoadProject)
         return true;
-    const QList<QDomElement> entries = entriesBelow(element, m_names.entryTag);
-    if (entries.isEmpty())
-        return true;
-    const QString last = entries.last().attribute(idKey);
-    for (int i = 0; i + 1 < entries.size(); ++i) {
-        if (entries.at(i).attribute(idKey) == last)
-            return false;
+    bool lastTaken = true;
+    listedLibraries(element, &lastTaken);
+    return lastTaken;
+}
+
+QList<libraryList::listedLibrary> libraryList::listedLibraries(
+    const QDomElement &element, bool *lastTaken) const
+{
+    QList<listedLibrary> libraries;
+    QSet<QString> ids;
+    bool taken = true;
+    for (const QDomElement &entry : entriesBelow(element, m_names.entryTag)) {
+        const QString id = entry.attribute(idKey);
+        taken = isSafeFileName(id) && !ids.contains(id);
+        if (!taken)
+            continue;
+        ids.insert(id);
+        libraries.append({id, entry.attribute(nameKey)});
     }
-    return !last.isEmpty();
+    if (lastTaken)
+        *lastTaken = taken;
+    return libraries;
 }
 
 // An existing library of the same id goes first, as a delete would; a new
-// one whose file cannot be written is taken out again.
+// one whose file cannot be written is taken out again. An id that names no
+// file is refused before the working copy is touched.
 bool libraryList::addLibrary(QVariantMap &map)
 {
     const QString id = map.value(idKey).toString();
-    if (!m_branch || id.isEmpty())
+    if (!m_branch || !isSafeFileName(id))
         return false;
     if (children().contains(id)) {
         QVariantMap old{{idKey, id}};
@@ -256,7 +272,7 @@ bool libraryList::copyLibrary(const QVariantMap &map)
 bool libraryList::pasteLibrary(const QVariantMap &map)
 {
     const QString id = map.value(idKey).toString();
-    if (m_copied.isEmpty() || id.isEmpty())
+    if (m_copied.isEmpty() || !isSafeFileName(id))
         return false;
     QVariantMap added{{idKey, id}};
     if (!addLibrary(added))
@@ -309,17 +325,15 @@ bool libraryList::setListData(const QVariantMap &map)
 // whose files come from elsewhere.
 bool libraryList::replaceList(const QDomElement &element)
 {
+    bool lastTaken = true;
+    const QList<listedLibrary> libraries = listedLibraries(element, &lastTaken);
     clearChildren();
-    bool result = true;
-    for (const QDomElement &entry : entriesBelow(element, m_names.entryTag)) {
-        const QVariantMap map{{idKey, entry.attribute(idKey)}};
-        auto *library
-            = new libraryEntry(entry.attribute(idKey), entry.attribute(nameKey), m_names, this);
-        result = addChild(map, library);
-        if (!result)
-            delete library;
+    for (const listedLibrary &library : libraries) {
+        auto entry = std::make_unique<libraryEntry>(library.id, library.name, m_names, this);
+        if (addChild(QVariantMap{{idKey, library.id}}, entry.get()))
+            entry.release();
     }
-    return result;
+    return lastTaken;
 }
 
 bool libraryList::lookUp(QVariantMap &map)

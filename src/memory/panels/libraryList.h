@@ -87,6 +87,19 @@ protected:
     static bool declaresPanels(const deviceDescriptor *descriptor, panelInfo info);
 
 private:
+    // One entry of a list document that becomes a library.
+    struct listedLibrary
+    {
+        QString id;
+        QString name;
+    };
+    // The entries of `element` that become libraries, in document order:
+    // one whose id names no file or that is listed before it is skipped.
+    // `lastTaken` tells whether the document's last entry is among them,
+    // which is the answer of a replacement.
+    QList<listedLibrary> listedLibraries(
+        const QDomElement &element, bool *lastTaken = nullptr) const;
+
     bool addLibrary(QVariantMap &map);
     bool removeLibrary(QVariantMap &map);
     bool throughLookup(const QString &cmd, const QVariantMap &map);
