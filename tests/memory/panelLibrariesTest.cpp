@@ -350,33 +350,45 @@ TEST_F(PanelLibraryFiles, aRecallRestoresTheSongReferencesBeforeThePanels)
     EXPECT_FALSE(fresh.set("cmd_PnlRecall", other));
 }
 
-// The files of the libraries listed before go; the project's arrive with the
-// device's data. A list the load would answer false for is refused before
-// anything changes.
-TEST_F(PanelLibraries, aProjectLoadDeletesTheOldFilesAndListsTheProjectsLibraries)
+// A project brings its list only: the libraries it lists keep their files,
+// those it no longer lists lose them. A list the load would answer false for
+// is refused before anything changes.
+TEST_F(PanelLibraries, aProjectLoadKeepsTheFilesOfTheLibrariesItLists)
 {
+    const QString evening = pnlLibGuid(3);
+    ASSERT_TRUE(add(library(evening, "Evening")));
+    ASSERT_TRUE(setLed(0, 6));
+    ASSERT_TRUE(set("cmd_PnlStore", {{"libID", evening}}));
     QDomDocument document;
     QDomElement top = appendRootElement(document, "project");
     ASSERT_TRUE(root->saveProject("cmd_SaveProject", top));
+    const QByteArray untitledBytes = bytesOf(slot0);
+    const QByteArray eveningBytes = bytesOf(evening);
+    const QList<QVariantMap> listed = libraries();
+
+    ASSERT_TRUE(root->loadProject("cmd_LoadProject", {}, top));
+    EXPECT_EQ(libraries(), listed);
+    EXPECT_EQ(bytesOf(slot0), untitledBytes);
+    EXPECT_EQ(bytesOf(evening), eveningBytes);
+
     QDomElement list = top.firstChildElement("device").firstChildElement("pnlLibs");
-    ASSERT_EQ(list.elementsByTagName("pnlLib").count(), 1);
-    list.firstChildElement("pnlLib").setAttribute("libID", "X");
-    QDomElement second = document.createElement("pnlLib");
-    second.setAttribute("libID", "X");
-    second.setAttribute("name", "again");
-    list.appendChild(second);
-
+    QDomElement untitled = list.firstChildElement("pnlLib");
+    while (untitled.attribute("libID") != slot0)
+        untitled = untitled.nextSiblingElement("pnlLib");
+    untitled.setAttribute("libID", evening);
     EXPECT_FALSE(root->loadProject("cmd_LoadProject", {}, top));
-    EXPECT_TRUE(entryExists(fileOf(slot0)));
-    EXPECT_EQ(libraries(), QList<QVariantMap>({library(slot0, "Untitled")}));
+    EXPECT_EQ(libraries(), listed);
+    EXPECT_EQ(bytesOf(slot0), untitledBytes);
 
-    second.setAttribute("libID", "Y");
+    untitled.setAttribute("libID", pnlLibGuid(5));
     forgetTold();
     ASSERT_TRUE(root->loadProject("cmd_LoadProject", {}, top));
     EXPECT_FALSE(entryExists(fileOf(slot0)));
-    EXPECT_EQ(libraries(), QList<QVariantMap>({library("X", "Untitled"), library("Y", "again")}));
+    EXPECT_EQ(bytesOf(evening), eveningBytes);
+    EXPECT_FALSE(entryExists(fileOf(pnlLibGuid(5))));
+    EXPECT_EQ(libraries(),
+        QList<QVariantMap>({library(pnlLibGuid(5), "Untitled"), library(evening, "Evening")}));
     EXPECT_TRUE(hub.names.filter(QRegularExpression("Pnl$")).isEmpty());
-    EXPECT_TRUE(QDir(temp.filePath("DEV/pnl")).entryList(QDir::Files).isEmpty());
 }
 
 // A library list of entries of `ids`, each named "n".

@@ -162,16 +162,21 @@ bool libraryList::saveProject(const QString &cmd, QDomElement &parent)
     return saveAll(cmd, list);
 }
 
-// The files of the libraries listed before go; those of the project's list
-// arrive with the device's data.
+// Only the files of the libraries the project no longer lists go: a library
+// id stands for its slot in every project, and the project brings the list
+// only, so offline nothing would bring a deleted file back.
 bool libraryList::loadProject(const QString &cmd, const QDomElement &element)
 {
     if (cmd != cmdLoadProject)
         return loadAll(cmd, element);
     if (m_branch) {
+        QSet<QString> kept;
+        for (const listedLibrary &library : listedLibraries(element))
+            kept.insert(library.id);
         for (const QString &id : children().keys()) {
             QVariantMap map{{idKey, id}};
-            m_branch->remove(m_names.data, map);
+            if (!kept.contains(id))
+                m_branch->remove(m_names.data, map);
         }
     }
     return replaceList(element);
