@@ -326,6 +326,109 @@ TEST_F(PanelLibraries, aConfigurationChangeRewritesEveryLibraryFile)
     expectFiles();
 }
 
+// Two libraries over panel 0 (PNL-4S) and panel 2 (PNL-2S1V), each panel
+// with its own dimmer and, in A, a song on each, then a configuration
+// change: each library keeps its own settings for every panel whose model
+// stayed, its own dimmer and fresh items for a panel whose model changed,
+// nothing for a panel that lost its model, and defaults for a new one.
+struct configurationChange
+{
+    const char *name;
+    QList<QVariantMap> panels;
+    QStringList a; // library A's panels afterwards, as "led/items/assigned"
+    QStringList b;
+};
+
+void PrintTo(const configurationChange &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+QVariantMap panelModel(int panel, const char *model)
+{
+    return {{"pnlNo", panel}, {"devModel", model}, {"name", ""}};
+}
+
+class PanelConfigurationChange : public PanelLibraries,
+                                 public testing::WithParamInterface<configurationChange>
+{
+protected:
+    // Each panel of the library's file as "led/items/assigned".
+    QStringList panelsOf(const QString &id) const
+    {
+        QStringList panels;
+        const QDomDocument document = documentOf(id);
+        for (QDomElement panel = childOf(document, "pnls").firstChildElement("pnl");
+             !panel.isNull(); panel = panel.nextSiblingElement("pnl")) {
+            int assigned = 0;
+            const QDomNodeList prms = panel.elementsByTagName("pnlPrm");
+            for (int i = 0; i < prms.size(); ++i)
+                assigned += prms.item(i).toElement().attribute("pnlAssign") != "0";
+            panels << QStringLiteral("%1/%2/%3")
+                          .arg(panel.attribute("pnlLed"))
+                          .arg(panel.elementsByTagName("pnlItem").size())
+                          .arg(assigned);
+        }
+        return panels;
+    }
+    bool storeLibrary(const QString &id, int led0, int led2, bool songs)
+    {
+        QVariantMap song2 = song(0, "b.mp3");
+        song2.insert("pnlNo", 2);
+        return add(library(id)) && setLed(0, led0) && setLed(2, led2)
+            && (!songs || (set("cmd_PnlPrm", song(1, "a.mp3")) && set("cmd_PnlPrm", song2)))
+            && set("cmd_PnlStore", {{"libID", id}});
+    }
+};
+
+TEST_P(PanelConfigurationChange, eachLibraryKeepsItsOwnSettings)
+{
+    ASSERT_TRUE(remove({{"libID", slot0}}));
+    ASSERT_TRUE(configure({panelModel(0, "PNL-4S"), panelModel(2, "PNL-2S1V")}));
+    ASSERT_TRUE(storeLibrary("A", 5, 7, true));
+    ASSERT_TRUE(storeLibrary("B", 6, 8, false));
+    ASSERT_EQ(panelsOf("A"), QStringList({"5/4/1", "7/3/1"}));
+
+    ASSERT_TRUE(configure(GetParam().panels));
+    EXPECT_EQ(panelsOf("A"), GetParam().a);
+    EXPECT_EQ(panelsOf("B"), GetParam().b);
+    QDomDocument project;
+    QDomElement top = appendRootElement(project, "project");
+    ASSERT_TRUE(root->saveProject("cmd_SaveProject", top));
+    EXPECT_EQ(panelsOf("A"), GetParam().a);
+    EXPECT_EQ(panelsOf("B"), GetParam().b);
+}
+
+INSTANTIATE_TEST_SUITE_P(changes, PanelConfigurationChange,
+    testing::Values(
+        configurationChange{"modelChanged", {panelModel(0, "PNL-2S1V"), panelModel(2, "PNL-2S1V")},
+            {"5/3/0", "7/3/1"}, {"6/3/0", "8/3/0"}},
+        configurationChange{
+            "modelRemoved", {panelModel(0, ""), panelModel(2, "PNL-2S1V")}, {"7/3/1"}, {"8/3/0"}},
+        configurationChange{"panelAddedBetween",
+            {panelModel(0, "PNL-4S"), panelModel(1, "PNL-4S"), panelModel(2, "PNL-2S1V")},
+            {"5/4/1", "2/4/0", "7/3/1"}, {"6/4/0", "2/4/0", "8/3/0"}}),
+    [](const testing::TestParamInfo<configurationChange> &info) {
+        return std::string(info.param.name);
+    });
+
+// A model the editor folder has no descriptor for would leave the panel
+// without items: the change is refused and nothing changes.
+TEST_F(PanelLibraries, aModelWithoutDescriptorIsRefusedAndChangesNothing)
+{
+    ASSERT_TRUE(configure({panelModel(0, "PNL-4S")}));
+    ASSERT_TRUE(set("cmd_PnlPrm", song(1, "a.mp3")));
+    ASSERT_TRUE(set("cmd_PnlStore", {{"libID", slot0}}));
+    const QByteArray before = bytesOf(slot0);
+    forgetTold();
+
+    EXPECT_FALSE(configure({panelModel(2, "PNL-2S1V"), panelModel(0, "PNL-9X")}));
+    EXPECT_EQ(get("cmd_PnlInfo", {{"pnlNo", 0}}).value("devModel").toString(), "PNL-4S");
+    EXPECT_EQ(get("cmd_PnlInfo", {{"pnlNo", 2}}).value("devModel").toString(), "");
+    EXPECT_EQ(bytesOf(slot0), before);
+    EXPECT_TRUE(hub.names.isEmpty());
+}
+
 // A fresh branch knows none of the library's song UIDs: the recall must take
 // the file's references before the panels look their songs up.
 TEST_F(PanelLibraryFiles, aRecallRestoresTheSongReferencesBeforeThePanels)
