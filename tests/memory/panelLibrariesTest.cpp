@@ -522,30 +522,40 @@ QByteArray listData(const QStringList &ids)
 }
 
 // An entry whose id names no file is skipped, from the device and from a
-// project. A list answers as its last entry does, and a project whose last
-// entry is skipped is refused whole.
-TEST_F(PanelLibraries, listEntriesThatNameNoFileAreSkipped)
+// project; from a project so is one that names no slot, which no page could
+// reach again, not even to delete it. A list answers as its last entry does,
+// and a project whose last entry is skipped is refused whole.
+TEST_F(PanelLibraries, listEntriesThatNameNoFileOrNoSlotAreSkipped)
 {
     const QString kept = pnlLibGuid(1);
-    const QString ids[] = {"", ".", "..", "a/b", "a\\b", "c:d", "../../x"};
+    const struct
+    {
+        QString id;
+        bool fromDevice; // listed from the device's document
+    } rows[] = {{"", false}, {".", false}, {"..", false}, {"a/b", false}, {"a\\b", false},
+        {"c:d", false}, {"../../x", false}, {"X", true}, {pnlLibGuid(2).toLower(), true}};
     QDomDocument project;
     QDomElement top = appendRootElement(project, "project");
     ASSERT_TRUE(root->saveProject("cmd_SaveProject", top));
-    for (const QString &id : ids) {
-        SCOPED_TRACE(id.toStdString());
-        const QList<QVariantMap> expected{library(kept, "n")};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.id.toStdString());
+        const QList<QVariantMap> both = row.id < kept
+            ? QList<QVariantMap>{library(row.id, "n"), library(kept, "n")}
+            : QList<QVariantMap>{library(kept, "n"), library(row.id, "n")};
+        const QList<QVariantMap> expected
+            = row.fromDevice ? both : QList<QVariantMap>{library(kept, "n")};
 
-        EXPECT_TRUE(set("cmd_PnlListData", {{"data", listData({id, kept})}}));
+        EXPECT_TRUE(set("cmd_PnlListData", {{"data", listData({row.id, kept})}}));
         EXPECT_EQ(libraries(), expected);
-        EXPECT_FALSE(set("cmd_PnlListData", {{"data", listData({kept, id})}}));
+        EXPECT_EQ(set("cmd_PnlListData", {{"data", listData({kept, row.id})}}), row.fromDevice);
         EXPECT_EQ(libraries(), expected);
 
         replaceLibraryList(top, {slot0});
         ASSERT_TRUE(root->loadProject("cmd_LoadProject", {}, top));
-        replaceLibraryList(top, {kept, id});
+        replaceLibraryList(top, {kept, row.id});
         EXPECT_FALSE(root->loadProject("cmd_LoadProject", {}, top));
         EXPECT_EQ(libraries(), QList<QVariantMap>({library(slot0, "n")}));
-        replaceLibraryList(top, {id, kept});
+        replaceLibraryList(top, {row.id, kept});
         EXPECT_TRUE(root->loadProject("cmd_LoadProject", {}, top));
         EXPECT_EQ(libraries(), QList<QVariantMap>({library(kept, "n")}));
     }
@@ -572,6 +582,28 @@ TEST_F(PanelLibraries, anAddOrPasteOfAnIdThatNamesNoFileChangesNothing)
     EXPECT_EQ(after, before);
     EXPECT_TRUE(hub.names.isEmpty());
     EXPECT_EQ(libraries(), QList<QVariantMap>({library(slot0, "Untitled")}));
+}
+
+// Labels from a project are held to what the pages show and the device
+// keeps: 31 bytes of UTF-8, cut between characters.
+TEST_F(PanelLibraries, aProjectsLabelsAreHeldToThePagesLimit)
+{
+    ASSERT_TRUE(configure({{{"pnlNo", 0}, {"devModel", "PNL-4S"}, {"name", ""}}}));
+    QDomDocument project;
+    QDomElement top = appendRootElement(project, "project");
+    ASSERT_TRUE(root->saveProject("cmd_SaveProject", top));
+    const QString huge = QString(1024 * 1024, QLatin1Char('n'));
+    const QString accented = QString(40, QChar(0xE9));
+    QDomElement device = top.firstChildElement("device");
+    device.firstChildElement("pnlCfg")
+        .firstChildElement("pnls")
+        .firstChildElement("pnl")
+        .setAttribute("name", huge);
+    device.firstChildElement("pnlLibs").firstChildElement("pnlLib").setAttribute("name", accented);
+
+    ASSERT_TRUE(root->loadProject("cmd_LoadProject", {}, top));
+    EXPECT_EQ(get("cmd_PnlInfo", {{"pnlNo", 0}}).value("name").toString(), huge.left(31));
+    EXPECT_EQ(libraries(), QList<QVariantMap>({library(slot0, accented.left(15))}));
 }
 
 // Every id that would form a path passes the file-name rule first.

@@ -5,6 +5,7 @@
 #include "fileHelpers.h"
 #include "logging.h"
 #include "mapGetters.h"
+#include "stringHelpers.h"
 #include "xmlHelpers.h"
 
 #include <QDomDocument>
@@ -171,7 +172,7 @@ bool libraryList::loadProject(const QString &cmd, const QDomElement &element)
         return loadAll(cmd, element);
     if (m_branch) {
         QSet<QString> kept;
-        for (const listedLibrary &library : listedLibraries(element))
+        for (const listedLibrary &library : listedLibraries(element, true))
             kept.insert(library.id);
         for (const QString &id : children().keys()) {
             QVariantMap map{{idKey, id}};
@@ -179,7 +180,7 @@ bool libraryList::loadProject(const QString &cmd, const QDomElement &element)
                 m_branch->remove(m_names.data, map);
         }
     }
-    return replaceList(element);
+    return replaceList(element, true);
 }
 
 // A load answers that of its last entry: one that is skipped would fail it
@@ -189,23 +190,26 @@ bool libraryList::checkProject(const QString &cmd, const QDomElement &element) c
     if (cmd != cmdLoadProject)
         return true;
     bool lastTaken = true;
-    listedLibraries(element, &lastTaken);
+    listedLibraries(element, true, &lastTaken);
     return lastTaken;
 }
 
+// A project names its libraries by their slots' ids only; an entry naming no
+// slot could never be reached from a page again, not even to delete it,
+// while its missing file failed every list document for the device.
 QList<libraryList::listedLibrary> libraryList::listedLibraries(
-    const QDomElement &element, bool *lastTaken) const
+    const QDomElement &element, bool fromProject, bool *lastTaken) const
 {
     QList<listedLibrary> libraries;
     QSet<QString> ids;
     bool taken = true;
     for (const QDomElement &entry : entriesBelow(element, m_names.entryTag)) {
         const QString id = entry.attribute(idKey);
-        taken = isSafeFileName(id) && !ids.contains(id);
+        taken = isSafeFileName(id) && (!fromProject || m_names.isSlotId(id)) && !ids.contains(id);
         if (!taken)
             continue;
         ids.insert(id);
-        libraries.append({id, entry.attribute(nameKey)});
+        libraries.append({id, cutText(entry.attribute(nameKey), kLabelBytes)});
     }
     if (lastTaken)
         *lastTaken = taken;
@@ -323,15 +327,15 @@ bool libraryList::setListData(const QVariantMap &map)
             << m_names.className + "::set() " + m_names.listData + " parse error";
         return false;
     }
-    return replaceList(document.documentElement());
+    return replaceList(document.documentElement(), false);
 }
 
 // No file is written and nothing is notified: the list only names libraries
-// whose files come from elsewhere.
-bool libraryList::replaceList(const QDomElement &element)
+// whose files come from elsewhere. Names are held to what a page can show.
+bool libraryList::replaceList(const QDomElement &element, bool fromProject)
 {
     bool lastTaken = true;
-    const QList<listedLibrary> libraries = listedLibraries(element, &lastTaken);
+    const QList<listedLibrary> libraries = listedLibraries(element, fromProject, &lastTaken);
     clearChildren();
     for (const listedLibrary &library : libraries) {
         auto entry = std::make_unique<libraryEntry>(library.id, library.name, m_names, this);

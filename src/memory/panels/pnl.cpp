@@ -112,11 +112,15 @@ bool pnl::loadProject(const QString &cmd, const QDomElement &element)
     return replaceConfiguration(element.firstChildElement(tagConfig));
 }
 
+// A project's panel entry that names no panel of the device is damaged:
+// taking the others alone would leave that panel without its model, and every
+// library would lose its settings with the next store.
 bool pnl::checkProject(const QString &cmd, const QDomElement &element) const
 {
     if (cmd != cmdLoadProject)
         return true;
-    return m_panels->checkProject(cmd, element.firstChildElement(tagConfig));
+    const QDomElement config = element.firstChildElement(tagConfig);
+    return m_panels->checkProject(cmd, config) && m_panels->namesOnlyItsPanels(config);
 }
 
 bool pnl::configurationData(QVariantMap &map)

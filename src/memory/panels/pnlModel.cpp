@@ -7,6 +7,7 @@
 #include "pnlDescriptor.h"
 #include "pnlItems.h"
 #include "pnlKeys.h"
+#include "stringHelpers.h"
 #include "xmlHelpers.h"
 
 #include <QTime>
@@ -130,6 +131,8 @@ bool pnlModel::loadProject(const QString &cmd, const QDomElement &element)
     QVariantMap attributes;
     getElementAttributesAsVariants(element, attributes);
     if (cmd == cmdLoadProject) {
+        // Labels are held to what the pages show and the device keeps.
+        attributes.insert(keyName, cutText(attributes.value(keyName).toString(), kLabelBytes));
         const bool result = setInfo(attributes);
         settle();
         resetDimmer();

@@ -81,6 +81,16 @@ bool pnlModels::checkProject(const QString &cmd, const QDomElement &element) con
     return true;
 }
 
+bool pnlModels::namesOnlyItsPanels(const QDomElement &element) const
+{
+    const QList<QDomElement> panels = configuredPanels(element);
+    for (const QDomElement &panel : panels) {
+        if (!children().contains(panel.attribute(keyPanel)))
+            return false;
+    }
+    return true;
+}
+
 // A library file knows its panels by position only: the n-th panel element
 // belongs to the n-th panel that had a model when the libraries were
 // written, whatever it carries now, so a panel changed or emptied since then

@@ -28,6 +28,8 @@ public:
     // A configuration is refused whole when one of its panels names a model
     // that is no plain file name.
     bool checkProject(const QString &cmd, const QDomElement &element) const override;
+    // Whether every panel of the configuration names a panel of the device.
+    bool namesOnlyItsPanels(const QDomElement &element) const;
 
     // Whether the descriptor folder holds a readable descriptor of `model`.
     bool describes(const QString &model) const;
