@@ -58,45 +58,17 @@ savedConfiguration configurationIn(const QByteArray &frame)
 class PanelConfigProcess : public HostLinkProcess
 {
 protected:
-    QString framePath() const
-    {
-        return work.filePath(QStringLiteral("work/QAD-T1/marshaller.xml"));
-    }
-
     QByteArray frame() const
     {
-        QFile file(framePath());
+        QFile file(projectFile());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     bool writeFrame(const QByteArray &bytes) const
     {
-        QFile file(framePath());
+        QFile file(projectFile());
         return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
             && file.write(bytes) == bytes.size();
-    }
-
-    // The result in the reply to one command; notifications may come first.
-    QString resultOf(const QString &name)
-    {
-        const int before = int(editor.link().messages().size());
-        const QString reply = name + QStringLiteral("_reply");
-        QString result = QStringLiteral("none");
-        EXPECT_TRUE(editor.send({command(name)}));
-        EXPECT_TRUE(editor.waitFor(
-            [&] {
-                const QList<HostMessage> &messages = editor.link().messages();
-                for (int i = before; i < messages.size(); ++i) {
-                    if (messages.at(i).value(QStringLiteral("command")) == reply) {
-                        result = messages.at(i).value(QStringLiteral("result"));
-                        return true;
-                    }
-                }
-                return false;
-            },
-            kAnswerWithin))
-            << stderrText();
-        return result;
     }
 
     // The saved frame with its configuration's panels replaced by `panels`.
