@@ -37,24 +37,27 @@ QStringList splitInTwo(const QString &text, int n, const QString &separator)
     return {text.section(separator, 0, n), text.section(separator, n + 1)};
 }
 
+// Encoded once and cut at a character's first byte, so a long text costs
+// no more than its encoding.
 QByteArray utf8Truncate(const QString &text, int limit)
 {
-    if (limit <= 0)
-        return text.toUtf8();
-    for (qsizetype k = text.size(); k >= 1; --k) {
-        // Never between the two halves of a character beyond the 16-bit range.
-        if (text.at(k - 1).isHighSurrogate())
-            continue;
-        const QByteArray encoded = text.left(k).toUtf8();
-        if (encoded.size() < limit)
-            return encoded;
-    }
-    return {};
+    const QByteArray encoded = text.toUtf8();
+    if (limit <= 0 || encoded.size() < limit)
+        return encoded;
+    qsizetype end = limit - 1;
+    while (end > 0 && (uchar(encoded.at(end)) & 0xC0) == 0x80)
+        --end;
+    return encoded.left(end);
 }
 
 QString fromUtf8Bytes(const QByteArray &bytes)
 {
     return fromUtf8Limited(bytes, 0);
+}
+
+QString cutText(const QString &text, int limit)
+{
+    return fromUtf8Bytes(utf8Truncate(text, limit));
 }
 
 QString fromUtf8Limited(const QByteArray &field, int limit)

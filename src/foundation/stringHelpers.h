@@ -25,6 +25,14 @@ QByteArray utf8Truncate(const QString &text, int limit);
 // Decodes UTF-8 up to the first zero byte or the end of the array.
 QString fromUtf8Bytes(const QByteArray &bytes);
 
+// The labels of panels and panel libraries, as the pages cut them and the
+// device keeps them: at most this many bytes of UTF-8 with the terminating zero.
+inline constexpr int kLabelBytes = 32;
+
+// The longest leading part of `text` whose UTF-8 is shorter than `limit`
+// bytes; the whole text for a limit of 0 or less.
+QString cutText(const QString &text, int limit);
+
 // Decodes a fixed-width field: up to the first zero byte among the first
 // `limit` bytes (the whole field when limit <= 0). Never reads past the array.
 QString fromUtf8Limited(const QByteArray &field, int limit);

@@ -150,6 +150,15 @@ bool vMemMP3Player::deleteItem(const QString &owner, const QString &number)
     return deleteItems(removed, owner, number);
 }
 
+QStringList vMemMP3Player::itemsOf(const QString &owner)
+{
+    QMutexLocker locker(&m_virtualMemory.mutex());
+    QStringList numbers;
+    for (const quint16 number : m_owners.value(owner))
+        numbers.append(QString::number(number));
+    return numbers;
+}
+
 bool vMemMP3Player::getLibData(QVariantMap &map)
 {
     QDomDocument document;

@@ -36,6 +36,7 @@ public:
     bool itemData(QByteArray &bytes, const QString &number) override;
     bool deleteItems(QStringList &removed, const QString &owner, const QString &number);
     bool deleteItem(const QString &owner, const QString &number) override;
+    QStringList itemsOf(const QString &owner) override;
 
     bool getLibData(QVariantMap &map) override;
     bool setLibData(QVariantMap &map) override;

@@ -38,6 +38,8 @@ public:
     virtual bool recallItem(QVariantMap &settings, const QString &number) = 0;
     virtual bool itemData(QByteArray &bytes, const QString &number) = 0;
     virtual bool deleteItem(const QString &owner, const QString &number) = 0;
+    // The numbers of the owner's items, in the order they were stored.
+    virtual QStringList itemsOf(const QString &owner) = 0;
     virtual bool getLibData(QVariantMap &map) = 0;
     virtual bool setLibData(QVariantMap &map) = 0;
     virtual bool saveProject(const QString &cmd, QDomElement &parent) = 0;

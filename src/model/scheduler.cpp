@@ -15,7 +15,6 @@ const QString cmdCombined = QStringLiteral("cmd_ScdData");
 const QString fileName = QStringLiteral("scheduler.xml");
 const QString songOwner = QStringLiteral("scheduler");
 const QString keySong = QStringLiteral("cptPstId");
-const QString keyCode = QStringLiteral("scdAssign");
 const QString keyExcepts = QStringLiteral("scdExcepts");
 const QString keyDateTime = QStringLiteral("scdDateTime");
 const QString keyUnitUID = QStringLiteral("devUID");
@@ -156,7 +155,10 @@ bool scheduler::readEvents(QList<QVariantMap> &list) const
 
 // Every record is checked before anything changes; the new songs are
 // stored and the file written before the old songs go, so a failure leaves
-// the old file and the items it names as they were.
+// the old file and the items it names as they were. Once the new file is
+// written, every song item but the new ones goes: items that no file named
+// (a loaded project's, or those of a schedule replaced as a document) would
+// otherwise stay in the library for good.
 bool scheduler::replaceEvents(const QList<QVariantMap> &list)
 {
     QList<storedEvent> events;
@@ -172,17 +174,12 @@ bool scheduler::replaceEvents(const QList<QVariantMap> &list)
             event.song = record;
         events.append(event);
     }
-    QStringList previous;
-    for (const storedEvent &event : storedEvents()) {
-        if (event.attributes.value(keyCode).toString() == QString::number(codeSong))
-            previous.append(event.attributes.value(keySong).toString());
-    }
     QStringList stored;
     if (!storeSongs(events, stored) || !writeEvents(events)) {
         deleteSongs(stored);
         return false;
     }
-    deleteSongs(previous);
+    deleteSongsBut(stored);
     QList<QVariantMap> none;
     notifyUp(QStringLiteral("ntf_ProjectModify"), none, nullptr);
     return true;
@@ -221,6 +218,16 @@ void scheduler::deleteSongs(const QStringList &numbers)
         return;
     for (const QString &number : numbers)
         m_player->deleteItem(songOwner, number);
+}
+
+void scheduler::deleteSongsBut(const QStringList &kept)
+{
+    if (!m_player)
+        return;
+    QStringList doomed = m_player->itemsOf(songOwner);
+    for (const QString &number : kept)
+        doomed.removeAll(number);
+    deleteSongs(doomed);
 }
 
 // The own device first, then every unit attached to it.

@@ -44,6 +44,8 @@ private:
     bool storeSongs(QList<storedEvent> &events, QStringList &stored);
     bool writeEvents(const QList<storedEvent> &events) const;
     void deleteSongs(const QStringList &numbers);
+    // Every song item of the scheduler except `kept`.
+    void deleteSongsBut(const QStringList &kept);
     bool unitsOf(QStringList &units) const;
     bool readCombined(QVariantMap &map) const;
     bool writeCombined(const QVariantMap &map) const;

@@ -13,6 +13,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
@@ -112,6 +113,32 @@ protected:
         for (const QString &frame : page.frames().mid(from))
             objects << parsed(frame);
         return objects;
+    }
+
+    // Sends a command on `on` and answers its reply, the first frame whose
+    // "cmd" is the command's name with "_reply"; other frames may come first.
+    static QJsonObject answer(pageclient::pageConnection &on, const QString &command)
+    {
+        const QRegularExpression name(QStringLiteral(R"re(cmd="([^"]+)")re"));
+        const QString reply = name.match(command).captured(1) + QStringLiteral("_reply");
+        const int from = int(on.frames().size());
+        EXPECT_TRUE(on.sendFrame(command));
+        QJsonObject found;
+        const bool answered = QTest::qWaitFor(
+            [&] {
+                const QStringList frames = on.frames().mid(from);
+                for (const QString &frame : frames) {
+                    const QJsonObject object = QJsonDocument::fromJson(frame.toUtf8()).object();
+                    if (object.value("cmd").toString() == reply) {
+                        found = object;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            kAnswerWithin);
+        EXPECT_TRUE(answered) << reply.toStdString();
+        return found;
     }
 
     // Network information, the page, and the device taken online to it.

@@ -6,18 +6,6 @@
 
 #include <QJsonArray>
 
-namespace {
-
-QJsonObject answer(pageclient::pageConnection &page, const QString &command)
-{
-    const int from = int(page.frames().size());
-    EXPECT_TRUE(page.sendFrame(command));
-    EXPECT_TRUE(page.waitForFrames(from + 1, kAnswerWithin));
-    return parsed(page.frames().value(from));
-}
-
-} // namespace
-
 // A panel configured from "area" shows on "wizard" too; a library added to
 // slot 3 is answered on the model's report, and a panel's dimmer and a mute
 // switch written to it come back.

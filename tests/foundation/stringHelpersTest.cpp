@@ -71,6 +71,8 @@ TEST(Utf8Truncate, resultStaysBelowTheLimit)
         // A four-byte character is kept whole or left out, never cut in half.
         {QString::fromUtf8("a\xF0\x9F\x98\x80"), 5, "a"},
         {QString::fromUtf8("a\xF0\x9F\x98\x80"), 6, "a\xF0\x9F\x98\x80"},
+        // A label of a megabyte is cut as quickly as a short one.
+        {QString(1024 * 1024, QLatin1Char('n')), 32, QByteArray(31, 'n')},
     };
     for (const TruncateCase &c : cases)
         EXPECT_EQ(utf8Truncate(c.text, c.limit), c.expected) << c.text.toStdString() << " " << c.limit;

@@ -14,27 +14,7 @@ namespace {
 class GpiProjectProcess : public HostLinkProcess
 {
 protected:
-    QString frame() const { return work.filePath(QStringLiteral("work/QAD-T1/marshaller.xml")); }
-
-    // Sends the command and answers its reply's result; the editor hears of
-    // the load's changes on the way.
-    QString resultOf(const char *name)
-    {
-        const int before = int(editor.link().messages().size());
-        const QString reply = QLatin1String(name) + QStringLiteral("_reply");
-        const auto replied = [&] {
-            const QList<HostMessage> messages = editor.link().messages().mid(before);
-            for (const HostMessage &message : messages) {
-                if (message.value(QStringLiteral("command")) == reply)
-                    return message.value(QStringLiteral("result"));
-            }
-            return QString();
-        };
-        EXPECT_TRUE(editor.send({command(QLatin1String(name))}));
-        EXPECT_TRUE(editor.waitFor([&] { return !replied().isEmpty(); }, kAnswerWithin))
-            << stderrText();
-        return replied();
-    }
+    QString frame() const { return projectFile(); }
 
     QDomDocument saved()
     {

@@ -184,6 +184,32 @@ protected:
         return nativeReplies().value(before);
     }
 
+    // Sends the editor's command and answers its reply's result ("" when
+    // none came); the editor may hear of the command's changes on the way.
+    QString resultOf(const QString &name)
+    {
+        const int before = int(editor.link().messages().size());
+        const QString reply = name + QStringLiteral("_reply");
+        const auto replied = [&] {
+            const QList<editorsim::HostMessage> messages = editor.link().messages().mid(before);
+            for (const editorsim::HostMessage &message : messages) {
+                if (message.value(QStringLiteral("command")) == reply)
+                    return message.value(QStringLiteral("result"));
+            }
+            return QString();
+        };
+        EXPECT_TRUE(editor.send({command(name)}));
+        EXPECT_TRUE(editor.waitFor([&] { return !replied().isEmpty(); }, kAnswerWithin))
+            << stderrText();
+        return replied();
+    }
+
+    // The project file of the process of that id in the working folder.
+    QString projectFile(const QString &id = QStringLiteral("QAD-T1")) const
+    {
+        return work.filePath(QStringLiteral("work/%1/marshaller.xml").arg(id));
+    }
+
     QList<editorsim::ReceivedFrame> documentFrames() const
     {
         QList<editorsim::ReceivedFrame> found;

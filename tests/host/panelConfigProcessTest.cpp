@@ -58,45 +58,17 @@ savedConfiguration configurationIn(const QByteArray &frame)
 class PanelConfigProcess : public HostLinkProcess
 {
 protected:
-    QString framePath() const
-    {
-        return work.filePath(QStringLiteral("work/QAD-T1/marshaller.xml"));
-    }
-
     QByteArray frame() const
     {
-        QFile file(framePath());
+        QFile file(projectFile());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     bool writeFrame(const QByteArray &bytes) const
     {
-        QFile file(framePath());
+        QFile file(projectFile());
         return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
             && file.write(bytes) == bytes.size();
-    }
-
-    // The result in the reply to one command; notifications may come first.
-    QString resultOf(const QString &name)
-    {
-        const int before = int(editor.link().messages().size());
-        const QString reply = name + QStringLiteral("_reply");
-        QString result = QStringLiteral("none");
-        EXPECT_TRUE(editor.send({command(name)}));
-        EXPECT_TRUE(editor.waitFor(
-            [&] {
-                const QList<HostMessage> &messages = editor.link().messages();
-                for (int i = before; i < messages.size(); ++i) {
-                    if (messages.at(i).value(QStringLiteral("command")) == reply) {
-                        result = messages.at(i).value(QStringLiteral("result"));
-                        return true;
-                    }
-                }
-                return false;
-            },
-            kAnswerWithin))
-            << stderrText();
-        return result;
     }
 
     // The saved frame with its configuration's panels replaced by `panels`.
@@ -154,12 +126,15 @@ TEST_F(PanelConfigProcess, TheLibraryListTravelsWithTheProject)
     const qsizetype end = bytes.indexOf("</pnlLibs>", start);
     ASSERT_TRUE(start >= 0 && end > start) << bytes.constData();
     bytes.replace(start, end + qsizetype(strlen("</pnlLibs>")) - start,
-        "<pnlLibs><pnlLib libID=\"X\" name=\"x\"/><pnlLib libID=\"Y\" name=\"y\"/></pnlLibs>");
+        "<pnlLibs><pnlLib libID=\"{F7C4B510-C061-4232-B0DD-D02410B9C25A}\" name=\"x\"/>"
+        "<pnlLib libID=\"{8EDC5600-3976-4EEC-A929-EB5AF799C809}\" name=\"y\"/></pnlLibs>");
     ASSERT_TRUE(writeFrame(bytes));
     ASSERT_EQ(resultOf(QStringLiteral("load_project")), "ok");
     EXPECT_FALSE(QFile::exists(slot0));
     ASSERT_EQ(resultOf(QStringLiteral("save_project")), "ok");
-    EXPECT_EQ(librariesIn(frame()), QStringList({"X x", "Y y"}));
+    EXPECT_EQ(librariesIn(frame()),
+        QStringList({"{8EDC5600-3976-4EEC-A929-EB5AF799C809} y",
+            "{F7C4B510-C061-4232-B0DD-D02410B9C25A} x"}));
     closeAndWait();
 }
 
@@ -181,12 +156,15 @@ TEST_F(PanelConfigProcess, TheSmartphoneLibraryListTravelsWithTheProject)
     const qsizetype end = bytes.indexOf("</scpLibs>", start);
     ASSERT_TRUE(start >= 0 && end > start) << bytes.constData();
     bytes.replace(start, end + qsizetype(strlen("</scpLibs>")) - start,
-        "<scpLibs><scpLib libID=\"A\" name=\"a\"/><scpLib libID=\"B\" name=\"b\"/></scpLibs>");
+        "<scpLibs><scpLib libID=\"{19723E20-AB46-4C28-8CC5-DEB29ADDDB33}\" name=\"a\"/>"
+        "<scpLib libID=\"{5646C7F4-C50D-42A8-9077-879016CC9B97}\" name=\"b\"/></scpLibs>");
     ASSERT_TRUE(writeFrame(bytes));
     ASSERT_EQ(resultOf(QStringLiteral("load_project")), "ok");
     EXPECT_FALSE(QFile::exists(slot0));
     ASSERT_EQ(resultOf(QStringLiteral("save_project")), "ok");
-    EXPECT_EQ(librariesIn(frame(), entry), QStringList({"A a", "B b"}));
+    EXPECT_EQ(librariesIn(frame(), entry),
+        QStringList({"{19723E20-AB46-4C28-8CC5-DEB29ADDDB33} a",
+            "{5646C7F4-C50D-42A8-9077-879016CC9B97} b"}));
     closeAndWait();
 }
 

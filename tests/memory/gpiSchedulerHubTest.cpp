@@ -55,14 +55,28 @@ protected:
         return {{"mp3_folder", "songs"}, {"mp3_name", "a.mp3"}, {"mp3_oneShot", 1},
             {"mp3_startStop", 1}, {"mp3_play", 1}, {"mp3_startMode", 1}};
     }
+    // Input 3 playing the song.
+    static QVariantMap inputSong()
+    {
+        QVariantMap input = songSettings();
+        input.insert({{"chNo", "3"}, {"gpiAssign", 4}, {"devUID", "A"}, {"mem", "512"},
+            {"cpt", "1"}, {"gpiTerminal", "3"}});
+        return input;
+    }
+    // A scheduler event playing the song.
+    static QVariantMap songEvent()
+    {
+        QVariantMap event{{"no", "1"}, {"name", "Morning"}, {"scdColor", "1"},
+            {"scdDateTime", "07:00"}, {"scdAssign", 3}, {"scdExcepts", QVariantList()},
+            {"mem", "512"}, {"cpt", "1"}};
+        event.insert(songSettings());
+        return event;
+    }
 };
 
 TEST_F(GpiSchedulerRoad, anInputLeavingItsSongDeletesTheItem)
 {
-    QVariantMap song = songSettings();
-    song.insert({{"chNo", "3"}, {"gpiAssign", 4}, {"devUID", "A"}, {"mem", "512"}, {"cpt", "1"},
-        {"gpiTerminal", "3"}});
-    ASSERT_TRUE(set("cmd_GpiInInfo", song));
+    ASSERT_TRUE(set("cmd_GpiInInfo", inputSong()));
     ASSERT_EQ(libraryItems(), QStringList({"1 gpiInMp3Keys"}));
     QVariantMap read{{"chNo", "3"}};
     ASSERT_TRUE(hub->get("cmd_GpiInInfo", read));
@@ -75,9 +89,7 @@ TEST_F(GpiSchedulerRoad, anInputLeavingItsSongDeletesTheItem)
 
 TEST_F(GpiSchedulerRoad, aSongEventReadsBackWithItsSettings)
 {
-    QVariantMap event{{"no", "1"}, {"name", "Morning"}, {"scdColor", "1"}, {"scdDateTime", "07:00"},
-        {"scdAssign", 3}, {"scdExcepts", QVariantList()}, {"mem", "512"}, {"cpt", "1"}};
-    event.insert(songSettings());
+    const QVariantMap event = songEvent();
     QVariantMap keys;
     QList<QVariantMap> events{event};
     ASSERT_TRUE(hub->setList("cmd_Scd", keys, events));
@@ -92,6 +104,21 @@ TEST_F(GpiSchedulerRoad, aSongEventReadsBackWithItsSettings)
                 << it.key().toStdString();
         }
     }
+}
+
+// A song item left by a schedule replaced as a document goes with the next
+// list write; an input's song stays.
+TEST_F(GpiSchedulerRoad, aListWriteLeavesOnlyItsOwnSongItems)
+{
+    ASSERT_TRUE(set("cmd_GpiInInfo", inputSong()));
+    QVariantMap keys;
+    QList<QVariantMap> events{songEvent()};
+    ASSERT_TRUE(hub->setList("cmd_Scd", keys, events));
+    ASSERT_TRUE(set("cmd_ScdData", {{"data", "<devEvents><events devUID=\"A\"/></devEvents>"}}));
+    ASSERT_EQ(libraryItems(), QStringList({"1 gpiInMp3Keys", "2 scheduler"}));
+
+    ASSERT_TRUE(hub->setList("cmd_Scd", keys, events));
+    EXPECT_EQ(libraryItems(), QStringList({"1 gpiInMp3Keys", "3 scheduler"}));
 }
 
 // The combined schedule holds this device's file and an attached unit's;

@@ -163,19 +163,30 @@ TEST_F(PanelConfig, aProjectLoadBringsTheConfigurationBackWithDefaultDimmers)
     EXPECT_EQ(hub.lists.at(told), QList<QVariantMap>({{{"pnlConfig", 9u}}}));
 }
 
-TEST_F(PanelConfig, aProjectNamingAnUnsafeModelIsRefusedWhole)
+// A panel entry naming a model that is no plain file name, or no panel of
+// the device, refuses the whole project.
+TEST_F(PanelConfig, aProjectWithAnUnusablePanelEntryIsRefusedWhole)
 {
     ASSERT_TRUE(configure({panel(0, "PNL-2S1V", "Lobby")}));
     QDomDocument document;
     QDomElement top = appendRootElement(document, "project");
     ASSERT_TRUE(root->saveProject("cmd_SaveProject", top));
     QDomElement saved = top.firstChildElement("device").firstChildElement("pnlCfg");
-    saved.firstChildElement("pnls").firstChildElement("pnl").setAttribute("devModel", "../x");
+    QDomElement entry = saved.firstChildElement("pnls").firstChildElement("pnl");
     ASSERT_TRUE(configure({panel(0, "PNL-4S", "Kept")}));
-    forgetTold();
-    EXPECT_FALSE(root->loadProject("cmd_LoadProject", {}, top));
-    EXPECT_EQ(get("cmd_PnlInfo", {{"pnlNo", 0}}).value("devModel"), "PNL-4S");
-    EXPECT_TRUE(hub.names.isEmpty());
+    const std::pair<const char *, const char *> damages[]
+        = {{"devModel", "../x"}, {"pnlNo", "99"}, {"pnlNo", "8"}, {"pnlNo", "-1"}, {"pnlNo", "00"}};
+    for (const auto &[attribute, value] : damages) {
+        SCOPED_TRACE(value);
+        QDomElement damaged = entry.cloneNode().toElement();
+        damaged.setAttribute(attribute, value);
+        saved.firstChildElement("pnls").replaceChild(
+            damaged, saved.firstChildElement("pnls").firstChild());
+        forgetTold();
+        EXPECT_FALSE(root->loadProject("cmd_LoadProject", {}, top));
+        EXPECT_EQ(get("cmd_PnlInfo", {{"pnlNo", 0}}).value("devModel"), "PNL-4S");
+        EXPECT_TRUE(hub.names.isEmpty());
+    }
 }
 
 // The data is what the device's copy is compared with, so it is the same

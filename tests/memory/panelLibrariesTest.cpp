@@ -326,6 +326,109 @@ TEST_F(PanelLibraries, aConfigurationChangeRewritesEveryLibraryFile)
     expectFiles();
 }
 
+// Two libraries over panel 0 (PNL-4S) and panel 2 (PNL-2S1V), each panel
+// with its own dimmer and, in A, a song on each, then a configuration
+// change: each library keeps its own settings for every panel whose model
+// stayed, its own dimmer and fresh items for a panel whose model changed,
+// nothing for a panel that lost its model, and defaults for a new one.
+struct configurationChange
+{
+    const char *name;
+    QList<QVariantMap> panels;
+    QStringList a; // library A's panels afterwards, as "led/items/assigned"
+    QStringList b;
+};
+
+void PrintTo(const configurationChange &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+QVariantMap panelModel(int panel, const char *model)
+{
+    return {{"pnlNo", panel}, {"devModel", model}, {"name", ""}};
+}
+
+class PanelConfigurationChange : public PanelLibraries,
+                                 public testing::WithParamInterface<configurationChange>
+{
+protected:
+    // Each panel of the library's file as "led/items/assigned".
+    QStringList panelsOf(const QString &id) const
+    {
+        QStringList panels;
+        const QDomDocument document = documentOf(id);
+        for (QDomElement panel = childOf(document, "pnls").firstChildElement("pnl");
+             !panel.isNull(); panel = panel.nextSiblingElement("pnl")) {
+            int assigned = 0;
+            const QDomNodeList prms = panel.elementsByTagName("pnlPrm");
+            for (int i = 0; i < prms.size(); ++i)
+                assigned += prms.item(i).toElement().attribute("pnlAssign") != "0";
+            panels << QStringLiteral("%1/%2/%3")
+                          .arg(panel.attribute("pnlLed"))
+                          .arg(panel.elementsByTagName("pnlItem").size())
+                          .arg(assigned);
+        }
+        return panels;
+    }
+    bool storeLibrary(const QString &id, int led0, int led2, bool songs)
+    {
+        QVariantMap song2 = song(0, "b.mp3");
+        song2.insert("pnlNo", 2);
+        return add(library(id)) && setLed(0, led0) && setLed(2, led2)
+            && (!songs || (set("cmd_PnlPrm", song(1, "a.mp3")) && set("cmd_PnlPrm", song2)))
+            && set("cmd_PnlStore", {{"libID", id}});
+    }
+};
+
+TEST_P(PanelConfigurationChange, eachLibraryKeepsItsOwnSettings)
+{
+    ASSERT_TRUE(remove({{"libID", slot0}}));
+    ASSERT_TRUE(configure({panelModel(0, "PNL-4S"), panelModel(2, "PNL-2S1V")}));
+    ASSERT_TRUE(storeLibrary("A", 5, 7, true));
+    ASSERT_TRUE(storeLibrary("B", 6, 8, false));
+    ASSERT_EQ(panelsOf("A"), QStringList({"5/4/1", "7/3/1"}));
+
+    ASSERT_TRUE(configure(GetParam().panels));
+    EXPECT_EQ(panelsOf("A"), GetParam().a);
+    EXPECT_EQ(panelsOf("B"), GetParam().b);
+    QDomDocument project;
+    QDomElement top = appendRootElement(project, "project");
+    ASSERT_TRUE(root->saveProject("cmd_SaveProject", top));
+    EXPECT_EQ(panelsOf("A"), GetParam().a);
+    EXPECT_EQ(panelsOf("B"), GetParam().b);
+}
+
+INSTANTIATE_TEST_SUITE_P(changes, PanelConfigurationChange,
+    testing::Values(
+        configurationChange{"modelChanged", {panelModel(0, "PNL-2S1V"), panelModel(2, "PNL-2S1V")},
+            {"5/3/0", "7/3/1"}, {"6/3/0", "8/3/0"}},
+        configurationChange{
+            "modelRemoved", {panelModel(0, ""), panelModel(2, "PNL-2S1V")}, {"7/3/1"}, {"8/3/0"}},
+        configurationChange{"panelAddedBetween",
+            {panelModel(0, "PNL-4S"), panelModel(1, "PNL-4S"), panelModel(2, "PNL-2S1V")},
+            {"5/4/1", "2/4/0", "7/3/1"}, {"6/4/0", "2/4/0", "8/3/0"}}),
+    [](const testing::TestParamInfo<configurationChange> &info) {
+        return std::string(info.param.name);
+    });
+
+// A model the editor folder has no descriptor for would leave the panel
+// without items: the change is refused and nothing changes.
+TEST_F(PanelLibraries, aModelWithoutDescriptorIsRefusedAndChangesNothing)
+{
+    ASSERT_TRUE(configure({panelModel(0, "PNL-4S")}));
+    ASSERT_TRUE(set("cmd_PnlPrm", song(1, "a.mp3")));
+    ASSERT_TRUE(set("cmd_PnlStore", {{"libID", slot0}}));
+    const QByteArray before = bytesOf(slot0);
+    forgetTold();
+
+    EXPECT_FALSE(configure({panelModel(2, "PNL-2S1V"), panelModel(0, "PNL-9X")}));
+    EXPECT_EQ(get("cmd_PnlInfo", {{"pnlNo", 0}}).value("devModel").toString(), "PNL-4S");
+    EXPECT_EQ(get("cmd_PnlInfo", {{"pnlNo", 2}}).value("devModel").toString(), "");
+    EXPECT_EQ(bytesOf(slot0), before);
+    EXPECT_TRUE(hub.names.isEmpty());
+}
+
 // A fresh branch knows none of the library's song UIDs: the recall must take
 // the file's references before the panels look their songs up.
 TEST_F(PanelLibraryFiles, aRecallRestoresTheSongReferencesBeforeThePanels)
@@ -350,33 +453,157 @@ TEST_F(PanelLibraryFiles, aRecallRestoresTheSongReferencesBeforeThePanels)
     EXPECT_FALSE(fresh.set("cmd_PnlRecall", other));
 }
 
-// The files of the libraries listed before go; the project's arrive with the
-// device's data. A list the load would answer false for is refused before
-// anything changes.
-TEST_F(PanelLibraries, aProjectLoadDeletesTheOldFilesAndListsTheProjectsLibraries)
+// A project brings its list only: the libraries it lists keep their files,
+// those it no longer lists lose them. A list the load would answer false for
+// is refused before anything changes.
+TEST_F(PanelLibraries, aProjectLoadKeepsTheFilesOfTheLibrariesItLists)
 {
+    const QString evening = pnlLibGuid(3);
+    ASSERT_TRUE(add(library(evening, "Evening")));
+    ASSERT_TRUE(setLed(0, 6));
+    ASSERT_TRUE(set("cmd_PnlStore", {{"libID", evening}}));
     QDomDocument document;
     QDomElement top = appendRootElement(document, "project");
     ASSERT_TRUE(root->saveProject("cmd_SaveProject", top));
+    const QByteArray untitledBytes = bytesOf(slot0);
+    const QByteArray eveningBytes = bytesOf(evening);
+    const QList<QVariantMap> listed = libraries();
+
+    ASSERT_TRUE(root->loadProject("cmd_LoadProject", {}, top));
+    EXPECT_EQ(libraries(), listed);
+    EXPECT_EQ(bytesOf(slot0), untitledBytes);
+    EXPECT_EQ(bytesOf(evening), eveningBytes);
+
     QDomElement list = top.firstChildElement("device").firstChildElement("pnlLibs");
-    ASSERT_EQ(list.elementsByTagName("pnlLib").count(), 1);
-    list.firstChildElement("pnlLib").setAttribute("libID", "X");
-    QDomElement second = document.createElement("pnlLib");
-    second.setAttribute("libID", "X");
-    second.setAttribute("name", "again");
-    list.appendChild(second);
-
+    QDomElement untitled = list.firstChildElement("pnlLib");
+    while (untitled.attribute("libID") != slot0)
+        untitled = untitled.nextSiblingElement("pnlLib");
+    untitled.setAttribute("libID", evening);
     EXPECT_FALSE(root->loadProject("cmd_LoadProject", {}, top));
-    EXPECT_TRUE(entryExists(fileOf(slot0)));
-    EXPECT_EQ(libraries(), QList<QVariantMap>({library(slot0, "Untitled")}));
+    EXPECT_EQ(libraries(), listed);
+    EXPECT_EQ(bytesOf(slot0), untitledBytes);
 
-    second.setAttribute("libID", "Y");
+    untitled.setAttribute("libID", pnlLibGuid(5));
     forgetTold();
     ASSERT_TRUE(root->loadProject("cmd_LoadProject", {}, top));
     EXPECT_FALSE(entryExists(fileOf(slot0)));
-    EXPECT_EQ(libraries(), QList<QVariantMap>({library("X", "Untitled"), library("Y", "again")}));
+    EXPECT_EQ(bytesOf(evening), eveningBytes);
+    EXPECT_FALSE(entryExists(fileOf(pnlLibGuid(5))));
+    EXPECT_EQ(libraries(),
+        QList<QVariantMap>({library(pnlLibGuid(5), "Untitled"), library(evening, "Evening")}));
     EXPECT_TRUE(hub.names.filter(QRegularExpression("Pnl$")).isEmpty());
-    EXPECT_TRUE(QDir(temp.filePath("DEV/pnl")).entryList(QDir::Files).isEmpty());
+}
+
+// A library list of entries of `ids`, each named "n".
+QDomElement listElement(QDomDocument &document, const QStringList &ids)
+{
+    QDomElement list = document.createElement("pnlLibs");
+    for (const QString &id : ids) {
+        QDomElement entry = document.createElement("pnlLib");
+        entry.setAttribute("libID", id);
+        entry.setAttribute("name", "n");
+        list.appendChild(entry);
+    }
+    return list;
+}
+
+void replaceLibraryList(QDomElement &top, const QStringList &ids)
+{
+    QDomElement device = top.firstChildElement("device");
+    QDomDocument document = top.ownerDocument();
+    device.replaceChild(listElement(document, ids), device.firstChildElement("pnlLibs"));
+}
+
+QByteArray listData(const QStringList &ids)
+{
+    QDomDocument document;
+    document.appendChild(listElement(document, ids));
+    return stableXmlBytes(document);
+}
+
+// An entry whose id names no file is skipped, from the device and from a
+// project; from a project so is one that names no slot, which no page could
+// reach again, not even to delete it. A list answers as its last entry does,
+// and a project whose last entry is skipped is refused whole.
+TEST_F(PanelLibraries, listEntriesThatNameNoFileOrNoSlotAreSkipped)
+{
+    const QString kept = pnlLibGuid(1);
+    const struct
+    {
+        QString id;
+        bool fromDevice; // listed from the device's document
+    } rows[] = {{"", false}, {".", false}, {"..", false}, {"a/b", false}, {"a\\b", false},
+        {"c:d", false}, {"../../x", false}, {"X", true}, {pnlLibGuid(2).toLower(), true}};
+    QDomDocument project;
+    QDomElement top = appendRootElement(project, "project");
+    ASSERT_TRUE(root->saveProject("cmd_SaveProject", top));
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.id.toStdString());
+        const QList<QVariantMap> both = row.id < kept
+            ? QList<QVariantMap>{library(row.id, "n"), library(kept, "n")}
+            : QList<QVariantMap>{library(kept, "n"), library(row.id, "n")};
+        const QList<QVariantMap> expected
+            = row.fromDevice ? both : QList<QVariantMap>{library(kept, "n")};
+
+        EXPECT_TRUE(set("cmd_PnlListData", {{"data", listData({row.id, kept})}}));
+        EXPECT_EQ(libraries(), expected);
+        EXPECT_EQ(set("cmd_PnlListData", {{"data", listData({kept, row.id})}}), row.fromDevice);
+        EXPECT_EQ(libraries(), expected);
+
+        replaceLibraryList(top, {slot0});
+        ASSERT_TRUE(root->loadProject("cmd_LoadProject", {}, top));
+        replaceLibraryList(top, {kept, row.id});
+        EXPECT_FALSE(root->loadProject("cmd_LoadProject", {}, top));
+        EXPECT_EQ(libraries(), QList<QVariantMap>({library(slot0, "n")}));
+        replaceLibraryList(top, {row.id, kept});
+        EXPECT_TRUE(root->loadProject("cmd_LoadProject", {}, top));
+        EXPECT_EQ(libraries(), QList<QVariantMap>({library(kept, "n")}));
+    }
+}
+
+// A library id that names no file is refused before the working copy is
+// reset: the library being edited stays as it was, and nothing is told.
+TEST_F(PanelLibraries, anAddOrPasteOfAnIdThatNamesNoFileChangesNothing)
+{
+    ASSERT_TRUE(configure({{{"pnlNo", 0}, {"devModel", "PNL-4S"}, {"name", ""}}}));
+    ASSERT_TRUE(set("cmd_PnlCopy", {{"libID", slot0}}));
+    ASSERT_TRUE(setLed(0, 7));
+    QStringList before;
+    ASSERT_TRUE(listFilesRecursive(temp.path(), before));
+    forgetTold();
+    for (const char *id : {"", ".", "..", "a/b", "a\\b", "c:d"}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(add(library(id)));
+        EXPECT_FALSE(set("cmd_PnlPaste", {{"libID", id}}));
+        EXPECT_EQ(get("cmd_PnlDimmer", {{"pnlNo", 0}}).value("pnlLed"), 7u);
+    }
+    QStringList after;
+    ASSERT_TRUE(listFilesRecursive(temp.path(), after));
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(hub.names.isEmpty());
+    EXPECT_EQ(libraries(), QList<QVariantMap>({library(slot0, "Untitled")}));
+}
+
+// Labels from a project are held to what the pages show and the device
+// keeps: 31 bytes of UTF-8, cut between characters.
+TEST_F(PanelLibraries, aProjectsLabelsAreHeldToThePagesLimit)
+{
+    ASSERT_TRUE(configure({{{"pnlNo", 0}, {"devModel", "PNL-4S"}, {"name", ""}}}));
+    QDomDocument project;
+    QDomElement top = appendRootElement(project, "project");
+    ASSERT_TRUE(root->saveProject("cmd_SaveProject", top));
+    const QString huge = QString(1024 * 1024, QLatin1Char('n'));
+    const QString accented = QString(40, QChar(0xE9));
+    QDomElement device = top.firstChildElement("device");
+    device.firstChildElement("pnlCfg")
+        .firstChildElement("pnls")
+        .firstChildElement("pnl")
+        .setAttribute("name", huge);
+    device.firstChildElement("pnlLibs").firstChildElement("pnlLib").setAttribute("name", accented);
+
+    ASSERT_TRUE(root->loadProject("cmd_LoadProject", {}, top));
+    EXPECT_EQ(get("cmd_PnlInfo", {{"pnlNo", 0}}).value("name").toString(), huge.left(31));
+    EXPECT_EQ(libraries(), QList<QVariantMap>({library(slot0, accented.left(15))}));
 }
 
 // Every id that would form a path passes the file-name rule first.

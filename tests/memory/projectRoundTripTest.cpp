@@ -1,5 +1,6 @@
 #include "fifoReleaser.h"
 #include "fileHelpers.h"
+#include "libSlots.h"
 #include "recordingHub.h"
 #include "workingFolder.h"
 #include "xmlHelpers.h"
@@ -150,9 +151,9 @@ protected:
         QVariantMap none;
         QList<QVariantMap> panels{{{"pnlNo", 0}, {"devModel", "PNL-2S1V"}, {"name", "Lobby"}}};
         ASSERT_TRUE(hub->setList("cmd_PnlInfo", none, panels));
-        QVariantMap library{{"libID", "L"}, {"name", "Lobby"}};
+        QVariantMap library{{"libID", pnlLibGuid(1)}, {"name", "Lobby"}};
         ASSERT_TRUE(hub->add("cmd_PnlLib", library));
-        QVariantMap phone{{"libID", "S"}, {"name", "Phone"}};
+        QVariantMap phone{{"libID", scpLibGuid(1)}, {"name", "Phone"}};
         ASSERT_TRUE(hub->add("cmd_ScpLib", phone));
     }
 

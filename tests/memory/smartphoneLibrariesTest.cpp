@@ -254,30 +254,35 @@ TEST_F(SmartphoneLibraries, anUnsafeLibraryIdTouchesNoFile)
     EXPECT_EQ(libraries().size(), 1);
 }
 
-// The files of the libraries listed before go; the project's arrive with the
-// device's data. A list the load would answer false for is refused before
-// anything changes.
-TEST_F(SmartphoneLibraries, aProjectLoadDeletesTheDefaultFileAndListsTheProjectsLibraries)
+// A project brings its list only: a library it lists keeps its file, the
+// default library it no longer lists loses it. A list the load would answer
+// false for is refused before anything changes.
+TEST_F(SmartphoneLibraries, aProjectLoadKeepsTheFilesOfTheLibrariesItListsOnly)
 {
     QDomDocument document;
     QDomElement top = appendRootElement(document, "project");
     ASSERT_TRUE(root->saveProject("cmd_SaveProject", top));
+    const QByteArray untitled = bytesOf(slot0);
+    ASSERT_TRUE(root->loadProject("cmd_LoadProject", {}, top));
+    EXPECT_EQ(bytesOf(slot0), untitled);
+
     QDomElement list = top.firstChildElement("device").firstChildElement("scpLibs");
     ASSERT_EQ(list.elementsByTagName("scpLib").count(), 1);
-    list.firstChildElement("scpLib").setAttribute("libID", "X");
+    list.firstChildElement("scpLib").setAttribute("libID", scpLibGuid(4));
     QDomElement second = document.createElement("scpLib");
-    second.setAttribute("libID", "X");
+    second.setAttribute("libID", scpLibGuid(4));
     second.setAttribute("name", "again");
     list.appendChild(second);
 
     EXPECT_FALSE(root->loadProject("cmd_LoadProject", {}, top));
-    EXPECT_TRUE(entryExists(fileOf(slot0)));
+    EXPECT_EQ(bytesOf(slot0), untitled);
     EXPECT_EQ(libraries(), QList<QVariantMap>({library(slot0, "Untitled")}));
 
-    second.setAttribute("libID", "Y");
+    second.setAttribute("libID", scpLibGuid(5));
     ASSERT_TRUE(root->loadProject("cmd_LoadProject", {}, top));
     EXPECT_FALSE(entryExists(fileOf(slot0)));
-    EXPECT_EQ(libraries(), QList<QVariantMap>({library("X", "Untitled"), library("Y", "again")}));
+    EXPECT_EQ(libraries(),
+        QList<QVariantMap>({library(scpLibGuid(5), "again"), library(scpLibGuid(4), "Untitled")}));
 }
 
 // Only a descriptor that declares smartphone panels gets the default

@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -150,6 +152,46 @@ TEST_F(Scheduler, aSongWhoseItemIsGoneFailsTheRead)
     ASSERT_TRUE(write({event("1", 1, {{"scnNo", 1}}), event("2", 3, song("a.mp3"))}));
     factory.ownResult.player->items.clear();
     read(false);
+}
+
+// Song items that no schedule file names, whichever way they came, go with
+// the next list write; the new list's own items and other owners' stay.
+TEST_F(Scheduler, songItemsNoFileNamesGoWithTheNextWrite)
+{
+    const struct
+    {
+        const char *way;
+        std::function<void()> orphan;
+    } rows[] = {
+        {"held by a loaded project",
+            [this] {
+                QString number;
+                ASSERT_TRUE(player()->storeItem(number, "scheduler", song("old.mp3")));
+            }},
+        {"named by a schedule replaced as a document",
+            [this] {
+                ASSERT_TRUE(write({event("1", 3, song("old.mp3"))}));
+                QVariantMap own{{"data", "<devEvents><events devUID=\"DEV\"/></devEvents>"}};
+                ASSERT_TRUE(root->set("cmd_ScdData", own));
+            }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.way);
+        player()->items.clear();
+        QString other;
+        ASSERT_TRUE(player()->storeItem(other, "gpiInMp3Keys", song("gpi.mp3")));
+        row.orphan();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(songItems().size(), 1);
+
+        ASSERT_TRUE(write({event("1", 3, song("new.mp3"))}));
+        const QString named
+            = domFromBytes(file()).documentElement().firstChildElement("event").attribute(
+                "cptPstId");
+        EXPECT_EQ(songItems(), QStringList({named}));
+        EXPECT_EQ(player()->items.value(other).owner, "gpiInMp3Keys");
+        EXPECT_EQ(read().value(0).value("mp3_name").toString(), "new.mp3");
+    }
 }
 
 // The combined document holds this device's file with its UID; a write

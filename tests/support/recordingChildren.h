@@ -82,6 +82,15 @@ public:
             items.remove(number);
         return true;
     }
+    QStringList itemsOf(const QString &owner) override
+    {
+        QStringList numbers;
+        for (auto it = items.cbegin(); it != items.cend(); ++it) {
+            if (it.value().owner == owner)
+                numbers.append(it.key());
+        }
+        return numbers;
+    }
     bool getLibData(QVariantMap &map) override
     {
         log->append("player getLibData");

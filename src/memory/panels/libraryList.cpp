@@ -5,10 +5,13 @@
 #include "fileHelpers.h"
 #include "logging.h"
 #include "mapGetters.h"
+#include "stringHelpers.h"
 #include "xmlHelpers.h"
 
 #include <QDomDocument>
 #include <QSet>
+
+#include <memory>
 
 namespace {
 
@@ -160,44 +163,66 @@ bool libraryList::saveProject(const QString &cmd, QDomElement &parent)
     return saveAll(cmd, list);
 }
 
-// The files of the libraries listed before go; those of the project's list
-// arrive with the device's data.
+// Only the files of the libraries the project no longer lists go: a library
+// id stands for its slot in every project, and the project brings the list
+// only, so offline nothing would bring a deleted file back.
 bool libraryList::loadProject(const QString &cmd, const QDomElement &element)
 {
     if (cmd != cmdLoadProject)
         return loadAll(cmd, element);
     if (m_branch) {
+        QSet<QString> kept;
+        for (const listedLibrary &library : listedLibraries(element, true))
+            kept.insert(library.id);
         for (const QString &id : children().keys()) {
             QVariantMap map{{idKey, id}};
-            m_branch->remove(m_names.data, map);
+            if (!kept.contains(id))
+                m_branch->remove(m_names.data, map);
         }
     }
-    return replaceList(element);
+    return replaceList(element, true);
 }
 
-// A load answers that of its last entry: an empty id or one listed before it
-// would fail it after the list had been replaced.
+// A load answers that of its last entry: one that is skipped would fail it
+// after the list had been replaced.
 bool libraryList::checkProject(const QString &cmd, const QDomElement &element) const
 {
     if (cmd != cmdLoadProject)
         return true;
-    const QList<QDomElement> entries = entriesBelow(element, m_names.entryTag);
-    if (entries.isEmpty())
-        return true;
-    const QString last = entries.last().attribute(idKey);
-    for (int i = 0; i + 1 < entries.size(); ++i) {
-        if (entries.at(i).attribute(idKey) == last)
-            return false;
+    bool lastTaken = true;
+    listedLibraries(element, true, &lastTaken);
+    return lastTaken;
+}
+
+// A project names its libraries by their slots' ids only; an entry naming no
+// slot could never be reached from a page again, not even to delete it,
+// while its missing file failed every list document for the device.
+QList<libraryList::listedLibrary> libraryList::listedLibraries(
+    const QDomElement &element, bool fromProject, bool *lastTaken) const
+{
+    QList<listedLibrary> libraries;
+    QSet<QString> ids;
+    bool taken = true;
+    for (const QDomElement &entry : entriesBelow(element, m_names.entryTag)) {
+        const QString id = entry.attribute(idKey);
+        taken = isSafeFileName(id) && (!fromProject || m_names.isSlotId(id)) && !ids.contains(id);
+        if (!taken)
+            continue;
+        ids.insert(id);
+        libraries.append({id, cutText(entry.attribute(nameKey), kLabelBytes)});
     }
-    return !last.isEmpty();
+    if (lastTaken)
+        *lastTaken = taken;
+    return libraries;
 }
 
 // An existing library of the same id goes first, as a delete would; a new
-// one whose file cannot be written is taken out again.
+// one whose file cannot be written is taken out again. An id that names no
+// file is refused before the working copy is touched.
 bool libraryList::addLibrary(QVariantMap &map)
 {
     const QString id = map.value(idKey).toString();
-    if (!m_branch || id.isEmpty())
+    if (!m_branch || !isSafeFileName(id))
         return false;
     if (children().contains(id)) {
         QVariantMap old{{idKey, id}};
@@ -256,7 +281,7 @@ bool libraryList::copyLibrary(const QVariantMap &map)
 bool libraryList::pasteLibrary(const QVariantMap &map)
 {
     const QString id = map.value(idKey).toString();
-    if (m_copied.isEmpty() || id.isEmpty())
+    if (m_copied.isEmpty() || !isSafeFileName(id))
         return false;
     QVariantMap added{{idKey, id}};
     if (!addLibrary(added))
@@ -302,24 +327,22 @@ bool libraryList::setListData(const QVariantMap &map)
             << m_names.className + "::set() " + m_names.listData + " parse error";
         return false;
     }
-    return replaceList(document.documentElement());
+    return replaceList(document.documentElement(), false);
 }
 
 // No file is written and nothing is notified: the list only names libraries
-// whose files come from elsewhere.
-bool libraryList::replaceList(const QDomElement &element)
+// whose files come from elsewhere. Names are held to what a page can show.
+bool libraryList::replaceList(const QDomElement &element, bool fromProject)
 {
+    bool lastTaken = true;
+    const QList<listedLibrary> libraries = listedLibraries(element, fromProject, &lastTaken);
     clearChildren();
-    bool result = true;
-    for (const QDomElement &entry : entriesBelow(element, m_names.entryTag)) {
-        const QVariantMap map{{idKey, entry.attribute(idKey)}};
-        auto *library
-            = new libraryEntry(entry.attribute(idKey), entry.attribute(nameKey), m_names, this);
-        result = addChild(map, library);
-        if (!result)
-            delete library;
+    for (const listedLibrary &library : libraries) {
+        auto entry = std::make_unique<libraryEntry>(library.id, library.name, m_names, this);
+        if (addChild(QVariantMap{{idKey, library.id}}, entry.get()))
+            entry.release();
     }
-    return result;
+    return lastTaken;
 }
 
 bool libraryList::lookUp(QVariantMap &map)

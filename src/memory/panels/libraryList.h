@@ -32,6 +32,8 @@ struct libraryListNames
     QString deleted;
     QString listTag;
     QString entryTag;
+    // Whether an id is the fixed id of one of the family's slots, exactly.
+    bool (*isSlotId)(const QString &id);
 };
 
 // One library of the list: its id and its name.
@@ -87,6 +89,19 @@ protected:
     static bool declaresPanels(const deviceDescriptor *descriptor, panelInfo info);
 
 private:
+    // One entry of a list document that becomes a library.
+    struct listedLibrary
+    {
+        QString id;
+        QString name;
+    };
+    // The entries of `element` that become libraries, in document order:
+    // one whose id names no file (or, from a project, no slot) or that is
+    // listed before it is skipped. `lastTaken` tells whether the document's
+    // last entry is among them, which is the answer of a replacement.
+    QList<listedLibrary> listedLibraries(
+        const QDomElement &element, bool fromProject, bool *lastTaken = nullptr) const;
+
     bool addLibrary(QVariantMap &map);
     bool removeLibrary(QVariantMap &map);
     bool throughLookup(const QString &cmd, const QVariantMap &map);
@@ -94,7 +109,7 @@ private:
     bool pasteLibrary(const QVariantMap &map);
     bool listData(QVariantMap &map);
     bool setListData(const QVariantMap &map);
-    bool replaceList(const QDomElement &element);
+    bool replaceList(const QDomElement &element, bool fromProject);
     bool lookUp(QVariantMap &map);
     void notify(const QString &name, const QVariantMap &map);
 

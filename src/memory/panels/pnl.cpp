@@ -112,11 +112,15 @@ bool pnl::loadProject(const QString &cmd, const QDomElement &element)
     return replaceConfiguration(element.firstChildElement(tagConfig));
 }
 
+// A project's panel entry that names no panel of the device is damaged:
+// taking the others alone would leave that panel without its model, and every
+// library would lose its settings with the next store.
 bool pnl::checkProject(const QString &cmd, const QDomElement &element) const
 {
     if (cmd != cmdLoadProject)
         return true;
-    return m_panels->checkProject(cmd, element.firstChildElement(tagConfig));
+    const QDomElement config = element.firstChildElement(tagConfig);
+    return m_panels->checkProject(cmd, config) && m_panels->namesOnlyItsPanels(config);
 }
 
 bool pnl::configurationData(QVariantMap &map)
@@ -174,13 +178,18 @@ bool pnl::changeConfiguration(QList<QVariantMap> &list)
     return true;
 }
 
+// A new model must have its descriptor in the editor folder: without it the
+// panel would get no items, and every library would lose its assignments.
 bool pnl::acceptsChange(const QList<QVariantMap> &list) const
 {
     for (const QVariantMap &map : list) {
         quint32 number = 0;
-        if (!getMapUInt(number, map, "pnlNo")
-            || !m_panels->children().contains(map.value(keyPanel).toString())
-            || !pnlModel::acceptsModel(map.value(keyModel).toString())) {
+        const QString key = map.value(keyPanel).toString();
+        const QString model = map.value(keyModel).toString();
+        if (!getMapUInt(number, map, "pnlNo") || !m_panels->children().contains(key)
+            || !pnlModel::acceptsModel(model)
+            || (!model.isEmpty() && model != m_panels->modelOf(key)
+                && !m_panels->describes(model))) {
             qCDebug(lcMemory).noquote() << "pnl::setList() cmd_PnlInfo refused";
             return false;
         }

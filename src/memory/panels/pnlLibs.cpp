@@ -12,7 +12,8 @@ const libraryListNames names{QStringLiteral("pnlLibs"), QStringLiteral("pnl"),
     QStringLiteral("cmd_PnlListData"), QStringLiteral("cmd_PnlInit"),
     QStringLiteral("cmd_PnlClear"), QStringLiteral("cmd_PnlData"),
     QStringLiteral("cmd_local_pnlMd5"), QStringLiteral("ntf_AddPnl"), QStringLiteral("ntf_DelPnl"),
-    QStringLiteral("pnlLibs"), QStringLiteral("pnlLib")};
+    QStringLiteral("pnlLibs"), QStringLiteral("pnlLib"),
+    [](const QString &id) { return pnlLibGuid(pnlLibIndex(id)) == id; }};
 
 } // namespace
 

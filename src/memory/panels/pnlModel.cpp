@@ -7,6 +7,7 @@
 #include "pnlDescriptor.h"
 #include "pnlItems.h"
 #include "pnlKeys.h"
+#include "stringHelpers.h"
 #include "xmlHelpers.h"
 
 #include <QTime>
@@ -27,7 +28,7 @@ pnlModel::pnlModel(const QVariantMap &map, const QString &descriptorFolder, libV
     , m_adapter(adapter)
 {
     m_valid = setInfo(map);
-    m_attributes.remove(keyAdded);
+    settle();
     resetDimmer();
     if (!m_valid)
         qCDebug(lcMemory).noquote() << "pnlModel::pnlModel() create pnlModel info error";
@@ -38,6 +39,11 @@ pnlModel::~pnlModel() = default;
 bool pnlModel::acceptsModel(const QString &model)
 {
     return model.isEmpty() || isSafeFileName(model);
+}
+
+QString pnlModel::descriptorPath(const QString &folder, const QString &model)
+{
+    return folder + QStringLiteral("/%1.pnl").arg(model);
 }
 
 bool pnlModel::add(const QString &, QVariantMap &)
@@ -75,7 +81,7 @@ bool pnlModel::set(const QString &cmd, QVariantMap &map)
     if (cmd == cmdDimmer)
         return setDimmer(map);
     if (cmd == cmdAddEnd) {
-        m_attributes.remove(keyAdded);
+        settle();
         return true;
     }
     if (cmd == cmdInit)
@@ -125,14 +131,31 @@ bool pnlModel::loadProject(const QString &cmd, const QDomElement &element)
     QVariantMap attributes;
     getElementAttributesAsVariants(element, attributes);
     if (cmd == cmdLoadProject) {
+        // Labels are held to what the pages show and the device keeps.
+        attributes.insert(keyName, cutText(attributes.value(keyName).toString(), kLabelBytes));
         const bool result = setInfo(attributes);
-        m_attributes.remove(keyAdded);
+        settle();
         resetDimmer();
         return result;
     }
     if (cmd == cmdRecall)
-        return setDimmer(attributes) && m_items && m_items->loadProject(cmd, element);
+        return recall(element, attributes);
     return !m_items || m_items->loadProject(cmd, element);
+}
+
+// The element is what a library holds for the model the panel had when the
+// libraries were written. A panel that has since lost its model takes
+// nothing; one whose model changed keeps that library's dimmer and the fresh
+// items of its new model, which the old items would not fit.
+bool pnlModel::recall(const QDomElement &element, const QVariantMap &attributes)
+{
+    if (model().isEmpty())
+        return true;
+    if (!setDimmer(attributes))
+        return false;
+    if (model() != m_libraryModel)
+        return true;
+    return m_items && m_items->loadProject(cmdRecall, element);
 }
 
 // The descriptor is read only for a new model; a model that cannot be read
@@ -145,8 +168,12 @@ bool pnlModel::setInfo(const QVariantMap &map)
     if (!getMapUInt(number, map, "pnlNo") || !acceptsModel(newModel))
         return false;
     if (!newModel.isEmpty() && newModel != model()) {
+        // No library holds settings for a panel new to them: every library
+        // gets the default dimmer for it, not the one a former model left.
+        if (m_libraryModel.isEmpty())
+            resetDimmer();
         auto descriptor = std::make_unique<pnlDescriptor>();
-        descriptor->load(m_descriptorFolder + QStringLiteral("/%1.pnl").arg(newModel));
+        descriptor->load(descriptorPath(m_descriptorFolder, newModel));
         auto items = std::make_unique<pnlItems>(descriptor.get(), m_adapter, this);
         items->build();
         m_items = std::move(items);
@@ -188,4 +215,10 @@ void pnlModel::resetDimmer()
 QString pnlModel::model() const
 {
     return m_attributes.value(keyModel).toString();
+}
+
+void pnlModel::settle()
+{
+    m_attributes.remove(keyAdded);
+    m_libraryModel = model();
 }

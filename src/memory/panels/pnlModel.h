@@ -25,6 +25,13 @@ public:
 
     // A model name is empty (no panel) or a safe file name.
     static bool acceptsModel(const QString &model);
+    // Where the editor folder `folder` keeps the descriptor of `model`.
+    static QString descriptorPath(const QString &folder, const QString &model);
+
+    QString model() const;
+    // The model the library files hold this panel's settings for: the one
+    // it had when the configuration last settled; empty when they hold none.
+    QString libraryModel() const { return m_libraryModel; }
 
     bool add(const QString &cmd, QVariantMap &map) override;
     bool remove(const QString &cmd, QVariantMap &map) override;
@@ -39,9 +46,12 @@ private:
     bool setInfo(const QVariantMap &map);
     bool setDimmer(const QVariantMap &map);
     void resetDimmer();
-    QString model() const;
+    bool recall(const QDomElement &element, const QVariantMap &attributes);
+    // The libraries have been written for the current model.
+    void settle();
 
     QVariantMap m_attributes;
+    QString m_libraryModel;
     bool m_valid = false;
     QString m_descriptorFolder;
     libVMemAdapter *m_adapter;

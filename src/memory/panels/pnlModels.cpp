@@ -3,6 +3,7 @@
 #include "descItem.h"
 #include "deviceDescriptor.h"
 #include "logging.h"
+#include "pnlDescriptor.h"
 #include "pnlKeys.h"
 #include "pnlModel.h"
 
@@ -80,22 +81,46 @@ bool pnlModels::checkProject(const QString &cmd, const QDomElement &element) con
     return true;
 }
 
+bool pnlModels::namesOnlyItsPanels(const QDomElement &element) const
+{
+    const QList<QDomElement> panels = configuredPanels(element);
+    for (const QDomElement &panel : panels) {
+        if (!children().contains(panel.attribute(keyPanel)))
+            return false;
+    }
+    return true;
+}
+
 // A library file knows its panels by position only: the n-th panel element
-// goes to the n-th panel that has a model and was not just given it.
+// belongs to the n-th panel that had a model when the libraries were
+// written, whatever it carries now, so a panel changed or emptied since then
+// takes no other panel's settings.
 bool pnlModels::recallByPosition(const QDomElement &panels)
 {
-    QList<QVariantMap> infos;
-    getAll(cmdInfo, infos);
-    QList<basedItem *> candidates;
-    for (const QVariantMap &info : infos) {
-        if (!info.value(keyModel).toString().isEmpty() && !info.contains(keyAdded))
-            candidates.append(selectChild(info));
+    QList<pnlModel *> written;
+    for (basedItem *child : children()) {
+        auto *panel = static_cast<pnlModel *>(child);
+        if (!panel->libraryModel().isEmpty())
+            written.append(panel);
     }
     bool result = true;
     const QList<QDomElement> elements = childElements(panels);
-    for (int i = 0; i < elements.size() && i < candidates.size(); ++i)
-        result = candidates.at(i) && candidates.at(i)->loadProject(cmdRecall, elements.at(i));
+    for (int i = 0; i < elements.size() && i < written.size(); ++i)
+        result = written.at(i)->loadProject(cmdRecall, elements.at(i));
     return result;
+}
+
+bool pnlModels::describes(const QString &model) const
+{
+    pnlDescriptor descriptor;
+    return pnlModel::acceptsModel(model)
+        && descriptor.load(pnlModel::descriptorPath(m_descriptorFolder, model));
+}
+
+QString pnlModels::modelOf(const QString &key) const
+{
+    const basedItem *panel = children().value(key, nullptr);
+    return panel ? static_cast<const pnlModel *>(panel)->model() : QString();
 }
 
 QList<QDomElement> pnlModels::configuredPanels(const QDomElement &element)

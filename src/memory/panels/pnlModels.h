@@ -10,7 +10,7 @@ class libVMemAdapter;
 
 // The device's wall-panel slots, keyed by "pnlNo": as many as the device
 // descriptor's "PNL" names, each without a model until the configuration
-// gives one.
+// gives one. Every child is a pnlModel.
 class pnlModels : public pnlCollection
 {
 public:
@@ -28,6 +28,13 @@ public:
     // A configuration is refused whole when one of its panels names a model
     // that is no plain file name.
     bool checkProject(const QString &cmd, const QDomElement &element) const override;
+    // Whether every panel of the configuration names a panel of the device.
+    bool namesOnlyItsPanels(const QDomElement &element) const;
+
+    // Whether the descriptor folder holds a readable descriptor of `model`.
+    bool describes(const QString &model) const;
+    // The model of the panel of that key; empty for none.
+    QString modelOf(const QString &key) const;
 
 private:
     bool buildPanels();

@@ -11,7 +11,8 @@ const libraryListNames names{QStringLiteral("scpLibs"), QStringLiteral("scp"),
     QStringLiteral("cmd_ScpCopy"), QStringLiteral("cmd_ScpPaste"),
     QStringLiteral("cmd_ScpListData"), QStringLiteral("cmd_Init"), QStringLiteral("cmd_ScpClear"),
     QStringLiteral("cmd_ScpData"), QStringLiteral("cmd_local_scpMd5"), QStringLiteral("ntf_AddScp"),
-    QStringLiteral("ntf_DelScp"), QStringLiteral("scpLibs"), QStringLiteral("scpLib")};
+    QStringLiteral("ntf_DelScp"), QStringLiteral("scpLibs"), QStringLiteral("scpLib"),
+    [](const QString &id) { return scpLibGuid(scpLibIndex(id)) == id; }};
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ntvcmd.h"
+#include "stringHelpers.h"
 
 #include <QDomElement>
 #include <QList>
@@ -67,7 +68,7 @@ protected:
 
     // Labels of libraries (and of what they hold) are cut to fit this many
     // bytes with the device's terminating zero.
-    static constexpr int labelLimit = 32;
+    static constexpr int labelLimit = kLabelBytes;
     static QString attribute(const QDomElement &element, const char *name);
 
     // A page's slot text: decimal digits only, 0..31. False, outputs

@@ -269,9 +269,7 @@ bool pageValues::gpiOutsToUi(const QString &codes, QString &page)
 
 QString pageValues::truncateLabel(const QString &label, int limit)
 {
-    if (limit <= 0)
-        return label;
-    return fromUtf8Bytes(utf8Truncate(label, limit));
+    return limit <= 0 ? label : cutText(label, limit);
 }
 
 QString pageValues::escapeQuot(const QString &text)
