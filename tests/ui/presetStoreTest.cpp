@@ -324,6 +324,63 @@ TEST_F(PresetStore, reportsOfTheDeviceAnswerTheWaitingPage)
     }
 }
 
+// Pages wait for the reports about their own preset: a report about
+// another preset, or one that comes after its request was answered, reaches
+// none of them.
+TEST_F(PresetStore, eachPageIsAnsweredByTheReportsAboutItsOwnPreset)
+{
+    storeQuietly(2, "Two");
+    storeQuietly(3, "Three");
+    goOnline();
+    const struct
+    {
+        const char *command, *completion, *failure, *reply;
+    } rows[] = {
+        {R"(<cmd cmd="store_preset" no="%1" option="0" label="x"/>)", "ntf_ScnStore",
+            "ntf_OnlineStore", "store_preset_reply"},
+        {R"(<cmd cmd="recall_preset" no="%1" dev="1"/>)", "ntf_ScnRecall", "cmd_ScnRecall",
+            "recall_preset_reply"},
+        {R"(<cmd cmd="set_preset" no="%1" option="0" scheduler="1" label="x"/>)", "ntf_ScnInfo",
+            "cmd_ScnInfo", "set_preset_reply"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.reply);
+        const int listBefore = int(list->frames().size());
+        const int secondBefore = int(second->frames().size());
+        const int requests = int(modules.com->maps.size());
+        ASSERT_TRUE(list->sendFrame(QString(row.command).arg(2)));
+        ASSERT_TRUE(second->sendFrame(QString(row.command).arg(3)));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return int(modules.com->maps.size()) == requests + 2; }, 10000));
+
+        // The device refuses the later request, and says so twice.
+        const QVariantMap failure{{"scnNo", 3u}, {"result", 0x80000000u}, {"message", "no"}};
+        EXPECT_TRUE(handler()->notify(row.failure, failure));
+        EXPECT_TRUE(handler()->notify(row.failure, failure));
+        ASSERT_TRUE(second->waitForFrames(secondBefore + 1));
+        EXPECT_TRUE(quietBehindMarker(*list));
+
+        QVariantMap done = stored(2);
+        done.insert("scnStoreRecall", 0u);
+        EXPECT_TRUE(handler()->notify(row.completion, done));
+        ASSERT_TRUE(list->waitForFrames(listBefore + 1));
+        for (auto *page : {list.get(), second.get()})
+            EXPECT_TRUE(quietBehindMarker(*page));
+
+        ASSERT_EQ(int(list->frames().size()), listBefore + 1);
+        const QJsonObject first = parsed(list->frames().last());
+        EXPECT_EQ(first.value("cmd"), row.reply);
+        EXPECT_EQ(first.value("no"), "2");
+        EXPECT_EQ(first.value("result"), "ok");
+        ASSERT_EQ(int(second->frames().size()), secondBefore + 1);
+        const QJsonObject later = parsed(second->frames().last());
+        EXPECT_EQ(later.value("cmd"), row.reply);
+        EXPECT_EQ(later.value("no"), "3");
+        EXPECT_EQ(later.value("result"), "ng");
+        EXPECT_EQ(later.value("message"), "no");
+    }
+}
+
 // A request refused at once must not take the entry of a page that still
 // waits for the same completion.
 TEST_F(PresetStore, aRefusedRequestLeavesAnotherPagesEntryAlone)

@@ -113,7 +113,7 @@ bool ntvcmd_preset::notify(const QString &name, const QVariantMap &data)
         {QStringLiteral("ntf_OnlineRecall"), &ntvcmd_preset::onRecallReport},
         {QStringLiteral("cmd_ScnGpiOut"), &ntvcmd_preset::replyGpiFailure},
         {QStringLiteral("ntf_SetPartial"), &ntvcmd_preset::onSetPartial},
-        {QStringLiteral("cmd_ScnPanelPartial"), &ntvcmd_preset::onPartialReport},
+        {QStringLiteral("cmd_ScnPanelPartial"), &ntvcmd_preset::onPanelPartialReport},
         {QStringLiteral("cmd_ScnPartial"), &ntvcmd_preset::onPartialReport},
     };
     const auto found = reports.constFind(name);
@@ -242,6 +242,20 @@ bool ntvcmd_preset::isDeviceFailure(const QVariantMap &data)
 {
     return data.contains(QStringLiteral("result"))
         && quint32(data.value(QStringLiteral("result")).toLongLong()) == code(resultCode::failed);
+}
+
+bool ntvcmd_preset::isUnfinished(const QVariantMap &data)
+{
+    bool ok = false;
+    const quint32 result = quint32(data.value(QStringLiteral("result")).toLongLong(&ok));
+    return ok && (result == code(resultCode::failed) || result == code(resultCode::aborted));
+}
+
+QString ntvcmd_preset::scenePending(const QString &report, const QVariant &scnNo)
+{
+    bool ok = false;
+    const qulonglong number = scnNo.toString().toULongLong(&ok, 10);
+    return pendingName(report, ok ? QString::number(number) : QString());
 }
 
 bool ntvcmd_preset::settingAddress(const QString &id, QVariantMap &uiPrm, QVariantMap &prm)
@@ -393,7 +407,8 @@ bool ntvcmd_preset::setPreset(const QDomElement &args, const QString &htmlType)
 
     // The completion is posted, so waiting from the model's acceptance on
     // misses nothing, and a refusal leaves the other pages' entries alone.
-    if (!sendAndWait(ntfInfo, htmlType, [&] { return iData->set(cmdInfo, record); }))
+    if (!sendAndWait(scenePending(ntfInfo, no), htmlType,
+            [&] { return iData->set(cmdInfo, record); }))
         emitSetPresetReply(presetMembers(record), false, messageText(setPresetError), htmlType);
     return true;
 }
@@ -401,7 +416,7 @@ bool ntvcmd_preset::setPreset(const QDomElement &args, const QString &htmlType)
 void ntvcmd_preset::replySetPreset(const QVariantMap &data, bool success)
 {
     QString page = QStringLiteral("preset");
-    takePending(ntfInfo, page, true);
+    takePending(scenePending(ntfInfo, data.value(keyScene)), page, true);
     emitSetPresetReply(presetMembers(data), success,
         success ? QString() : data.value(QStringLiteral("message")).toString(), page);
 }

@@ -74,8 +74,8 @@ bool ntvcmd_preset::storePreset(const QDomElement &args, const QString &htmlType
         quint32 scheduler = 0;
         record.insert(QStringLiteral("scnEnableScd"),
             readDecimalNumber(attribute(args, "scheduler"), scheduler) && scheduler == 1);
-        accepted = sendAndWait(
-            ntfStore, htmlType, [&] { return iData->set(QStringLiteral("cmd_ScnStore"), record); });
+        accepted = sendAndWait(scenePending(ntfStore, no), htmlType,
+            [&] { return iData->set(QStringLiteral("cmd_ScnStore"), record); });
     }
     if (accepted)
         return true;
@@ -102,7 +102,7 @@ bool ntvcmd_preset::recallPreset(const QDomElement &args, const QString &htmlTyp
     if (accepted) {
         record.insert(QStringLiteral("enabled"), quint32(device));
         record.insert(QStringLiteral("scnStoreRecall"), 0u);
-        accepted = sendAndWait(ntfRecall, htmlType,
+        accepted = sendAndWait(scenePending(ntfRecall, no), htmlType,
             [&] { return iData->set(QStringLiteral("cmd_ScnRecall"), record); });
     }
     if (accepted)
@@ -165,7 +165,7 @@ void ntvcmd_preset::replyStore(const QVariantMap &data, bool success)
                        .text(resultText(success))
                        .text(failureMessage(data, success))
                        .toString(),
-        success, ntfStore);
+        success, scenePending(ntfStore, data.value(keyScene)));
 }
 
 // Without "scnStoreRecall" the recall is nobody's; with it true it is the
@@ -196,7 +196,7 @@ void ntvcmd_preset::replyRecall(const QVariantMap &data, bool success)
                        .text(resultText(success))
                        .text(failureMessage(data, success))
                        .toString(),
-        success, ntfRecall);
+        success, scenePending(ntfRecall, data.value(keyScene)));
 }
 
 void ntvcmd_preset::emitCompletion(const QString &json, bool success, const QString &awaited)
