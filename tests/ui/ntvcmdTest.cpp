@@ -140,6 +140,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, PendingList,
                 {S::answer, "A", false, "caller"}, {S::end, "A", false, "caller"}},
             ""}));
 
+// The keys under which entries still wait for one report, oldest first;
+// those of other reports, and answered ones, are not among them.
+TEST(PendingList, keysOfTheEntriesStillWaitingForAReport)
+{
+    ntvcmd handler("D1", "QAD2470", "/ext", nullptr, nullptr, nullptr, nullptr);
+    for (const auto &[report, key] : {std::pair{"R", "5"}, {"RX", "1"}, {"R", "12"}, {"Q", "7"},
+             {"R", "5"}, {"R", "3"}}) {
+        ASSERT_TRUE(handler.addPending(ntvcmd::pendingName(report, key), "page"));
+    }
+    QString page;
+    ASSERT_TRUE(handler.answerPending(ntvcmd::pendingName("R", "12"), page));
+    EXPECT_EQ(ntvcmd::pendingName("R", "12"), "R/12");
+    EXPECT_EQ(handler.pendingKeys("R"), QStringList({"5", "5", "3"}));
+    EXPECT_EQ(handler.pendingKeys("S"), QStringList());
+}
+
 // A page opening again under the key of the closed one gets only the answers
 // it asked for itself.
 TEST(PendingList, aReopenedPageIsAnsweredAfterTheOrphansOfItsKey)

@@ -153,4 +153,46 @@ TEST_F(PresetStoreOnline, twoPagesStoringWhileTheFirstReplyIsWithheldEachHearOfT
     second->close();
 }
 
+// The device takes the request and drops the link before it echoes it: the
+// model never hears of it, and the page is answered once the device is no
+// longer online. The same request then, made in the editor alone, is
+// answered to its own page.
+TEST_F(PresetStoreOnline, aRequestWhoseEchoNeverComesIsAnsweredWhenTheDeviceLeavesOnline)
+{
+    ASSERT_EQ(parsed(ask(R"(<cmd cmd="store_preset" no="5" option="0" label="Hall"/>)"))
+                  .value("result"),
+        "ok");
+    const struct
+    {
+        const char *title, *command, *error;
+    } rows[] = {
+        {"store", R"(<cmd cmd="store_preset" no="5" option="0" label="Hall"/>)",
+            "Scene:StoreError"},
+        {"recall", R"(<cmd cmd="recall_preset" no="5" dev="1"/>)", "Scene:RecallError"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.title);
+        if (manager().getDevStatus() != deviceStatus::online)
+            goOnline();
+        ASSERT_EQ(manager().getDevStatus(), deviceStatus::online);
+        devsim::Fault drop;
+        drop.kind = devsim::Fault::DropAfterReply;
+        drop.nth = 1;
+        sim.faults().set(0, 10, drop);
+        const int requests = storeRequests();
+        const QJsonObject lost = parsed(ask(row.command));
+        EXPECT_EQ(storeRequests(), requests + 1);
+        EXPECT_EQ(lost.value("result"), "ng");
+        EXPECT_EQ(lost.value("no"), "5");
+        EXPECT_EQ(lost.value("message"), QCoreApplication::translate("QObject", row.error));
+
+        sim.faults().clear(0, 10);
+        ASSERT_NE(manager().getDevStatus(), deviceStatus::online);
+        const QJsonObject again = parsed(ask(row.command));
+        EXPECT_EQ(again.value("result"), "ok");
+        EXPECT_EQ(again.value("no"), "5");
+        EXPECT_EQ(storeRequests(), requests + 1);
+    }
+}
+
 } // namespace

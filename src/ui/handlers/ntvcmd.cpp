@@ -110,6 +110,18 @@ bool ntvcmd::endPending(const QString &name, QString &htmlType)
     return waited;
 }
 
+QStringList ntvcmd::pendingKeys(const QString &report)
+{
+    const QString prefix = pendingName(report, QString());
+    QMutexLocker locker(&pendingMutex);
+    QStringList keys;
+    for (const pendingEntry &entry : std::as_const(pendingList)) {
+        if (!entry.answered && entry.name.startsWith(prefix))
+            keys << entry.name.mid(prefix.size());
+    }
+    return keys;
+}
+
 bool ntvcmd::removePending(const QString &name)
 {
     QMutexLocker locker(&pendingMutex);

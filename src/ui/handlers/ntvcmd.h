@@ -67,6 +67,9 @@ public:
     // page, when it still waited; false, `htmlType` unchanged, when it had
     // its answer already or no entry holds the name.
     bool endPending(const QString &name, QString &htmlType);
+    // The keys of the entries that still wait for `report` under
+    // pendingName, oldest first, one per entry.
+    QStringList pendingKeys(const QString &report);
     virtual void clearPending();
     // Removes every entry that waits for the page, whatever its name; the
     // orphans of a page that went away under the same key stay.

@@ -73,6 +73,9 @@ private:
     void onCurScene(const QVariantMap &data);
     void onScnInfo(const QVariantMap &data);
     void onEditReport(const QVariantMap &data);
+    // The device left online: the stores, recalls and edits still waiting
+    // for its echo will not hear it.
+    void onDevStatus(const QVariantMap &data);
 
     // --- Store, recall, clear and the copy buffer ---------------------------
     bool storePreset(const QDomElement &args, const QString &htmlType);

@@ -21,10 +21,9 @@ namespace {
 
 using presetKeys::getPresetError;
 using presetKeys::keyScene;
+using presetKeys::ntfRecall;
+using presetKeys::ntfStore;
 using presetKeys::setPresetError;
-
-const QString ntfStore = QStringLiteral("ntf_ScnStore");
-const QString ntfRecall = QStringLiteral("ntf_ScnRecall");
 
 const char *const storeError = "Preset:StorePresetError";
 const char *const recallError = "Preset:RecallPresetError";
@@ -153,7 +152,7 @@ void ntvcmd_preset::onScnStore(const QVariantMap &data)
 
 void ntvcmd_preset::onStoreReport(const QVariantMap &data)
 {
-    if (isDeviceFailure(data))
+    if (isUnfinished(data))
         replyStore(data, false);
 }
 
@@ -183,7 +182,7 @@ void ntvcmd_preset::onScnRecall(const QVariantMap &data)
 
 void ntvcmd_preset::onRecallReport(const QVariantMap &data)
 {
-    if (isDeviceFailure(data))
+    if (isUnfinished(data))
         replyRecall(data, false);
 }
 
