@@ -150,7 +150,7 @@ ntvcmd *viewServer::notificationHandler(const QString &name, const QVariantMap &
             {"ntf_ScnInfo", "ntf_ScnStore", "ntf_ScnRecall", "ntf_CurScene", "ntf_ScnClear",
                 "ntf_SetPartial", "cmd_ScnStore", "cmd_ScnRecall", "cmd_ScnInfo", "cmd_ScnGpiOut",
                 "cmd_ScnPanelPartial", "cmd_ScnPartial", "ntf_OnlineRecall", "ntf_OnlineStore",
-                "ntf_OnlineEdit"}},
+                "ntf_OnlineEdit", "ntf_DevStatus"}},
         {{&viewServer::pnl, {}}, {"ntf_AddPnl", "ntf_DelPnl"}},
         {{&viewServer::scp, {}}, {"ntf_AddScp", "ntf_DelScp"}},
         {{&viewServer::synchro, {}}, {"cmd_SyncOnline", "cmd_ResyncOnline", "cmd_SyncSetup"}},

@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+#include <ostream>
+
 namespace {
 
 constexpr quint32 kFailure = code(resultCode::failed);
@@ -126,9 +128,34 @@ TEST_F(QueuedRequestsTest, anAbortEndsTheOperationsRunningAndQueuedExchanges)
     EXPECT_EQ(simulator.state().parameters.valueText(level), "9");
 }
 
-// A request that meets a link already gone is answered, not left waiting.
-TEST_F(QueuedRequestsTest, anAcknowledgedWriteOnALinkDroppedBetweenExchangesFailsOnce)
+// A request with a waiter that meets a link already gone is answered, not
+// left waiting.
+struct unsentRow
 {
+    const char *title;
+    const char *name;
+    requestType type;
+};
+
+void PrintTo(const unsentRow &row, std::ostream *out)
+{
+    *out << row.title;
+}
+
+class UnsentRequest : public QueuedRequestsTest, public testing::WithParamInterface<unsentRow>
+{
+protected:
+    QVariantMap request(const unsentRow &row) const
+    {
+        if (row.type == requestType::cptRecall)
+            return {{"mem", 2}, {"cpt", 7}, {"PstData", QByteArray("xyz")}};
+        return write(level, 2);
+    }
+};
+
+TEST_P(UnsentRequest, onALinkDroppedBetweenExchangesFailsOnce)
+{
+    const unsentRow &row = GetParam();
     connectWorker(fastTiming(5000, 2));
     devsim::Fault drop;
     drop.kind = devsim::Fault::DropAfterReply;
@@ -137,7 +164,12 @@ TEST_F(QueuedRequestsTest, anAcknowledgedWriteOnALinkDroppedBetweenExchangesFail
     queue("cmd_Prm", requestType::setPrm, write(gain, 1));
     EXPECT_EQ(nextReport("cmd_Prm").value("val").toInt(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return simulator.linkCount() == 0; }, kWaitMs));
-    queue("cmd_Prm", requestType::setPrm, write(level, 2));
-    expectFailure(nextReport("cmd_Prm"), code(devErrCode::replyTimeout));
+    queue(row.name, row.type, request(row));
+    expectFailure(nextReport(row.name), code(devErrCode::replyTimeout));
     expectNoReportBefore("cmd_Marker");
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, UnsentRequest,
+    testing::Values(unsentRow{"anAcknowledgedWrite", "cmd_Prm", requestType::setPrm},
+        unsentRow{"aComponentPresetRecall", "cmd_CptPreset", requestType::cptRecall}),
+    [](const testing::TestParamInfo<unsentRow> &info) { return std::string(info.param.title); });

@@ -133,4 +133,48 @@ TEST_F(PresetStoreProcess, pastingAnEmptyBufferClearsTheSlot)
     closeAndWait();
 }
 
+// The device keeps its answer to the first store to itself until the reply
+// watch runs out, and the store behind it waits meanwhile; it echoes each
+// store at once, and the project cannot take either. Each page hears once,
+// of its own preset.
+TEST_F(PresetStoreProcess, twoPagesStoringWhileTheFirstReplyIsWithheldEachHearOfTheirOwnPreset)
+{
+    goOnline(41392);
+    ASSERT_FALSE(HasFatalFailure());
+    pageclient::pageConnection first;
+    pageclient::pageConnection second;
+    openPage(first, "preset_a");
+    openPage(second, "preset_b");
+    ASSERT_FALSE(HasFatalFailure());
+    devsim::Fault withheld;
+    withheld.kind = devsim::Fault::Withhold;
+    withheld.nth = 1;
+    sim.faults().set(0, 10, withheld);
+    const int stores = received(0, 10);
+    ASSERT_TRUE(first.sendFrame(R"(<cmd cmd="store_preset" no="1" option="0" label="A"/>)"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received(0, 10) == stores + 1; }, kAnswerWithin));
+    ASSERT_TRUE(second.sendFrame(R"(<cmd cmd="store_preset" no="2" option="0" label="B"/>)"));
+    ASSERT_TRUE(first.waitForFrames(1, kAnswerWithin));
+    // Behind the first store's reply watch, a session tick or two.
+    ASSERT_TRUE(second.waitForFrames(1, 2 * kAnswerWithin));
+    const struct
+    {
+        pageclient::pageConnection *page;
+        const char *no;
+    } pages[] = {{&first, "1"}, {&second, "2"}};
+    for (const auto &expected : pages) {
+        EXPECT_TRUE(quietBehindMarker(*expected.page));
+        ASSERT_EQ(expected.page->frames().size(), 1);
+        const QJsonObject reply = parsed(expected.page->frames().first());
+        EXPECT_EQ(reply.value("cmd").toString(), "store_preset_reply");
+        EXPECT_EQ(reply.value("no").toString(), expected.no);
+        EXPECT_EQ(reply.value("result").toString(), "ng");
+        EXPECT_EQ(reply.value("message").toString(), storeFailure);
+    }
+    EXPECT_EQ(received(0, 10), stores + 2);
+    first.close();
+    second.close();
+    closeAndWait();
+}
+
 } // namespace

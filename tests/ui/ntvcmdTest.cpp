@@ -21,7 +21,7 @@ namespace {
 
 struct pendingStep
 {
-    enum kind { take, peek, remove, clear, orphan } op;
+    enum kind { take, peek, remove, clear, orphan, answer, end } op;
     const char *name; // the page for orphan
     bool result;
     const char *page; // htmlType after the step; the caller passes "caller"
@@ -84,6 +84,12 @@ TEST_P(PendingList, answersTheOldestPageOfAName)
         case pendingStep::orphan:
             handler.orphanPendingOf(s.name);
             break;
+        case pendingStep::answer:
+            EXPECT_EQ(handler.answerPending(s.name, page), s.result);
+            break;
+        case pendingStep::end:
+            EXPECT_EQ(handler.endPending(s.name, page), s.result);
+            break;
         }
         EXPECT_EQ(page, QString(s.page));
     }
@@ -117,7 +123,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, PendingList,
                 {S::take, "A", true, ""}, {S::take, "A", true, "page2"}},
             "B:"},
         pendingCase{"orphansOfOtherPagesOnly", {{"A", "page1"}, {"A", "page2"}},
-            {{S::orphan, "page3", true, "caller"}}, "A:page1,page2"}));
+            {{S::orphan, "page3", true, "caller"}}, "A:page1,page2"},
+        // A request that several reports end: answered by the first, ended
+        // silently by its last; the next request waits behind it meanwhile.
+        pendingCase{"anAnsweredEntryKeepsItsPlaceUntilItsRequestEnds",
+            {{"A", "page1"}, {"A", "page2"}, {"B", "q"}},
+            {{S::answer, "A", true, "page1"}, {S::peek, "A", true, "page2"},
+                {S::answer, "A", true, "page2"}, {S::take, "A", false, "caller"},
+                {S::end, "A", false, "caller"}, {S::end, "A", false, "caller"},
+                {S::end, "A", false, "caller"}},
+            "B:q"},
+        pendingCase{"theLastReportAnswersAnEntryStillWaiting", {{"A", "page1"}, {"A", "page2"}},
+            {{S::end, "A", true, "page1"}}, "A:page2"},
+        pendingCase{"anOrphansRequestIsAnsweredToNobody", {{"A", "page1"}},
+            {{S::orphan, "page1", true, "caller"}, {S::answer, "A", true, ""},
+                {S::answer, "A", false, "caller"}, {S::end, "A", false, "caller"}},
+            ""}));
+
+// The keys under which entries still wait for one report, oldest first;
+// those of other reports, and answered ones, are not among them.
+TEST(PendingList, keysOfTheEntriesStillWaitingForAReport)
+{
+    ntvcmd handler("D1", "QAD2470", "/ext", nullptr, nullptr, nullptr, nullptr);
+    for (const auto &[report, key] : {std::pair{"R", "5"}, {"RX", "1"}, {"R", "12"}, {"Q", "7"},
+             {"R", "5"}, {"R", "3"}}) {
+        ASSERT_TRUE(handler.addPending(ntvcmd::pendingName(report, key), "page"));
+    }
+    QString page;
+    ASSERT_TRUE(handler.answerPending(ntvcmd::pendingName("R", "12"), page));
+    EXPECT_EQ(ntvcmd::pendingName("R", "12"), "R/12");
+    EXPECT_EQ(handler.pendingKeys("R"), QStringList({"5", "5", "3"}));
+    EXPECT_EQ(handler.pendingKeys("S"), QStringList());
+}
 
 // A page opening again under the key of the closed one gets only the answers
 // it asked for itself.

@@ -116,4 +116,83 @@ TEST_F(PresetStoreOnline, aStoreTheDeviceRefusesAnswersNgWithItsText)
     EXPECT_TRUE(quietBehindMarker(*panel));
 }
 
+// The device keeps its answer to the first store to itself until the reply
+// watch runs out, and the store behind it waits meanwhile; it carries both
+// out. Each page hears once, of its own preset.
+TEST_F(PresetStoreOnline, twoPagesStoringWhileTheFirstReplyIsWithheldEachHearOfTheirOwnPreset)
+{
+    for (quint16 no : {1, 2}) {
+        const QByteArray file = "ROOM" + QByteArray::number(no) + ".PST";
+        sim.state().files.write(internalFolder + QString::fromLatin1(file), "internal bytes");
+        sim.state().matrixSceneItems.insert(no, sceneItem(no, "", file));
+    }
+    devsim::Fault withheld;
+    withheld.kind = devsim::Fault::Withhold;
+    withheld.nth = 1;
+    sim.faults().set(0, 10, withheld);
+    auto first = connectPage("preset_a");
+    auto second = connectPage("preset_b");
+    ASSERT_TRUE(first->sendFrame(R"(<cmd cmd="store_preset" no="1" option="0" label="A"/>)"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return storeRequests() == 1; }, 10000));
+    ASSERT_TRUE(second->sendFrame(R"(<cmd cmd="store_preset" no="2" option="0" label="B"/>)"));
+    ASSERT_TRUE(first->waitForFrames(1, 10000));
+    ASSERT_TRUE(second->waitForFrames(1, 10000));
+    for (auto *page : {first.get(), second.get(), list.get()})
+        EXPECT_TRUE(quietBehindMarker(*page));
+
+    ASSERT_EQ(first->frames().size(), 1);
+    const QJsonObject late = parsed(first->frames().first());
+    EXPECT_EQ(late.value("no"), "1");
+    EXPECT_EQ(late.value("result"), "ng"); // its reply watch ran out
+    ASSERT_EQ(second->frames().size(), 1);
+    const QJsonObject behind = parsed(second->frames().first());
+    EXPECT_EQ(behind.value("no"), "2");
+    EXPECT_EQ(behind.value("result"), "ok");
+    EXPECT_EQ(storeRequests(), 2);
+    first->close();
+    second->close();
+}
+
+// The device takes the request and drops the link before it echoes it: the
+// model never hears of it, and the page is answered once the device is no
+// longer online. The same request then, made in the editor alone, is
+// answered to its own page.
+TEST_F(PresetStoreOnline, aRequestWhoseEchoNeverComesIsAnsweredWhenTheDeviceLeavesOnline)
+{
+    ASSERT_EQ(parsed(ask(R"(<cmd cmd="store_preset" no="5" option="0" label="Hall"/>)"))
+                  .value("result"),
+        "ok");
+    const struct
+    {
+        const char *title, *command, *error;
+    } rows[] = {
+        {"store", R"(<cmd cmd="store_preset" no="5" option="0" label="Hall"/>)",
+            "Scene:StoreError"},
+        {"recall", R"(<cmd cmd="recall_preset" no="5" dev="1"/>)", "Scene:RecallError"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.title);
+        if (manager().getDevStatus() != deviceStatus::online)
+            goOnline();
+        ASSERT_EQ(manager().getDevStatus(), deviceStatus::online);
+        devsim::Fault drop;
+        drop.kind = devsim::Fault::DropAfterReply;
+        drop.nth = 1;
+        sim.faults().set(0, 10, drop);
+        const int requests = storeRequests();
+        const QJsonObject lost = parsed(ask(row.command));
+        EXPECT_EQ(storeRequests(), requests + 1);
+        EXPECT_EQ(lost.value("result"), "ng");
+        EXPECT_EQ(lost.value("no"), "5");
+        EXPECT_EQ(lost.value("message"), QCoreApplication::translate("QObject", row.error));
+
+        sim.faults().clear(0, 10);
+        ASSERT_NE(manager().getDevStatus(), deviceStatus::online);
+        const QJsonObject again = parsed(ask(row.command));
+        EXPECT_EQ(again.value("result"), "ok");
+        EXPECT_EQ(again.value("no"), "5");
+        EXPECT_EQ(storeRequests(), requests + 1);
+    }
+}
+
 } // namespace

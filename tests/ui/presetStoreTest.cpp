@@ -276,8 +276,10 @@ TEST_F(PresetStore, aStoresOwnRecallLeavesAWaitingPageItsEntry)
     EXPECT_TRUE(quietBehindMarker(*list));
 }
 
-// Online the device carries the store and recall out; its failure reaches
-// the waiting page, other reports and results still under way do not.
+// Online the device carries the store and recall out; its failure, or the
+// abort of the operation that takes its echo into the model, reaches the
+// waiting page; results still under way and a success of the device's part
+// do not.
 TEST_F(PresetStore, reportsOfTheDeviceAnswerTheWaitingPage)
 {
     storeQuietly(2, "Two");
@@ -288,40 +290,146 @@ TEST_F(PresetStore, reportsOfTheDeviceAnswerTheWaitingPage)
         QString answer;
     } rows[] = {
         {R"(<cmd cmd="store_preset" no="2" option="0" label="x"/>)", "ntf_ScnStore", "cmd_ScnStore",
-            storeReply(members("2", "", "0", "1"), "ng", "device said no")},
+            storeReply(members("2", "", "0", "1"), "ng", "%1")},
         {R"(<cmd cmd="store_preset" no="2" option="0" label="x"/>)", "ntf_ScnStore",
-            "ntf_OnlineStore", storeReply(members("2", "", "0", "1"), "ng", "device said no")},
+            "ntf_OnlineStore", storeReply(members("2", "", "0", "1"), "ng", "%1")},
         {R"(<cmd cmd="recall_preset" no="2" dev="1"/>)", "ntf_ScnRecall", "cmd_ScnRecall",
-            recallReply("2", "ng", "device said no")},
+            recallReply("2", "ng", "%1")},
         {R"(<cmd cmd="recall_preset" no="2" dev="1"/>)", "ntf_ScnRecall", "ntf_OnlineRecall",
-            recallReply("2", "ng", "device said no")},
+            recallReply("2", "ng", "%1")},
+    };
+    const struct
+    {
+        quint32 result;
+        const char *message;
+    } ends[] = {{0x80000000u, "device said no"}, {0x80000001u, "aborted"}};
+    for (const auto &row : rows) {
+        for (const auto &end : ends) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(row.report).arg(end.result, 0, 16).toStdString());
+            const int panelBefore = settledPanel();
+            const int before = int(list->frames().size());
+            const int requests = int(modules.com->maps.size());
+            ASSERT_TRUE(list->sendFrame(row.command));
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return int(modules.com->maps.size()) > requests; }, 10000));
+
+            EXPECT_TRUE(handler()->notify(row.report, {{"scnNo", 2u}, {"result", 0u}}));
+            EXPECT_TRUE(handler()->notify(
+                row.completion, {{"scnNo", 2u}, {"scnStoreRecall", 0u}, {"result", 1u}}));
+            EXPECT_TRUE(quietBehindMarker(*list));
+
+            EXPECT_TRUE(handler()->notify(
+                row.report, {{"scnNo", 2u}, {"result", end.result}, {"message", end.message}}));
+            ASSERT_TRUE(list->waitForFrames(before + 1));
+            EXPECT_EQ(list->frames().last(), row.answer.arg(end.message));
+            EXPECT_TRUE(quietBehindMarker(*list));
+            EXPECT_EQ(int(list->frames().size()), before + 1);
+            EXPECT_EQ(int(panel->frames().size()), panelBefore);
+        }
+    }
+}
+
+// Pages wait for the reports about their own preset: a report about
+// another preset, or one that comes after its request was answered, reaches
+// none of them.
+TEST_F(PresetStore, eachPageIsAnsweredByTheReportsAboutItsOwnPreset)
+{
+    storeQuietly(2, "Two");
+    storeQuietly(3, "Three");
+    goOnline();
+    const struct
+    {
+        const char *command, *completion, *failure, *reply;
+    } rows[] = {
+        {R"(<cmd cmd="store_preset" no="%1" option="0" label="x"/>)", "ntf_ScnStore",
+            "ntf_OnlineStore", "store_preset_reply"},
+        {R"(<cmd cmd="recall_preset" no="%1" dev="1"/>)", "ntf_ScnRecall", "cmd_ScnRecall",
+            "recall_preset_reply"},
+        {R"(<cmd cmd="set_preset" no="%1" option="0" scheduler="1" label="x"/>)", "ntf_ScnInfo",
+            "cmd_ScnInfo", "set_preset_reply"},
     };
     for (const auto &row : rows) {
-        SCOPED_TRACE(row.report);
-        const int panelBefore = settledPanel();
-        const int before = int(list->frames().size());
+        SCOPED_TRACE(row.reply);
+        const int listBefore = int(list->frames().size());
+        const int secondBefore = int(second->frames().size());
         const int requests = int(modules.com->maps.size());
-        ASSERT_TRUE(list->sendFrame(row.command));
+        ASSERT_TRUE(list->sendFrame(QString(row.command).arg(2)));
+        ASSERT_TRUE(second->sendFrame(QString(row.command).arg(3)));
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return int(modules.com->maps.size()) > requests; }, 10000));
+            QTest::qWaitFor([&] { return int(modules.com->maps.size()) == requests + 2; }, 10000));
 
-        const QVariantMap quiet[] = {
-            {{"scnNo", 2u}, {"result", 0x80000001u}, {"message", "aborted"}},
-            {{"scnNo", 2u}, {"result", 0u}},
-        };
-        for (const QVariantMap &report : quiet)
-            EXPECT_TRUE(handler()->notify(row.report, report));
-        EXPECT_TRUE(handler()->notify(
-            row.completion, {{"scnNo", 2u}, {"scnStoreRecall", 0u}, {"result", 1u}}));
+        // The device refuses the later request, and says so twice.
+        const QVariantMap failure{{"scnNo", 3u}, {"result", 0x80000000u}, {"message", "no"}};
+        EXPECT_TRUE(handler()->notify(row.failure, failure));
+        EXPECT_TRUE(handler()->notify(row.failure, failure));
+        ASSERT_TRUE(second->waitForFrames(secondBefore + 1));
         EXPECT_TRUE(quietBehindMarker(*list));
 
-        EXPECT_TRUE(handler()->notify(
-            row.report, {{"scnNo", 2u}, {"result", 0x80000000u}, {"message", "device said no"}}));
-        ASSERT_TRUE(list->waitForFrames(before + 1));
-        EXPECT_EQ(list->frames().last(), row.answer);
-        EXPECT_TRUE(quietBehindMarker(*list));
-        EXPECT_EQ(int(panel->frames().size()), panelBefore);
+        QVariantMap done = stored(2);
+        done.insert("scnStoreRecall", 0u);
+        EXPECT_TRUE(handler()->notify(row.completion, done));
+        ASSERT_TRUE(list->waitForFrames(listBefore + 1));
+        for (auto *page : {list.get(), second.get()})
+            EXPECT_TRUE(quietBehindMarker(*page));
+
+        ASSERT_EQ(int(list->frames().size()), listBefore + 1);
+        const QJsonObject first = parsed(list->frames().last());
+        EXPECT_EQ(first.value("cmd"), row.reply);
+        EXPECT_EQ(first.value("no"), "2");
+        EXPECT_EQ(first.value("result"), "ok");
+        ASSERT_EQ(int(second->frames().size()), secondBefore + 1);
+        const QJsonObject later = parsed(second->frames().last());
+        EXPECT_EQ(later.value("cmd"), row.reply);
+        EXPECT_EQ(later.value("no"), "3");
+        EXPECT_EQ(later.value("result"), "ng");
+        EXPECT_EQ(later.value("message"), "no");
     }
+}
+
+// While online a store, recall or edit is answered once the device's echo
+// reached the model. When the device leaves online its echoes are no longer
+// taken: the pages still waiting are answered then, and a report of those
+// requests that comes later answers nobody, not the next page.
+TEST_F(PresetStore, pagesWaitingForTheDevicesEchoAreAnsweredWhenItLeavesOnline)
+{
+    storeQuietly(2, "Two");
+    storeQuietly(3, "Three");
+    goOnline();
+    const int requests = int(modules.com->maps.size());
+    ASSERT_TRUE(list->sendFrame(R"(<cmd cmd="store_preset" no="2" option="0" label="x"/>)"));
+    ASSERT_TRUE(second->sendFrame(R"(<cmd cmd="recall_preset" no="3" dev="1"/>)"));
+    ASSERT_TRUE(list->sendFrame(
+        R"(<cmd cmd="set_preset" no="3" option="0" scheduler="1" label="x"/>)"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return int(modules.com->maps.size()) == requests + 3; }, 10000));
+    hub->notify("ntf_DevStatus", {{{"devStatus", 2u}}});
+    EXPECT_TRUE(quietBehindMarker(*list));
+    EXPECT_TRUE(list->frames().isEmpty());
+
+    modules.com->status = deviceStatus::offline;
+    hub->notify("ntf_DevStatus", {{{"devStatus", 1u}}});
+    ASSERT_TRUE(list->waitForFrames(2));
+    ASSERT_TRUE(second->waitForFrames(1));
+    const QString lost = QCoreApplication::translate("QObject", "Scene:StoreError");
+    EXPECT_EQ(list->frames().first(), storeReply(members("2", "", "0", "1"), "ng", lost));
+    EXPECT_EQ(parsed(list->frames().last()).value("cmd"), "set_preset_reply");
+    EXPECT_EQ(parsed(list->frames().last()).value("no"), "3");
+    EXPECT_EQ(parsed(list->frames().last()).value("result"), "ng");
+    EXPECT_EQ(second->frames(),
+        QStringList{recallReply(
+            "3", "ng", QCoreApplication::translate("QObject", "Scene:RecallError"))});
+
+    // The model does the next store itself and answers it; the device's
+    // late failure of the first finds nobody.
+    ASSERT_TRUE(list->sendFrame(R"(<cmd cmd="store_preset" no="2" option="0" label="x"/>)"));
+    ASSERT_TRUE(list->waitForFrames(3));
+    EXPECT_EQ(parsed(list->frames().last()).value("result"), "ok");
+    EXPECT_TRUE(handler()->notify(
+        "cmd_ScnStore", {{"scnNo", 2u}, {"result", 0x80000000u}, {"message", "late"}}));
+    for (auto *page : {list.get(), second.get()})
+        EXPECT_TRUE(quietBehindMarker(*page));
+    EXPECT_EQ(list->frames().size(), 3);
+    EXPECT_EQ(second->frames().size(), 1);
 }
 
 // A request refused at once must not take the entry of a page that still

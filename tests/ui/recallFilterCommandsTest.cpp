@@ -314,6 +314,55 @@ TEST_F(FilterCommands, aRefusedRequestLeavesAnotherPagesEntryAlone)
     EXPECT_TRUE(quietBehindMarker(*other));
 }
 
+// While online a change ends with the operation that writes the filter to
+// the device. A refusal of its panel flags, written first, answers the page
+// early; the operation's end then answers nobody, not the next page waiting
+// for the same preset, and a report about another preset none of them.
+TEST_F(FilterCommands, eachChangeIsAnsweredOnceByTheReportsOfItsOwnRequest)
+{
+    storeWithDefaults(5);
+    storeWithDefaults(6);
+    modules.com->status = deviceStatus::online;
+    auto second = connectPage("second");
+    auto third = connectPage("third");
+    const QString change = QStringLiteral(R"(<cmd cmd="set_recall_filter" type="set" no="%1" )"
+                                          R"(filters="%2"/>)");
+    const QString filters = tenGroups + allPanels + allPanels;
+    for (auto [page, no] : {std::pair{list.get(), 5}, {second.get(), 5}, {third.get(), 6}}) {
+        const int before = int(log().count("com set cmd_ScnPartial"));
+        ASSERT_TRUE(page->sendFrame(change.arg(no).arg(filters)));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return log().count("com set cmd_ScnPartial") == before + 1; }, 10000));
+    }
+
+    const QVariantMap failed{{"scnNo", 5u}, {"result", 0x80000000u}, {"message", "no"}};
+    hub->notify("cmd_ScnPanelPartial", {failed});
+    ASSERT_TRUE(list->waitForFrames(1));
+    hub->notify("cmd_ScnPartial", {failed});
+    hub->notify("ntf_SetPartial", {{{"scnNo", 6u}}});
+    ASSERT_TRUE(third->waitForFrames(1));
+    EXPECT_TRUE(quietBehindMarker(*second));
+    EXPECT_TRUE(second->frames().isEmpty());
+
+    hub->notify("cmd_ScnPanelPartial", {{{"scnNo", 5u}, {"result", 0u}}});
+    hub->notify("ntf_SetPartial", {{{"scnNo", 5u}}});
+    ASSERT_TRUE(second->waitForFrames(1));
+    const struct
+    {
+        pageclient::pageConnection *page;
+        const char *no, *result;
+    } answers[] = {{list.get(), "5", "ng"}, {second.get(), "5", "ok"}, {third.get(), "6", "ok"}};
+    for (const auto &answer : answers) {
+        EXPECT_TRUE(quietBehindMarker(*answer.page));
+        ASSERT_EQ(answer.page->frames().size(), 1);
+        const QJsonObject reply = parsed(answer.page->frames().first());
+        EXPECT_EQ(reply.value("no"), answer.no);
+        EXPECT_EQ(reply.value("result"), answer.result);
+    }
+    second->close();
+    third->close();
+}
+
 // While online the hub queues the change for the device; the device's
 // outcome comes as a report, and only a failure or abort answers the page
 // early, once.

@@ -23,7 +23,7 @@ void readRecall(const ParameterDatas &params, QVariantMap &map)
 
 seq_cptRecall::seq_cptRecall(IModuleNotify *notify, deviceInterface *device, const QString &name)
     : singleStepSequencer(
-        notify, device, name, receivedId::cptRecall, kRecallParams, StartFailure::Silent)
+        notify, device, name, receivedId::cptRecall, kRecallParams, StartFailure::UnsentReported)
 { }
 
 bool seq_cptRecall::buildBlock(requestBlock &block) const

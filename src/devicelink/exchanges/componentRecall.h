@@ -4,7 +4,8 @@
 
 // "cmd_CptPreset": a component preset blob ("PstData") recalled on the
 // device. The echo is reported as "ntf_CptRecall", then the outcome under the
-// request's name; a request that cannot be sent ends without a report.
+// request's name. A request without its keys ends without a report, one
+// that cannot be sent is reported failed.
 class seq_cptRecall : public singleStepSequencer
 {
 public:

@@ -22,11 +22,20 @@ bool singleStepSequencer::start(int, requestType type, cmndContainer *request)
     m_request = request->parameters;
     presetReport(m_request);
     requestBlock block;
-    if (!buildBlock(block) || !block.isValid()
-        || !send(type, m_addressIndex, block.parameters(), true))
-        return m_startFailure == StartFailure::Reported ? fail(0) : false;
-    m_state = 1;
-    return true;
+    const bool built = buildBlock(block) && block.isValid();
+    if (built && send(type, m_addressIndex, block.parameters(), true)) {
+        m_state = 1;
+        return true;
+    }
+    switch (m_startFailure) {
+    case StartFailure::Reported:
+        return fail(0);
+    case StartFailure::UnsentReported:
+        return built && fail(code(devErrCode::replyTimeout));
+    case StartFailure::Silent:
+        break;
+    }
+    return false;
 }
 
 bool singleStepSequencer::onReceive(int, receivedId id, rcvMessageContainer *message)

@@ -19,7 +19,11 @@ public:
     bool onReceive(int kind, receivedId id, rcvMessageContainer *message) override;
 
 protected:
-    enum class StartFailure { Reported, Silent };
+    // Reported: a request that cannot be built or sent is reported failed.
+    // Silent: neither is. UnsentReported: one that cannot be built ends
+    // silently, one the link cannot take (gone between two exchanges) is
+    // reported failed as unanswered, so that its waiter is not left waiting.
+    enum class StartFailure { Reported, Silent, UnsentReported };
 
     singleStepSequencer(IModuleNotify *notify, deviceInterface *device, const QString &name,
         receivedId replyId, int replyParams, StartFailure startFailure = StartFailure::Reported,

@@ -29,7 +29,7 @@ bool numericAddress(const QVariantMap &item)
 
 QString libraryHandler::pendingName(const QString &report, int slot)
 {
-    return report + QLatin1Char('/') + QString::number(slot);
+    return ntvcmd::pendingName(report, QString::number(slot));
 }
 
 bool libraryHandler::readSlot(const QString &text, int &slot, QString &guid) const

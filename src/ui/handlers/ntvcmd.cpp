@@ -53,6 +53,11 @@ int ntvcmd::pendingCount(const QString &name) const
         [&](const pendingEntry &entry) { return entry.name == name; }));
 }
 
+QString ntvcmd::pendingName(const QString &report, const QString &key)
+{
+    return report + QLatin1Char('/') + key;
+}
+
 bool ntvcmd::addPending(const QString &name, const QString &htmlType)
 {
     QMutexLocker locker(&pendingMutex);
@@ -68,7 +73,7 @@ bool ntvcmd::takePending(const QString &name, QString &htmlType, bool remove)
 {
     QMutexLocker locker(&pendingMutex);
     for (auto it = pendingList.begin(); it != pendingList.end(); ++it) {
-        if (it->name != name)
+        if (it->name != name || it->answered)
             continue;
         htmlType = it->orphan ? QString() : it->page;
         if (remove)
@@ -76,6 +81,45 @@ bool ntvcmd::takePending(const QString &name, QString &htmlType, bool remove)
         return true;
     }
     return false;
+}
+
+bool ntvcmd::answerPending(const QString &name, QString &htmlType)
+{
+    QMutexLocker locker(&pendingMutex);
+    for (pendingEntry &entry : pendingList) {
+        if (entry.name != name || entry.answered)
+            continue;
+        htmlType = entry.orphan ? QString() : entry.page;
+        entry.answered = true;
+        return true;
+    }
+    return false;
+}
+
+bool ntvcmd::endPending(const QString &name, QString &htmlType)
+{
+    QMutexLocker locker(&pendingMutex);
+    const auto it = std::find_if(pendingList.begin(), pendingList.end(),
+        [&](const pendingEntry &entry) { return entry.name == name; });
+    if (it == pendingList.end())
+        return false;
+    const bool waited = !it->answered;
+    if (waited)
+        htmlType = it->orphan ? QString() : it->page;
+    pendingList.erase(it);
+    return waited;
+}
+
+QStringList ntvcmd::pendingKeys(const QString &report)
+{
+    const QString prefix = pendingName(report, QString());
+    QMutexLocker locker(&pendingMutex);
+    QStringList keys;
+    for (const pendingEntry &entry : std::as_const(pendingList)) {
+        if (!entry.answered && entry.name.startsWith(prefix))
+            keys << entry.name.mid(prefix.size());
+    }
+    return keys;
 }
 
 bool ntvcmd::removePending(const QString &name)

@@ -43,14 +43,33 @@ public:
     // it is refused at once rather than queued.
     static constexpr int pendingCapPerName = 64;
 
+    // The name under which a page waits for `report` about the one thing
+    // its request concerns ("ntf_ScnStore/5"), so that a report about
+    // another (another preset, another slot) never answers it.
+    static QString pendingName(const QString &report, const QString &key);
+
     // Pending replies, oldest first; one name may wait for several pages.
     // False, nothing added, when the name holds pendingCapPerName entries.
     virtual bool addPending(const QString &name, const QString &htmlType);
-    // The page of the oldest entry of the name ("" for an orphan), removed
-    // when `remove`. False, `htmlType` unchanged, when no entry holds the name.
+    // The page of the oldest entry of the name that still waits ("" for an
+    // orphan), removed when `remove`. False, `htmlType` unchanged, when no
+    // entry of the name waits.
     virtual bool takePending(const QString &name, QString &htmlType, bool remove);
     // Removes the oldest entry of the name, if any.
     virtual bool removePending(const QString &name);
+    // For a request that several reports end: its first answer marks the
+    // oldest waiting entry of the name answered and gives its page, and the
+    // entry stays in line until its request's last report ends it, so the
+    // reports in between answer nobody. False, `htmlType` unchanged, when no
+    // entry of the name waits.
+    bool answerPending(const QString &name, QString &htmlType);
+    // Removes the oldest entry of the name, answered or not. True, with its
+    // page, when it still waited; false, `htmlType` unchanged, when it had
+    // its answer already or no entry holds the name.
+    bool endPending(const QString &name, QString &htmlType);
+    // The keys of the entries that still wait for `report` under
+    // pendingName, oldest first, one per entry.
+    QStringList pendingKeys(const QString &report);
     virtual void clearPending();
     // Removes every entry that waits for the page, whatever its name; the
     // orphans of a page that went away under the same key stay.
@@ -132,6 +151,7 @@ private:
         QString name;
         QString page;
         bool orphan = false;
+        bool answered = false;
     };
     int pendingCount(const QString &name) const; // with the mutex held
     QList<pendingEntry> pendingList;

@@ -5,6 +5,7 @@
 #include "jsonText.h"
 #include "libSlots.h"
 #include "logging.h"
+#include "mapGetters.h"
 #include "pageValues.h"
 #include "parameterCodes.h"
 #include "recallFilter.h"
@@ -113,8 +114,9 @@ bool ntvcmd_preset::notify(const QString &name, const QVariantMap &data)
         {QStringLiteral("ntf_OnlineRecall"), &ntvcmd_preset::onRecallReport},
         {QStringLiteral("cmd_ScnGpiOut"), &ntvcmd_preset::replyGpiFailure},
         {QStringLiteral("ntf_SetPartial"), &ntvcmd_preset::onSetPartial},
-        {QStringLiteral("cmd_ScnPanelPartial"), &ntvcmd_preset::onPartialReport},
+        {QStringLiteral("cmd_ScnPanelPartial"), &ntvcmd_preset::onPanelPartialReport},
         {QStringLiteral("cmd_ScnPartial"), &ntvcmd_preset::onPartialReport},
+        {QStringLiteral("ntf_DevStatus"), &ntvcmd_preset::onDevStatus},
     };
     const auto found = reports.constFind(name);
     if (found == reports.cend())
@@ -143,6 +145,36 @@ void ntvcmd_preset::onEditReport(const QVariantMap &data)
     // are not the page's to hear.
     if (isDeviceFailure(data))
         replySetPreset(data, false);
+}
+
+// While online a store, recall or edit is answered once the device's echo of
+// it has reached the model; once the device left online its echoes are no
+// longer taken. A page still waiting would wait for good, and its entry would
+// take the answer of the next request for its preset.
+void ntvcmd_preset::onDevStatus(const QVariantMap &data)
+{
+    quint32 status = 0;
+    if (!getMapUInt(status, data, "devStatus") || status == quint32(deviceStatus::online))
+        return;
+    using reply = void (ntvcmd_preset::*)(const QVariantMap &data, bool success);
+    const struct
+    {
+        const QString &name;
+        reply answer;
+        const char *error;
+    } echoes[] = {
+        {presetKeys::ntfStore, &ntvcmd_preset::replyStore, "Scene:StoreError"},
+        {presetKeys::ntfRecall, &ntvcmd_preset::replyRecall, "Scene:RecallError"},
+        {ntfInfo, &ntvcmd_preset::replySetPreset, "Scene:EditError"},
+    };
+    for (const auto &echo : echoes) {
+        const QVariantMap failure{{QStringLiteral("message"), messageText(echo.error)}};
+        for (const QString &key : pendingKeys(echo.name)) {
+            QVariantMap unheard = failure;
+            unheard.insert(keyScene, key);
+            (this->*echo.answer)(unheard, false);
+        }
+    }
 }
 
 ntvcmd_preset::resultState ntvcmd_preset::stateOf(const QVariantMap &data)
@@ -242,6 +274,20 @@ bool ntvcmd_preset::isDeviceFailure(const QVariantMap &data)
 {
     return data.contains(QStringLiteral("result"))
         && quint32(data.value(QStringLiteral("result")).toLongLong()) == code(resultCode::failed);
+}
+
+bool ntvcmd_preset::isUnfinished(const QVariantMap &data)
+{
+    bool ok = false;
+    const quint32 result = quint32(data.value(QStringLiteral("result")).toLongLong(&ok));
+    return ok && (result == code(resultCode::failed) || result == code(resultCode::aborted));
+}
+
+QString ntvcmd_preset::scenePending(const QString &report, const QVariant &scnNo)
+{
+    bool ok = false;
+    const qulonglong number = scnNo.toString().toULongLong(&ok, 10);
+    return pendingName(report, ok ? QString::number(number) : QString());
 }
 
 bool ntvcmd_preset::settingAddress(const QString &id, QVariantMap &uiPrm, QVariantMap &prm)
@@ -393,7 +439,8 @@ bool ntvcmd_preset::setPreset(const QDomElement &args, const QString &htmlType)
 
     // The completion is posted, so waiting from the model's acceptance on
     // misses nothing, and a refusal leaves the other pages' entries alone.
-    if (!sendAndWait(ntfInfo, htmlType, [&] { return iData->set(cmdInfo, record); }))
+    if (!sendAndWait(scenePending(ntfInfo, no), htmlType,
+            [&] { return iData->set(cmdInfo, record); }))
         emitSetPresetReply(presetMembers(record), false, messageText(setPresetError), htmlType);
     return true;
 }
@@ -401,7 +448,7 @@ bool ntvcmd_preset::setPreset(const QDomElement &args, const QString &htmlType)
 void ntvcmd_preset::replySetPreset(const QVariantMap &data, bool success)
 {
     QString page = QStringLiteral("preset");
-    takePending(ntfInfo, page, true);
+    takePending(scenePending(ntfInfo, data.value(keyScene)), page, true);
     emitSetPresetReply(presetMembers(data), success,
         success ? QString() : data.value(QStringLiteral("message")).toString(), page);
 }

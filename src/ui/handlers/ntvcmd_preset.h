@@ -51,6 +51,13 @@ protected:
     static QString messageText(const char *key);
     // A report of the device's failure; aborts and other results are not.
     static bool isDeviceFailure(const QVariantMap &data);
+    // A report of an operation that ended without doing its work: failed or
+    // aborted. Either way it is the end its page waits for.
+    static bool isUnfinished(const QVariantMap &data);
+    // The name under which a page waits for `report` about one preset: the
+    // number in one form whatever its type ("05" and 5 both "5"); a value
+    // that is no number names no preset a page waits for.
+    static QString scenePending(const QString &report, const QVariant &scnNo);
     bool readPresetNo(const QString &id, const QString &initial, QString &text);
     bool readPresetVal(const QString &id, QString &text);
 
@@ -66,6 +73,9 @@ private:
     void onCurScene(const QVariantMap &data);
     void onScnInfo(const QVariantMap &data);
     void onEditReport(const QVariantMap &data);
+    // The device left online: the stores, recalls and edits still waiting
+    // for its echo will not hear it.
+    void onDevStatus(const QVariantMap &data);
 
     // --- Store, recall, clear and the copy buffer ---------------------------
     bool storePreset(const QDomElement &args, const QString &htmlType);
@@ -119,8 +129,12 @@ private:
     bool setRecallFilter(const QDomElement &args, const QString &htmlType);
     bool copyRecallFilter(const QDomElement &args, const QString &htmlType);
     bool hasFilterBuffer(const QDomElement &args, const QString &htmlType);
+    // A change or paste ends with "ntf_SetPartial" or the report of the
+    // operation that writes the filter to the device; the device's refusal
+    // of the panel flags, written first, answers early.
     void onSetPartial(const QVariantMap &data);
     void onPartialReport(const QVariantMap &data);
+    void onPanelPartialReport(const QVariantMap &data);
     // A preset's filter as the pages show it.
     struct filterTexts
     {
@@ -135,7 +149,9 @@ private:
     bool splitFilters(const QString &text, QStringList &groups, QStringList &pnl, QStringList &scp,
         QStringList &mp3);
     bool readFilterTexts(const QString &key, const QString &no, filterTexts &texts);
-    void replyFilter(const QVariantMap &data, bool success);
+    // `last`: the request's last report, which ends its entry; otherwise the
+    // entry is only answered.
+    void replyFilter(const QVariantMap &data, bool success, bool last);
     // The enumeration's or the change's reply (their templates differ).
     void emitFilterReply(const QString &replyTemplate, const QString &no, bool success,
         const QString &message, const filterTexts &texts, const QString &htmlType);

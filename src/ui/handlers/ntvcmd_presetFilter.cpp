@@ -4,7 +4,10 @@
 // or at once with "ng" when the device refuses a step. The page waits only
 // once the model took the request: its completion is posted, so it cannot
 // come first, and a refusal never has to drop an entry, which could be
-// another page's older one.
+// another page's older one. It waits for reports about its own preset;
+// while online its request ends only with the operation that writes the
+// filter to the device, even when the panel flags, written first, were
+// refused and answered it already.
 
 #include "ntvcmd_preset.h"
 #include "presetKeys.h"
@@ -13,7 +16,6 @@
 #include "jsonText.h"
 #include "logging.h"
 #include "recallFilter.h"
-#include "requestCodes.h"
 #include "stringHelpers.h"
 
 #include <QDomElement>
@@ -45,15 +47,6 @@ const QString bufferReply = QStringLiteral(
 bool isFlag(const QString &flag)
 {
     return flag == QLatin1String("0") || flag == QLatin1String("1");
-}
-
-// A partial operation that failed or was cut off never ends in
-// "ntf_SetPartial".
-bool isPartialFailure(const QVariantMap &data)
-{
-    bool ok = false;
-    const quint32 result = quint32(data.value(QStringLiteral("result")).toLongLong(&ok));
-    return ok && (result == code(resultCode::failed) || result == code(resultCode::aborted));
 }
 
 } // namespace
@@ -107,7 +100,7 @@ bool ntvcmd_preset::changeFilter(const QDomElement &args, const QString &htmlTyp
     }
     if (success) {
         QVariantMap keys{{keyScene, no}};
-        success = sendAndWait(ntfSetPartial, htmlType,
+        success = sendAndWait(scenePending(ntfSetPartial, no), htmlType,
             [&] { return iData->setList(QStringLiteral("cmd_ScnPartial"), keys, partial); });
     }
     if (!success) {
@@ -147,7 +140,7 @@ bool ntvcmd_preset::pasteFilter(const QDomElement &args, const QString &htmlType
         return true;
     }
     QVariantMap keys{{keyScene, no}};
-    if (!sendAndWait(ntfSetPartial, htmlType,
+    if (!sendAndWait(scenePending(ntfSetPartial, no), htmlType,
             [&] { return iData->set(QStringLiteral("cmd_RftPaste"), keys); }))
         refuseFilterChange(no, htmlType);
     return true;
@@ -157,24 +150,32 @@ void ntvcmd_preset::onSetPartial(const QVariantMap &data)
 {
     const resultState state = stateOf(data);
     if (state != resultState::inProgress)
-        replyFilter(data, state == resultState::success);
+        replyFilter(data, state == resultState::success, true);
 }
 
+// A partial operation that failed or was cut off never ends in
+// "ntf_SetPartial".
 void ntvcmd_preset::onPartialReport(const QVariantMap &data)
 {
-    if (isPartialFailure(data))
-        replyFilter(data, false);
+    if (isUnfinished(data))
+        replyFilter(data, false, true);
 }
 
-void ntvcmd_preset::replyFilter(const QVariantMap &data, bool success)
+void ntvcmd_preset::onPanelPartialReport(const QVariantMap &data)
 {
+    if (isUnfinished(data))
+        replyFilter(data, false, false);
+}
+
+void ntvcmd_preset::replyFilter(const QVariantMap &data, bool success, bool last)
+{
+    const QString awaited = scenePending(ntfSetPartial, data.value(keyScene));
     QString page;
-    if (!takePending(ntfSetPartial, page, true))
-        return; // another editor's change
-    const bool numbered = data.contains(keyScene);
+    if (!(last ? endPending(awaited, page) : answerPending(awaited, page)))
+        return; // another editor's change, or a request answered already
     const QString no = data.value(keyScene).toString();
     filterTexts texts;
-    const bool read = numbered && readFilterTexts(devUID, no, texts);
+    const bool read = readFilterTexts(devUID, no, texts);
     success = success && read;
     emitFilterReply(setReply, no, success,
         success ? QString() : data.value(QStringLiteral("message")).toString(), texts, page);

@@ -21,10 +21,9 @@ namespace {
 
 using presetKeys::getPresetError;
 using presetKeys::keyScene;
+using presetKeys::ntfRecall;
+using presetKeys::ntfStore;
 using presetKeys::setPresetError;
-
-const QString ntfStore = QStringLiteral("ntf_ScnStore");
-const QString ntfRecall = QStringLiteral("ntf_ScnRecall");
 
 const char *const storeError = "Preset:StorePresetError";
 const char *const recallError = "Preset:RecallPresetError";
@@ -74,8 +73,8 @@ bool ntvcmd_preset::storePreset(const QDomElement &args, const QString &htmlType
         quint32 scheduler = 0;
         record.insert(QStringLiteral("scnEnableScd"),
             readDecimalNumber(attribute(args, "scheduler"), scheduler) && scheduler == 1);
-        accepted = sendAndWait(
-            ntfStore, htmlType, [&] { return iData->set(QStringLiteral("cmd_ScnStore"), record); });
+        accepted = sendAndWait(scenePending(ntfStore, no), htmlType,
+            [&] { return iData->set(QStringLiteral("cmd_ScnStore"), record); });
     }
     if (accepted)
         return true;
@@ -102,7 +101,7 @@ bool ntvcmd_preset::recallPreset(const QDomElement &args, const QString &htmlTyp
     if (accepted) {
         record.insert(QStringLiteral("enabled"), quint32(device));
         record.insert(QStringLiteral("scnStoreRecall"), 0u);
-        accepted = sendAndWait(ntfRecall, htmlType,
+        accepted = sendAndWait(scenePending(ntfRecall, no), htmlType,
             [&] { return iData->set(QStringLiteral("cmd_ScnRecall"), record); });
     }
     if (accepted)
@@ -153,7 +152,7 @@ void ntvcmd_preset::onScnStore(const QVariantMap &data)
 
 void ntvcmd_preset::onStoreReport(const QVariantMap &data)
 {
-    if (isDeviceFailure(data))
+    if (isUnfinished(data))
         replyStore(data, false);
 }
 
@@ -165,7 +164,7 @@ void ntvcmd_preset::replyStore(const QVariantMap &data, bool success)
                        .text(resultText(success))
                        .text(failureMessage(data, success))
                        .toString(),
-        success, ntfStore);
+        success, scenePending(ntfStore, data.value(keyScene)));
 }
 
 // Without "scnStoreRecall" the recall is nobody's; with it true it is the
@@ -183,7 +182,7 @@ void ntvcmd_preset::onScnRecall(const QVariantMap &data)
 
 void ntvcmd_preset::onRecallReport(const QVariantMap &data)
 {
-    if (isDeviceFailure(data))
+    if (isUnfinished(data))
         replyRecall(data, false);
 }
 
@@ -196,7 +195,7 @@ void ntvcmd_preset::replyRecall(const QVariantMap &data, bool success)
                        .text(resultText(success))
                        .text(failureMessage(data, success))
                        .toString(),
-        success, ntfRecall);
+        success, scenePending(ntfRecall, data.value(keyScene)));
 }
 
 void ntvcmd_preset::emitCompletion(const QString &json, bool success, const QString &awaited)
