@@ -1,3 +1,5 @@
+#include "threadsEnd.h"
+
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -40,11 +42,15 @@ void orderedHandler(QtMsgType type, const QMessageLogContext &context, const QSt
 // loading and the program-folder lookups all need one.
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    makeQtGlobalsInTheMainThread();
-    qtHandler = qInstallMessageHandler(orderedHandler);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
+    int result = 0;
+    {
+        QCoreApplication app(argc, argv);
+        makeQtGlobalsInTheMainThread();
+        qtHandler = qInstallMessageHandler(orderedHandler);
+        ::testing::InitGoogleTest(&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    waitForOtherThreadsToEnd(std::chrono::seconds(2));
     messagesWritten.load(std::memory_order_acquire);
     return result;
 }

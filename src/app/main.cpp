@@ -1,4 +1,5 @@
 #include "deviceApplication.h"
+#include "threadsEnd.h"
 
 // The loop runs only when every start-up step succeeded; a failed start ends
 // with 0, as the editor expects of a companion that will not serve.
@@ -11,5 +12,6 @@ int main(int argc, char **argv)
         if (success)
             code = application.exec();
     }
+    waitForOtherThreadsToEnd(std::chrono::seconds(2));
     return code;
 }
