@@ -188,10 +188,13 @@ TEST_F(Scheduler, aDamagedFileRefusesTheProjectLoad)
             false, false},
     };
     const QString path = deviceFile("scheduler.xml");
+    const auto clearPath = [&] {
+        return QFileInfo(path).isDir() ? QDir(path).removeRecursively()
+                                       : !entryExists(path) || QFile::remove(path);
+    };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        ASSERT_TRUE(QFileInfo(path).isDir() ? QDir(path).removeRecursively()
-                                            : !entryExists(path) || QFile::remove(path));
+        ASSERT_TRUE(clearPath());
         ASSERT_TRUE(row.folder ? QDir().mkpath(path) : writeFile(path, row.bytes));
         ASSERT_TRUE(root->set("cmd_GpiInConfigData", reset));
         EXPECT_EQ(root->loadProject("cmd_LoadProject", {}, frame), row.loads);
@@ -199,7 +202,7 @@ TEST_F(Scheduler, aDamagedFileRefusesTheProjectLoad)
         ASSERT_TRUE(root->get("cmd_GpiInConfigData", now));
         EXPECT_EQ(now.value("data") == gpiData.value("data"), row.loads);
     }
-    ASSERT_TRUE(QDir(path).removeRecursively());
+    ASSERT_TRUE(clearPath());
     EXPECT_TRUE(root->loadProject("cmd_LoadProject", {}, frame));
 }
 
