@@ -130,7 +130,8 @@ TEST_F(SchedulerProcess, aDamagedScheduleFileRefusesTheProject)
         events);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(resultOf(QStringLiteral("save_project")), "ok");
-    const QString schedulePath = work.filePath(QStringLiteral("work/%1/scheduler.xml").arg(processId));
+    const QString schedulePath
+        = work.filePath(QStringLiteral("work/%1/scheduler.xml").arg(processId));
     const QByteArray schedule = contentOf(schedulePath);
     ASSERT_FALSE(schedule.isEmpty());
 

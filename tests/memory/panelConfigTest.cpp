@@ -175,9 +175,8 @@ TEST_F(PanelConfig, aProjectWithAnUnusablePanelEntryIsRefusedWhole)
     QDomElement saved = top.firstChildElement("device").firstChildElement("pnlCfg");
     QDomElement entry = saved.firstChildElement("pnls").firstChildElement("pnl");
     ASSERT_TRUE(configure({panel(0, "PNL-4S", "Kept")}));
-    const std::pair<const char *, const char *> damages[]
-        = {{"devModel", "../x"}, {"devModel", "PNL-9X"}, {"pnlNo", "99"}, {"pnlNo", "8"},
-            {"pnlNo", "-1"}, {"pnlNo", "00"}};
+    const std::pair<const char *, const char *> damages[] = {{"devModel", "../x"},
+        {"devModel", "PNL-9X"}, {"pnlNo", "99"}, {"pnlNo", "8"}, {"pnlNo", "-1"}, {"pnlNo", "00"}};
     for (const auto &[attribute, value] : damages) {
         SCOPED_TRACE(value);
         QDomElement damaged = entry.cloneNode().toElement();

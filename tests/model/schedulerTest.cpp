@@ -176,14 +176,14 @@ TEST_F(Scheduler, aDamagedFileRefusesTheProjectLoad)
         {"no XML", "not <xml", false, false},
         {"empty", "", false, false},
         {"a folder", "", true, false},
-        {"an event without its name",
-            QByteArray(healthy).replace(" name=\"A\"", ""), false, false},
+        {"an event without its name", QByteArray(healthy).replace(" name=\"A\"", ""), false, false},
         {"an action past the table",
             QByteArray(healthy).replace("scdAssign=\"1\"", "scdAssign=\"9\""), false, false},
-        {"a preset recall without its number",
-            QByteArray(healthy).replace(" scnNo=\"2\"", ""), false, false},
+        {"a preset recall without its number", QByteArray(healthy).replace(" scnNo=\"2\"", ""),
+            false, false},
         {"a song naming no item",
-            QByteArray(healthy).replace(" scnNo=\"2\"", " mem=\"512\" cpt=\"1\"")
+            QByteArray(healthy)
+                .replace(" scnNo=\"2\"", " mem=\"512\" cpt=\"1\"")
                 .replace("scdAssign=\"1\"", "scdAssign=\"3\""),
             false, false},
     };
