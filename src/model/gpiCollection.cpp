@@ -7,6 +7,7 @@
 #include "xmlHelpers.h"
 
 #include <QDomDocument>
+#include <QSet>
 
 namespace {
 
@@ -107,6 +108,31 @@ bool gpiCollection::createDefaults()
 gpiChannel *gpiCollection::channelOf(const QVariantMap &map) const
 {
     return static_cast<gpiChannel *>(selectChild(map));
+}
+
+QList<QVariantMap> gpiCollection::requestsOf(const QDomElement &root) const
+{
+    QList<QVariantMap> requests;
+    const QDomNodeList elements = root.elementsByTagName(QLatin1String(m_names.channelTag));
+    for (int i = 0; i < elements.size(); ++i) {
+        QVariantMap request;
+        getElementAttributesAsVariants(elements.item(i).toElement(), request);
+        requests.append(request);
+    }
+    return requests;
+}
+
+bool gpiCollection::checkElements(const QDomElement &root) const
+{
+    QSet<const gpiChannel *> named;
+    for (const QVariantMap &request : requestsOf(root)) {
+        const gpiChannel *channel = channelOf(request);
+        QVariantMap next;
+        if (!channel || named.contains(channel) || !channel->check(request, next))
+            return false;
+        named.insert(channel);
+    }
+    return true;
 }
 
 bool gpiCollection::get(const QString &cmd, QVariantMap &map)

@@ -96,16 +96,22 @@ protected:
     bool createDefaults();
 
     virtual gpiChannel *makeChannel(quint32 number) = 0;
-    // Whether applyElements would take every channel element below `root`.
-    virtual bool checkElements(const QDomElement &root) const = 0;
     // Takes the channel elements below `root` into the fresh default
     // channels; called only after checkElements agreed.
     virtual void applyElements(const QDomElement &root) = 0;
 
     gpiChannel *channelOf(const QVariantMap &map) const;
     const names &tags() const { return m_names; }
+    // Every channel element below `root`, at any depth, in document order:
+    // its attributes as texts.
+    QList<QVariantMap> requestsOf(const QDomElement &root) const;
 
 private:
+    // Whether every channel element below `root` names a channel that no
+    // other element names and whose check takes the element's settings. A
+    // document that would drop or overwrite a channel's settings unseen is
+    // refused whole.
+    bool checkElements(const QDomElement &root) const;
     bool load(const QDomElement &root);
     QByteArray configDocument() const;
     bool setConfigData(const QVariantMap &map);

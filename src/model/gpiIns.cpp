@@ -110,12 +110,8 @@ gpiChannel *gpiIns::makeChannel(quint32 number)
         {{QStringLiteral("chNo"), number}, {QStringLiteral("gpiAssign"), 0u}}, m_player, this);
 }
 
-// Inputs take their elements unchecked, so there is nothing to refuse.
-bool gpiIns::checkElements(const QDomElement &) const
-{
-    return true;
-}
-
+// The attributes go in as texts, the song's item number with them: a set
+// would store a new song instead of naming the one the project holds.
 void gpiIns::applyElements(const QDomElement &root)
 {
     const QDomNodeList elements = root.elementsByTagName(QLatin1String(tags().channelTag));

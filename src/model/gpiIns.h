@@ -33,8 +33,8 @@ private:
 };
 
 // The device's GPI inputs ("inputs" of the descriptor's "GPI" element). A
-// load takes every "gpiIn" element below the given one whose "chNo" names a
-// channel; the others are skipped.
+// load takes the attributes of every "gpiIn" element below the given one
+// into its channel as they are, once a set would have taken them.
 class gpiIns : public gpiCollection
 {
 public:
@@ -44,7 +44,6 @@ public:
 
 protected:
     gpiChannel *makeChannel(quint32 number) override;
-    bool checkElements(const QDomElement &root) const override;
     void applyElements(const QDomElement &root) override;
 
 private:

@@ -2,7 +2,6 @@
 
 #include "logging.h"
 #include "typedKeys.h"
-#include "xmlHelpers.h"
 
 namespace {
 
@@ -48,29 +47,6 @@ gpiChannel *gpiOuts::makeChannel(quint32 number)
     return new gpiOut({{QStringLiteral("chNo"), number}, {QStringLiteral("gpiAssign"), 0u},
                           {QStringLiteral("gpiTerminal"), 0u}},
         this);
-}
-
-QList<QVariantMap> gpiOuts::requestsOf(const QDomElement &root) const
-{
-    QList<QVariantMap> requests;
-    const QDomNodeList elements = root.elementsByTagName(QLatin1String(tags().channelTag));
-    for (int i = 0; i < elements.size(); ++i) {
-        QVariantMap request;
-        getElementAttributesAsVariants(elements.item(i).toElement(), request);
-        requests.append(request);
-    }
-    return requests;
-}
-
-bool gpiOuts::checkElements(const QDomElement &root) const
-{
-    for (const QVariantMap &request : requestsOf(root)) {
-        const gpiChannel *channel = channelOf(request);
-        QVariantMap next;
-        if (!channel || !channel->check(request, next))
-            return false;
-    }
-    return true;
 }
 
 void gpiOuts::applyElements(const QDomElement &root)

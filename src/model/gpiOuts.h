@@ -12,9 +12,7 @@ public:
 };
 
 // The device's GPI outputs ("outputs" of the descriptor's "GPI" element). A
-// load sets each channel from its "gpiOut" element as a request would; a
-// document with an element that names no channel or that its channel would
-// refuse is refused whole.
+// load sets each channel from its "gpiOut" element as a request would.
 class gpiOuts : public gpiCollection
 {
 public:
@@ -24,9 +22,5 @@ public:
 
 protected:
     gpiChannel *makeChannel(quint32 number) override;
-    bool checkElements(const QDomElement &root) const override;
     void applyElements(const QDomElement &root) override;
-
-private:
-    QList<QVariantMap> requestsOf(const QDomElement &root) const;
 };

@@ -107,19 +107,44 @@ bool scheduler::setList(const QString &cmd, QVariantMap &, QList<QVariantMap> &l
     return cmd == cmdEvents && replaceEvents(list);
 }
 
+// What a read would fail on: an event without its keys, or a song event
+// that names no item. Whether the item is in the library is not known yet,
+// as the library comes with the same load.
+bool scheduler::checkProject(const QString &cmd, const QDomElement &) const
+{
+    if (cmd != QLatin1String("cmd_LoadProject"))
+        return true;
+    QList<storedEvent> events;
+    if (!storedEvents(events))
+        return false;
+    for (const storedEvent &event : events) {
+        QVariantMap record;
+        quint32 code = 0;
+        if (!takeEventKeys(record, event.attributes, code)
+            || (code == codeSong && event.attributes.value(keySong).toString().isEmpty()))
+            return false;
+    }
+    return true;
+}
+
 QString scheduler::fileOf(const QString &uid) const
 {
     return m_wkFolder + QLatin1Char('/') + uid + QLatin1Char('/') + fileName;
 }
 
-// A file that is missing, unreadable or no XML holds no events.
-QList<scheduler::storedEvent> scheduler::storedEvents() const
+// A missing file holds no events. False when something else than a
+// schedule is there: no regular file, one too large, or no XML.
+bool scheduler::storedEvents(QList<storedEvent> &events) const
 {
+    const QString path = fileOf(m_devUID);
+    if (!entryExists(path))
+        return true;
     QByteArray bytes;
-    QList<storedEvent> events;
-    if (!::readFile(bytes, fileOf(m_devUID), maxReadFileSize, FileLinks::Refuse))
-        return events;
+    if (!::readFile(bytes, path, maxReadFileSize, FileLinks::Refuse))
+        return false;
     const QDomElement root = domFromBytes(bytes).documentElement();
+    if (root.isNull())
+        return false;
     for (QDomElement element = root.firstChildElement(tagEvent); !element.isNull();
          element = element.nextSiblingElement(tagEvent)) {
         storedEvent event;
@@ -129,12 +154,16 @@ QList<scheduler::storedEvent> scheduler::storedEvents() const
             event.exceptions.append(exception.attribute(keyDateTime));
         events.append(event);
     }
-    return events;
+    return true;
 }
 
+// A file that cannot be taken reads as an empty schedule; only a load
+// refuses it.
 bool scheduler::readEvents(QList<QVariantMap> &list) const
 {
-    for (const storedEvent &event : storedEvents()) {
+    QList<storedEvent> events;
+    storedEvents(events);
+    for (const storedEvent &event : events) {
         QVariantMap record;
         quint32 code = 0;
         if (!takeEventKeys(record, event.attributes, code))

@@ -33,12 +33,15 @@ public:
     bool set(const QString &cmd, QVariantMap &map) override;
     bool getList(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &list) override;
     bool setList(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &list) override;
+    // The file comes with the project: a load is refused while it is there
+    // but holds no schedule a read could take whole.
+    bool checkProject(const QString &cmd, const QDomElement &element) const override;
 
 private:
     struct storedEvent;
 
     QString fileOf(const QString &uid) const;
-    QList<storedEvent> storedEvents() const;
+    bool storedEvents(QList<storedEvent> &events) const;
     bool readEvents(QList<QVariantMap> &list) const;
     bool replaceEvents(const QList<QVariantMap> &list);
     bool storeSongs(QList<storedEvent> &events, QStringList &stored);

@@ -247,6 +247,57 @@ TEST_P(DamagedProjectProcess, onlyTheDamagedEntryIsLost)
 
 const QString entrance = QStringLiteral("PNL-2S1V/Entrance");
 
+// The switches each wall library file holds, as its "pnlAssign" codes.
+QStringList switchCodes(const QString &path)
+{
+    QFile file(path);
+    QDomDocument document;
+    if (!file.open(QIODevice::ReadOnly) || !document.setContent(file.readAll()))
+        return {QStringLiteral("unreadable")};
+    QStringList codes;
+    const QDomNodeList prms = document.elementsByTagName(QStringLiteral("pnlPrm"));
+    for (int i = 0; i < prms.size(); ++i) {
+        const QString code = prms.item(i).toElement().attribute(QStringLiteral("pnlAssign"));
+        if (code != QLatin1String("0"))
+            codes << code;
+    }
+    return codes;
+}
+
+// A panel model the editor folder has no descriptor for would give the
+// panel no switches, and the next save would write every library without
+// them: the project is refused, and the libraries keep their switches
+// through the save that follows.
+TEST_F(DamagedProjectProcess, aPanelModelWithoutDescriptorIsRefusedAndTheSwitchesStay)
+{
+    prepare(41732);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(resultOf(QStringLiteral("save_project")), "ok");
+    const QString folder = work.filePath(QStringLiteral("work/%1/pnl/").arg(processId));
+    QStringList saved;
+    for (const QString &name : filesIn("pnl"))
+        saved << switchCodes(folder + name).join(',');
+    ASSERT_EQ(saved, QStringList({"1", "1"}));
+
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(readProject()));
+    QDomElement device = document.documentElement().elementsByTagName("device").item(0).toElement();
+    panels(device).firstChildElement("pnl").setAttribute("devModel", "PNL-9X");
+    ASSERT_TRUE(writeProject(document.toByteArray()));
+
+    EXPECT_EQ(resultOf(QStringLiteral("load_project")), "ng");
+    EXPECT_EQ(panelZero(), entrance);
+    EXPECT_EQ(setLib(3, eveningDimmer, mute), "ok");
+    ASSERT_EQ(resultOf(QStringLiteral("save_project")), "ok");
+    QStringList after;
+    for (const QString &name : filesIn("pnl"))
+        after << switchCodes(folder + name).join(',');
+    EXPECT_EQ(after, saved);
+    EXPECT_EQ(wallLibrary(0), "2/0/5sec/Output Ch ON");
+    EXPECT_EQ(wallLibrary(3), "6/1/90sec/Output Ch ON");
+    closeAndWait();
+}
+
 INSTANTIATE_TEST_SUITE_P(damages, DamagedProjectProcess,
     testing::Values(projectDamage{"panelNumberBeyondThePanels",
                         [](QDomElement &device) {

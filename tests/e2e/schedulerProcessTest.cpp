@@ -5,9 +5,24 @@
 
 #include "pagesOnlineFixture.h"
 
+#include <QDomDocument>
+#include <QFile>
 #include <QJsonArray>
 
 namespace {
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool overwrite(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && file.write(bytes) == bytes.size();
+}
 
 struct zoneRow
 {
@@ -94,6 +109,86 @@ TEST_F(SchedulerProcess, anEventWrittenZeroPaddedIsStoredAndReadBack)
         QJsonArray{QJsonObject{{"no", "1"}, {"label", "Morning"}, {"color", "#ff0000"},
             {"action", "Preset Recall"}, {"val", "1"}, {"type", "6"}, {"time", "*,*,*,08,05,00"},
             {"excepts", QJsonArray()}}});
+    closeAndWait();
+}
+
+// The schedule file comes with the project: one that is there but that a
+// read could not take whole refuses the load, and the model keeps what it
+// held; the schedule as saved loads and reads back.
+TEST_F(SchedulerProcess, aDamagedScheduleFileRefusesTheProject)
+{
+    startProcess(41473);
+    openPage();
+    ASSERT_FALSE(HasFatalFailure());
+    const QJsonArray events{QJsonObject{{"no", "1"}, {"label", "Morning"}, {"color", "#ff0000"},
+        {"action", "Preset Recall"}, {"val", "1"}, {"type", "6"}, {"time", "*,*,*,08,05,00"},
+        {"excepts", QJsonArray()}}};
+    setAndReadBack(
+        R"(<cmd cmd="set_scheduler">)"
+        R"(<a no="1" label="Morning" color="#ff0000" action="Preset Recall" val="1" type="6" time="*,*,*,08,05,00"/>)"
+        R"(</cmd>)",
+        events);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(resultOf(QStringLiteral("save_project")), "ok");
+    const QString schedulePath
+        = work.filePath(QStringLiteral("work/%1/scheduler.xml").arg(processId));
+    const QByteArray schedule = contentOf(schedulePath);
+    ASSERT_FALSE(schedule.isEmpty());
+
+    // The project as saved, but with input 1 assigned: whether a load took
+    // it shows in the next save.
+    QDomDocument edited;
+    ASSERT_TRUE(edited.setContent(contentOf(projectFile(processId))));
+    const QDomNodeList inputs = edited.elementsByTagName(QStringLiteral("gpiIn"));
+    for (int i = 0; i < inputs.size(); ++i) {
+        QDomElement input = inputs.item(i).toElement();
+        if (input.attribute(QStringLiteral("chNo")) == QLatin1String("1")) {
+            input.setAttribute(QStringLiteral("gpiAssign"), QStringLiteral("6"));
+            input.setAttribute(QStringLiteral("gpiTerminal"), QStringLiteral("1"));
+        }
+    }
+    const auto inputOneAssigned = [&] {
+        QDomDocument document;
+        if (!document.setContent(contentOf(projectFile(processId))))
+            return false;
+        const QDomNodeList all = document.elementsByTagName(QStringLiteral("gpiIn"));
+        for (int i = 0; i < all.size(); ++i) {
+            const QDomElement input = all.item(i).toElement();
+            if (input.attribute(QStringLiteral("chNo")) == QLatin1String("1"))
+                return input.attribute(QStringLiteral("gpiAssign")) == QLatin1String("6");
+        }
+        return false;
+    };
+
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } damaged[] = {
+        {"no XML", schedule.left(schedule.size() / 2)},
+        {"an event without its label", QByteArray(schedule).replace(R"( name="Morning")", "")},
+        {"an action past the table",
+            QByteArray(schedule).replace(R"(scdAssign="1")", R"(scdAssign="9")")},
+    };
+    for (const auto &row : damaged) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NE(row.bytes, schedule);
+        ASSERT_TRUE(overwrite(projectFile(processId), edited.toByteArray()));
+        ASSERT_TRUE(overwrite(schedulePath, row.bytes));
+        EXPECT_EQ(resultOf(QStringLiteral("load_project")), "ng");
+        ASSERT_EQ(resultOf(QStringLiteral("save_project")), "ok");
+        EXPECT_FALSE(inputOneAssigned());
+    }
+
+    ASSERT_TRUE(overwrite(projectFile(processId), edited.toByteArray()));
+    ASSERT_TRUE(overwrite(schedulePath, schedule));
+    EXPECT_EQ(resultOf(QStringLiteral("load_project")), "ok") << stderrText();
+    const QList<QJsonObject> get
+        = exchange(R"(<cmd cmd="get_scheduler"/>)", QStringLiteral("get_scheduler_reply"));
+    ASSERT_EQ(get.size(), 1);
+    EXPECT_EQ(get.first().value("actions").toArray(), events);
+    ASSERT_EQ(resultOf(QStringLiteral("save_project")), "ok");
+    EXPECT_TRUE(inputOneAssigned());
     closeAndWait();
 }
 

@@ -96,4 +96,42 @@ TEST_F(GpiProjectProcess, SavesLoadsAndRefusesTheGpiSettings)
     closeAndWait();
 }
 
+// Input rows are checked as a set would check them, and each channel is
+// named once: a damaged row refuses the project, and the next save still
+// holds the settings the process had.
+TEST_F(GpiProjectProcess, aDamagedInputRowRefusesTheProject)
+{
+    start(41548);
+    ASSERT_EQ(resultOf("save_project"), "ok");
+    const QDomDocument healthy = saved();
+    const QStringList before = channels(healthy);
+    const struct
+    {
+        const char *name;
+        const char *chNo;
+        QList<QPair<QString, QString>> attributes;
+    } rows[] = {
+        {"a code past the table", "1", {{"gpiAssign", "99"}}},
+        {"a code that is no number", "1", {{"gpiAssign", "one"}}},
+        {"a channel the device lacks", "1", {{"chNo", "999"}}},
+        {"no channel number", "1", {{"chNo", ""}}},
+        {"a channel named twice", "1", {{"chNo", "0"}, {"gpiAssign", "6"}, {"gpiTerminal", "1"}}},
+        {"a preset without its number", "1", {{"gpiAssign", "3"}, {"gpiTerminal", "1"}}},
+        {"a terminal that is no number", "1", {{"gpiAssign", "6"}, {"gpiTerminal", "x"}}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QDomDocument spoilt = healthy.cloneNode().toDocument();
+        QDomElement input = channel(spoilt, "gpiIn", row.chNo);
+        ASSERT_FALSE(input.isNull());
+        for (const auto &pair : row.attributes)
+            input.setAttribute(pair.first, pair.second);
+        ASSERT_NO_FATAL_FAILURE(write(spoilt));
+        EXPECT_EQ(resultOf("load_project"), "ng");
+        ASSERT_EQ(resultOf("save_project"), "ok");
+        EXPECT_EQ(channels(saved()), before);
+    }
+    closeAndWait();
+}
+
 } // namespace

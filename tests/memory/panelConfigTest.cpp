@@ -163,8 +163,9 @@ TEST_F(PanelConfig, aProjectLoadBringsTheConfigurationBackWithDefaultDimmers)
     EXPECT_EQ(hub.lists.at(told), QList<QVariantMap>({{{"pnlConfig", 9u}}}));
 }
 
-// A panel entry naming a model that is no plain file name, or no panel of
-// the device, refuses the whole project.
+// A panel entry naming a model that is no plain file name or that the editor
+// folder does not describe, or no panel of the device, refuses the whole
+// project.
 TEST_F(PanelConfig, aProjectWithAnUnusablePanelEntryIsRefusedWhole)
 {
     ASSERT_TRUE(configure({panel(0, "PNL-2S1V", "Lobby")}));
@@ -174,8 +175,8 @@ TEST_F(PanelConfig, aProjectWithAnUnusablePanelEntryIsRefusedWhole)
     QDomElement saved = top.firstChildElement("device").firstChildElement("pnlCfg");
     QDomElement entry = saved.firstChildElement("pnls").firstChildElement("pnl");
     ASSERT_TRUE(configure({panel(0, "PNL-4S", "Kept")}));
-    const std::pair<const char *, const char *> damages[]
-        = {{"devModel", "../x"}, {"pnlNo", "99"}, {"pnlNo", "8"}, {"pnlNo", "-1"}, {"pnlNo", "00"}};
+    const std::pair<const char *, const char *> damages[] = {{"devModel", "../x"},
+        {"devModel", "PNL-9X"}, {"pnlNo", "99"}, {"pnlNo", "8"}, {"pnlNo", "-1"}, {"pnlNo", "00"}};
     for (const auto &[attribute, value] : damages) {
         SCOPED_TRACE(value);
         QDomElement damaged = entry.cloneNode().toElement();
@@ -214,11 +215,14 @@ TEST_F(PanelConfig, refusedConfigurationDataChangesNothing)
     const QByteArray before = configData();
     QByteArray unsafe = before;
     unsafe.replace("PNL-2S1V", "../x");
+    QByteArray undescribed = before;
+    undescribed.replace("PNL-2S1V", "PNL-9X");
     const QVariantMap refused[] = {
         {},
         {{"data", "<pnlCfg><pnls>"}},
         {{"data", "not xml"}},
         {{"data", unsafe}},
+        {{"data", undescribed}},
         {{"data", QByteArray(pnl::maxConfigData + 1, ' ')}},
     };
     forgetTold();

@@ -484,6 +484,16 @@ protected:
         ASSERT_TRUE(root->isBuilt());
     }
 
+    // The children kept outside the project file, in table order.
+    static QStringList unsavedNames()
+    {
+        QStringList names;
+        for (const deviceChildRow &row : deviceChildTable()) {
+            if (!row.saved)
+                names.append(QLatin1String(row.name));
+        }
+        return names;
+    }
     // The saved children in table order, the player library right after the memories.
     static QStringList savedNames()
     {
@@ -563,10 +573,26 @@ TEST_F(DeviceChildTable, everySavedChildIsSavedCheckedAndLoadedInTableOrder)
 
     log.clear();
     ASSERT_TRUE(load());
-    EXPECT_EQ(checks, calls(savedNames(), "check cmd_LoadProject"));
+    EXPECT_EQ(checks,
+        calls(savedNames(), "check cmd_LoadProject")
+            + calls(unsavedNames(), "check cmd_LoadProject"));
     EXPECT_EQ(log,
         QStringList({"mems clearMems", "mems buildMems"})
             + calls(savedNames(), "load cmd_LoadProject"));
+}
+
+// A child outside the project file checks what comes with the project
+// beside it: its refusal refuses the load before anything changes.
+TEST_F(DeviceChildTable, anUnsavedChildThatRefusesTheCheckRefusesTheLoad)
+{
+    for (const QString &name : unsavedNames()) {
+        SCOPED_TRACE(name.toStdString());
+        refusedOf(name) = {"check cmd_LoadProject"};
+        log.clear();
+        EXPECT_FALSE(load());
+        EXPECT_TRUE(log.isEmpty());
+        refusedOf(name).clear();
+    }
 }
 
 // A saved child that refuses stops the walk at itself: a refused save or load

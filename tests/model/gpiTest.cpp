@@ -268,11 +268,13 @@ TEST_F(GpiSong, aChannelWhoseItemIsGoneFailsItsGetAndLeavesTheList)
     EXPECT_EQ(chNos(list("cmd_GpiInInfo")), QStringList({"0"}));
 }
 
-// Settings loaded unchecked may name no item; the channel still takes sets.
+// A loaded song's number is not looked up, as the library comes with the
+// same project, so it may name no item; the channel still takes sets.
 TEST_F(GpiSong, aSongNumberThatIsNoNumberDoesNotBlockASet)
 {
     ASSERT_TRUE(setData("cmd_GpiInConfigData",
-        "<gpiIns><gpiIn chNo=\"0\" gpiAssign=\"4\" cptPstId=\"x\"/></gpiIns>"));
+        "<gpiIns><gpiIn chNo=\"0\" gpiAssign=\"4\" devUID=\"U\" mem=\"512\" cpt=\"1\" "
+        "gpiTerminal=\"0\" cptPstId=\"x\"/></gpiIns>"));
     EXPECT_TRUE(set("cmd_GpiInInfo", {{"chNo", "0"}, {"gpiAssign", 0}}));
     EXPECT_EQ(channel("cmd_GpiInInfo", 0).value("gpiAssign").toUInt(), 0u);
 }
@@ -312,8 +314,7 @@ TEST_F(GpiConfig, writesEveryChannelInKeyOrderWithFloatsInSixDigits)
 TEST_F(GpiConfig, inputsTakeTheirChannelsAndResetTheRest)
 {
     ASSERT_TRUE(setData("cmd_GpiInConfigData",
-        "<any><gpiIn chNo=\"0\" gpiAssign=\"3\" scnNo=\"5\" gpiTerminal=\"1\"/>"
-        "<gpiIn chNo=\"99\" gpiAssign=\"6\"/><gpiIn gpiAssign=\"6\"/></any>"));
+        "<any><gpiIn chNo=\"0\" gpiAssign=\"3\" scnNo=\"5\" gpiTerminal=\"1\"/></any>"));
     const QVariantMap first = channel("cmd_GpiInInfo", 0);
     EXPECT_EQ(first.value("scnNo").toString(), "5");
     EXPECT_EQ(channel("cmd_GpiInInfo", 1).value("gpiAssign").toUInt(), 0u);
@@ -337,7 +338,31 @@ TEST_F(GpiConfig, aDocumentTheChannelsCannotTakeChangesNothing)
             "<gpiOut chNo=\"5\" gpiAssign=\"0\" gpiTerminal=\"0\"/></gpiOuts>"},
         {"outputs with code 7", "cmd_GpiOutConfigData",
             "<gpiOuts><gpiOut chNo=\"0\" gpiAssign=\"7\" gpiTerminal=\"0\"/></gpiOuts>"},
+        {"outputs naming one channel twice", "cmd_GpiOutConfigData",
+            "<gpiOuts><gpiOut chNo=\"1\" gpiAssign=\"1\" gpiTerminal=\"3\" alertType=\"9\"/>"
+            "<gpiOut chNo=\"1\" gpiAssign=\"0\" gpiTerminal=\"0\"/></gpiOuts>"},
         {"outputs not XML", "cmd_GpiOutConfigData", "not <xml"},
+        {"inputs with code 99", "cmd_GpiInConfigData",
+            "<gpiIns><gpiIn chNo=\"0\" gpiAssign=\"99\"/></gpiIns>"},
+        {"inputs with a code that is no number", "cmd_GpiInConfigData",
+            "<gpiIns><gpiIn chNo=\"0\" gpiAssign=\"x\"/></gpiIns>"},
+        {"inputs naming no channel", "cmd_GpiInConfigData",
+            "<gpiIns><gpiIn chNo=\"0\" gpiAssign=\"0\"/>"
+            "<gpiIn chNo=\"999\" gpiAssign=\"6\" gpiTerminal=\"1\"/></gpiIns>"},
+        {"inputs without a channel number", "cmd_GpiInConfigData",
+            "<gpiIns><gpiIn gpiAssign=\"0\"/></gpiIns>"},
+        {"inputs naming one channel twice", "cmd_GpiInConfigData",
+            "<gpiIns><gpiIn chNo=\"1\" gpiAssign=\"6\" gpiTerminal=\"3\"/>"
+            "<gpiIn chNo=\"1\" gpiAssign=\"0\"/></gpiIns>"},
+        {"inputs with an address lacking its element", "cmd_GpiInConfigData",
+            "<gpiIns><gpiIn chNo=\"0\" gpiAssign=\"1\" devUID=\"U\" mem=\"0\" cpt=\"1\" "
+            "xPos=\"0\" yPos=\"0\" prmNo=\"0\" index=\"0\" gpiTerminal=\"0\"/></gpiIns>"},
+        {"inputs with a scene number that is no number", "cmd_GpiInConfigData",
+            "<gpiIns><gpiIn chNo=\"0\" gpiAssign=\"3\" scnNo=\"x\" gpiTerminal=\"0\"/>"
+            "</gpiIns>"},
+        {"inputs with a song lacking its unit", "cmd_GpiInConfigData",
+            "<gpiIns><gpiIn chNo=\"0\" gpiAssign=\"4\" mem=\"0\" cpt=\"1\" "
+            "gpiTerminal=\"0\" cptPstId=\"1\"/></gpiIns>"},
         {"inputs not XML", "cmd_GpiInConfigData", "not <xml"},
         {"inputs with a DOCTYPE", "cmd_GpiInConfigData",
             "<!DOCTYPE gpiIns><gpiIns><gpiIn chNo=\"1\" gpiAssign=\"0\"/></gpiIns>"},

@@ -2,6 +2,7 @@
 #include "modelChildrenFixture.h"
 #include "xmlHelpers.h"
 
+#include <QDomDocument>
 #include <QFileInfo>
 
 #include <functional>
@@ -144,6 +145,65 @@ TEST_F(Scheduler, aFailedWriteKeepsTheOldEventsAndSongs)
     ASSERT_TRUE(QDir().mkpath(deviceFile("scheduler.xml")));
     EXPECT_FALSE(write({event("1", 3, song("b.mp3"))}));
     EXPECT_EQ(songItems(), songs);
+}
+
+// A project load checks the schedule file it comes with: one that is there
+// but that a read could not take whole refuses the load before anything
+// changes; a missing file is an empty schedule.
+TEST_F(Scheduler, aDamagedFileRefusesTheProjectLoad)
+{
+    QVariantMap input{{"chNo", "1"}, {"gpiAssign", 6}, {"gpiTerminal", 3}};
+    ASSERT_TRUE(root->set("cmd_GpiInInfo", input));
+    QDomDocument document;
+    QDomElement frame = appendRootElement(document, "marshaller");
+    ASSERT_TRUE(root->saveProject("cmd_SaveProject", frame));
+    QVariantMap gpiData;
+    ASSERT_TRUE(root->get("cmd_GpiInConfigData", gpiData));
+    QVariantMap reset{{"data", QByteArray()}};
+
+    const QByteArray healthy = "<events><event no=\"1\" name=\"A\" scdColor=\"#ff0000\" "
+                               "scdDateTime=\"*,*,*,8,0,0\" scdAssign=\"1\" scnNo=\"2\"/>"
+                               "</events>";
+    const struct
+    {
+        const char *name;
+        QByteArray bytes; // written as the file unless `folder`
+        bool folder;
+        bool loads;
+    } rows[] = {
+        {"a schedule", healthy, false, true},
+        {"no events", "<events/>", false, true},
+        {"no XML", "not <xml", false, false},
+        {"empty", "", false, false},
+        {"a folder", "", true, false},
+        {"an event without its name", QByteArray(healthy).replace(" name=\"A\"", ""), false, false},
+        {"an action past the table",
+            QByteArray(healthy).replace("scdAssign=\"1\"", "scdAssign=\"9\""), false, false},
+        {"a preset recall without its number", QByteArray(healthy).replace(" scnNo=\"2\"", ""),
+            false, false},
+        {"a song naming no item",
+            QByteArray(healthy)
+                .replace(" scnNo=\"2\"", " mem=\"512\" cpt=\"1\"")
+                .replace("scdAssign=\"1\"", "scdAssign=\"3\""),
+            false, false},
+    };
+    const QString path = deviceFile("scheduler.xml");
+    const auto clearPath = [&] {
+        return QFileInfo(path).isDir() ? QDir(path).removeRecursively()
+                                       : !entryExists(path) || QFile::remove(path);
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(clearPath());
+        ASSERT_TRUE(row.folder ? QDir().mkpath(path) : writeFile(path, row.bytes));
+        ASSERT_TRUE(root->set("cmd_GpiInConfigData", reset));
+        EXPECT_EQ(root->loadProject("cmd_LoadProject", {}, frame), row.loads);
+        QVariantMap now;
+        ASSERT_TRUE(root->get("cmd_GpiInConfigData", now));
+        EXPECT_EQ(now.value("data") == gpiData.value("data"), row.loads);
+    }
+    ASSERT_TRUE(clearPath());
+    EXPECT_TRUE(root->loadProject("cmd_LoadProject", {}, frame));
 }
 
 // A song whose item is gone fails the whole read.

@@ -348,14 +348,16 @@ TEST_F(GpiPages, nothingAcceptableIsAnsweredNg)
         R"({"cmd":"set_gpi_reply","guid":"A","result":"ng","ins":[],"outs":[]})");
 }
 
-// A channel the page cannot show keeps its place as an empty object, so a
-// save from the page writes every later channel back to itself.
+// A channel the page cannot show (a parameter its descriptor does not name,
+// a song whose item is gone) keeps its place as an empty object, so a save
+// from the page writes every later channel back to itself.
 TEST_F(GpiPages, aChannelThatCannotBeShownKeepsItsPlace)
 {
     start();
     QVariantMap config{{"data",
         QByteArray(
-            R"(<gpiIns><gpiIn chNo="1" gpiAssign="7"/>)"
+            R"(<gpiIns><gpiIn chNo="1" gpiAssign="1" devUID="A" mem="0" cpt="99999" elm="0" )"
+            R"(xPos="0" yPos="0" prmNo="0" index="0" gpiTerminal="1"/>)"
             R"(<gpiIn chNo="2" gpiAssign="4" devUID="A" mem="512" cpt="50003" gpiTerminal="1" cptPstId="9"/>)"
             R"(<gpiIn chNo="3" gpiAssign="6" gpiTerminal="5"/></gpiIns>)")}};
     ASSERT_TRUE(hub->set("cmd_GpiInConfigData", config));

@@ -75,7 +75,8 @@ bool pnlModels::checkProject(const QString &cmd, const QDomElement &element) con
         return true;
     const QList<QDomElement> panels = configuredPanels(element);
     for (const QDomElement &panel : panels) {
-        if (!pnlModel::acceptsModel(panel.attribute(keyModel)))
+        const QString model = panel.attribute(keyModel);
+        if (!pnlModel::acceptsModel(model) || (!model.isEmpty() && !describes(model)))
             return false;
     }
     return true;

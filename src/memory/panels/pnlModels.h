@@ -26,7 +26,9 @@ public:
     bool saveProject(const QString &cmd, QDomElement &parent) override;
     bool loadProject(const QString &cmd, const QDomElement &element) override;
     // A configuration is refused whole when one of its panels names a model
-    // that is no plain file name.
+    // that is no plain file name or that the descriptor folder does not
+    // describe: such a panel would get no items, and the next store of each
+    // library would lose its settings for that panel.
     bool checkProject(const QString &cmd, const QDomElement &element) const override;
     // Whether every panel of the configuration names a panel of the device.
     bool namesOnlyItsPanels(const QDomElement &element) const;
