@@ -22,7 +22,9 @@ QString jsonLabel(const QString &label);
 // end bytes: the pages cap their frames as the server caps theirs, and a
 // longer one would cost the page its connection.
 constexpr qsizetype pageReplyCap = 1024 * 1024;
-bool fitsAPageFrame(const QString &reply);
+// Whether the reply's frame, its start and end bytes included, is at most
+// `cap` bytes long.
+bool fitsAPageFrame(const QString &reply, qint64 cap = pageReplyCap);
 
 // Array contents: the elements joined by ",", no comma after the last.
 QString jsonArrayItems(const QStringList &elements);
