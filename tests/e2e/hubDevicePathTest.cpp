@@ -147,7 +147,7 @@ TEST_F(HubDevicePath, offlineARestartAndARuleAreEachReportedFailedOnce)
     ASSERT_TRUE(hub->set("cmd_DstInfo", marker));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return lastReportMap("cmd_DstInfo").contains("marker"); }, waitMs));
-    const Report failed{signedCode(resultCode::failed)};
+    const Report failed{signedCode(resultCode::failed), 0, QString()};
     EXPECT_EQ(reports("cmd_Reboot"), QList<Report>{failed});
     EXPECT_EQ(reports("cmd_DstInfo"), (QList<Report>{failed, failed}));
     for (const devsim::LogEntry &entry : sim.log().entries()) {

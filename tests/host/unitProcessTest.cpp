@@ -131,7 +131,7 @@ QStringList savedUnits(const QString &projectFile)
 
 // Appended from its own folder and saved; a process opening the project
 // afresh knows the unit only from the folder the editor names in the load,
-// announces it again and saves it as before.
+// binds it again and saves it as before.
 TEST_F(UnitProcess, AUnitFromAFolderOfItsOwnSurvivesSaveAndLoad)
 {
     QTemporaryDir unitFolder;
@@ -176,15 +176,13 @@ TEST_F(UnitProcess, AUnitFromAFolderOfItsOwnSurvivesSaveAndLoad)
         [&] { return !replyOf(QStringLiteral("save_project_reply")).isEmpty(); }, kAnswerWithin));
     EXPECT_EQ(replyOf(QStringLiteral("load_project_reply")), "ok");
     EXPECT_EQ(replyOf(QStringLiteral("save_project_reply")), "ok");
-    bool announced = false;
-    for (const HostMessage &message : reopened.link().messages()) {
-        const TextMap value = readKeyValueText(message.value(QStringLiteral("value")));
-        announced = announced
-            || (value.value(QStringLiteral("command")) == QLatin1String("device_appended")
-                && value.value(QStringLiteral("id")) == unitId);
-    }
-    EXPECT_TRUE(announced);
     EXPECT_EQ(savedUnits(projectFile()), expected);
+    // The unit is bound again: the editor may remove it.
+    ASSERT_TRUE(reopened.send(
+        {native(unit(QStringLiteral("remove_device"), QStringLiteral("RV3P"), QString()))}));
+    ASSERT_TRUE(reopened.waitFor(
+        [&] { return !replyOf(QStringLiteral("set_native_reply")).isEmpty(); }, kAnswerWithin));
+    EXPECT_EQ(replyOf(QStringLiteral("set_native_reply")), "ok");
     ASSERT_TRUE(reopened.send({command(QStringLiteral("close"))}));
     ASSERT_TRUE(reopened.waitForEnd(kEndWithin));
     EXPECT_EQ(reopened.process().exitCode(), 0);
