@@ -188,10 +188,10 @@ const QList<marshaller::route> &marshaller::routes()
         {E::set, "cmd_IpSetting", connected, D::device},
         {E::set, "cmd_Abort", connected, D::device},
         {E::set, "cmd_DebugPrmTimeCheck", connected, D::device},
-        // The device link takes these only while it is up, and an offline
-        // device would leave the caller without an answer.
-        {E::set, "cmd_DstInfo", onlineOnly, D::device},
-        {E::set, "cmd_Reboot", onlineOnly, D::device},
+        // Offline the device link may be down and refuse these: the refusal is
+        // reported under the request's name, as a failed exchange is.
+        {E::set, "cmd_DstInfo", connected, D::device},
+        {E::set, "cmd_Reboot", connected, D::device},
         {E::set, "cmd_SecurityInfo", onlineOnly, D::device},
         {E::set, "cmd_DevFileWrite", onlineOnly, D::device},
         {E::set, "cmd_DevFileDel", onlineOnly, D::device},

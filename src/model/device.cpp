@@ -5,7 +5,6 @@
 #include "mapGetters.h"
 #include "xmlHelpers.h"
 
-#include <QFileInfo>
 #include <QMutexLocker>
 #include <QSet>
 #include <QStringList>
@@ -43,11 +42,6 @@ QVariantMap addressMap(const QString &address)
     for (int i = 0; i < parts.size() && i < int(std::size(keys)); ++i)
         map.insert(QLatin1String(keys[i]), parts.at(i));
     return map;
-}
-
-QString canonicalFolder(const QString &folder)
-{
-    return folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath();
 }
 
 std::size_t slotOf(deviceChild which)
@@ -230,10 +224,11 @@ bool device::notifyUp(const QString &name, QList<QVariantMap> &list, basedItem *
     return true;
 }
 
-// A unit's descriptor, and through it the plug-ins of its components, may be
-// read only from the editor folder this process was started with: a request
-// must not choose where code and data come from. An empty folder means the
-// unit's model is already cached (a project re-attaching it).
+// A unit's descriptor and initial presets come from the editor folder its
+// request names: an editor may keep a unit's files apart from this device's.
+// That folder yields data only; the components' plug-ins are the program's
+// own. An empty folder means the unit's model is already cached (a project
+// re-attaching a unit the editor named no folder for).
 bool device::unitAllowed(const QString &unitUID, const QString &unitModel,
     const QString &folder) const
 {
@@ -241,16 +236,9 @@ bool device::unitAllowed(const QString &unitUID, const QString &unitModel,
         qCDebug(lcModel).noquote() << "device::unitAllowed() invalid unit name";
         return false;
     }
-    if (folder.isEmpty()) {
-        QVariantMap cached;
-        if (m_descriptors.descriptorByModel(cached, unitModel))
-            return true;
+    QVariantMap cached;
+    if (folder.isEmpty() && !m_descriptors.descriptorByModel(cached, unitModel)) {
         qCDebug(lcModel).noquote() << "device::unitAllowed() unit model not loaded";
-        return false;
-    }
-    const QString canonical = canonicalFolder(folder);
-    if (canonical.isEmpty() || canonical != canonicalFolder(m_extFileFolder)) {
-        qCDebug(lcModel).noquote() << "device::unitAllowed() extFileFolder refused";
         return false;
     }
     return true;

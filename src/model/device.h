@@ -49,8 +49,8 @@ public:
     // `request` is the load request, whose "ioDevs" name the units' editor
     // folders. A document that would fail half-way changes nothing: every unit
     // must be attachable (a safe, unrepeated name and a descriptor that loads
-    // from the process's editor folder or is cached) and every saved child
-    // must accept its part.
+    // from the folder the request names for it or is cached) and every saved
+    // child must accept its part.
     using basedItem::loadProject;
     bool loadProject(const QString &cmd, const QVariantMap &request, const QDomElement &root);
 

@@ -129,4 +129,31 @@ TEST_F(HubDevicePath, theDevicesAlertsReachThePagesWhileOnlineOnly)
     EXPECT_TRUE(reported().isEmpty());
 }
 
+// Offline the device link is down: a restart and a daylight-saving rule are
+// refused there, each reported as failed once, and the amplifier hears
+// neither.
+TEST_F(HubDevicePath, offlineARestartAndARuleAreEachReportedFailedOnce)
+{
+    buildHub(shortTiming());
+    ASSERT_FALSE(HasFatalFailure());
+    setNetInfo();
+    ASSERT_FALSE(HasFatalFailure());
+    QVariantMap restart;
+    QVariantMap rule{{"dst_enable", true}};
+    QVariantMap marker{{"marker", 1}};
+    ASSERT_TRUE(hub->set("cmd_Reboot", restart));
+    ASSERT_TRUE(hub->set("cmd_DstInfo", rule));
+    // Queued behind both: once it is reported, nothing more of them can follow.
+    ASSERT_TRUE(hub->set("cmd_DstInfo", marker));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return lastReportMap("cmd_DstInfo").contains("marker"); }, waitMs));
+    const Report failed{signedCode(resultCode::failed), 0, QString()};
+    EXPECT_EQ(reports("cmd_Reboot"), QList<Report>{failed});
+    EXPECT_EQ(reports("cmd_DstInfo"), (QList<Report>{failed, failed}));
+    for (const devsim::LogEntry &entry : sim.log().entries()) {
+        EXPECT_FALSE(
+            entry.kind == devsim::LogEntry::MessageIn && (entry.is(0xF1, 0) || entry.is(0xF0, 4)));
+    }
+}
+
 } // namespace

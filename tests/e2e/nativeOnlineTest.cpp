@@ -169,7 +169,7 @@ TextMap with(TextMap map, const TextMap &changes)
 // and comes back in the editor's words; a "type" that is no number chooses
 // the week-day rule. A time the device link would misread never leaves the
 // process and is answered as a failure; a request without its keys is not
-// answered, nor is one while offline.
+// answered. Offline the device link refuses the rule: "ng" once.
 TEST_F(NativeOnline, setsTheDaylightSavingRuleOnlyWhenWellFormedAndOnline)
 {
     sim.state().dstOffsetMinutes = 0;
@@ -202,16 +202,26 @@ TEST_F(NativeOnline, setsTheDaylightSavingRuleOnlyWhenWellFormedAndOnline)
     TextMap missing = dstValue;
     missing.remove(QStringLiteral("day_end_day"));
     ASSERT_TRUE(editor.send({native(missing)}));
-    takeOffline();
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(editor.send({native(dstValue)}));
-    // The port's reply comes after both: neither was answered.
-    const int before = int(nativeReplies().size());
+    // The port's reply comes next: the request without its keys was not answered.
+    int before = int(nativeReplies().size());
     EXPECT_EQ(answered({{"command", "get_view_port"}}).value("command"), "get_view_port_reply");
     EXPECT_EQ(nativeReplies().size(), before + 1);
+
+    takeOffline();
+    ASSERT_FALSE(HasFatalFailure());
+    // A second rule travels the same way behind the first: once it is
+    // answered, nothing more of the first can follow its "ng".
+    const TextMap marker = with(dstValue, {{"start_time", "04:00:00"}});
+    before = int(nativeReplies().size());
+    EXPECT_EQ(answered(dstValue), with(reply, {{"<result>", "ng"}}));
+    EXPECT_EQ(answered(marker),
+        with(marker,
+            {{"command", "set_dst_reply"}, {"type", "1"}, {"<id>", processId},
+                {"<result>", "ng"}}));
+    EXPECT_EQ(nativeReplies().size(), before + 2);
     EXPECT_EQ(notes(QStringLiteral("dst set ")).size(), 2);
     closeAndWait();
-    EXPECT_EQ(errorLinesStartingWith(kErrorLine).size(), 3) << stderrText();
+    EXPECT_EQ(errorLinesStartingWith(kErrorLine).size(), 2) << stderrText();
     EXPECT_EQ(errorLinesStartingWith(QStringLiteral("hostWrapper::setDst() ")),
         QStringList({"hostWrapper::setDst() offset_time is no time"}));
 }

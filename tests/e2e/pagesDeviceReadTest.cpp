@@ -177,9 +177,9 @@ TEST_F(PagesDeviceRead, failuresAndPagesInTurn)
     closeAndWait();
 }
 
-// The structure is the device's venue document with its password emptied;
-// bytes that are no venue document, or too many for one page frame, are "ng"
-// and the page stays connected.
+// The structure is the device's venue document with its password emptied,
+// a large one whole; bytes that are no venue document are "ng" and the page
+// stays connected.
 TEST_F(PagesDeviceRead, venueStructureWithoutThePassword)
 {
     const QByteArray restore = restoreFile("Hall \"A\"");
@@ -203,9 +203,14 @@ TEST_F(PagesDeviceRead, venueStructureWithoutThePassword)
         {"cmd", "get_venue_structure_reply"}, {"guid", "G-1"}, {"structure", ""}, {"result", "ng"}};
     ASSERT_TRUE(sim.state().files.write(restorePath, QByteArray("\x00\xFF", 2)));
     EXPECT_EQ(ask(request, "get_venue_structure_reply"), ng);
-    ASSERT_TRUE(sim.state().files.write(
-        restorePath, "<Configuration venueName=\"" + QByteArray(900 * 1024, 'x') + "\"/>"));
-    EXPECT_EQ(ask(request, "get_venue_structure_reply"), ng);
+    const QByteArray large = restoreFile(QString(2 * 1024 * 1024, QLatin1Char('x')));
+    ASSERT_TRUE(sim.state().files.write(restorePath, large));
+    const QJsonObject whole = ask(request, "get_venue_structure_reply");
+    EXPECT_EQ(whole.value("result"), "ok");
+    QDomDocument largeExpected = domFromReceived(large);
+    largeExpected.documentElement().setAttribute("password", "");
+    EXPECT_EQ(QByteArray::fromBase64(whole.value("structure").toString().toLatin1()),
+        stableXmlBytes(largeExpected));
     // A failed read carries no data, so the device's id is not read either.
     ASSERT_TRUE(sim.state().files.remove(restorePath));
     QJsonObject failed = ng;

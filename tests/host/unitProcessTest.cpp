@@ -1,10 +1,14 @@
 // External units appended and removed by the editor against the device
-// process: the model announces the unit before the request is answered, and
-// a unit from anywhere but the editor's own folder is refused.
+// process: the model announces the unit before the request is answered, a
+// unit's files may lie in a folder of its own, and a model name that is a
+// path, or a unit whose files are nowhere, is refused.
 
 #include "hostLinkProcessFixture.h"
 
 #include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QTemporaryDir>
 
 using namespace editorsim;
 
@@ -74,13 +78,12 @@ TEST_F(UnitProcess, AppendedAndRemovedUnitsAreAnnouncedBeforeTheReply)
     EXPECT_TRUE(errorLinesStartingWith(kErrorLine).isEmpty()) << stderrText();
 }
 
-// A model name that is a path, or a descriptor from a folder the process
-// was not started with, loads nothing: "ng" and no announcement.
-TEST_F(UnitProcess, AUnitFromOutsideTheEditorsFolderIsRefused)
+// A model name that is a path, a folder without the unit's descriptor, or no
+// folder for a model not yet loaded loads nothing: "ng" and no announcement.
+TEST_F(UnitProcess, AUnitWhoseFilesAreNowhereIsRefused)
 {
     start(41371);
     const QString editorDir = QStringLiteral(QAD_EDITOR_DIR);
-    ASSERT_TRUE(QFile::copy(editorDir + QStringLiteral("/RV3P.dev"), work.filePath("RV3P.dev")));
     const TextMap rows[] = {
         unit(QStringLiteral("append_device"), QStringLiteral("../RV3P"), editorDir),
         unit(QStringLiteral("append_device"), QStringLiteral("RV3P"), work.path()),
@@ -93,6 +96,96 @@ TEST_F(UnitProcess, AUnitFromOutsideTheEditorsFolderIsRefused)
     }
     closeAndWait();
     EXPECT_EQ(errorLinesStartingWith(kErrorLine).size(), 3) << stderrText();
+}
+
+// The unit's files copied from the sample editor folder into a folder of
+// their own, as an editor keeping units apart would hold them.
+bool copyUnitFiles(const QString &into)
+{
+    const QDir editorDir(QStringLiteral(QAD_EDITOR_DIR));
+    const QStringList files = editorDir.entryList({QStringLiteral("RV3P*")}, QDir::Files);
+    bool copied = files.contains(QStringLiteral("RV3P.dev"));
+    for (const QString &file : files)
+        copied = QFile::copy(editorDir.filePath(file), QDir(into).filePath(file)) && copied;
+    return copied;
+}
+
+// The saved "ioDev" elements as "ioDevDevice ioDevModel ioDevAddr".
+QStringList savedUnits(const QString &projectFile)
+{
+    QFile file(projectFile);
+    QDomDocument document;
+    if (!file.open(QIODevice::ReadOnly) || !document.setContent(file.readAll()))
+        return {QStringLiteral("no project")};
+    QStringList units;
+    const QDomNodeList all = document.elementsByTagName(QStringLiteral("ioDev"));
+    for (int i = 0; i < all.size(); ++i) {
+        const QDomElement unit = all.item(i).toElement();
+        units << QStringList{unit.attribute(QStringLiteral("ioDevDevice")),
+            unit.attribute(QStringLiteral("ioDevModel")),
+            unit.attribute(QStringLiteral("ioDevAddr"))}
+                     .join(QLatin1Char(' '));
+    }
+    return units;
+}
+
+// Appended from its own folder and saved; a process opening the project
+// afresh knows the unit only from the folder the editor names in the load,
+// binds it again and saves it as before.
+TEST_F(UnitProcess, AUnitFromAFolderOfItsOwnSurvivesSaveAndLoad)
+{
+    QTemporaryDir unitFolder;
+    ASSERT_TRUE(copyUnitFiles(unitFolder.path()));
+    const QStringList expected{unitId + QStringLiteral(" RV3P 512")};
+
+    start(41372);
+    const TextMap append
+        = unit(QStringLiteral("append_device"), QStringLiteral("RV3P"), unitFolder.path());
+    const QList<TextMap> appended = heardUntilReply(append);
+    ASSERT_EQ(appended.size(), 2) << stderrText();
+    EXPECT_EQ(appended.at(0).value("command"), "device_appended");
+    EXPECT_EQ(appended.at(1), reply(append, QStringLiteral("ok")));
+    ASSERT_EQ(resultOf(QStringLiteral("save_project")), "ok");
+    ASSERT_EQ(savedUnits(projectFile()), expected);
+    QFile saved(projectFile());
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray project = saved.readAll();
+    closeAndWait();
+
+    EditorSimulator reopened;
+    QString error;
+    ASSERT_TRUE(reopened.start(options(41373), &error)) << error.toStdString();
+    ASSERT_TRUE(reopened.waitForHello(kStartWithin));
+    QFile copy(projectFile());
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly) && copy.write(project) == project.size());
+    copy.close();
+    const QString extension = writeKeyValueText({{QStringLiteral("id"), unitId},
+        {QStringLiteral("native"),
+            writeKeyValueText({{QStringLiteral("extFileDir"), unitFolder.path()}})}});
+    HostMessage load = command(QStringLiteral("load_project"));
+    load.insert(QStringLiteral("extension"), extension);
+    ASSERT_TRUE(reopened.send({load, command(QStringLiteral("save_project"))}));
+    const auto replyOf = [&](const QString &name) {
+        for (const HostMessage &message : reopened.link().messages()) {
+            if (message.value(QStringLiteral("command")) == name)
+                return message.value(QStringLiteral("result"));
+        }
+        return QString();
+    };
+    ASSERT_TRUE(reopened.waitFor(
+        [&] { return !replyOf(QStringLiteral("save_project_reply")).isEmpty(); }, kAnswerWithin));
+    EXPECT_EQ(replyOf(QStringLiteral("load_project_reply")), "ok");
+    EXPECT_EQ(replyOf(QStringLiteral("save_project_reply")), "ok");
+    EXPECT_EQ(savedUnits(projectFile()), expected);
+    // The unit is bound again: the editor may remove it.
+    ASSERT_TRUE(reopened.send(
+        {native(unit(QStringLiteral("remove_device"), QStringLiteral("RV3P"), QString()))}));
+    ASSERT_TRUE(reopened.waitFor(
+        [&] { return !replyOf(QStringLiteral("set_native_reply")).isEmpty(); }, kAnswerWithin));
+    EXPECT_EQ(replyOf(QStringLiteral("set_native_reply")), "ok");
+    ASSERT_TRUE(reopened.send({command(QStringLiteral("close"))}));
+    ASSERT_TRUE(reopened.waitForEnd(kEndWithin));
+    EXPECT_EQ(reopened.process().exitCode(), 0);
 }
 
 } // namespace

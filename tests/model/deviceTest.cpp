@@ -226,13 +226,15 @@ TEST_F(Device, handsNotificationsToTheHub)
     EXPECT_FALSE(orphanFactory.node("scenes")->raise("ntf_ScnStore", {{}}));
 }
 
-// Where a unit's descriptor may come from: only the editor folder the
-// process was started with (compared canonically), or nowhere when its
-// model is already cached.
-TEST_F(Device, attachesAUnitOnlyFromTheEditorFolder)
+// Where a unit's descriptor may come from: the folder its request names,
+// whichever that is, or nowhere when its model is already cached.
+TEST_F(Device, attachesAUnitFromTheFolderItsRequestNames)
 {
-    QTemporaryDir other;
-    ASSERT_TRUE(QFile::copy(editorDir + "/RV3P.dev", other.filePath("RV3P.dev")));
+    QTemporaryDir own;
+    ASSERT_TRUE(QFile::copy(editorDir + "/RV3P.dev", own.filePath("RV3P.dev")));
+    // A model that only the unit's own folder holds.
+    ASSERT_TRUE(QFile::copy(editorDir + "/RV3P.dev", own.filePath("RV3P-own.dev")));
+    QTemporaryDir empty;
     QTemporaryDir links;
     ASSERT_TRUE(QFile::link(editorDir, links.filePath("editor")));
 
@@ -244,21 +246,27 @@ TEST_F(Device, attachesAUnitOnlyFromTheEditorFolder)
     };
     QVariantMap withoutFolder = unitRequest(editorDir);
     withoutFolder.remove("extFileFolder");
-    QVariantMap unsafeUnit = unitRequest(editorDir);
+    QVariantMap unsafeUnit = unitRequest(own.path());
     unsafeUnit["ioDevDevice"] = "../x";
-    QVariantMap unsafeModel = unitRequest(editorDir);
+    QVariantMap unsafeModel = unitRequest(own.path());
     unsafeModel["ioDevModel"] = "../editor/RV3P";
-    QVariantMap ownUID = unitRequest(editorDir);
+    QVariantMap ownUID = unitRequest(own.path());
     ownUID["ioDevDevice"] = devUID;
+    QVariantMap ownModelFromEditor = unitRequest(editorDir);
+    ownModelFromEditor["ioDevModel"] = "RV3P-own";
+    QVariantMap ownModel = unitRequest(own.path());
+    ownModel["ioDevModel"] = "RV3P-own";
     const row rows[] = {
         {"no folder key", withoutFolder, false},
         {"empty folder, model not cached", unitRequest(""), false},
-        {"another folder with the same file", unitRequest(other.path()), false},
+        {"a folder without the descriptor", unitRequest(empty.path()), false},
         {"a folder that does not exist", unitRequest("/nonexistent"), false},
         {"unsafe unit name", unsafeUnit, false},
         {"unsafe model name", unsafeModel, false},
         {"this device's own UID", ownUID, false},
-        {"the editor folder, spelled otherwise", unitRequest(editorDir + "/./"), true},
+        {"the unit's model from the editor folder, which lacks it", ownModelFromEditor, false},
+        {"the unit's model from its own folder", ownModel, true},
+        {"another folder than the editor's", unitRequest(own.path()), true},
         {"the editor folder through a link", unitRequest(links.filePath("editor")), true},
         {"empty folder, model now cached", unitRequest(""), true},
     };
@@ -363,6 +371,28 @@ TEST_F(Device, loadsTheDeviceElementAndReattachesUnits)
     EXPECT_EQ(unit.value("extFileFolder").toString(), editorDir);
 }
 
+// A project opened afresh: the unit's model is known only from the folder the
+// load request names for it, not this device's editor folder.
+TEST_F(Device, reattachesAUnitFromTheFolderTheLoadNames)
+{
+    QTemporaryDir own;
+    ASSERT_TRUE(QFile::copy(editorDir + "/RV3P.dev", own.filePath("RV3P-own.dev")));
+    const QDomDocument document
+        = parse("<marshaller><device><mems><ioDev ioDevDevice=\"" + unitUID.toUtf8()
+            + "\" ioDevModel=\"RV3P-own\" ioDevAddr=\"512\"/></mems></device></marshaller>");
+    const QVariantMap request{{"ioDevs",
+        QVariantList{QVariantMap{{"ioDevDevice", unitUID}, {"extFileFolder", own.path()}}}}};
+    ASSERT_TRUE(root.loadProject("cmd_LoadProject", request, document.documentElement()));
+    ASSERT_TRUE(log.contains("mems add cmd_IODev"));
+    QVariantMap unit;
+    for (const QVariantMap &map : memories()->maps)
+        unit = map.contains("ioDevModel") ? map : unit;
+    EXPECT_EQ(unit.value("ioDevModel").toString(), "RV3P-own");
+    EXPECT_EQ(unit.value("extFileFolder").toString(), own.path());
+    EXPECT_NE(descriptorFromMap(unit), nullptr);
+    EXPECT_EQ(indexedUIDs(), QStringList({devUID, unitUID}));
+}
+
 // A document that would fail half-way is refused before anything changes:
 // the memories are not even emptied.
 TEST_F(Device, aBadProjectDocumentLeavesTheModelUntouched)
@@ -373,8 +403,9 @@ TEST_F(Device, aBadProjectDocumentLeavesTheModelUntouched)
         QByteArray xml;
         QVariantMap request;
     };
-    const QVariantMap otherFolder{
-        {"ioDevs", QVariantList{QVariantMap{{"ioDevDevice", "u1"}, {"extFileFolder", "/tmp"}}}}};
+    QTemporaryDir empty;
+    const QVariantMap emptyFolder{{"ioDevs",
+        QVariantList{QVariantMap{{"ioDevDevice", "u1"}, {"extFileFolder", empty.path()}}}}};
     const QVariantMap editorFolder{
         {"ioDevs", QVariantList{QVariantMap{{"ioDevDevice", "u1"}, {"extFileFolder", editorDir}}}}};
     const row rows[] = {
@@ -392,10 +423,10 @@ TEST_F(Device, aBadProjectDocumentLeavesTheModelUntouched)
             "<marshaller><device><mems><ioDev ioDevDevice=\"u1\" "
             "ioDevModel=\"RV3P\"/></mems></device></marshaller>",
             {}},
-        {"unit from another folder",
+        {"unit folder without its descriptor",
             "<marshaller><device><mems><ioDev ioDevDevice=\"u1\" "
             "ioDevModel=\"RV3P\"/></mems></device></marshaller>",
-            otherFolder},
+            emptyFolder},
         {"two device elements", "<marshaller><device/><device/></marshaller>", {}},
         {"device below another element", "<marshaller><x><device/></x></marshaller>", {}},
         {"unit listed twice",
@@ -682,4 +713,3 @@ TEST(DeviceChildDeletion, aChildGoingAwayReachesNoDeletedSibling)
 }
 
 } // namespace
-

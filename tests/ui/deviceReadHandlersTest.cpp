@@ -1,8 +1,8 @@
 #include "englishTranslation.h"
 #include "handlerTestSupport.h"
-#include "jsonText.h"
 #include "ntvcmd_restore.h"
 #include "ntvcmd_security.h"
+#include "pageServerLimits.h"
 #include "recordingHub.h"
 #include "requestCodes.h"
 #include "xmlHelpers.h"
@@ -341,21 +341,41 @@ TEST_P(VenueStructure, answersOkOnlyWithAVenueDocument)
 
 INSTANTIATE_TEST_SUITE_P(Table, VenueStructure, testing::ValuesIn(venueCases));
 
-// The reply must fit in one page frame, whatever the device holds.
-TEST_F(DeviceReads, aStructureTooLongForAFrameAnswersNg)
+// A venue as large as the device keeps it reaches the page whole, up to the
+// largest frame the page server hands over; one byte more would cut the page
+// off, so that reply is "ng" instead. The guid's length sets the frame's.
+TEST_F(DeviceReads, aStructureIsAnsweredWholeUpToThePageServersOutputCap)
 {
     auto handler = make<ntvcmd_restore>();
-    const QByteArray fits = "<Configuration a=\"" + QByteArray(700 * 1024, 'x') + "\"/>";
-    const QByteArray tooLong = "<Configuration a=\"" + QByteArray(800 * 1024, 'x') + "\"/>";
-    ASSERT_TRUE(handler->exec("get_venue_structure", command(R"(<cmd guid="G1"/>)"), "p"));
-    ASSERT_TRUE(handler->exec("get_venue_structure", command(R"(<cmd guid="G1"/>)"), "p"));
-    EXPECT_TRUE(handler->notify("cmd_VenueConfig", result(ok, {{"data", fits}, {"devUID", "G1"}})));
-    EXPECT_FALSE(
-        handler->notify("cmd_VenueConfig", result(ok, {{"data", tooLong}, {"devUID", "G1"}})));
-    ASSERT_EQ(frames.size(), 2u);
-    EXPECT_TRUE(fitsAPageFrame(raw[0]));
+    const auto venue = [&](const QString &guid, const QByteArray &data) {
+        frames.clear();
+        raw.clear();
+        EXPECT_TRUE(handler->exec("get_venue_structure", command(R"(<cmd guid="G1"/>)"), "p"));
+        const bool answered
+            = handler->notify("cmd_VenueConfig", result(ok, {{"data", data}, {"devUID", guid}}));
+        EXPECT_EQ(raw.size(), 1);
+        return answered;
+    };
+    const auto frameSize = [&] { return qint64(raw.value(0).toUtf8().size()) + 2; };
+
+    const QByteArray twoMiB = "<Configuration a=\"" + QByteArray(2 * 1024 * 1024, 'x') + "\"/>";
+    ASSERT_TRUE(venue("G1", twoMiB));
     EXPECT_EQ(frames[0].members.value("result"), "ok");
-    EXPECT_EQ(frames[1], venueReply("p", "G1", "", "ng"));
+    EXPECT_EQ(decodedStructure(frames[0]).documentElement().attribute("a").size(), 2 * 1024 * 1024);
+
+    const QByteArray large
+        = "<Configuration a=\"" + QByteArray(6 * 1024 * 1024 - 4096, 'x') + "\"/>";
+    ASSERT_TRUE(venue("G", large));
+    const qint64 room = pageOutputCap - frameSize();
+    ASSERT_GT(room, 0);
+    const QString atCap = QString(room + 1, QLatin1Char('G'));
+    EXPECT_TRUE(venue(atCap, large));
+    EXPECT_EQ(frameSize(), pageOutputCap);
+    EXPECT_EQ(frames[0].members.value("result"), "ok");
+
+    const QString pastCap = atCap + QLatin1Char('G');
+    EXPECT_FALSE(venue(pastCap, large));
+    EXPECT_EQ(frames[0], venueReply("p", pastCap, "", "ng"));
 }
 
 // --- security -------------------------------------------------------------------

@@ -31,9 +31,9 @@ QString jsonLabel(const QString &label)
     return jsonEscape(quoted);
 }
 
-bool fitsAPageFrame(const QString &reply)
+bool fitsAPageFrame(const QString &reply, qint64 cap)
 {
-    return reply.toUtf8().size() + 2 <= pageReplyCap;
+    return reply.toUtf8().size() + 2 <= cap;
 }
 
 QString jsonArrayItems(const QStringList &elements)

@@ -18,11 +18,13 @@ QString jsonEscape(const QString &text);
 // label stays as it is.
 QString jsonLabel(const QString &label);
 
-// The longest reply a page is sent, in UTF-8 bytes with the frame's start and
-// end bytes: the pages cap their frames as the server caps theirs, and a
-// longer one would cost the page its connection.
+// The longest reply a command sends a page unless it names its own cap, in
+// UTF-8 bytes with the frame's start and end bytes: as long as the longest
+// frame a page may send.
 constexpr qsizetype pageReplyCap = 1024 * 1024;
-bool fitsAPageFrame(const QString &reply);
+// Whether the reply's frame, its start and end bytes included, is at most
+// `cap` bytes long. No reply may pass the page server's output cap.
+bool fitsAPageFrame(const QString &reply, qint64 cap = pageReplyCap);
 
 // Array contents: the elements joined by ",", no comma after the last.
 QString jsonArrayItems(const QStringList &elements);

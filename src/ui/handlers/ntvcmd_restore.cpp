@@ -3,6 +3,7 @@
 #include "jsonText.h"
 #include "logging.h"
 #include "mapGetters.h"
+#include "pageServerLimits.h"
 #include "xmlHelpers.h"
 
 #include <QDomElement>
@@ -105,7 +106,10 @@ bool ntvcmd_restore::venueConfigReport(const QVariantMap &data)
                 << "ntvcmd_restore::venueConfigReport() venue structure is no venue document";
     }
     QString reply = venueStructureReply(guid, structure, success);
-    if (success && !fitsAPageFrame(reply)) {
+    // A venue is as large as the device keeps it: the page gets it whole
+    // unless the page server could never hand the frame over, in which case
+    // it would cut the page off.
+    if (success && !fitsAPageFrame(reply, pageOutputCap)) {
         qCDebug(lcUi).noquote() << "ntvcmd_restore::venueConfigReport() venue structure of"
                                 << bytes.size() << "bytes too long for a page";
         success = false;

@@ -21,8 +21,6 @@
 namespace {
 
 constexpr quint16 firstPort = 49152;
-// Frames waiting for a page that does not read are not queued past this.
-constexpr qint64 outputCap = 8 * 1024 * 1024;
 
 bool isOpening(const httpRequest &request)
 {
@@ -404,7 +402,7 @@ bool httpServer::sendToKey(const QString &key, const QByteArray &frame)
         if (entry == m_connectionTable.cend())
             return false;
         socket = entry.value();
-        if (socket->bytesToWrite() + frame.size() > outputCap)
+        if (socket->bytesToWrite() + frame.size() > pageOutputCap)
             unread = socket;
         else
             written = socket->write(frame) == frame.size();

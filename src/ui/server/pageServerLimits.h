@@ -32,3 +32,7 @@ struct pageServerLimits
     // Every file in the pages folder together; a POST past it writes nothing.
     qint64 pagesQuota = 128 * 1024 * 1024;
 };
+
+// Frames waiting for a page that does not read are not queued past this: the
+// page is cut off instead. A reply whose frame alone passes it is never sent.
+constexpr qint64 pageOutputCap = 8 * 1024 * 1024;
