@@ -313,8 +313,7 @@ protected:
             readFile(data, file);
             entries.insert(QDir(path(folder)).relativeFilePath(file), data);
         }
-        const QStringList folders
-            = QDir(path(folder)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        const QStringList folders = QDir(path(folder)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         for (const QString &folder : folders)
             entries.insert(folder + "/", {});
         return entries;
@@ -374,7 +373,9 @@ TEST_F(OwnedFolder, stepsBackOverALinkedFolderInsideAreRefusedAndTouchNothingOut
         {"rename out of it",
             [&] { return renameFile(path("base/dev/3/../victim.pst"), path("base/dev/1/v.pst")); }},
         {"rename into it",
-            [&] { return renameFile(path("base/dev/1/sub/kept.pst"), path("base/dev/3/../k.pst")); }},
+            [&] {
+                return renameFile(path("base/dev/1/sub/kept.pst"), path("base/dev/3/../k.pst"));
+            }},
         {"folder path", [&] { return createFolderPath(path("base/dev/3/../made")); }},
         {"private folder", [&] { return createPrivateFolder(path("base/dev/3/../made")); }},
         {"folder tree", [&] { return removeFolderTree(path("base/dev/3/../victims")); }},
