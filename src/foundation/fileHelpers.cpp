@@ -114,36 +114,59 @@ QString absoluteClean(const QString &path)
     return QDir::cleanPath(QDir().absoluteFilePath(path));
 }
 
-// Whether every folder from the owned folder holding `folder` down to
-// `folder` itself is a real folder; true for a folder no owned one holds.
-// Where the path stops existing, what follows is for the caller to make.
+bool isOwnedOrBelow(const QString &path, const QStringList &owned)
+{
+    for (const QString &root : owned) {
+        if (path == root || path.startsWith(root + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
+
+// Whether every folder from an owned folder down to the end of `folder` is a
+// real folder; true for a path no owned folder holds. Where the path stops
+// existing, what follows is for the caller to make.
+// The path is walked segment by segment as the system walks it, never
+// cleaned as text first: ".." after a link leads to the parent of the link's
+// target, so cleaning "dev/link/../x" to "dev/x" would hide the link that the
+// system then follows.
 bool throughRealFolders(const QString &folder)
 {
-    const QString path = absoluteClean(folder);
     QStringList owned;
     {
         QMutexLocker lock(&ownedMutex);
         owned = ownedFolders;
     }
-    for (const QString &root : owned) {
-        if (path != root && !path.startsWith(root + QLatin1Char('/')))
+    const QStringList segments
+        = QDir().absoluteFilePath(folder).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString walked; // absolute; empty for the root
+    for (const QString &segment : segments) {
+        if (segment == QLatin1String("."))
             continue;
-        QString walked = root;
-        const QStringList below = path.mid(root.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        for (qsizetype step = -1; step < below.size(); ++step) {
-            if (step >= 0)
-                walked += QLatin1Char('/') + below[step];
-            struct stat info
-            {
-            };
-            if (::lstat(QFile::encodeName(walked).constData(), &info) != 0) {
-                if (errno == ENOENT && step >= 0)
-                    break;
-                return false;
+        if (segment == QLatin1String("..")) {
+            // A link here lies above every owned folder: inside one, it was
+            // refused when met. A dangling one stops the system as well.
+            if (QFileInfo(walked).isSymLink()) {
+                walked = QFileInfo(walked).canonicalFilePath();
+                if (walked.isEmpty())
+                    return false;
             }
-            if (!S_ISDIR(info.st_mode))
-                return false;
+            walked.truncate(qMax<qsizetype>(0, walked.lastIndexOf(QLatin1Char('/'))));
+            continue;
         }
+        walked += QLatin1Char('/') + segment;
+        if (!isOwnedOrBelow(walked, owned))
+            continue;
+        struct stat info
+        {
+        };
+        if (::lstat(QFile::encodeName(walked).constData(), &info) != 0) {
+            if (errno == ENOENT && !owned.contains(walked))
+                continue;
+            return false;
+        }
+        if (!S_ISDIR(info.st_mode))
+            return false;
     }
     return true;
 }

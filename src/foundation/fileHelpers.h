@@ -12,8 +12,10 @@
 // removeFile, renameFile, createFolderPath, createPrivateFolder and
 // removeFolderTree refuse, touching nothing, a path on which the owned folder
 // itself or any folder between it and the entry is a symbolic link, wherever
-// it leads, as writeFile refuses a link in the file's own place. Elsewhere,
-// the folders above an owned one included, links are taken as they are.
+// it leads, as writeFile refuses a link in the file's own place. "." and ".."
+// count as the system walks them, so "dev/link/../x" is refused as a path
+// through "dev/link". Elsewhere, the folders above an owned one included,
+// links are taken as they are.
 void addOwnedFolder(const QString &folder);
 void removeOwnedFolder(const QString &folder);
 

@@ -59,7 +59,7 @@ TEST(SlipDeframer, StrayBytesBetweenFramesHideNoAcknowledgementOrFrame)
         {"stray byte, ack", "\x41" + ack, 1, 0},
         {"stray byte, ack, frame", "\x41" + ack + frame, 1, 1},
         {"stray escape byte, two acks, frame", "\xDB" + ack + ack + frame, 2, 1},
-        {"frame, stray bytes, ack, frame", frame + "\xFF\x00" + ack + frame, 1, 2},
+        {"frame, stray bytes, ack, frame", frame + QByteArray("\xFF\x00", 2) + ack + frame, 1, 2},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);

@@ -302,19 +302,18 @@ protected:
     }
     void TearDown() override { removeOwnedFolder(path("base/dev")); }
 
-    // Every entry of the outside copy with its content.
-    QMap<QString, QByteArray> outside() const
+    // Every entry of a folder outside with its content.
+    QMap<QString, QByteArray> outside(const QString &folder = "outside") const
     {
         QMap<QString, QByteArray> entries;
         QStringList files;
-        listFilesRecursive(path("outside"), files);
+        listFilesRecursive(path(folder), files);
         for (const QString &file : files) {
             QByteArray data;
             readFile(data, file);
-            entries.insert(QDir(path("outside")).relativeFilePath(file), data);
+            entries.insert(QDir(path(folder)).relativeFilePath(file), data);
         }
-        const QStringList folders
-            = QDir(path("outside")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        const QStringList folders = QDir(path(folder)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         for (const QString &folder : folders)
             entries.insert(folder + "/", {});
         return entries;
@@ -349,6 +348,65 @@ TEST_F(OwnedFolder, changesThroughALinkedFolderInsideAreRefusedAndTouchNothingOu
     QByteArray kept;
     EXPECT_TRUE(readFile(kept, path("base/dev/1/sub/kept.pst")));
     EXPECT_EQ(kept, "inside");
+}
+
+// The system steps back from where a link leads: "3/.." inside the owned
+// folder is the folder "away" holding the link's target.
+TEST_F(OwnedFolder, stepsBackOverALinkedFolderInsideAreRefusedAndTouchNothingOutside)
+{
+    makeFile("away/victim.pst", "away");
+    makeFile("away/victims/kept.pst", "away");
+    ASSERT_TRUE(QDir().mkpath(path("away/inner")));
+    ASSERT_TRUE(QFile::link(path("away/inner"), path("realBase/dev/3")));
+    const QMap<QString, QByteArray> before = outside("away");
+    const struct
+    {
+        const char *name;
+        std::function<bool()> change;
+    } rows[] = {
+        {"write", [&] { return writeFile(path("base/dev/3/../new.pst"), "x"); }},
+        {"write replacing", [&] { return writeFile(path("base/dev/3/../victim.pst"), "x"); }},
+        {"write after a dot", [&] { return writeFile(path("base/dev/3/./../new.pst"), "x"); }},
+        {"write through a real folder too",
+            [&] { return writeFile(path("base/dev/1/../3/../new.pst"), "x"); }},
+        {"remove", [&] { return removeFile(path("base/dev/3/../victim.pst")); }},
+        {"rename out of it",
+            [&] { return renameFile(path("base/dev/3/../victim.pst"), path("base/dev/1/v.pst")); }},
+        {"rename into it",
+            [&] {
+                return renameFile(path("base/dev/1/sub/kept.pst"), path("base/dev/3/../k.pst"));
+            }},
+        {"folder path", [&] { return createFolderPath(path("base/dev/3/../made")); }},
+        {"private folder", [&] { return createPrivateFolder(path("base/dev/3/../made")); }},
+        {"folder tree", [&] { return removeFolderTree(path("base/dev/3/../victims")); }},
+        {"folder tree ending in ..", [&] { return removeFolderTree(path("base/dev/3/..")); }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(row.change());
+        EXPECT_EQ(outside("away"), before);
+    }
+    QByteArray kept;
+    EXPECT_TRUE(readFile(kept, path("base/dev/1/sub/kept.pst")));
+    EXPECT_EQ(kept, "inside");
+}
+
+// A step back over a real folder stays where the text says; above the owned
+// folder a step back over a link goes where the link leads, as the system
+// goes.
+TEST_F(OwnedFolder, stepsBackOverRealFoldersInsideAndLinksAboveAreTakenAsTheSystemWalksThem)
+{
+    EXPECT_TRUE(writeFile(path("base/dev/1/sub/./../new.pst"), "x"));
+    EXPECT_TRUE(QFileInfo::exists(path("realBase/dev/1/new.pst")));
+    EXPECT_TRUE(createFolderPath(path("base/dev/1/sub/../made/deeper")));
+    EXPECT_TRUE(QFileInfo(path("realBase/dev/1/made/deeper")).isDir());
+    EXPECT_TRUE(removeFile(path("base/../base/dev/1/new.pst")));
+    EXPECT_FALSE(QFileInfo::exists(path("realBase/dev/1/new.pst")));
+
+    ASSERT_TRUE(QDir().mkpath(path("away/inner")));
+    ASSERT_TRUE(QFile::link(path("away/inner"), path("up")));
+    EXPECT_TRUE(writeFile(path("up/../beside.pst"), "x"));
+    EXPECT_TRUE(QFileInfo::exists(path("away/beside.pst")));
 }
 
 TEST_F(OwnedFolder, realFoldersInsideAndLinksAboveTheOwnedFolderAreWrittenAsBefore)

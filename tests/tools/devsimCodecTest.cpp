@@ -258,7 +258,7 @@ TEST(DevsimCodec, ParameterReplyWithTenParametersRoundTrips)
     reply.category = 1;
     reply.blocks = {ParamList{Param::s32(0), Param::u16(0), Param::u32(1), Param::u16(0),
         Param::u16(0), Param::u16(0), Param::u16(2), Param::u32(0), Param::u16(0x0301),
-        Param::bytes("Hall\0")}};
+        Param::bytes(QByteArray("Hall\0", 5))}};
     Message decoded;
     ASSERT_TRUE(Message::decode(reply.encode(), decoded));
     ASSERT_EQ(decoded.blocks.size(), 1);
