@@ -278,6 +278,7 @@ void BM_EditorDuringPageBurst(benchmark::State &state)
     const double idleP50 = percentile(idleUs, 0.5);
     const double burstMax = percentile(burstUs, 1.0);
     state.counters["idle_p50_us"] = idleP50;
+    state.counters["idle_max_us"] = percentile(idleUs, 1.0);
     state.counters["burst_p50_us"] = percentile(burstUs, 0.5);
     state.counters["burst_max_us"] = burstMax;
     state.counters["burst_requests"] = double(burstUs.size());

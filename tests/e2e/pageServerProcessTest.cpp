@@ -63,29 +63,40 @@ TEST_F(PageServerProcess, aQuietPageKeepsItsPlaceWhileAnotherProgramHoldsSilentC
     closeAndWait();
 }
 
+// Nine bodies of 8 MiB held unfinished: eight short of their last byte, the
+// ninth sent so far that the requests' room has 8 KiB left, less than the
+// page's frame needs beyond its own allowance.
 TEST_F(PageServerProcess, aPageFrameFindsRoomWhileSlowBodiesHoldTheirs)
 {
     openAnsweredPage(41482, "preset");
     ASSERT_FALSE(HasFatalFailure());
-    // Nine bodies of 8 MiB short of their last byte: together more than the
-    // requests' room, so the last one is refused.
-    const QByteArray head = "POST /held.txt HTTP/1.1\r\nHost: 127.0.0.1:"
-        + QByteArray::number(pagePort) + "\r\nContent-Length: 8388608\r\n\r\n";
-    const QByteArray body(8 * 1024 * 1024 - 1, 'b');
+    const qint64 room = 64 * 1024 * 1024;
+    const qint64 allowance = 64 * 1024;
+    const qint64 bodyLength = 8 * 1024 * 1024;
+    const QByteArray head
+        = "POST /held.txt HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(pagePort)
+        + "\r\nContent-Length: " + QByteArray::number(bodyLength) + "\r\n\r\n";
+    const QByteArray almostWhole(bodyLength - 1, 'b');
+    const qint64 lastPart
+        = room + 9 * allowance - 9 * head.size() - 8 * almostWhole.size() - 8 * 1024;
+    ASSERT_GT(lastPart, 0);
     connectionList senders;
     for (int i = 0; i < 9; ++i) {
         senders.push_back(connected());
-        senders.back()->send(head + body, kAnswerWithin);
+        ASSERT_TRUE(senders.back()->send(
+            head + (i < 8 ? almostWhole : almostWhole.left(lastPart)), kAnswerWithin));
     }
-    EXPECT_TRUE(senders.back()->waitForReply(kAnswerWithin));
-    EXPECT_TRUE(senders.back()->received().startsWith("HTTP/1.1 503 Service Unavailable\r\n"));
+    // Served behind them: the server has read the bodies.
+    pageclient::pageConnection marker;
+    ASSERT_TRUE(marker.connectTo(pagePort));
+    ASSERT_TRUE(marker.send(pageclient::httpRequestBytes("GET", "/", pagePort, std::nullopt)));
+    ASSERT_TRUE(marker.waitForReply(kAnswerWithin));
 
     const QString large = QStringLiteral(R"(<cmd cmd="get_edit_mark" pad="%1"/>)")
                               .arg(QString(100 * 1024, QLatin1Char('p')));
-    const QJsonObject reply = answer(page, large);
-    EXPECT_EQ(reply.value("cmd").toString(), "get_edit_mark_reply");
+    EXPECT_EQ(answer(page, large).value("cmd").toString(), "get_edit_mark_reply");
     EXPECT_FALSE(page.isClosed());
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 9; ++i) {
         EXPECT_FALSE(senders[i]->isClosed()) << i;
         EXPECT_TRUE(senders[i]->received().isEmpty()) << i;
     }
@@ -100,10 +111,11 @@ TEST_F(PageServerProcess, theEditorIsAnsweredWhileAPageBurstDrains)
 {
     openAnsweredPage(41483, "area");
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_EQ(answer(page,
-                  R"(<cmd cmd="set_pnl_config"><pnl id="0" model="PNL-2S1V" label="Entrance"/></cmd>)")
-                  .value("result")
-                  .toString(),
+    ASSERT_EQ(
+        answer(page,
+            R"(<cmd cmd="set_pnl_config"><pnl id="0" model="PNL-2S1V" label="Entrance"/></cmd>)")
+            .value("result")
+            .toString(),
         "ok")
         << stderrText();
     const int count = 5000;

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -437,8 +438,13 @@ void httpServer::openWebSocket(QTcpSocket *socket, httpConnection &connection)
 void httpServer::handleFrames(QTcpSocket *socket, httpConnection &connection)
 {
     pageInput &input = connection.frames;
-    for (int handled = 0;
-         handled < m_limits.framesPerTurn && connection.mode == httpConnection::Mode::WebSocket;
+    QElapsedTimer turn;
+    turn.start();
+    const auto turnLeft = [&](int handled) {
+        return handled == 0
+            || (handled < m_limits.framesPerTurn && !turn.hasExpired(m_limits.turnMs));
+    };
+    for (int handled = 0; turnLeft(handled) && connection.mode == httpConnection::Mode::WebSocket;
          ++handled) {
         if (input.allRead() && !input.failed())
             input.append(readEverything(socket));

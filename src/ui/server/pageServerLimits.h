@@ -32,9 +32,11 @@ struct pageServerLimits
     qint64 unfinishedAllowance = 64 * 1024;
     qint64 unfinishedTotal = 64 * 1024 * 1024;
     qint64 pageFramesTotal = 16 * 1024 * 1024;
-    // A page's frames handled at most before the event loop turns again, so
-    // that the editor and the other pages are served while a burst drains.
+    // A page's frames handled before the event loop turns again, so that the
+    // editor and the other pages are served while a burst drains: at most
+    // this many, and no further one once this time has passed.
     int framesPerTurn = 16;
+    int turnMs = 5;
     // Out of descriptors: the wait before accepting again, unless one of the
     // server's own connections frees one sooner.
     int acceptRetryMs = 1000;
