@@ -104,30 +104,22 @@ TEST_F(PageServerProcess, aPageFrameFindsRoomWhileSlowBodiesHoldTheirs)
     closeAndWait();
 }
 
-// 5000 library writes in one write of the page: the editor's request, sent
-// once the page's first answer came, is answered before the page's last one,
-// and the page gets every answer once, in order.
+// 5000 library writes in one write of the page, refused at once as no wall
+// panel is configured, each answer naming its own write: the editor's request,
+// sent once the page's first answer came, is answered before the page's last
+// one, and the page gets every answer once, in order.
 TEST_F(PageServerProcess, theEditorIsAnsweredWhileAPageBurstDrains)
 {
     openAnsweredPage(41483, "area");
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_EQ(
-        answer(page,
-            R"(<cmd cmd="set_pnl_config"><pnl id="0" model="PNL-2S1V" label="Entrance"/></cmd>)")
-            .value("result")
-            .toString(),
-        "ok")
-        << stderrText();
     const int count = 5000;
-    const QStringList leds = {"2", "6"};
     QByteArray burst;
     for (int i = 0; i < count; ++i) {
         burst += pageclient::frameBytes(
             QStringLiteral(R"(<cmd cmd="set_pnl_lib" no="0" id="0" guid="%1" led="%2" )"
-                           R"(inactive="0" inactive_led="1" inactive_time="5sec" lock="0">)"
-                           R"(<s target="%1" model="QAD2470" type="Output Ch ON" prm="0" )"
-                           R"(prm2="" selector="0"/></cmd>)")
-                .arg(processId, leds.at(i % 2)));
+                           R"(inactive="0" inactive_led="1" inactive_time="5sec" lock="0"/>)")
+                .arg(processId)
+                .arg(i + 1));
     }
     const int from = int(page.frames().size());
     ASSERT_TRUE(page.send(burst, kAnswerWithin));
@@ -139,13 +131,13 @@ TEST_F(PageServerProcess, theEditorIsAnsweredWhileAPageBurstDrains)
     EXPECT_EQ(editor.link().messages().at(before).value("command"), "get_project_modified_reply");
     EXPECT_LT(int(page.frames().size()), from + count);
 
-    ASSERT_TRUE(page.waitForFrames(from + count, 20 * kAnswerWithin)) << page.frames().size();
+    ASSERT_TRUE(page.waitForFrames(from + count, 6 * kAnswerWithin)) << page.frames().size();
     const QStringList replies = page.frames().mid(from);
     for (int i = 0; i < count; ++i) {
         const QJsonObject reply = parsed(replies.at(i));
         ASSERT_EQ(reply.value("cmd").toString(), "set_pnl_lib_reply") << i;
-        ASSERT_EQ(reply.value("led").toString(), leds.at(i % 2)) << i;
-        ASSERT_EQ(reply.value("result").toString(), "ok") << i << stderrText();
+        ASSERT_EQ(reply.value("led").toString(), QString::number(i + 1)) << i;
+        ASSERT_EQ(reply.value("result").toString(), "ng") << i;
     }
     EXPECT_TRUE(quietBehindMarker(page));
     closeAndWait();
