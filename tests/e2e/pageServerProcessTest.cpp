@@ -92,9 +92,15 @@ TEST_F(PageServerProcess, aPageFrameFindsRoomWhileSlowBodiesHoldTheirs)
     ASSERT_TRUE(marker.send(pageclient::httpRequestBytes("GET", "/", pagePort, std::nullopt)));
     ASSERT_TRUE(marker.waitForReply(kAnswerWithin));
 
-    const QString large = QStringLiteral(R"(<cmd cmd="get_edit_mark" pad="%1"/>)")
-                              .arg(QString(100 * 1024, QLatin1Char('p')));
-    EXPECT_EQ(answer(page, large).value("cmd").toString(), "get_edit_mark_reply");
+    // In two writes, so that the server holds it unfinished past the page's
+    // own allowance.
+    const QByteArray large
+        = pageclient::frameBytes(QStringLiteral(R"(<cmd cmd="get_edit_mark" pad="%1"/>)")
+                                     .arg(QString(100 * 1024, QLatin1Char('p'))));
+    const int before = int(page.frames().size());
+    ASSERT_TRUE(page.sendInPieces(large, {80 * 1024}));
+    ASSERT_TRUE(page.waitForFrames(before + 1, kAnswerWithin)) << stderrText();
+    EXPECT_EQ(parsed(page.frames().at(before)).value("cmd").toString(), "get_edit_mark_reply");
     EXPECT_FALSE(page.isClosed());
     for (int i = 0; i < 9; ++i) {
         EXPECT_FALSE(senders[i]->isClosed()) << i;
