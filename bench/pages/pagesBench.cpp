@@ -1,5 +1,7 @@
 // Page commands answered by the real process, started by the editor simulator
-// and offline: from a command leaving the page to its reply arriving, p50 and
+// and offline, and the editor answered while a page's burst drains.
+//
+// Page commands: from a command leaving the page to its reply arriving, p50 and
 // p99 of 2000 requests each. Beside each, in the same run, the same page
 // client against a thread that speaks the pages' framing on a loopback socket
 // and answers each frame at once with a frame of the reply's size: what the
@@ -195,5 +197,95 @@ void BM_CurrentPreset(benchmark::State &state)
     pageCommand(state, QStringLiteral(R"(<cmd cmd="get_cur_preset"/>)"));
 }
 BENCHMARK(BM_CurrentPreset)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The editor's "get_project_modified", timed from its leaving to its reply.
+bool editorRequestUs(programRig &rig, std::vector<double> &us)
+{
+    const QString reply = QStringLiteral("get_project_modified_reply");
+    const int before = int(rig.editor.link().messages().size());
+    QElapsedTimer clock;
+    clock.start();
+    if (!rig.editor.send({{{"command", "get_project_modified"}}}))
+        return false;
+    for (int count = before + 1; rig.replyFrom(before, reply) < 0; ++count) {
+        if (!rig.editor.waitForMessages(count, waitMs))
+            return false;
+    }
+    us.push_back(double(clock.nsecsElapsed()) / 1000.0);
+    return true;
+}
+
+// A page's burst of 5000 "set_pnl_lib" frames in one write, and the editor's
+// "get_project_modified" sent again and again while it drains: each latency
+// beside those of the same request with no burst, in the same run.
+void BM_EditorDuringPageBurst(benchmark::State &state)
+{
+    constexpr int frames = 5000;
+    constexpr int idleRequests = 200;
+    programRig rig;
+    if (!rig.startProgram(processId, 41296) || !rig.openPage("/ws/area")) {
+        state.SkipWithError(rig.failure.toStdString().c_str());
+        return;
+    }
+    const int configured = int(rig.page.frames().size());
+    rig.page.sendFrame(QStringLiteral(
+        R"(<cmd cmd="set_pnl_config"><pnl id="0" model="PNL-2S1V" label="Entrance"/></cmd>)"));
+    if (!rig.page.waitForFrames(configured + 1, waitMs)
+        || !rig.page.frames().at(configured).contains(QStringLiteral(R"("result":"ok")"))) {
+        state.SkipWithError("the wall panel was not configured");
+        rig.stop();
+        return;
+    }
+    QByteArray burst;
+    for (int i = 0; i < frames; ++i) {
+        burst += pageclient::frameBytes(
+            QStringLiteral(R"(<cmd cmd="set_pnl_lib" no="0" id="0" guid="%1" led="%2" )"
+                           R"(inactive="0" inactive_led="1" inactive_time="5sec" lock="0">)"
+                           R"(<s target="%1" model="QAD2470" type="Output Ch ON" prm="0" )"
+                           R"(prm2="" selector="0"/></cmd>)")
+                .arg(processId, i % 2 ? QStringLiteral("6") : QStringLiteral("2")));
+    }
+
+    std::vector<double> idleUs;
+    std::vector<double> burstUs;
+    double drainMs = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < idleRequests; ++i) {
+            if (!editorRequestUs(rig, idleUs)) {
+                state.SkipWithError("the editor was not answered");
+                rig.stop();
+                return;
+            }
+        }
+        const int from = int(rig.page.frames().size());
+        QElapsedTimer drain;
+        drain.start();
+        if (!rig.page.send(burst, waitMs)) {
+            state.SkipWithError("the burst was not sent");
+            rig.stop();
+            return;
+        }
+        while (rig.page.frames().size() < from + frames) {
+            if (!editorRequestUs(rig, burstUs)) {
+                state.SkipWithError("the editor was not answered during the burst");
+                rig.stop();
+                return;
+            }
+        }
+        drainMs = double(drain.nsecsElapsed()) / 1e6;
+    }
+    rig.stop();
+    const double idleP50 = percentile(idleUs, 0.5);
+    const double burstMax = percentile(burstUs, 1.0);
+    state.counters["idle_p50_us"] = idleP50;
+    state.counters["idle_max_us"] = percentile(idleUs, 1.0);
+    state.counters["burst_p50_us"] = percentile(burstUs, 0.5);
+    state.counters["burst_max_us"] = burstMax;
+    state.counters["burst_requests"] = double(burstUs.size());
+    state.counters["drain_ms"] = drainMs;
+    if (idleP50 > 0)
+        state.counters["burst_max_vs_idle_p50"] = burstMax / idleP50;
+}
+BENCHMARK(BM_EditorDuringPageBurst)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

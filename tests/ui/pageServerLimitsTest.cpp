@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -103,36 +104,71 @@ TEST_F(pageServerLimitsTest, anOpenPageThatReadsItsAnswersStaysPastEveryDeadline
     EXPECT_EQ(page->frames(), QStringList({"re:first", "re:second"}));
 }
 
-TEST_F(pageServerLimitsTest, atTheCapTheConnectionIdleLongestMakesRoomForTheNewOne)
+// Any local program may hold connections without a word: at the cap the one
+// begun first of those that have not finished a request makes room, however
+// lately it moved, and an open page keeps its place however quiet it is.
+TEST_F(pageServerLimitsTest, atTheCapTheUnfinishedRequestBegunFirstMakesRoomNeverAPage)
+{
+    pageServerLimits limits;
+    limits.maxConnections = 4;
+    limits.headerMs = 120000; // the held connections outlast the test
+    restart(limits);
+    const auto page = openPage("/ws/quiet");
+    ASSERT_TRUE(page->sendFrame("hello"));
+    ASSERT_TRUE(page->waitForFrames(1));
+    connectionList silent;
+    for (int i = 1; i < limits.maxConnections; ++i)
+        silent.push_back(connected());
+    // The first one moves last: still the one begun first.
+    ASSERT_TRUE(silent[0]->send("GET /alpha.txt HTTP/1.1\r\n"));
+    silent.push_back(connected());
+    EXPECT_TRUE(silent[0]->waitClosed());
+
+    for (int i = 0; i < 10; ++i)
+        silent.push_back(connected());
+    EXPECT_EQ(exchange(request("GET", "/alpha.txt")).received, okReply("text/plain", "a"));
+    EXPECT_FALSE(page->isClosed());
+    ASSERT_TRUE(page->sendFrame("again"));
+    ASSERT_TRUE(page->waitForFrames(2));
+    EXPECT_EQ(page->frames(), QStringList({"re:hello", "re:again"}));
+
+    // A page always gets in, however many wait in silence.
+    const auto another = openPage("/ws/preset");
+    ASSERT_TRUE(another->sendFrame("in"));
+    ASSERT_TRUE(another->waitForFrames(1));
+    EXPECT_EQ(another->frames(), QStringList({"re:in"}));
+    EXPECT_FALSE(page->isClosed());
+}
+
+// Pages take all places but one: the page taking the last one closes the page
+// on which nothing moved longest, and the place left lets a request in.
+TEST_F(pageServerLimitsTest, pagesLeaveOnePlaceForANewcomer)
 {
     pageServerLimits limits;
     limits.maxConnections = 3;
-    limits.headerMs = 120000; // the held connections outlast the test
     restart(limits);
-    connectionList held;
-    for (int i = 0; i < limits.maxConnections; ++i)
-        held.push_back(openPage("/ws/page" + QByteArray::number(i)));
+    connectionList pages;
+    pages.push_back(openPage("/ws/first"));
+    pages.push_back(openPage("/ws/second"));
     // The first one moves again: the second is now idle longest.
-    ASSERT_TRUE(held[0]->sendFrame("again"));
-    ASSERT_TRUE(held[0]->waitForFrames(1));
-    EXPECT_EQ(exchange(request("GET", "/alpha.txt")).received, okReply("text/plain", "a"));
-    EXPECT_TRUE(held[1]->waitClosed());
-    EXPECT_FALSE(held[0]->isClosed());
-    EXPECT_FALSE(held[2]->isClosed());
+    ASSERT_TRUE(pages[0]->sendFrame("again"));
+    ASSERT_TRUE(pages[0]->waitForFrames(1));
+    pages.push_back(openPage("/ws/third"));
+    EXPECT_TRUE(pages[1]->waitClosed());
 
-    // Past the cap a page always gets in, however many wait in silence.
-    for (int i = 0; i < 10; ++i)
-        held.push_back(connected());
-    const auto page = openPage("/ws/preset");
-    ASSERT_TRUE(page->sendFrame("hello"));
-    ASSERT_TRUE(page->waitForFrames(1));
-    EXPECT_EQ(page->frames(), QStringList({"re:hello"}));
+    EXPECT_EQ(exchange(request("GET", "/alpha.txt")).received, okReply("text/plain", "a"));
+    for (const int kept : {0, 2}) {
+        SCOPED_TRACE(kept);
+        ASSERT_TRUE(pages[kept]->sendFrame("still"));
+        EXPECT_TRUE(pages[kept]->waitForFrames(int(pages[kept]->frames().size()) + 1));
+        EXPECT_FALSE(pages[kept]->isClosed());
+    }
 }
 
-// Request bodies and frames still arriving are bounded for all connections
-// together: past the total, a request is answered 503 and a page's unfinished
-// frame closes it, while what fits in a connection's own allowance still
-// passes. Their room comes back when the held connections go.
+// Request bodies still arriving are bounded for all connections together:
+// past the total a request is answered 503, while what fits in a connection's
+// own allowance still passes. Pages have room of their own, which the bodies
+// cannot take. The bodies' room comes back when the held connections go.
 TEST_F(pageServerLimitsTest, unfinishedBodiesTogetherHoldNoMoreThanTheTotal)
 {
     pageServerLimits limits;
@@ -163,22 +199,91 @@ TEST_F(pageServerLimitsTest, unfinishedBodiesTogetherHoldNoMoreThanTheTotal)
         }
     }
 
-    // Within its allowance a page is still served; past it, with no room left,
-    // its frame closes it.
+    // A page's frame far past the allowance still finds room.
     const auto page = openPage("/ws/preset");
-    ASSERT_TRUE(page->sendFrame(QString(3 * 1024, 'p')));
+    const QString large(100 * 1024, QLatin1Char('p'));
+    ASSERT_TRUE(page->sendFrame(large));
     ASSERT_TRUE(page->waitForFrames(1));
-    EXPECT_EQ(exchange(request("GET", "/alpha.txt")).received, okReply("text/plain", "a"));
-    const auto large = openPage("/ws/large");
-    ASSERT_TRUE(large->send(QByteArray(1, '\0') + QByteArray(64 * 1024, 'l')));
-    EXPECT_TRUE(large->waitClosed());
-    EXPECT_FALSE(page->isClosed());
+    EXPECT_EQ(page->frames(), QStringList({"re:" + large}));
 
     senders.clear();
     const QByteArray body(64 * 1024, 'w');
     EXPECT_TRUE(answeredOnceRoomIsFreed(request("POST", "/written.txt", body), kNoContent));
     EXPECT_EQ(read("html/written.txt"), body);
     EXPECT_FALSE(QFileInfo::exists(rootPath("html/held.txt")));
+}
+
+// Pages' frames still arriving are bounded for all pages together: past the
+// total, a page whose unfinished frame finds no room is closed, while the
+// requests' room stays whole.
+TEST_F(pageServerLimitsTest, unfinishedFramesTogetherHoldNoMoreThanThePagesTotal)
+{
+    pageServerLimits limits;
+    limits.unfinishedAllowance = 4 * 1024;
+    limits.pageFramesTotal = 128 * 1024;
+    limits.bodyMs = 120000; // the held frames outlast the test
+    restart(limits);
+    const QByteArray part = QByteArray(1, '\0') + QByteArray(32 * 1024, 'f');
+    // Each holds about 28 KiB beyond its allowance: four fit in the total.
+    const int fitting = int(limits.pageFramesTotal / (part.size() - 4 * 1024));
+    ASSERT_EQ(fitting, 4);
+    connectionList pages;
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        pages.push_back(openPage("/ws/page" + QByteArray::number(i)));
+        ASSERT_TRUE(pages.back()->send(part));
+        // Served behind it: the server has read the frame begun before.
+        ASSERT_EQ(exchange(request("GET", "/alpha.txt")).received, okReply("text/plain", "a"));
+        if (i < fitting)
+            EXPECT_FALSE(pages.back()->isClosed());
+        else
+            EXPECT_TRUE(pages.back()->waitClosed());
+    }
+    const QByteArray body(64 * 1024, 'w');
+    EXPECT_EQ(exchange(request("POST", "/written.txt", body)).received, kNoContent);
+    EXPECT_EQ(read("html/written.txt"), body);
+    EXPECT_TRUE(server->frames.isEmpty());
+}
+
+// What a page sent before it closed is handled, in order, and then nothing of
+// it is left: its place is free again. (The server answers nothing, so the
+// closed page never refuses an answer and the connection ends by its close.)
+TEST_F(pageServerLimitsTest, aPageClosedMidBurstHasItsFramesHandledThenLetsGoOfItsPlace)
+{
+    pageServerLimits limits;
+    limits.maxConnections = 2;
+    limits.headerMs = 120000; // the silent connection outlasts the test
+    restart(limits);
+    server->answering = false;
+    QStringList burst;
+    QByteArray bytes;
+    for (int i = 0; i < 5000; ++i) {
+        burst << QStringLiteral("frame %1").arg(i);
+        bytes += pageclient::frameBytes(burst.last());
+    }
+    {
+        const auto page = openPage("/ws/busy");
+        ASSERT_TRUE(page->send(bytes));
+        page->close();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->frames.size() >= burst.size(); }, 60000));
+    QStringList handled;
+    bool keyGone = false;
+    for (const auto &[message, key] : std::as_const(server->frames)) {
+        handled << message;
+        // Once the close was seen the rest comes under no key.
+        keyGone = keyGone || key.isEmpty();
+        EXPECT_EQ(key, keyGone ? QString() : QStringLiteral("busy"));
+    }
+    EXPECT_EQ(handled, burst);
+
+    // Both places are free: a silent connection is not closed for a request.
+    const auto silent = connected();
+    EXPECT_EQ(exchange(request("GET", "/alpha.txt")).received, okReply("text/plain", "a"));
+    ASSERT_TRUE(silent->send(request("GET", "/alpha.txt")));
+    EXPECT_TRUE(silent->waitForReply());
+    EXPECT_EQ(silent->received(), okReply("text/plain", "a"));
+    EXPECT_EQ(server->frames.size(), burst.size());
 }
 
 // The quota counts every file in the folder, hidden ones and those in

@@ -15,19 +15,22 @@
 #include <memory>
 #include <optional>
 
-// A page server that records every frame with the key it came under and
-// answers "re:" and the message to that key, as a handler would.
+// A page server that records every frame with the key it came under and,
+// unless told to be silent, answers "re:" and the message to that key, as a
+// handler would.
 class recordingServer : public httpServer
 {
 public:
     using httpServer::httpServer;
 
     QList<QPair<QString, QString>> frames; // message, key
+    bool answering = true;
 
     bool responseWebSocket(const QString &message, const QString &htmlType) override
     {
         frames.append({message, htmlType});
-        slotSendHost(QStringLiteral("re:") + message, htmlType);
+        if (answering)
+            slotSendHost(QStringLiteral("re:") + message, htmlType);
         return true;
     }
 };

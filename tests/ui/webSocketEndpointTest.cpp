@@ -218,6 +218,69 @@ TEST_F(webSocketEndpointTest, dispatchesEveryCompleteFrameOfTheStreamOnce)
     }
 }
 
+// The largest count of frames the server handled between two passes of the
+// event loop: a call that posts itself again each time it runs comes once a
+// pass.
+class passSampler : public QObject
+{
+public:
+    explicit passSampler(const recordingServer &server)
+        : m_server(server)
+    {
+        sample();
+    }
+    qsizetype largest() const { return m_largest; }
+
+private:
+    void sample()
+    {
+        m_largest = qMax(m_largest, m_server.frames.size() - m_last);
+        m_last = m_server.frames.size();
+        QMetaObject::invokeMethod(
+            this, [this] { sample(); }, Qt::QueuedConnection);
+    }
+
+    const recordingServer &m_server;
+    qsizetype m_last = 0;
+    qsizetype m_largest = 0;
+};
+
+// A page's burst is handled a slice at a time: another page's frame sent
+// behind it is answered before the burst's last frame, and every frame of the
+// burst, and of a second burst sent while the first still waits, is handled
+// once and in order.
+TEST_F(webSocketEndpointTest, aBurstOfFramesLetsAnotherPageInAndKeepsItsOrder)
+{
+    const passSampler passes(*server);
+    const auto busy = openPage("/ws/busy");
+    const auto other = openPage("/ws/other");
+    const int count = 5000;
+    QStringList bursts[2];
+    QByteArray bytes[2];
+    for (int b = 0; b < 2; ++b) {
+        for (int i = 0; i < count; ++i) {
+            bursts[b] << QStringLiteral("burst %1 frame %2").arg(b).arg(i);
+            bytes[b] += frameBytes(bursts[b].last());
+        }
+    }
+    ASSERT_TRUE(busy->send(bytes[0]));
+    ASSERT_TRUE(busy->send(bytes[1]));
+    ASSERT_LT(server->frames.size(), count);
+    ASSERT_TRUE(other->sendFrame("between"));
+    ASSERT_TRUE(other->waitForFrames(1));
+    EXPECT_LT(busy->frames().size(), 2 * count);
+
+    ASSERT_TRUE(busy->waitForFrames(2 * count, 60000));
+    // A slice of the burst's page in a pass, another begun by its socket, and
+    // the other page's frame.
+    EXPECT_LE(passes.largest(), 2 * pageServerLimits().framesPerTurn + 1);
+    EXPECT_TRUE(busy->quietBefore("marker", "re:marker"));
+    EXPECT_EQ(busy->frames(), replies(bursts[0] + bursts[1]));
+    EXPECT_EQ(other->frames(), QStringList{"re:between"});
+    EXPECT_EQ(server->frames.removeAll(QPair<QString, QString>("between", "other")), 1);
+    EXPECT_EQ(server->frames, framesUnder("busy", bursts[0] + bursts[1] + QStringList{"marker"}));
+}
+
 TEST_F(webSocketEndpointTest, takesNoFrameBeforeAnOpening)
 {
     pageConnection page;

@@ -26,10 +26,14 @@ const char *waitName(httpConnection::Wait wait)
 
 } // namespace
 
-httpConnection::httpConnection(QTcpSocket *socket, receiveBudget &budget, quint64 moved)
+httpConnection::httpConnection(
+    QTcpSocket *socket, receiveBudget &requests, receiveBudget &pages, quint64 moved)
     : QObject(socket)
     , m_socket(socket)
-    , m_budget(budget)
+    , m_requests(requests)
+    , m_pages(pages)
+    , m_drawnFrom(&requests)
+    , m_started(moved)
     , m_moved(moved)
 {
     m_deadline.setSingleShot(true);
@@ -38,7 +42,7 @@ httpConnection::httpConnection(QTcpSocket *socket, receiveBudget &budget, quint6
 
 httpConnection::~httpConnection()
 {
-    m_budget.move(m_held, 0);
+    m_drawnFrom->move(m_held, 0);
 }
 
 qint64 httpConnection::unfinishedBytes() const
@@ -47,17 +51,28 @@ qint64 httpConnection::unfinishedBytes() const
     case Mode::Request:
         return request.bufferedBytes();
     case Mode::WebSocket:
-        return frames.bufferedBytes();
+        return frames.heldBytes();
     case Mode::Closed:
         break;
     }
     return 0;
 }
 
+receiveBudget &httpConnection::budgetOfMode()
+{
+    return mode == Mode::WebSocket ? m_pages : m_requests;
+}
+
 bool httpConnection::holdUnfinished()
 {
+    receiveBudget &budget = budgetOfMode();
+    if (&budget != m_drawnFrom) {
+        m_drawnFrom->move(m_held, 0);
+        m_held = 0;
+        m_drawnFrom = &budget;
+    }
     const qint64 unfinished = unfinishedBytes();
-    if (!m_budget.move(m_held, unfinished))
+    if (!budget.move(m_held, unfinished))
         return false;
     m_held = unfinished;
     return true;
@@ -67,7 +82,7 @@ void httpConnection::dropUnfinished()
 {
     request.discard();
     frames.discard();
-    m_budget.move(m_held, 0);
+    m_drawnFrom->move(m_held, 0);
     m_held = 0;
 }
 

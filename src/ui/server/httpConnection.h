@@ -1,7 +1,7 @@
 #pragma once
 
 #include "httpRequestReader.h"
-#include "webSocketFrameReader.h"
+#include "pageInput.h"
 
 #include <QObject>
 #include <QTimer>
@@ -11,9 +11,9 @@ class receiveBudget;
 
 // What the page server keeps of one connection: the request being read, then,
 // once it opened a WebSocket, its frames, the deadline of what it waits for,
-// and when anything last moved on it. A child of the socket, so it goes with
-// it; what its readers hold is counted in the server's receive budget until
-// then.
+// and when it began and anything last moved on it. A child of the socket, so
+// it goes with it; what its readers hold is counted until then in the
+// server's receive budget of requests, or of pages once it opened one.
 class httpConnection : public QObject
 {
     Q_OBJECT
@@ -33,7 +33,8 @@ public:
         Output // the peer taking what was written
     };
 
-    httpConnection(QTcpSocket *socket, receiveBudget &budget, quint64 moved);
+    httpConnection(
+        QTcpSocket *socket, receiveBudget &requests, receiveBudget &pages, quint64 moved);
     ~httpConnection() override;
 
     static httpConnection *of(QObject *socket)
@@ -46,9 +47,9 @@ public:
     void await(Wait wait, int ms);
     Wait awaiting() const { return m_wait; }
 
-    // The bytes of an unfinished request or frame that the readers keep now
-    // are taken from the budget; false, and the connection is to be refused,
-    // when the budget has no room for them.
+    // The bytes of an unfinished request, or of a page's frames, that the
+    // readers keep now are taken from the budget of the mode; false, and the
+    // connection is to be refused, when the budget has no room for them.
     bool holdUnfinished();
     // The readers' bytes are dropped and given back to the budget.
     void dropUnfinished();
@@ -57,19 +58,30 @@ public:
     // such moves; the lowest is the connection idle longest.
     void moved(quint64 count) { m_moved = count; }
     quint64 lastMoved() const { return m_moved; }
+    // The count when the connection came; the lowest is the one begun first.
+    quint64 started() const { return m_started; }
 
     Mode mode = Mode::Request;
     httpRequestReader request;
-    webSocketFrameReader frames;
+    pageInput frames;
+    // The next slice of the page's frames waits for the event loop.
+    bool framesScheduled = false;
+    // Gone and let go: its place and its room are free.
+    bool released = false;
 
 private:
     void deadlinePassed();
     qint64 unfinishedBytes() const;
 
+    receiveBudget &budgetOfMode();
+
     QTcpSocket *const m_socket;
-    receiveBudget &m_budget;
+    receiveBudget &m_requests;
+    receiveBudget &m_pages;
+    receiveBudget *m_drawnFrom; // where m_held is counted
     qint64 m_held = 0;
-    quint64 m_moved = 0;
+    const quint64 m_started;
+    quint64 m_moved;
     QTimer m_deadline;
     Wait m_wait = Wait::Nothing;
 };

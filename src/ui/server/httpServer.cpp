@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,6 +22,18 @@
 namespace {
 
 constexpr quint16 firstPort = 49152;
+// What a page sends waits in its socket's buffer while its frames are handled;
+// past this the socket takes nothing more from the system.
+constexpr qint64 pageReadBuffer = 64 * 1024;
+
+// Everything the socket holds now.
+QByteArray readEverything(QTcpSocket *socket)
+{
+    QByteArray bytes;
+    while (socket->bytesAvailable() > 0)
+        bytes += socket->readAll();
+    return bytes;
+}
 
 bool isOpening(const httpRequest &request)
 {
@@ -41,7 +54,8 @@ httpServer::httpServer(QObject *parent, const QString &pagesPath,
     , m_pagesFolder(pagesPath)
     , m_pageCache(m_pagesFolder, cacheLimits)
     , m_limits(limits)
-    , m_unfinished(limits.unfinishedAllowance, limits.unfinishedTotal)
+    , m_requestRoom(limits.unfinishedAllowance, limits.unfinishedTotal)
+    , m_pageRoom(limits.unfinishedAllowance, limits.pageFramesTotal)
 {
     m_server->setProxy(QNetworkProxy::NoProxy);
     connect(m_server.get(), &QTcpServer::newConnection, this, &httpServer::slotNewConnected);
@@ -119,13 +133,13 @@ void httpServer::resumeAccepting()
 void httpServer::slotNewConnected()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-        if (m_openConnections >= m_limits.maxConnections && !closeIdleLongest()) {
+        if (m_openConnections >= m_limits.maxConnections && !closeForNewcomer()) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
         ++m_openConnections;
-        auto *connection = new httpConnection(socket, m_unfinished, ++m_moves);
+        auto *connection = new httpConnection(socket, m_requestRoom, m_pageRoom, ++m_moves);
         connect(socket, &QTcpSocket::disconnected, this, &httpServer::slotDisconnected);
         connect(socket, &QTcpSocket::connected, this, &httpServer::slotConnected);
         connect(socket, &QTcpSocket::readyRead, this, &httpServer::slotReadyRead);
@@ -144,40 +158,82 @@ void httpServer::slotBytesWritten()
     }
 }
 
-// Any local program may hold connections open without a word; a page of the
-// editor must still get in, so the one that went quiet first goes.
-bool httpServer::closeIdleLongest()
+// Any local program may hold connections open without a word, and a page of
+// the editor must neither lose its place to them nor be kept out by them: the
+// request begun first and still unfinished goes, else the answered connection
+// idle longest. Pages are never closed for a newcomer; they keep a place free
+// for one (closeIdlestPageBeyondLimit).
+bool httpServer::closeForNewcomer()
 {
-    QTcpSocket *idlest = nullptr;
-    quint64 idlestMoved = 0;
+    QTcpSocket *chosen = nullptr;
+    bool chosenUnfinished = false;
+    quint64 chosenOrder = 0;
     const auto sockets
         = m_server->findChildren<QTcpSocket *>(QString(), Qt::FindDirectChildrenOnly);
     for (QTcpSocket *socket : sockets) {
         const httpConnection *connection = httpConnection::of(socket);
-        if (!connection || socket->state() == QAbstractSocket::UnconnectedState)
+        if (!connection || socket->state() == QAbstractSocket::UnconnectedState
+            || connection->mode == httpConnection::Mode::WebSocket)
             continue;
-        if (!idlest || connection->lastMoved() < idlestMoved) {
-            idlest = socket;
-            idlestMoved = connection->lastMoved();
+        const bool unfinished = connection->mode == httpConnection::Mode::Request;
+        const quint64 order = unfinished ? connection->started() : connection->lastMoved();
+        if (!chosen || (unfinished && !chosenUnfinished)
+            || (unfinished == chosenUnfinished && order < chosenOrder)) {
+            chosen = socket;
+            chosenUnfinished = unfinished;
+            chosenOrder = order;
         }
     }
-    if (!idlest)
+    if (!chosen)
         return false;
     if (!m_atCap)
         qCDebug(lcUi).noquote() << "httpServer::slotNewConnected()" << m_openConnections
-                                << "connections open, the one idle longest closed for a new one";
-    idlest->abort(); // its slotDisconnected frees the place
+                                << "connections open, one without a page closed for a new one";
+    cutOff(chosen); // its slotDisconnected frees the place
     m_atCap = true;
     return true;
+}
+
+// All places but one at most are pages; the page that takes the last one
+// closes the page on which nothing moved longest.
+void httpServer::closeIdlestPageBeyondLimit(QTcpSocket *opened)
+{
+    int pages = 0;
+    QTcpSocket *idlest = nullptr;
+    const auto sockets
+        = m_server->findChildren<QTcpSocket *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QTcpSocket *socket : sockets) {
+        const httpConnection *connection = httpConnection::of(socket);
+        if (!connection || socket->state() == QAbstractSocket::UnconnectedState
+            || connection->mode != httpConnection::Mode::WebSocket)
+            continue;
+        ++pages;
+        if (socket != opened
+            && (!idlest || connection->lastMoved() < httpConnection::of(idlest)->lastMoved()))
+            idlest = socket;
+    }
+    if (pages < m_limits.maxConnections || !idlest)
+        return;
+    qCDebug(lcUi).noquote() << "httpServer::openWebSocket()" << pages
+                            << "pages open, the one idle longest closed for the new one";
+    cutOff(idlest);
+}
+
+void httpServer::cutOff(QTcpSocket *socket)
+{
+    if (httpConnection *connection = httpConnection::of(socket))
+        connection->mode = httpConnection::Mode::Closed;
+    socket->abort();
 }
 
 // The connection waits for room that others hold: a request is told so and
 // ends, a page's unfinished frame ends its connection.
 void httpServer::refuseUnfinished(QTcpSocket *socket, httpConnection &connection)
 {
-    qCDebug(lcUi).noquote() << "httpServer::refuseUnfinished() no room for more unfinished bytes,"
-                            << m_unfinished.drawn() << "held beyond the allowances";
     const bool request = connection.mode == httpConnection::Mode::Request;
+    qCDebug(lcUi).noquote() << "httpServer::refuseUnfinished() no room for more unfinished bytes,"
+                            << (request ? m_requestRoom : m_pageRoom).drawn()
+                            << "held beyond the allowances";
     connection.dropUnfinished();
     if (request)
         answer(socket, connection, httpReply::status(httpReply::Status::ServiceUnavailable));
@@ -201,8 +257,9 @@ void httpServer::watch(QTcpSocket *socket, httpConnection &connection) const
             connection.await(Wait::Body, m_limits.bodyMs);
         return;
     case httpConnection::Mode::WebSocket:
-        if (connection.frames.inFrame()) {
-            if (connection.awaiting() != Wait::Frame)
+        // A frame whose bytes are all here waits for the server, not the page.
+        if (connection.frames.inFrame() && connection.frames.allRead()) {
+            if (connection.frames.takeFrameBegun() || connection.awaiting() != Wait::Frame)
                 connection.await(Wait::Frame, m_limits.bodyMs);
             return;
         }
@@ -228,42 +285,43 @@ void httpServer::slotReadyRead()
     httpConnection *connection = httpConnection::of(socket);
     if (!connection)
         return;
-    QByteArray bytes;
-    while (socket->bytesAvailable() > 0)
-        bytes += socket->readAll();
     connection->moved(++m_moves);
 
     switch (connection->mode) {
     case httpConnection::Mode::Request:
-        receiveRequest(socket, *connection, bytes);
+        receiveRequest(socket, *connection, readEverything(socket));
         // Handled or refused: nothing of it is needed any more.
         if (connection->request.status() != httpRequestReader::Status::NeedMore)
             connection->request.discard();
         break;
     case httpConnection::Mode::WebSocket:
-        receiveFrames(socket, *connection, bytes);
+        // While a slice is due, what came waits in the socket.
+        if (!connection->framesScheduled)
+            handleFrames(socket, *connection);
         break;
     case httpConnection::Mode::Closed:
+        readEverything(socket);
         break;
     }
-    if (!connection->holdUnfinished())
-        refuseUnfinished(socket, *connection);
-    watch(socket, *connection);
+    settle(socket, *connection);
 }
 
+void httpServer::settle(QTcpSocket *socket, httpConnection &connection)
+{
+    if (!connection.holdUnfinished())
+        refuseUnfinished(socket, connection);
+    watch(socket, connection);
+    if (socket->state() == QAbstractSocket::UnconnectedState && !connection.framesScheduled)
+        release(socket, &connection);
+}
+
+// The page is forgotten at once; what it sent before it went is still handled,
+// under no key, before its place and its room are free.
 void httpServer::slotDisconnected()
 {
     auto *socket = qobject_cast<QTcpSocket *>(sender());
     if (!socket)
         return;
-    socket->deleteLater();
-    if (httpConnection *connection = httpConnection::of(socket))
-        connection->dropUnfinished();
-    --m_openConnections;
-    m_atCap = m_atCap && m_openConnections >= m_limits.maxConnections;
-    // Its descriptor is closed once this signal has been handled.
-    if (m_acceptRetry.isActive())
-        QMetaObject::invokeMethod(this, &httpServer::resumeAccepting, Qt::QueuedConnection);
     QString key;
     {
         QMutexLocker lock(&m_mutex);
@@ -277,6 +335,27 @@ void httpServer::slotDisconnected()
     }
     if (!key.isEmpty())
         pageClosed(key);
+    httpConnection *connection = httpConnection::of(socket);
+    if (connection && framesLeft(socket, *connection))
+        handleFramesLater(socket, *connection);
+    else
+        release(socket, connection);
+}
+
+void httpServer::release(QTcpSocket *socket, httpConnection *connection)
+{
+    if (connection) {
+        if (connection->released)
+            return;
+        connection->released = true;
+        connection->dropUnfinished();
+    }
+    socket->deleteLater();
+    --m_openConnections;
+    m_atCap = m_atCap && m_openConnections >= m_limits.maxConnections;
+    // Its descriptor is closed once the disconnection has been handled.
+    if (m_acceptRetry.isActive())
+        QMetaObject::invokeMethod(this, &httpServer::resumeAccepting, Qt::QueuedConnection);
 }
 
 void httpServer::receiveRequest(
@@ -340,25 +419,68 @@ void httpServer::openWebSocket(QTcpSocket *socket, httpConnection &connection)
     if (replaced)
         pageClosed(key);
     connection.mode = httpConnection::Mode::WebSocket;
+    socket->setReadBufferSize(pageReadBuffer);
     if (socket->write(reply) != reply.size())
         qCDebug(lcUi).noquote() << "httpServer::openWebSocket() reply not written :"
                                 << socket->errorString();
-    receiveFrames(socket, connection, connection.request.rest());
+    closeIdlestPageBeyondLimit(socket);
+    connection.frames.append(connection.request.rest());
+    handleFrames(socket, connection);
 }
 
-void httpServer::receiveFrames(
-    QTcpSocket *socket, httpConnection &connection, const QByteArray &bytes)
+// A slice of the page's frames, in order. The socket is read only once
+// everything taken from it has been read into frames, so a burst waits in the
+// socket's bounded buffer; what is left goes on at the next turn of the event
+// loop, after the editor and the other pages. A page gone away has its last
+// frames handled the same way.
+void httpServer::handleFrames(QTcpSocket *socket, httpConnection &connection)
 {
-    QStringList messages;
-    const bool wasInFrame = connection.frames.inFrame();
-    const bool withinCap = connection.frames.feed(bytes, messages);
-    // A frame begun by these bytes has its whole deadline before it.
-    if (connection.frames.inFrame() && (!wasInFrame || !messages.isEmpty()))
-        connection.await(httpConnection::Wait::Frame, m_limits.bodyMs);
-    for (const QString &message : messages)
+    pageInput &input = connection.frames;
+    QElapsedTimer turn;
+    turn.start();
+    const auto turnLeft = [&](int handled) {
+        return handled == 0
+            || (handled < m_limits.framesPerTurn && !turn.hasExpired(m_limits.turnMs));
+    };
+    for (int handled = 0; turnLeft(handled) && connection.mode == httpConnection::Mode::WebSocket;
+         ++handled) {
+        if (input.allRead() && !input.failed())
+            input.append(readEverything(socket));
+        QString message;
+        if (!input.next(message))
+            break;
         receiveFrame(message, socket);
-    if (!withinCap)
+    }
+    if (connection.mode != httpConnection::Mode::WebSocket)
+        return;
+    if (framesLeft(socket, connection))
+        handleFramesLater(socket, connection);
+    else if (input.failed())
         closeConnection(socket, connection);
+}
+
+bool httpServer::framesLeft(QTcpSocket *socket, const httpConnection &connection) const
+{
+    if (connection.mode != httpConnection::Mode::WebSocket)
+        return false;
+    const pageInput &input = connection.frames;
+    return input.hasMore() || (!input.failed() && socket->bytesAvailable() > 0);
+}
+
+void httpServer::handleFramesLater(QTcpSocket *socket, httpConnection &connection)
+{
+    if (connection.framesScheduled)
+        return;
+    connection.framesScheduled = true;
+    // Queued on the connection: the call goes with it when it is deleted.
+    QMetaObject::invokeMethod(
+        &connection,
+        [this, socket, &connection] {
+            connection.framesScheduled = false;
+            handleFrames(socket, connection);
+            settle(socket, connection);
+        },
+        Qt::QueuedConnection);
 }
 
 void httpServer::receiveFrame(const QString &message, QTcpSocket *socket)
@@ -415,7 +537,7 @@ bool httpServer::sendToKey(const QString &key, const QByteArray &frame)
     if (unread) {
         qCDebug(lcUi).noquote() << "httpServer::sendToKey() page" << key
                                 << "reads nothing, connection closed";
-        unread->abort();
+        cutOff(unread);
     }
     return written;
 }

@@ -33,11 +33,14 @@ class httpConnection;
 // origin are refused. Every reply but the opening's ends the connection.
 //
 // A connection is held only while it moves within its deadlines, and no more
-// than the limit of them at once: past it the connection idle longest makes
-// room, so a page always gets in. What unfinished requests and frames hold is
-// bounded for every connection and for all of them together. When the
-// process runs out of descriptors the server stops accepting until one is
-// free again.
+// than the limit of them at once: past it a connection that has not finished
+// its request makes room, never an open page, and pages leave one place to
+// such newcomers, so a page always gets in. What unfinished requests hold is
+// bounded for every connection and for all of them together, and apart from
+// that what pages' frames hold. A page's frames are handled in order, a slice
+// of them per turn of the event loop; its socket is read only as they are.
+// When the process runs out of descriptors the server stops accepting until
+// one is free again.
 class httpServer : public QObject
 {
     Q_OBJECT
@@ -75,14 +78,23 @@ private:
     void resumeAccepting();
     void slotBytesWritten();
     // False when no connection could be closed.
-    bool closeIdleLongest();
+    bool closeForNewcomer();
+    void closeIdlestPageBeyondLimit(QTcpSocket *opened);
+    // Ends the connection at once, dropping whatever it still holds.
+    static void cutOff(QTcpSocket *socket);
     void refuseUnfinished(QTcpSocket *socket, httpConnection &connection);
     // Sets the deadline of what the connection waits for now.
     void watch(QTcpSocket *socket, httpConnection &connection) const;
+    // After what arrived or was handled: the connection's room, its deadline,
+    // and, once it went away with nothing left to handle, its release.
+    void settle(QTcpSocket *socket, httpConnection &connection);
+    void release(QTcpSocket *socket, httpConnection *connection);
 
     void receiveRequest(QTcpSocket *socket, httpConnection &connection, const QByteArray &bytes);
     void openWebSocket(QTcpSocket *socket, httpConnection &connection);
-    void receiveFrames(QTcpSocket *socket, httpConnection &connection, const QByteArray &bytes);
+    void handleFrames(QTcpSocket *socket, httpConnection &connection);
+    void handleFramesLater(QTcpSocket *socket, httpConnection &connection);
+    bool framesLeft(QTcpSocket *socket, const httpConnection &connection) const;
     void receiveFrame(const QString &message, QTcpSocket *socket);
     bool sendToKey(const QString &key, const QByteArray &frame);
     void answer(QTcpSocket *socket, httpConnection &connection, const QByteArray &reply);
@@ -107,7 +119,9 @@ private:
     const pagesFolder m_pagesFolder;
     const pageCache m_pageCache;
     const pageServerLimits m_limits;
-    receiveBudget m_unfinished; // outlives the connections, which give their part back
+    // Both outlive the connections, which give their part back.
+    receiveBudget m_requestRoom;
+    receiveBudget m_pageRoom;
     int m_openConnections = 0;
     quint64 m_moves = 0; // bytes moved on any connection, counted per read or write
     bool m_atCap = false; // connections are closed to make room; said once in the debug output

@@ -17,15 +17,26 @@ struct pageServerLimits
     // neither reads nor sends. An open WebSocket with nothing unfinished
     // has no deadline.
     int idleMs = 30000;
-    // Open connections at once; at the limit, the connection on which nothing
-    // moved for longest is closed to make room for a new one.
+    // Open connections at once. At the limit a new connection takes the
+    // place of one that has not finished its request (the one begun first),
+    // else of an answered one whose reply is still leaving (the one on which
+    // nothing moved for longest); an open page is never closed for it. Pages
+    // keep one place free for such newcomers: a page opening beyond that
+    // closes the page on which nothing moved for longest.
     int maxConnections = 128;
-    // Requests and page frames not yet complete: what each connection holds
-    // of them on its own, and what all connections hold beyond that
-    // together. A request that finds no room is answered "503 Service
+    // Requests and page frames not yet complete, and frames of a page not yet
+    // handled: what each connection holds of them on its own, and beyond that
+    // what all requests together, and apart from them all pages together, may
+    // hold. A request that finds no room is answered "503 Service
     // Unavailable", a page's frame closes its connection.
     qint64 unfinishedAllowance = 64 * 1024;
     qint64 unfinishedTotal = 64 * 1024 * 1024;
+    qint64 pageFramesTotal = 16 * 1024 * 1024;
+    // A page's frames handled before the event loop turns again, so that the
+    // editor and the other pages are served while a burst drains: at most
+    // this many, and no further one once this time has passed.
+    int framesPerTurn = 16;
+    int turnMs = 5;
     // Out of descriptors: the wait before accepting again, unless one of the
     // server's own connections frees one sooner.
     int acceptRetryMs = 1000;
