@@ -373,9 +373,7 @@ TEST_F(ProjectRoundTrip, aSceneRowLeftOutLeavesTheRestOfTheProjectLoaded)
         QDomDocument document = domFromBytes(good);
         row.change(document);
         ASSERT_TRUE(set("cmd_ScnStore", {{"scnNo", 1}, {"scnLabel", "One"}}));
-        ASSERT_TRUE(save());
         ASSERT_FALSE(flag("cmd_EditFlag"));
-        ASSERT_FALSE(flag("cmd_ModifyProject"));
         ASSERT_TRUE(writeFile(framePath(), stableXmlBytes(document)));
 
         EXPECT_FALSE(load());

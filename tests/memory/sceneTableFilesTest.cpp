@@ -313,6 +313,12 @@ void PrintTo(const rowDamage &row, std::ostream *out)
 }
 
 enum class rowPlace { first, middle, last };
+const char *const placeNames[] = {"First", "Middle", "Last"};
+
+void PrintTo(rowPlace place, std::ostream *out)
+{
+    *out << placeNames[int(place)];
+}
 
 using placedDamage = std::tuple<rowDamage, rowPlace>;
 
@@ -365,8 +371,7 @@ const char *longLabelRow()
 
 std::string placedDamageName(const ::testing::TestParamInfo<placedDamage> &info)
 {
-    static const char *const places[] = {"First", "Middle", "Last"};
-    return std::string(std::get<0>(info.param).name) + places[int(std::get<1>(info.param))];
+    return std::string(std::get<0>(info.param).name) + placeNames[int(std::get<1>(info.param))];
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SceneTableDamagedRow,
