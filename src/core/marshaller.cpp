@@ -489,7 +489,9 @@ bool marshaller::saveProject(const QString &, QVariantMap &, QList<QVariantMap> 
 
 // The editor learns that the model is being rebuilt once there is a file to
 // rebuild it from, and that it is over whatever the outcome. The flags the
-// rebuild itself raises belong to no edit of the user's.
+// rebuild itself raises belong to no edit of the user's. A model rebuilt
+// without the parts it left out holds the file's parameters, but a save would
+// no longer write the file it came from.
 bool marshaller::loadProject(const QString &cmd, QVariantMap &map, QList<QVariantMap> &)
 {
     const projectFile file(m_workingFolder->deviceFolder());
@@ -500,10 +502,11 @@ bool marshaller::loadProject(const QString &cmd, QVariantMap &map, QList<QVarian
     notify(QStringLiteral("ntf_ExPrmStart"), bracket);
     const QDomDocument document = domFromBytes(bytes);
     const QDomElement root = projectFile::frameRoot(document);
-    const bool loaded = !root.isNull() && m_device->loadProject(cmd, map, root);
+    bool replaced = false;
+    const bool loaded = !root.isNull() && m_device->loadProject(cmd, map, root, &replaced);
     notify(QStringLiteral("ntf_ExPrmEnd"), bracket);
-    if (loaded) {
-        setFlag(m_projectModified, false, QStringLiteral("ntf_ModifyFlag"));
+    if (replaced) {
+        setFlag(m_projectModified, !loaded, QStringLiteral("ntf_ModifyFlag"));
         setFlag(m_editFlag, projectFile::editFlagOf(root), QStringLiteral("ntf_EditFlag"));
     }
     return loaded;

@@ -118,29 +118,45 @@ struct sceneTableFiles::rowsTaken
     QSet<uint> songs;
 };
 
-bool sceneTableFiles::check(const QDomElement &element) const
-{
-    const QDomElement holder = currentHolder(element);
-    if (holder.isNull())
-        return true;
-    bool ok = false;
-    const uint current = holder.attribute(keyCurrent).toUInt(&ok);
-    return !ok || current == scenes::noScene || current < m_table.sceneCount();
-}
-
+// Whatever cannot be taken is left out with a debug line naming it, and the
+// rest loads; the answer tells whether anything was left out.
 bool sceneTableFiles::load(const QDomElement &element)
 {
-    if (!check(element))
-        return false;
     m_table.discardRecords();
+    bool whole = true;
     const QDomElement holder = currentHolder(element);
     if (!holder.isNull())
-        m_table.takeCurrentScene(holder.attribute(keyCurrent).toUInt());
+        whole = takeCurrent(holder.attribute(keyCurrent));
     rowsTaken taken;
-    bool lastLoaded = true;
-    for (const QDomElement &row : elementsNamed(element, tagTable))
-        lastLoaded = loadRow(row, taken);
-    return lastLoaded;
+    int position = 0;
+    for (const QDomElement &row : elementsNamed(element, tagTable)) {
+        ++position;
+        if (!loadRow(row, taken)) {
+            qCDebug(lcMemory).noquote()
+                << QStringLiteral("sceneTableFiles::load() scene row %1 (scnNo %2) skipped")
+                       .arg(position)
+                       .arg(loadedNumber(row));
+            whole = false;
+        }
+    }
+    return whole;
+}
+
+// A number that names no scene of the table makes none current: the scenes
+// themselves are what the project is loaded for.
+bool sceneTableFiles::takeCurrent(const QString &text)
+{
+    bool ok = false;
+    const uint current = text.toUInt(&ok);
+    if (ok && current != scenes::noScene && current >= m_table.sceneCount()) {
+        qCDebug(lcMemory).noquote()
+            << QStringLiteral("sceneTableFiles::takeCurrent() current scene %1 outside the table")
+                   .arg(current);
+        m_table.takeCurrentScene(scenes::noScene);
+        return false;
+    }
+    m_table.takeCurrentScene(current);
+    return true;
 }
 
 // Besides the rows the table cannot take, those are skipped that would harm
@@ -162,10 +178,8 @@ bool sceneTableFiles::loadRow(const QDomElement &row, rowsTaken &taken)
         getElementAttributes(row, attributes);
         info = loadedRecord(attributes);
     }
-    if (!usable || !m_table.addRecord(quint32(number), info)) {
-        qCDebug(lcMemory).noquote() << "sceneTableFiles::loadRow() scene row skipped";
+    if (!usable || !m_table.addRecord(quint32(number), info))
         return false;
-    }
     taken.ids.insert(id);
     taken.numbers.insert(number);
     taken.songs.insert(song);

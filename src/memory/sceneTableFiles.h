@@ -13,9 +13,8 @@ class scenes;
 // output unit leave with the unit at detach and come back at attach.
 //
 // A project load takes the element row by row: a row that the table cannot
-// take, or that would harm it, is skipped and the next one read. Only a
-// current scene outside the table refuses the element before the table
-// changes.
+// take, or that would harm it, is skipped and the next one read. A current
+// scene outside the table is taken as none.
 class sceneTableFiles
 {
 public:
@@ -26,11 +25,9 @@ public:
     sceneTableFiles &operator=(const sceneTableFiles &) = delete;
 
     void save(QDomElement &parent) const;
-    // Whether the current scene `element` names exists, or is none.
-    bool check(const QDomElement &element) const;
-    // Refuses, unchanged, what check refuses. Otherwise the table holds the
-    // rows that could be loaded, and the result is whether the last row was
-    // (true without rows).
+    // The table holds the rows that could be loaded; the result is whether
+    // the element was taken whole, its current scene included (true without
+    // rows).
     bool load(const QDomElement &element);
 
     // Get "cmd_ExSceneList": the unit's scenes written to its folder.
@@ -41,6 +38,9 @@ public:
 private:
     // The ids, numbers and song items of the rows loaded so far.
     struct rowsTaken;
+    // Whether the "current" text names a scene of the table, or none; one
+    // that does not leaves none current.
+    bool takeCurrent(const QString &text);
     bool loadRow(const QDomElement &row, rowsTaken &taken);
     // The unit's folder; empty when the unit's name cannot be a folder name.
     QString unitFolder(const QVariantMap &request) const;

@@ -145,13 +145,6 @@ bool scenes::loadProject(const QString &cmd, const QDomElement &element)
     return m_files.load(element);
 }
 
-bool scenes::checkProject(const QString &cmd, const QDomElement &element) const
-{
-    if (cmd != QLatin1String("cmd_LoadProject"))
-        return checkAll(cmd, element);
-    return m_files.check(element);
-}
-
 bool scenes::childAdd(const QString &cmd, QVariantMap &map)
 {
     return add(cmd, map);

@@ -43,7 +43,6 @@ public:
     bool notifyUp(const QString &name, QList<QVariantMap> &list, basedItem *origin) override;
     bool saveProject(const QString &cmd, QDomElement &parent) override;
     bool loadProject(const QString &cmd, const QDomElement &element) override;
-    bool checkProject(const QString &cmd, const QDomElement &element) const override;
 
     bool childAdd(const QString &cmd, QVariantMap &map) override;
     bool childRemove(const QString &cmd, QVariantMap &map) override;

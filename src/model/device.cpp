@@ -149,7 +149,7 @@ bool device::everySaved(NodeStep nodeStep, PlayerStep playerStep) const
     for (const deviceChildRow &row : deviceChildTable()) {
         if (!row.saved)
             continue;
-        if (!nodeStep(row.which, node(row.which)))
+        if (!nodeStep(row, node(row.which)))
             return false;
         if (row.which == deviceChild::memories && !playerStep())
             return false;
@@ -321,13 +321,16 @@ bool device::saveProject(const QString &cmd, QDomElement &parent)
     QDomElement element = parent.ownerDocument().createElement(QStringLiteral("device"));
     parent.appendChild(element);
     return everySaved(
-        [&](deviceChild, basedItem *child) { return child->saveProject(cmd, element); },
+        [&](const deviceChildRow &, basedItem *child) { return child->saveProject(cmd, element); },
         [&] { return m_player->saveProject(cmd, element); });
 }
 
-bool device::loadProject(const QString &cmd, const QVariantMap &request, const QDomElement &root)
+bool device::loadProject(
+    const QString &cmd, const QVariantMap &request, const QDomElement &root, bool *replaced)
 {
     QMutexLocker locker(&m_mutex);
+    if (replaced)
+        *replaced = false;
     const QDomElement element = deviceElementOf(root);
     // Everything is checked before the memories are emptied, so a document
     // that would fail half-way leaves the model as it was.
@@ -336,6 +339,8 @@ bool device::loadProject(const QString &cmd, const QVariantMap &request, const Q
         return false;
     }
     m_memories->clearMems();
+    if (replaced)
+        *replaced = true;
     deviceDescriptor *descriptor = nullptr;
     const bool described = m_descriptors.loadDescriptor(&descriptor, m_devModel, m_devUID, QString());
     m_memories->buildMems(descriptor, m_devUID, m_extFileFolder, parent());
@@ -371,7 +376,9 @@ bool device::checkLoad(const QString &cmd, const QVariantMap &request,
         units.insert(unitUID);
     }
     if (!everySaved(
-            [&](deviceChild, const basedItem *child) { return child->checkProject(cmd, element); },
+            [&](const deviceChildRow &, const basedItem *child) {
+                return child->checkProject(cmd, element);
+            },
             [&] { return m_player->checkProject(cmd, element); }))
         return false;
     // A child kept outside the project file may still come with the project,
@@ -384,24 +391,23 @@ bool device::checkLoad(const QString &cmd, const QVariantMap &request,
 }
 
 // The units are bound again as soon as the memories are back, before any
-// other child reads the memories. A scene table that skipped its last row
-// fails the load, but the children after it are loaded all the same: the
-// model holds the whole project but for that row, never the previous
+// other child reads the memories. A child that leaves out entries it cannot
+// use fails the load, but the children after it are loaded all the same: the
+// model holds the whole project but for those entries, never the previous
 // project's GPI and panels beside the new scenes.
 bool device::loadNodes(const QString &cmd, const QVariantMap &request, const QDomElement &element)
 {
-    bool scenesLoaded = true;
+    bool whole = true;
     const bool loaded = everySaved(
-        [&](deviceChild which, basedItem *child) {
-            if (which == deviceChild::scenes) {
-                scenesLoaded = child->loadProject(cmd, element);
-                return true;
+        [&](const deviceChildRow &row, basedItem *child) {
+            if (!child->loadProject(cmd, element)) {
+                whole = false;
+                return row.leavesOutEntries;
             }
-            return child->loadProject(cmd, element)
-                && (which != deviceChild::memories || reattachUnits(request, element));
+            return row.which != deviceChild::memories || reattachUnits(request, element);
         },
         [&] { return m_player->loadProject(cmd, element); });
-    return loaded && scenesLoaded;
+    return loaded && whole;
 }
 
 bool device::reattachUnits(const QVariantMap &request, const QDomElement &element)

@@ -186,6 +186,29 @@ TEST_F(ProjectFile, aLoadWithoutTheFileSendsNothing)
     EXPECT_TRUE(edited());
 }
 
+// A model rebuilt without what a child left out holds the file's parameters
+// and their edit flag, but a save would no longer write the file: the project
+// counts as modified, and the load fails.
+TEST_F(ProjectFile, aLoadLeavingOutAnEntryTakesTheEditFlagAndLeavesTheProjectModified)
+{
+    for (const char *child : {"scenes", "panelLibs", "scpLibs"}) {
+        SCOPED_TRACE(child);
+        ASSERT_TRUE(save());
+        modules.node(child)->refused = {"load cmd_LoadProject"};
+        ASSERT_TRUE(writeFile(framePath(), "<marshaller edit=\"true\"><device/></marshaller>"));
+        setFlags(false, false);
+        ASSERT_FALSE(modified());
+        EXPECT_FALSE(load());
+        EXPECT_TRUE(edited());
+        EXPECT_TRUE(modified());
+        EXPECT_EQ(receiver.names,
+            QStringList({"ntf_ExPrmStart", "ntf_ExPrmEnd", "ntf_ModifyFlag", "ntf_EditFlag"}));
+        EXPECT_EQ(receiver.lists.value(2), QList<QVariantMap>({on}));
+        EXPECT_EQ(receiver.lists.value(3), QList<QVariantMap>({on}));
+        modules.node(child)->refused.clear();
+    }
+}
+
 // Read but not taken: the editor still sees both brackets, the model and the
 // flags stay as they were.
 TEST_F(ProjectFile, aFrameTheModelCannotTakeIsBracketedAndChangesNothing)

@@ -151,14 +151,16 @@ TEST_F(PanelLibrariesProcess, librariesKeepTheirContentsThroughLoadsAndAModelCha
     closeAndWait();
 }
 
-// One kind of damage to the saved project, what the load answers, and panel
-// 0 as the configuration shows it afterwards ("model/label").
+// One kind of damage to the saved project, what the load answers, panel 0
+// as the configuration shows it afterwards ("model/label"), and whether the
+// project's library list was taken.
 struct projectDamage
 {
     const char *name;
     std::function<void(QDomElement &device)> apply;
     const char *result;
     QString panel;
+    bool listTaken;
 };
 
 void PrintTo(const projectDamage &row, std::ostream *out)
@@ -219,16 +221,20 @@ protected:
     }
 };
 
-// A library entry the model cannot use is skipped and the others load as
-// saved; the whole project is refused where skipping it would answer false,
-// and where a panel entry names no panel of the device. Either way every
-// library keeps its contents.
+// A library entry the model cannot use is skipped wherever it stands, the
+// others load as saved, and the load answers "ng" for it; the whole project
+// is refused where a panel entry names no panel of the device. Either way
+// every library keeps its contents. A library renamed after the save shows
+// whether the project's list was taken.
 TEST_P(DamagedProjectProcess, onlyTheDamagedEntryIsLost)
 {
     prepare(41731);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(resultOf(QStringLiteral("save_project")), "ok");
     const QByteArray saved = readProject();
+    ASSERT_EQ(answer(page, R"(<cmd cmd="rename_pnl_lib" no="3" guid="x" label="Night"/>)")
+                  .value("result"),
+        "ok");
     QDomDocument document;
     ASSERT_TRUE(document.setContent(saved));
     QDomElement device = document.documentElement().elementsByTagName("device").item(0).toElement();
@@ -238,7 +244,7 @@ TEST_P(DamagedProjectProcess, onlyTheDamagedEntryIsLost)
 
     EXPECT_EQ(resultOf(QStringLiteral("load_project")), GetParam().result) << stderrText();
     EXPECT_EQ(panelZero(), GetParam().panel);
-    EXPECT_EQ(wallLabels(), QStringList({"Untitled", "Evening"}));
+    EXPECT_EQ(wallLabels(), QStringList({"Untitled", GetParam().listTaken ? "Evening" : "Night"}));
     EXPECT_EQ(wallLibrary(0), "2/0/5sec/Output Ch ON");
     EXPECT_EQ(wallLibrary(3), "6/1/90sec/Output Ch ON");
     EXPECT_EQ(smartphoneLibrary(2), "Main/Output Ch ON");
@@ -303,12 +309,12 @@ INSTANTIATE_TEST_SUITE_P(damages, DamagedProjectProcess,
                         [](QDomElement &device) {
                             panels(device).firstChildElement("pnl").setAttribute("pnlNo", "99");
                         },
-                        "ng", entrance},
+                        "ng", entrance, false},
         projectDamage{"negativePanelNumber",
             [](QDomElement &device) {
                 panels(device).firstChildElement("pnl").setAttribute("pnlNo", "-1");
             },
-            "ng", entrance},
+            "ng", entrance, false},
         projectDamage{"libraryIdLeavingTheFolder",
             [](QDomElement &device) {
                 QDomElement list = libraries(device);
@@ -316,25 +322,25 @@ INSTANTIATE_TEST_SUITE_P(damages, DamagedProjectProcess,
                     appendEntry(list, "pnlLib", {{"libID", "../../x"}, {"name", "Bad"}}),
                     list.firstChild());
             },
-            "ok", entrance},
+            "ng", entrance, true},
         projectDamage{"libraryIdOfNoSlot",
             [](QDomElement &device) {
                 QDomElement list = libraries(device);
                 list.insertBefore(appendEntry(list, "pnlLib", {{"libID", "X"}, {"name", "Bad"}}),
                     list.firstChild());
             },
-            "ok", entrance},
+            "ng", entrance, true},
         projectDamage{"lastLibraryUnusable",
             [](QDomElement &device) {
                 appendEntry(libraries(device), "pnlLib", {{"libID", "a:b"}, {"name", "Bad"}});
             },
-            "ng", entrance},
+            "ng", entrance, true},
         projectDamage{"hugePanelName",
             [](QDomElement &device) {
                 panels(device).firstChildElement("pnl").setAttribute(
                     "name", QString(1024 * 1024, QLatin1Char('n')));
             },
-            "ok", "PNL-2S1V/" + QString(31, QLatin1Char('n'))}),
+            "ok", "PNL-2S1V/" + QString(31, QLatin1Char('n')), true}),
     [](const testing::TestParamInfo<projectDamage> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -139,8 +139,9 @@ TEST_F(MemsProject, aSceneRowTheTableCannotTakeIsLeftOutAndTheProjectLoads)
     const QString id = scene(0).value("scnID").toString();
     ASSERT_TRUE(write(ratio(), 150));
 
-    // The last row loads, so the load succeeds.
-    ASSERT_TRUE(root.loadProject("cmd_LoadProject", {}, document.documentElement()));
+    // The row outside the table is left out and the load says so, though the
+    // last row loads.
+    EXPECT_FALSE(root.loadProject("cmd_LoadProject", {}, document.documentElement()));
     EXPECT_EQ(value(ratio()), 90);
     EXPECT_EQ(scene(0).value("scnID").toString(), id);
     EXPECT_EQ(scene(0).value("scnLabel").toString(), "Kept");

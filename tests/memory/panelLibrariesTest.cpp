@@ -454,8 +454,8 @@ TEST_F(PanelLibraryFiles, aRecallRestoresTheSongReferencesBeforeThePanels)
 }
 
 // A project brings its list only: the libraries it lists keep their files,
-// those it no longer lists lose them. A list the load would answer false for
-// is refused before anything changes.
+// those it no longer lists lose them. An entry listed twice is left out
+// after the first, and the load says so.
 TEST_F(PanelLibraries, aProjectLoadKeepsTheFilesOfTheLibrariesItLists)
 {
     const QString evening = pnlLibGuid(3);
@@ -480,8 +480,11 @@ TEST_F(PanelLibraries, aProjectLoadKeepsTheFilesOfTheLibrariesItLists)
         untitled = untitled.nextSiblingElement("pnlLib");
     untitled.setAttribute("libID", evening);
     EXPECT_FALSE(root->loadProject("cmd_LoadProject", {}, top));
-    EXPECT_EQ(libraries(), listed);
-    EXPECT_EQ(bytesOf(slot0), untitledBytes);
+    const QList<QVariantMap> once = libraries();
+    ASSERT_EQ(once.size(), 1);
+    EXPECT_EQ(once.first().value("libID"), evening);
+    EXPECT_FALSE(entryExists(fileOf(slot0)));
+    EXPECT_EQ(bytesOf(evening), eveningBytes);
 
     untitled.setAttribute("libID", pnlLibGuid(5));
     forgetTold();
@@ -523,8 +526,9 @@ QByteArray listData(const QStringList &ids)
 
 // An entry whose id names no file is skipped, from the device and from a
 // project; from a project so is one that names no slot, which no page could
-// reach again, not even to delete it. A list answers as its last entry does,
-// and a project whose last entry is skipped is refused whole.
+// reach again, not even to delete it. A device's list answers as its last
+// entry does; a project's list loads the rest wherever the skipped entry
+// stands, answers false and names the entry in the debug output.
 TEST_F(PanelLibraries, listEntriesThatNameNoFileOrNoSlotAreSkipped)
 {
     const QString kept = pnlLibGuid(1);
@@ -550,14 +554,23 @@ TEST_F(PanelLibraries, listEntriesThatNameNoFileOrNoSlotAreSkipped)
         EXPECT_EQ(set("cmd_PnlListData", {{"data", listData({kept, row.id})}}), row.fromDevice);
         EXPECT_EQ(libraries(), expected);
 
-        replaceLibraryList(top, {slot0});
-        ASSERT_TRUE(root->loadProject("cmd_LoadProject", {}, top));
-        replaceLibraryList(top, {kept, row.id});
-        EXPECT_FALSE(root->loadProject("cmd_LoadProject", {}, top));
-        EXPECT_EQ(libraries(), QList<QVariantMap>({library(slot0, "n")}));
-        replaceLibraryList(top, {row.id, kept});
-        EXPECT_TRUE(root->loadProject("cmd_LoadProject", {}, top));
-        EXPECT_EQ(libraries(), QList<QVariantMap>({library(kept, "n")}));
+        const QString other = pnlLibGuid(7);
+        const QList<QStringList> placed{
+            {row.id, kept, other}, {kept, row.id, other}, {kept, other, row.id}};
+        for (int place = 0; place < placed.size(); ++place) {
+            SCOPED_TRACE(place);
+            replaceLibraryList(top, {slot0});
+            ASSERT_TRUE(root->loadProject("cmd_LoadProject", {}, top));
+            replaceLibraryList(top, placed.at(place));
+            messageLog log;
+            EXPECT_FALSE(root->loadProject("cmd_LoadProject", {}, top));
+            EXPECT_EQ(libraries(),
+                kept < other ? QList<QVariantMap>({library(kept, "n"), library(other, "n")})
+                             : QList<QVariantMap>({library(other, "n"), library(kept, "n")}));
+            EXPECT_EQ(log.lines().filter("library entry"),
+                QStringList(QStringLiteral("pnlLibs::listedLibraries() library entry %1 skipped")
+                                .arg(place + 1)));
+        }
     }
 }
 

@@ -291,8 +291,11 @@ TEST_F(ProjectRoundTrip, aDocumentTheModelCannotTakeChangesNothing)
 }
 
 // A scene row the table cannot take, or one that would harm it, is left
-// out; every other part of the project loads, those after the scene table
-// too, and the load answers for the table's last row.
+// out, and so is a library entry of no slot; every other part of the project
+// loads, those after them too, and the load answers that something was left
+// out wherever it stood. A current scene outside the table is taken as none
+// and answered alike. The model then holds the file's parameters and edit
+// flag, but a save would no longer write that file.
 TEST_F(ProjectRoundTrip, aSceneRowLeftOutLeavesTheRestOfTheProjectLoaded)
 {
     makeProject();
@@ -304,15 +307,16 @@ TEST_F(ProjectRoundTrip, aSceneRowLeftOutLeavesTheRestOfTheProjectLoaded)
     withoutScenes.removeIf([](const QString &line) { return line.startsWith("scene "); });
     // The live model moves on, a wall panel too, so what a load took shows.
     ASSERT_TRUE(writeRatio(1500));
-    ASSERT_TRUE(set("cmd_ScnStore", {{"scnNo", 1}, {"scnLabel", "One"}}));
     QVariantMap none;
     QList<QVariantMap> panels{{{"pnlNo", 0}, {"devModel", "PNL-2S1V"}, {"name", "Hall"}}};
     ASSERT_TRUE(hub->setList("cmd_PnlInfo", none, panels));
     ASSERT_NE(modelState(), saved);
 
-    const auto tablesOf = [](QDomDocument &document) {
-        return document.documentElement().firstChildElement("device").firstChildElement(
-            "SceneTables");
+    const auto deviceOf = [](QDomDocument &document) {
+        return document.documentElement().firstChildElement("device");
+    };
+    const auto tablesOf = [&](QDomDocument &document) {
+        return deviceOf(document).firstChildElement("SceneTables");
     };
     const auto outsideRow = [](QDomDocument &document) {
         QDomElement row = document.createElement("SceneTable");
@@ -320,36 +324,65 @@ TEST_F(ProjectRoundTrip, aSceneRowLeftOutLeavesTheRestOfTheProjectLoaded)
         row.setAttribute("scnID", "{ROW-100}");
         return row;
     };
+    const auto entryOfNoSlot = [](QDomDocument &document, const char *tag) {
+        QDomElement entry = document.createElement(QLatin1String(tag));
+        entry.setAttribute("libID", "X");
+        entry.setAttribute("name", "Bad");
+        return entry;
+    };
     const struct
     {
         const char *name;
         std::function<void(QDomDocument &)> change;
-        bool result;
         std::string state;
+        quint32 current;
     } rows[] = {
         {"a row outside the table, last",
             [&](QDomDocument &document) { tablesOf(document).appendChild(outsideRow(document)); },
-            false, saved},
+            saved, 0},
         {"a row outside the table, first",
             [&](QDomDocument &document) {
                 tablesOf(document).insertBefore(outsideRow(document), {});
             },
-            true, saved},
+            saved, 0},
         {"a label longer than a page can send",
             [&](QDomDocument &document) {
                 tablesOf(document)
                     .firstChildElement("SceneTable")
                     .setAttribute("scnLabel", QString(1024 * 1024 + 1, 'L'));
             },
-            false, withoutScenes.join('\n').toStdString()},
+            withoutScenes.join('\n').toStdString(), 0},
+        {"a current scene outside the table",
+            [&](QDomDocument &document) { tablesOf(document).setAttribute("current", "200"); },
+            saved, 255},
+        {"a wall library of no slot, last",
+            [&](QDomDocument &document) {
+                deviceOf(document).firstChildElement("pnlLibs").appendChild(
+                    entryOfNoSlot(document, "pnlLib"));
+            },
+            saved, 0},
+        {"a smartphone library of no slot, first",
+            [&](QDomDocument &document) {
+                deviceOf(document).firstChildElement("scpLibs").insertBefore(
+                    entryOfNoSlot(document, "scpLib"), {});
+            },
+            saved, 0},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         QDomDocument document = domFromBytes(good);
         row.change(document);
+        ASSERT_TRUE(set("cmd_ScnStore", {{"scnNo", 1}, {"scnLabel", "One"}}));
+        ASSERT_FALSE(flag("cmd_EditFlag"));
         ASSERT_TRUE(writeFile(framePath(), stableXmlBytes(document)));
-        EXPECT_EQ(load(), row.result);
+
+        EXPECT_FALSE(load());
         EXPECT_EQ(modelState(), row.state);
+        QVariantMap current;
+        EXPECT_TRUE(hub->get("cmd_CurScene", current));
+        EXPECT_EQ(current.value("scnNo").toUInt(), row.current);
+        EXPECT_TRUE(flag("cmd_EditFlag"));
+        EXPECT_TRUE(flag("cmd_ModifyProject"));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "fifoReleaser.h"
+#include "messageLog.h"
 #include "sceneSupport.h"
 #include "xmlHelpers.h"
 
@@ -13,6 +14,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include <sys/stat.h>
 
@@ -227,7 +229,6 @@ struct skippedRow
     const char *name;
     const char *rows; // inside "SceneTables"
     QStringList loaded; // "number id" of each scene afterwards
-    bool result; // whether the last row loaded
 };
 
 void PrintTo(const skippedRow &row, std::ostream *out)
@@ -241,7 +242,7 @@ class SceneTableSkippedRows : public SceneTableProject,
 };
 
 // A row the table cannot take, or one that would harm it, is left out and
-// the rows after it load; the load answers for its last row.
+// the rows after it load; the load answers that something was left out.
 TEST_P(SceneTableSkippedRows, areLeftOutAndTheOtherRowsLoad)
 {
     const skippedRow &row = GetParam();
@@ -251,7 +252,7 @@ TEST_P(SceneTableSkippedRows, areLeftOutAndTheOtherRowsLoad)
         QStringLiteral(R"(<SceneTables current="0">%1</SceneTables>)").arg(QString(row.rows)));
 
     EXPECT_TRUE(check(document));
-    EXPECT_EQ(load(document), row.result);
+    EXPECT_FALSE(load(document));
     QStringList loaded;
     for (int number = 0; number < 4; ++number) {
         if (!idAt(number).isEmpty())
@@ -264,34 +265,124 @@ TEST_P(SceneTableSkippedRows, areLeftOutAndTheOtherRowsLoad)
 #define SCENE_ROW(no, id) "<SceneTable scnNo=\"" no "\" scnID=\"" id "\"/>"
 
 INSTANTIATE_TEST_SUITE_P(Rows, SceneTableSkippedRows,
-    ::testing::Values(skippedRow{"numberPastTheTable", SCENE_ROW("0", "{A}") SCENE_ROW("4", "{B}"),
-                          {"0 {A}"}, false},
-        skippedRow{"negativeNumber", SCENE_ROW("-1", "{A}"), {}, false},
+    ::testing::Values(
+        skippedRow{"numberPastTheTable", SCENE_ROW("0", "{A}") SCENE_ROW("4", "{B}"), {"0 {A}"}},
+        skippedRow{"negativeNumber", SCENE_ROW("-1", "{A}"), {}},
         skippedRow{"badMiddleRow",
-            SCENE_ROW("0", "{A}") SCENE_ROW("7", "{B}") SCENE_ROW("2", "{C}"), {"0 {A}", "2 {C}"},
-            true},
+            SCENE_ROW("0", "{A}") SCENE_ROW("7", "{B}") SCENE_ROW("2", "{C}"), {"0 {A}", "2 {C}"}},
         skippedRow{"badLastRow", SCENE_ROW("0", "{A}") SCENE_ROW("2", "{C}") SCENE_ROW("9", "{D}"),
-            {"0 {A}", "2 {C}"}, false},
-        skippedRow{"emptyId", SCENE_ROW("0", "") SCENE_ROW("1", "{B}"), {"1 {B}"}, true},
-        skippedRow{"missingId", "<SceneTable scnNo=\"0\"/>", {}, false},
-        skippedRow{"idWithSlash", SCENE_ROW("0", "a/b"), {}, false},
-        skippedRow{"idWithBackslash", SCENE_ROW("0", "a\\b"), {}, false},
-        skippedRow{"idWithColon", SCENE_ROW("0", "a:b"), {}, false},
-        skippedRow{"idParentFolder", SCENE_ROW("0", ".."), {}, false},
-        skippedRow{"idTwice", SCENE_ROW("0", "{A}") SCENE_ROW("2", "{A}"), {"0 {A}"}, false},
+            {"0 {A}", "2 {C}"}},
+        skippedRow{"emptyId", SCENE_ROW("0", "") SCENE_ROW("1", "{B}"), {"1 {B}"}},
+        skippedRow{"missingId", "<SceneTable scnNo=\"0\"/>", {}},
+        skippedRow{"idWithSlash", SCENE_ROW("0", "a/b"), {}},
+        skippedRow{"idWithBackslash", SCENE_ROW("0", "a\\b"), {}},
+        skippedRow{"idWithColon", SCENE_ROW("0", "a:b"), {}},
+        skippedRow{"idParentFolder", SCENE_ROW("0", ".."), {}},
+        skippedRow{"idTwice", SCENE_ROW("0", "{A}") SCENE_ROW("2", "{A}"), {"0 {A}"}},
         skippedRow{"idTwiceThenAGoodRow",
-            SCENE_ROW("0", "{A}") SCENE_ROW("2", "{A}") SCENE_ROW("3", "{C}"), {"0 {A}", "3 {C}"},
-            true},
-        skippedRow{"numberTwice", SCENE_ROW("2", "{A}") SCENE_ROW("2", "{B}"), {"2 {A}"}, false},
+            SCENE_ROW("0", "{A}") SCENE_ROW("2", "{A}") SCENE_ROW("3", "{C}"), {"0 {A}", "3 {C}"}},
+        skippedRow{"numberTwice", SCENE_ROW("2", "{A}") SCENE_ROW("2", "{B}"), {"2 {A}"}},
         skippedRow{"missingNumberMeetsZero", SCENE_ROW("0", "{A}") "<SceneTable scnID=\"{B}\"/>",
-            {"0 {A}"}, false},
+            {"0 {A}"}},
         skippedRow{"labelLongerThanAPageCanSend",
-            rowWithText("scnLabel", QString(pageTextBytes + 1, 'L')), {}, false},
+            rowWithText("scnLabel", QString(pageTextBytes + 1, 'L')), {}},
         skippedRow{"labelOfWideCharactersPastThePageBytes",
-            rowWithText("scnLabel", QString(pageTextBytes / 3 + 1, QChar(0x20AC))), {}, false},
+            rowWithText("scnLabel", QString(pageTextBytes / 3 + 1, QChar(0x20AC))), {}},
         skippedRow{"panelTextLongerThanAPageCanSend",
-            rowWithText("scnPNL", QString(pageTextBytes + 1, 'P')), {}, false}),
+            rowWithText("scnPNL", QString(pageTextBytes + 1, 'P')), {}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// One kind of damage to a scene row, put first, in the middle or last among
+// the good rows {A} at 0, {B} at 1 and {C} at 2.
+struct rowDamage
+{
+    const char *name;
+    const char *row;
+    // Where the damaged row comes first and repeats the number or id of {A},
+    // which then follows it, {A} is the one left out: what loads then
+    // ("number id" of each scene) and the 1-based place of the row left out.
+    // Empty and 0 elsewhere: the good rows load and the damaged row is left
+    // out.
+    QStringList loadedWhenFirst;
+    int leftOutWhenFirst;
+};
+
+void PrintTo(const rowDamage &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+enum class rowPlace { first, middle, last };
+const char *const placeNames[] = {"First", "Middle", "Last"};
+
+void PrintTo(rowPlace place, std::ostream *out)
+{
+    *out << placeNames[int(place)];
+}
+
+using placedDamage = std::tuple<rowDamage, rowPlace>;
+
+class SceneTableDamagedRow : public SceneTableProject,
+                             public ::testing::WithParamInterface<placedDamage>
+{
+};
+
+// Wherever the damaged row stands, the others load and the answer is the
+// same; the debug output names the row left out.
+TEST_P(SceneTableDamagedRow, isLeftOutWhereverItStandsAndTheLoadSaysSo)
+{
+    const auto &[damage, place] = GetParam();
+    QStringList rows{SCENE_ROW("0", "{A}"), SCENE_ROW("1", "{B}"), SCENE_ROW("2", "{C}")};
+    const int index = place == rowPlace::first ? 0 : place == rowPlace::middle ? 1 : 3;
+    rows.insert(index, QString::fromUtf8(damage.row));
+    QStringList loaded{"0 {A}", "1 {B}", "2 {C}"};
+    int leftOut = index + 1;
+    if (place == rowPlace::first && damage.leftOutWhenFirst > 0) {
+        loaded = damage.loadedWhenFirst;
+        leftOut = damage.leftOutWhenFirst;
+    }
+    ASSERT_TRUE(store(3, "Three"));
+    messageLog log;
+
+    EXPECT_FALSE(
+        load(deviceDocument("<SceneTables current=\"0\">" + rows.join("") + "</SceneTables>")));
+    QStringList held;
+    for (int number = 0; number < 4; ++number) {
+        if (!idAt(number).isEmpty())
+            held.append(QStringLiteral("%1 %2").arg(number).arg(idAt(number)));
+    }
+    EXPECT_EQ(held, loaded);
+    EXPECT_EQ(current(), 0u);
+    const QStringList skipped = log.lines().filter("sceneTableFiles::");
+    ASSERT_EQ(skipped.size(), 1) << skipped.join('\n').toStdString();
+    EXPECT_TRUE(skipped.first().startsWith(
+        QStringLiteral("sceneTableFiles::load() scene row %1 (scnNo ").arg(leftOut)))
+        << skipped.first().toStdString();
+}
+
+const char *longLabelRow()
+{
+    static const std::string row
+        = QStringLiteral(R"(<SceneTable scnNo="3" scnID="{D}" scnLabel="%1"/>)")
+              .arg(QString(pageTextBytes + 1, 'L'))
+              .toStdString();
+    return row.c_str();
+}
+
+std::string placedDamageName(const ::testing::TestParamInfo<placedDamage> &info)
+{
+    return std::string(std::get<0>(info.param).name) + placeNames[int(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SceneTableDamagedRow,
+    ::testing::Combine(
+        ::testing::Values(rowDamage{"number999", SCENE_ROW("999", "{D}"), {}, 0},
+            rowDamage{"idLeavingTheFolder", SCENE_ROW("3", "../x"), {}, 0},
+            rowDamage{"repeatedNumber", SCENE_ROW("0", "{D}"), {"0 {D}", "1 {B}", "2 {C}"}, 2},
+            rowDamage{"repeatedId", SCENE_ROW("3", "{A}"), {"1 {B}", "2 {C}", "3 {A}"}, 2},
+            rowDamage{"labelOverTheCap", longLabelRow(), {}, 0}),
+        ::testing::Values(rowPlace::first, rowPlace::middle, rowPlace::last)),
+    placedDamageName);
 
 TEST_F(SceneTableProject, aTooLongTextLeavesOutItsRowOnly)
 {
@@ -299,7 +390,7 @@ TEST_F(SceneTableProject, aTooLongTextLeavesOutItsRowOnly)
         QStringLiteral("<SceneTables>%1%2</SceneTables>")
             .arg(QLatin1String(rowWithText("scnLabel", QString(pageTextBytes + 1, 'L'))),
                 QLatin1String(SCENE_ROW("3", "{C}"))));
-    EXPECT_TRUE(load(document));
+    EXPECT_FALSE(load(document));
     EXPECT_EQ(listed(), QStringList{"3"});
 }
 
@@ -323,20 +414,47 @@ TEST_F(SceneTableProject, aSongItemTakenByAnEarlierRowLeavesTheLaterRowOut)
     EXPECT_EQ(sceneSongs(), QStringList({item}));
 }
 
-// Only a current scene that cannot be is refused before the table changes.
-TEST_F(SceneTableProject, aCurrentScenePastTheTableRefusesTheElementAndLeavesTheTable)
+struct currentRow
 {
-    ASSERT_TRUE(store(1, "One"));
-    const QStringList before = state();
-    top.clear();
-    const QDomDocument document = deviceDocument(
-        QStringLiteral(R"(<SceneTables current="4">%1</SceneTables>)").arg(SCENE_ROW("0", "{A}")));
+    const char *current; // the "current" text
+    quint32 taken; // the current scene afterwards
+    bool whole; // the answer of the load
+};
 
-    EXPECT_FALSE(check(document));
-    EXPECT_FALSE(load(document));
-    EXPECT_EQ(state(), before);
-    EXPECT_TRUE(top.names.isEmpty());
+void PrintTo(const currentRow &row, std::ostream *out)
+{
+    *out << '"' << row.current << '"';
 }
+
+class SceneTableCurrent : public SceneTableProject, public ::testing::WithParamInterface<currentRow>
+{
+};
+
+// A current scene the table does not have is taken as none: the rows load
+// all the same, and the answer tells that the file said more than the table
+// took.
+TEST_P(SceneTableCurrent, outsideTheTableIsNoneAndTheRowsLoad)
+{
+    const currentRow &row = GetParam();
+    ASSERT_TRUE(store(1, "One"));
+    ASSERT_TRUE(store(2, "Two"));
+    messageLog log;
+    const QDomDocument document
+        = deviceDocument(QStringLiteral(R"(<SceneTables current="%1">%2</SceneTables>)")
+                             .arg(QLatin1String(row.current), SCENE_ROW("0", "{A}")));
+
+    EXPECT_TRUE(check(document));
+    EXPECT_EQ(load(document), row.whole);
+    EXPECT_EQ(current(), row.taken);
+    EXPECT_EQ(listed(), QStringList{"0"});
+    EXPECT_EQ(log.lines().filter("current scene").size(), row.whole ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SceneTableCurrent,
+    ::testing::Values(currentRow{"0", 0, true}, currentRow{"3", 3, true},
+        currentRow{"255", 255, true}, currentRow{"", 0, true}, currentRow{"x", 0, true},
+        currentRow{"-1", 0, true}, currentRow{"4", 255, false}, currentRow{"254", 255, false},
+        currentRow{"4294967295", 255, false}));
 
 TEST_F(SceneTableProject, aLabelAsLongAsAPageCanSendLoads)
 {

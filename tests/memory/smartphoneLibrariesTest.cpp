@@ -255,8 +255,8 @@ TEST_F(SmartphoneLibraries, anUnsafeLibraryIdTouchesNoFile)
 }
 
 // A project brings its list only: a library it lists keeps its file, the
-// default library it no longer lists loses it. A list the load would answer
-// false for is refused before anything changes.
+// default library it no longer lists loses it. An entry listed twice is left
+// out after the first, and the load says so.
 TEST_F(SmartphoneLibraries, aProjectLoadKeepsTheFilesOfTheLibrariesItListsOnly)
 {
     QDomDocument document;
@@ -275,8 +275,8 @@ TEST_F(SmartphoneLibraries, aProjectLoadKeepsTheFilesOfTheLibrariesItListsOnly)
     list.appendChild(second);
 
     EXPECT_FALSE(root->loadProject("cmd_LoadProject", {}, top));
-    EXPECT_EQ(bytesOf(slot0), untitled);
-    EXPECT_EQ(libraries(), QList<QVariantMap>({library(slot0, "Untitled")}));
+    EXPECT_FALSE(entryExists(fileOf(slot0)));
+    EXPECT_EQ(libraries(), QList<QVariantMap>({library(scpLibGuid(4), "Untitled")}));
 
     second.setAttribute("libID", scpLibGuid(5));
     ASSERT_TRUE(root->loadProject("cmd_LoadProject", {}, top));

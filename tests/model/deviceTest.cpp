@@ -549,27 +549,40 @@ protected:
     {
         return name == "mems" ? factory.ownResult.memories->refused : factory.node(name)->refused;
     }
-    bool load()
+    bool load(bool *replaced = nullptr)
     {
         const QDomDocument document = domFromBytes("<marshaller><device/></marshaller>");
-        return root->loadProject("cmd_LoadProject", {}, document.documentElement());
+        return root->loadProject("cmd_LoadProject", {}, document.documentElement(), replaced);
+    }
+    static bool leavesOutEntries(const QString &name)
+    {
+        for (const deviceChildRow &row : deviceChildTable()) {
+            if (name == QLatin1String(row.name))
+                return row.leavesOutEntries;
+        }
+        return false;
     }
 };
 
 // The scheduler and the smartphone pages are routed but not in the project
-// file; the component protections are neither.
+// file; the component protections are neither. Only the scene table and the
+// library lists leave out what they cannot use and load the rest.
 TEST_F(DeviceChildTable, listsWhichChildrenAreRoutedAndSaved)
 {
     QStringList unsaved;
     QStringList unrouted;
+    QStringList leavingOut;
     for (const deviceChildRow &row : deviceChildTable()) {
         if (!row.saved)
             unsaved.append(QLatin1String(row.name));
         if (row.commands.isEmpty())
             unrouted.append(QLatin1String(row.name));
+        if (row.leavesOutEntries)
+            leavingOut.append(QLatin1String(row.name));
     }
     EXPECT_EQ(unsaved, QStringList({"scheduler", "scpPanels", "protections"}));
     EXPECT_EQ(unrouted, QStringList({"protections"}));
+    EXPECT_EQ(leavingOut, QStringList({"scenes", "panelLibs", "scpLibs"}));
 }
 
 TEST_F(DeviceChildTable, everyCommandOfARowReachesItsChild)
@@ -628,9 +641,10 @@ TEST_F(DeviceChildTable, anUnsavedChildThatRefusesTheCheckRefusesTheLoad)
 
 // A saved child that refuses stops the walk at itself: a refused save or load
 // reaches no later child, a refused check changes nothing at all. The scene
-// table is the one exception: its load fails when its last row is left out,
-// and the children after it still load, so no part of the previous project
-// stays beside the new one.
+// table and the library lists are the exception: their load fails when they
+// leave out an entry, and the children after them still load, so no part of
+// the previous project stays beside the new one. Either way the previous
+// model is gone once the check has passed.
 TEST_F(DeviceChildTable, aRefusingChildStopsTheWalkAtItself)
 {
     const QStringList saved = savedNames();
@@ -652,16 +666,21 @@ TEST_F(DeviceChildTable, aRefusingChildStopsTheWalkAtItself)
         refused = {"check cmd_LoadProject"};
         log.clear();
         checks.clear();
-        EXPECT_FALSE(load());
+        bool replaced = true;
+        EXPECT_FALSE(load(&replaced));
         EXPECT_EQ(checks, calls(saved.mid(0, i + 1), "check cmd_LoadProject"));
         EXPECT_TRUE(log.isEmpty());
+        EXPECT_FALSE(replaced);
 
         refused = {"load cmd_LoadProject"};
         log.clear();
-        EXPECT_FALSE(load());
+        replaced = false;
+        EXPECT_FALSE(load(&replaced));
         EXPECT_EQ(log,
             QStringList({"mems clearMems", "mems buildMems"})
-                + calls(name == "scenes" ? saved : saved.mid(0, i + 1), "load cmd_LoadProject"));
+                + calls(
+                    leavesOutEntries(name) ? saved : saved.mid(0, i + 1), "load cmd_LoadProject"));
+        EXPECT_TRUE(replaced);
         refused.clear();
     }
 }

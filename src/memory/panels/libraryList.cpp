@@ -165,14 +165,17 @@ bool libraryList::saveProject(const QString &cmd, QDomElement &parent)
 
 // Only the files of the libraries the project no longer lists go: a library
 // id stands for its slot in every project, and the project brings the list
-// only, so offline nothing would bring a deleted file back.
+// only, so offline nothing would bring a deleted file back. The answer tells
+// whether every entry was taken; the others load all the same.
 bool libraryList::loadProject(const QString &cmd, const QDomElement &element)
 {
     if (cmd != cmdLoadProject)
         return loadAll(cmd, element);
+    listTaken taken;
+    const QList<listedLibrary> libraries = listedLibraries(element, true, taken);
     if (m_branch) {
         QSet<QString> kept;
-        for (const listedLibrary &library : listedLibraries(element, true))
+        for (const listedLibrary &library : libraries)
             kept.insert(library.id);
         for (const QString &id : children().keys()) {
             QVariantMap map{{idKey, id}};
@@ -180,39 +183,36 @@ bool libraryList::loadProject(const QString &cmd, const QDomElement &element)
                 m_branch->remove(m_names.data, map);
         }
     }
-    return replaceList(element, true);
-}
-
-// A load answers that of its last entry: one that is skipped would fail it
-// after the list had been replaced.
-bool libraryList::checkProject(const QString &cmd, const QDomElement &element) const
-{
-    if (cmd != cmdLoadProject)
-        return true;
-    bool lastTaken = true;
-    listedLibraries(element, true, &lastTaken);
-    return lastTaken;
+    takeLibraries(libraries);
+    return taken.every;
 }
 
 // A project names its libraries by their slots' ids only; an entry naming no
 // slot could never be reached from a page again, not even to delete it,
 // while its missing file failed every list document for the device.
 QList<libraryList::listedLibrary> libraryList::listedLibraries(
-    const QDomElement &element, bool fromProject, bool *lastTaken) const
+    const QDomElement &element, bool fromProject, listTaken &taken) const
 {
     QList<listedLibrary> libraries;
     QSet<QString> ids;
-    bool taken = true;
+    int position = 0;
     for (const QDomElement &entry : entriesBelow(element, m_names.entryTag)) {
+        ++position;
         const QString id = entry.attribute(idKey);
-        taken = isSafeFileName(id) && (!fromProject || m_names.isSlotId(id)) && !ids.contains(id);
-        if (!taken)
+        const bool usable
+            = isSafeFileName(id) && (!fromProject || m_names.isSlotId(id)) && !ids.contains(id);
+        taken.last = usable;
+        taken.every = taken.every && usable;
+        if (!usable) {
+            qCDebug(lcMemory).noquote()
+                << QStringLiteral("%1::listedLibraries() library entry %2 skipped")
+                       .arg(m_names.className)
+                       .arg(position);
             continue;
+        }
         ids.insert(id);
         libraries.append({id, cutText(entry.attribute(nameKey), kLabelBytes)});
     }
-    if (lastTaken)
-        *lastTaken = taken;
     return libraries;
 }
 
@@ -327,22 +327,22 @@ bool libraryList::setListData(const QVariantMap &map)
             << m_names.className + "::set() " + m_names.listData + " parse error";
         return false;
     }
-    return replaceList(document.documentElement(), false);
+    // The device's document answers as its last entry does.
+    listTaken taken;
+    takeLibraries(listedLibraries(document.documentElement(), false, taken));
+    return taken.last;
 }
 
 // No file is written and nothing is notified: the list only names libraries
 // whose files come from elsewhere. Names are held to what a page can show.
-bool libraryList::replaceList(const QDomElement &element, bool fromProject)
+void libraryList::takeLibraries(const QList<listedLibrary> &libraries)
 {
-    bool lastTaken = true;
-    const QList<listedLibrary> libraries = listedLibraries(element, fromProject, &lastTaken);
     clearChildren();
     for (const listedLibrary &library : libraries) {
         auto entry = std::make_unique<libraryEntry>(library.id, library.name, m_names, this);
         if (addChild(QVariantMap{{idKey, library.id}}, entry.get()))
             entry.release();
     }
-    return lastTaken;
 }
 
 bool libraryList::lookUp(QVariantMap &map)

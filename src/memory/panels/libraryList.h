@@ -72,7 +72,6 @@ public:
     bool notifyUp(const QString &name, QList<QVariantMap> &list, basedItem *origin) override;
     bool saveProject(const QString &cmd, QDomElement &parent) override;
     bool loadProject(const QString &cmd, const QDomElement &element) override;
-    bool checkProject(const QString &cmd, const QDomElement &element) const override;
 
 protected:
     // Without a branch root the list stays empty and refuses every file step.
@@ -95,12 +94,18 @@ private:
         QString id;
         QString name;
     };
+    // Whether the last entry of a list document was taken, and whether every
+    // one was (both true without entries).
+    struct listTaken
+    {
+        bool last = true;
+        bool every = true;
+    };
     // The entries of `element` that become libraries, in document order:
     // one whose id names no file (or, from a project, no slot) or that is
-    // listed before it is skipped. `lastTaken` tells whether the document's
-    // last entry is among them, which is the answer of a replacement.
+    // listed before it is skipped.
     QList<listedLibrary> listedLibraries(
-        const QDomElement &element, bool fromProject, bool *lastTaken = nullptr) const;
+        const QDomElement &element, bool fromProject, listTaken &taken) const;
 
     bool addLibrary(QVariantMap &map);
     bool removeLibrary(QVariantMap &map);
@@ -109,7 +114,8 @@ private:
     bool pasteLibrary(const QVariantMap &map);
     bool listData(QVariantMap &map);
     bool setListData(const QVariantMap &map);
-    bool replaceList(const QDomElement &element, bool fromProject);
+    // The list made of `libraries` in place of the one held.
+    void takeLibraries(const QList<listedLibrary> &libraries);
     bool lookUp(QVariantMap &map);
     void notify(const QString &name, const QVariantMap &map);
 

@@ -1,0 +1,176 @@
+// Presets in the project file of the real process offline: the page client
+// stores them, the editor simulator saves the project, the test damages the
+// saved file and the editor loads it again.
+
+#include "pagesOnlineFixture.h"
+
+#include <QDomDocument>
+#include <QFile>
+#include <QJsonArray>
+
+#include <functional>
+
+namespace {
+
+class SceneProjectProcess : public PagesOnline
+{
+protected:
+    // The process with the page open, presets 0 "A", 1 "B" and 2 "C" stored
+    // (2 the current one) and the project saved.
+    void prepare(quint16 linkPort)
+    {
+        startProcess(linkPort);
+        openPage();
+        ASSERT_FALSE(HasFatalFailure());
+        for (const auto &[number, label] : {std::pair{"0", "A"}, {"1", "B"}, {"2", "C"}})
+            ASSERT_EQ(store(number, label), "ok") << stderrText();
+        ASSERT_EQ(resultOf(QStringLiteral("save_project")), "ok");
+        QFile file(projectFile(processId));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        saved = file.readAll();
+    }
+
+    QString store(const QString &number, const QString &label)
+    {
+        return answer(page,
+            QStringLiteral(R"(<cmd cmd="store_preset" no="%1" option="0" label="%2"/>)")
+                .arg(number, label))
+            .value("result")
+            .toString();
+    }
+
+    // The saved project with `change` made to its "SceneTables" element,
+    // written in place of the project file, after the live model moved on:
+    // preset 5 stored and current, so what a load takes shows.
+    void writeDamaged(const std::function<void(QDomElement &tables)> &change)
+    {
+        ASSERT_EQ(store("5", "Late"), "ok");
+        QDomDocument document;
+        ASSERT_TRUE(document.setContent(saved));
+        QDomElement tables
+            = document.documentElement().elementsByTagName("SceneTables").item(0).toElement();
+        ASSERT_FALSE(tables.isNull());
+        change(tables);
+        QFile file(projectFile(processId));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const QByteArray bytes = document.toByteArray();
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+
+    // Each preset as "number label".
+    QStringList presets()
+    {
+        QStringList listed;
+        const QJsonArray all
+            = answer(page, R"(<cmd cmd="enum_presets"/>)").value("presets").toArray();
+        for (const QJsonValue &preset : all)
+            listed << preset.toObject().value("no").toString() + " "
+                    + preset.toObject().value("label").toString();
+        return listed;
+    }
+
+    QString currentPreset()
+    {
+        return answer(page, R"(<cmd cmd="get_cur_preset"/>)").value("no").toString();
+    }
+
+    QByteArray saved;
+};
+
+QDomElement sceneRow(QDomElement &tables, const QString &number, const QString &id,
+    const QString &label = QStringLiteral("Bad"))
+{
+    QDomElement row = tables.ownerDocument().createElement("SceneTable");
+    row.setAttribute("scnNo", number);
+    row.setAttribute("scnID", id);
+    row.setAttribute("scnLabel", label);
+    return row;
+}
+
+// One scene row the model cannot use, put first, after the first good row
+// or last.
+struct rowDamage
+{
+    const char *name;
+    std::function<QDomElement(QDomElement &tables)> row;
+    // Where the row comes first and repeats the number or id of the row it
+    // then precedes, that row is the one left out: the presets then. Empty
+    // elsewhere.
+    QStringList presetsWhenFirst;
+};
+
+// Whichever row is damaged, and wherever it stands, the other presets load
+// and the editor hears "ng"; the project counts as modified, since a save
+// would no longer write the file it came from. An undamaged file loads "ok".
+TEST_F(SceneProjectProcess, aDamagedRowIsLeftOutWhereverItStandsWithOneAnswer)
+{
+    prepare(41765);
+    ASSERT_FALSE(HasFatalFailure());
+    const QStringList stored{"0 A", "1 B", "2 C"};
+    const rowDamage damages[] = {
+        {"number 999", [](QDomElement &tables) { return sceneRow(tables, "999", "{D}"); }, {}},
+        {"id leaving the folder", [](QDomElement &tables) { return sceneRow(tables, "4", "../x"); },
+            {}},
+        {"repeated number", [](QDomElement &tables) { return sceneRow(tables, "0", "{D}"); },
+            {"0 Bad", "1 B", "2 C"}},
+        {"repeated id",
+            [](QDomElement &tables) {
+                return sceneRow(
+                    tables, "4", tables.firstChildElement("SceneTable").attribute("scnID"));
+            },
+            {"1 B", "2 C", "4 Bad"}},
+        {"label over the cap",
+            [](QDomElement &tables) {
+                return sceneRow(tables, "4", "{D}", QString(1024 * 1024 + 1, QLatin1Char('L')));
+            },
+            {}},
+    };
+    const char *const places[] = {"first", "middle", "last"};
+    for (const rowDamage &damage : damages) {
+        for (int place = 0; place < 3; ++place) {
+            SCOPED_TRACE(std::string(damage.name) + ", " + places[place]);
+            ASSERT_NO_FATAL_FAILURE(writeDamaged([&](QDomElement &tables) {
+                const QDomElement row = damage.row(tables);
+                const QDomElement good = tables.firstChildElement("SceneTable");
+                if (place == 0)
+                    tables.insertBefore(row, good);
+                else if (place == 1)
+                    tables.insertAfter(row, good);
+                else
+                    tables.appendChild(row);
+            }));
+
+            EXPECT_EQ(resultOf(QStringLiteral("load_project")), "ng") << stderrText();
+            EXPECT_EQ(presets(),
+                place == 0 && !damage.presetsWhenFirst.isEmpty() ? damage.presetsWhenFirst
+                                                                 : stored);
+            EXPECT_EQ(currentPreset(), "2");
+            EXPECT_EQ(resultOf(QStringLiteral("get_project_modified")), "ok");
+        }
+    }
+
+    ASSERT_NO_FATAL_FAILURE(writeDamaged([](QDomElement &) {}));
+    EXPECT_EQ(resultOf(QStringLiteral("load_project")), "ok");
+    EXPECT_EQ(presets(), stored);
+    EXPECT_EQ(resultOf(QStringLiteral("get_project_modified")), "ng");
+    EXPECT_TRUE(quietBehindMarker(page));
+    closeAndWait();
+}
+
+// A current preset the table does not have is taken as none: the presets
+// load all the same, and the editor hears "ng" as for a row left out.
+TEST_F(SceneProjectProcess, aCurrentPresetOutsideTheTableLoadsThePresetsWithNoneCurrent)
+{
+    prepare(41766);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NO_FATAL_FAILURE(writeDamaged(
+        [](QDomElement &tables) { tables.setAttribute("current", QStringLiteral("200")); }));
+
+    EXPECT_EQ(resultOf(QStringLiteral("load_project")), "ng") << stderrText();
+    EXPECT_EQ(presets(), QStringList({"0 A", "1 B", "2 C"}));
+    EXPECT_EQ(currentPreset(), "");
+    EXPECT_TRUE(quietBehindMarker(page));
+    closeAndWait();
+}
+
+} // namespace
