@@ -46,8 +46,8 @@ protected:
     }
     QString storeResult(int no)
     {
-        return ask(QStringLiteral(R"(<cmd cmd="store_preset" no="%1" option="0" label="P%1"/>)")
-                       .arg(no),
+        return ask(
+            QStringLiteral(R"(<cmd cmd="store_preset" no="%1" option="0" label="P%1"/>)").arg(no),
             QStringLiteral("store_preset_reply"))
             .value("result")
             .toString();
@@ -89,8 +89,8 @@ protected:
     }
     void setOutLevel(const QString &position)
     {
-        const editorsim::HostMessage reply = editorRequest({{"command", "set_prm"},
-            {"id", outLevelId}, {"value", position}, {"setPrmType", "0"}});
+        const editorsim::HostMessage reply = editorRequest(
+            {{"command", "set_prm"}, {"id", outLevelId}, {"value", position}, {"setPrmType", "0"}});
         ASSERT_EQ(reply.value("result"), "ok");
     }
     QString outLevel()
