@@ -4,6 +4,7 @@
 #include "interfaces.h"
 #include "mapGetters.h"
 #include "memFiles.h"
+#include "sceneKeys.h"
 
 #include <QHash>
 #include <QUuid>
@@ -261,6 +262,7 @@ bool memScenePresets::recall(IData &engine, QVariantMap &map)
     }
     if (preset.isEmpty())
         return true;
+    map.insert(sceneKeys::keyPresetFound, true);
     QVariantMap apply{{QStringLiteral("safe"), true}, {QStringLiteral("partial"), true},
         {QStringLiteral("PstData"), preset}};
     return engine.set(QStringLiteral("cmd_Preset"), apply);

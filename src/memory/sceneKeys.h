@@ -14,5 +14,7 @@ inline const QString keyId = QStringLiteral("scnID");
 inline const QString keyNo = QStringLiteral("scnNo");
 inline const QString keyPartial = QStringLiteral("partial");
 inline const QString keySong = QStringLiteral("scnMP3");
+// Set true by a memory that found its preset of a recalled scene.
+inline const QString keyPresetFound = QStringLiteral("scnPstFound");
 
 } // namespace sceneKeys

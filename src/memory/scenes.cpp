@@ -316,11 +316,17 @@ bool scenes::store(QVariantMap &request)
             return false;
     }
     // A new scene joins the table only once every memory holds its preset;
-    // the presets of a memory that went first must not outlive a refusal.
+    // the presets of a memory that went first must not outlive a refusal: a
+    // new scene's are cleared, a stored scene's get their earlier ones back.
+    heldScenePresets held = memoryPresets();
+    if (!fresh)
+        holdPresets(number, held);
     if (!m_memories->set(QStringLiteral("cmd_ScnStore"), map)
         || (fresh && !addRecord(number, map))) {
         if (fresh)
             m_memories->set(cmdClear, map);
+        else if (!held.putBack())
+            qCDebug(lcMemory).noquote() << "scenes::store() preset name refused";
         return false;
     }
     notify(QStringLiteral("ntf_ScnStore"), {map});
@@ -340,13 +346,41 @@ bool scenes::recall(QVariantMap &request)
     if (!idAt(number).isEmpty()) {
         map.insert(keyId, idAt(number));
         if (recordOf(idAt(number))->get(cmdInfo, map)) {
-            m_memories->set(QStringLiteral("cmd_ScnRecall"), map);
+            // A scene whose preset files are all gone recalls nothing, so it
+            // does not become current either.
+            if (!recallPresets(map)) {
+                qCDebug(lcMemory).noquote() << "scenes::recall() no preset recalled";
+                return false;
+            }
             notify(QStringLiteral("ntf_ScnRecall"), {map});
         }
     }
     if (!request.contains(QStringLiteral("scnStoreRecall")))
         return false;
     return setCurrentScene(QStringLiteral("cmd_ScnRecall"), map);
+}
+
+bool scenes::recallPresets(const QVariantMap &map)
+{
+    QVariantMap recalled = map;
+    m_memories->set(QStringLiteral("cmd_ScnRecall"), recalled);
+    return recalled.value(keyPresetFound).toBool();
+}
+
+heldScenePresets scenes::memoryPresets()
+{
+    return heldScenePresets(
+        [this](const QString &cmd, QVariantMap &map) { return m_memories->get(cmd, map); },
+        [this](const QString &cmd, QVariantMap &map) { return m_memories->set(cmd, map); });
+}
+
+void scenes::holdPresets(quint32 number, heldScenePresets &held)
+{
+    QVariantMap keys;
+    QList<QVariantMap> memories;
+    m_memories->getList(QStringLiteral("cmd_Mem"), keys, memories);
+    for (const QVariantMap &memory : std::as_const(memories))
+        held.take(memory.value(QStringLiteral("mem")), number);
 }
 
 // The current scene stays where it was, on a now free number.

@@ -2,6 +2,7 @@
 
 #include "basedItem.h"
 #include "basedMap.h"
+#include "heldScenePresets.h"
 #include "sceneClipboard.h"
 #include "sceneTableFiles.h"
 
@@ -92,6 +93,12 @@ private:
     bool updateFields(const QString &checkCmd, const QStringList &setCmds, QVariantMap &request);
     bool store(QVariantMap &request);
     bool recall(QVariantMap &request);
+    // Recalls the scene in `map`; whether any memory found its preset of it.
+    bool recallPresets(const QVariantMap &map);
+    // Held presets that reach the memories, as yet none noted.
+    heldScenePresets memoryPresets();
+    // Notes what every memory holds at `number`.
+    void holdPresets(quint32 number, heldScenePresets &held);
     void dropRecord(const QString &id);
     bool listScenes(QList<QVariantMap> &list);
     bool replaceTable(const QList<QVariantMap> &list);

@@ -5,6 +5,8 @@
 
 #include "pagesOnlineFixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 
 namespace {
@@ -12,6 +14,10 @@ namespace {
 const QString storeFailure
     = QStringLiteral("Failed to store the Preset due to a communication error. Confirm that the "
                      "device is connected properly and store again.");
+
+// The first output's level, a setting every preset of the device memory holds.
+const QString outLevelId = QStringLiteral("EDITOR/0/20012/OutLevel_0_0");
+const QString unitId = QStringLiteral("{AAAAAAAA-2222-3333-4444-555555555555}");
 
 class PresetStoreProcess : public PagesOnline
 {
@@ -27,6 +33,78 @@ protected:
     {
         ASSERT_TRUE(panel.connectTo(page.port()));
         ASSERT_TRUE(panel.open(pageclient::pageOpening::random("/ws/preset_panel")));
+    }
+
+    // The page's answer to a command, among whatever else came meanwhile.
+    QJsonObject ask(const QString &command, const QString &reply)
+    {
+        for (const QJsonObject &frame : exchange(command, reply)) {
+            if (frame.value("cmd").toString() == reply)
+                return frame;
+        }
+        return QJsonObject();
+    }
+    QString storeResult(int no)
+    {
+        return ask(
+            QStringLiteral(R"(<cmd cmd="store_preset" no="%1" option="0" label="P%1"/>)").arg(no),
+            QStringLiteral("store_preset_reply"))
+            .value("result")
+            .toString();
+    }
+    QJsonObject recall(int no)
+    {
+        return ask(QStringLiteral(R"(<cmd cmd="recall_preset" no="%1" dev="0"/>)").arg(no),
+            QStringLiteral("recall_preset_reply"));
+    }
+    QString currentPreset()
+    {
+        return ask(QStringLiteral(R"(<cmd cmd="get_cur_preset"/>)"),
+            QStringLiteral("get_cur_preset_reply"))
+            .value("no")
+            .toString();
+    }
+
+    // The editor's request and its reply.
+    editorsim::HostMessage editorRequest(const editorsim::HostMessage &message)
+    {
+        const QString reply = message.value(QStringLiteral("command")) + QStringLiteral("_reply");
+        const int from = int(editor.link().messages().size());
+        EXPECT_TRUE(editor.send({message}));
+        editorsim::HostMessage found;
+        EXPECT_TRUE(editor.waitFor(
+            [&] {
+                for (const editorsim::HostMessage &m : editor.link().messages().mid(from)) {
+                    if (m.value(QStringLiteral("command")) == reply) {
+                        found = m;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            kAnswerWithin))
+            << reply.toStdString() << "\n"
+            << stderrText();
+        return found;
+    }
+    void setOutLevel(const QString &position)
+    {
+        const editorsim::HostMessage reply = editorRequest(
+            {{"command", "set_prm"}, {"id", outLevelId}, {"value", position}, {"setPrmType", "0"}});
+        ASSERT_EQ(reply.value("result"), "ok");
+    }
+    QString outLevel()
+    {
+        return editorRequest({{"command", "get_prm"}, {"id", outLevelId}}).value("value");
+    }
+
+    QString deviceMemoryFolder() const
+    {
+        return work.filePath(QStringLiteral("work/") + processId + QStringLiteral("/0"));
+    }
+    QStringList presetFiles() const
+    {
+        return QDir(deviceMemoryFolder()).entryList({"*.pst"}, QDir::Files);
     }
 };
 
@@ -97,14 +175,6 @@ TEST_F(PresetStoreProcess, pastingAnEmptyBufferClearsTheSlot)
     openPage();
     openPanel();
     ASSERT_FALSE(HasFatalFailure());
-    // The page's answer to a command, among whatever else came meanwhile.
-    const auto ask = [&](const QString &command, const QString &reply) {
-        for (const QJsonObject &frame : exchange(command, reply)) {
-            if (frame.value("cmd").toString() == reply)
-                return frame;
-        }
-        return QJsonObject();
-    };
     ASSERT_EQ(ask(R"(<cmd cmd="store_preset" no="3" option="0" scheduler="1" label="Keep"/>)",
                   QStringLiteral("store_preset_reply"))
                   .value("result"),
@@ -130,6 +200,69 @@ TEST_F(PresetStoreProcess, pastingAnEmptyBufferClearsTheSlot)
                   .value("presets")
                   .toArray(),
         QJsonArray());
+    closeAndWait();
+}
+
+// Offline, with a unit appended by the editor: overwriting a preset that the
+// unit's memory cannot write is refused, and the device memory holds the
+// preset as it was, so a recall brings back what the first store took.
+TEST_F(PresetStoreProcess, anOverwriteTheUnitsMemoryRefusesLeavesTheDevicePresetAsItWas)
+{
+    startProcess(41393);
+    ASSERT_FALSE(HasFatalFailure());
+    const editorsim::TextMap appended = replyTo({{"command", "append_device"}, {"no", "1"},
+        {"id", unitId}, {"type", "RV3P"}, {"address", "512"},
+        {"native",
+            editorsim::writeKeyValueText(
+                {{QStringLiteral("extFileDir"), QStringLiteral(QAD_EDITOR_DIR)}})}});
+    ASSERT_EQ(appended.value("<result>"), "ok") << stderrText();
+    openPage();
+    ASSERT_FALSE(HasFatalFailure());
+
+    setOutLevel("1");
+    ASSERT_EQ(storeResult(3), "ok") << stderrText();
+    const QString stored = outLevel();
+    setOutLevel("0");
+    ASSERT_NE(outLevel(), stored);
+
+    // The unit's memory folder becomes a plain file.
+    const QDir unitFolder(work.filePath(QStringLiteral("work/") + unitId));
+    const QStringList memoryFolders = unitFolder.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(memoryFolders.size(), 1);
+    const QString unitMemory = unitFolder.filePath(memoryFolders.first());
+    ASSERT_TRUE(QDir(unitMemory).removeRecursively());
+    QFile plain(unitMemory);
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly) && plain.write("not a folder") > 0);
+    plain.close();
+
+    EXPECT_EQ(storeResult(3), "ng");
+    EXPECT_EQ(recall(3).value("result").toString(), "ok");
+    EXPECT_EQ(outLevel(), stored);
+    closeAndWait();
+}
+
+// Offline: a listed preset whose file is gone recalls nothing, so the recall
+// answers "ng" and the earlier preset stays current.
+TEST_F(PresetStoreProcess, aRecallOfAPresetWhoseFileIsGoneAnswersNgAndKeepsTheCurrentPreset)
+{
+    startProcess(41394);
+    openPage();
+    ASSERT_FALSE(HasFatalFailure());
+    const QStringList before = presetFiles();
+    ASSERT_EQ(storeResult(1), "ok") << stderrText();
+    QStringList firstFiles = presetFiles();
+    for (const QString &file : before)
+        firstFiles.removeAll(file);
+    ASSERT_EQ(firstFiles.size(), 1);
+    ASSERT_EQ(storeResult(2), "ok");
+    ASSERT_EQ(currentPreset(), "2");
+    ASSERT_TRUE(QFile::remove(QDir(deviceMemoryFolder()).filePath(firstFiles.first())));
+
+    EXPECT_EQ(recall(1),
+        (QJsonObject{{"cmd", "recall_preset_reply"}, {"guid", processId}, {"no", "1"},
+            {"result", "ng"}, {"message", "Failed to recall the Preset."}}));
+    EXPECT_EQ(currentPreset(), "2");
+    EXPECT_EQ(recall(2).value("result").toString(), "ok");
     closeAndWait();
 }
 

@@ -5,6 +5,7 @@
 #include "fileHelpers.h"
 #include "mems.h"
 #include "recordingChildren.h"
+#include "sceneKeys.h"
 #include "scenes.h"
 #include "vCptMems.h"
 #include "vMemMP3Player.h"
@@ -79,6 +80,8 @@ protected:
             memories = realMemories.get();
         } else {
             recording = std::make_unique<recordingMemories>(&top, &memoryLog, "mems");
+            // As memories that hold the scene's presets.
+            recording->setReplies.insert("cmd_ScnRecall", {{sceneKeys::keyPresetFound, true}});
             memories = recording.get();
         }
         table = std::make_unique<scenes>(&descriptor, dir.path(), "DEV", &player, memories, &top);

@@ -2,6 +2,7 @@
 #include "sceneSupport.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -145,7 +146,9 @@ TEST_F(SceneTable, aRefusedStoreOntoAStoredSceneKeepsItsRecordAndPresets)
     EXPECT_TRUE(top.names.isEmpty());
     EXPECT_EQ(idAt(1), id);
     EXPECT_EQ(label(1), "Kept");
-    EXPECT_EQ(memoryLog, QStringList({"mems set cmd_ScnStore"}));
+    // The memories are asked what they hold before they store; none is
+    // cleared.
+    EXPECT_EQ(memoryLog, QStringList({"mems getList cmd_Mem", "mems set cmd_ScnStore"}));
 }
 
 // On the engine, with the second of three memories unable to write its
@@ -165,6 +168,29 @@ protected:
     {
         return QDir(memoryFolder(key)).entryList({"*.pst"}, QDir::Files);
     }
+    // The device label of memory `key`: a setting every preset of it holds.
+    QVariantMap labelAddress(const QString &key) const
+    {
+        QVariantMap map = prmAddress(qad::settings, 0, 0, 0, 2);
+        map.insert("mem", key);
+        return map;
+    }
+    void setLabel(const QString &key, const QString &text)
+    {
+        QVariantMap map = labelAddress(key);
+        map.insert("val", text);
+        ASSERT_TRUE(realMemories->set("cmd_Prm", map));
+    }
+    QString labelOf(const QString &key)
+    {
+        QVariantMap map = labelAddress(key);
+        map.insert("flags", 16);
+        return realMemories->get("cmd_Prm", map) ? map.value("val").toString() : "failed";
+    }
+    bool recall(int number)
+    {
+        return set("cmd_ScnRecall", {{"scnNo", number}, {"scnStoreRecall", 0u}});
+    }
 };
 
 TEST_F(SceneStoreOnMemories, aStoreRefusedByTheSecondMemoryLeavesNoSceneAndNoPreset)
@@ -180,6 +206,70 @@ TEST_F(SceneStoreOnMemories, aStoreRefusedByTheSecondMemoryLeavesNoSceneAndNoPre
     EXPECT_FALSE(top.names.contains("ntf_ScnStore"));
     EXPECT_EQ(current(), scenes::noScene);
 }
+
+// Overwriting a stored scene: the second memory refuses, and the first
+// holds the scene's earlier preset again, so a recall brings back what the
+// first store took.
+TEST_F(SceneStoreOnMemories, anOverwriteRefusedByTheSecondMemoryGivesTheFirstItsPresetBack)
+{
+    setLabel("0", "First");
+    ASSERT_TRUE(store(2, "Two"));
+    const QString id = idAt(2);
+    setLabel("0", "Second");
+    breakMemory("1");
+    top.clear();
+    EXPECT_FALSE(store(2, "Two"));
+    EXPECT_TRUE(top.names.isEmpty());
+    EXPECT_EQ(idAt(2), id);
+    EXPECT_EQ(presetOf("0", 2), id);
+    EXPECT_EQ(presetOf("1", 2), id);
+
+    ASSERT_TRUE(recall(2));
+    EXPECT_EQ(labelOf("0"), "First");
+}
+
+struct goneFilesRow
+{
+    const char *name;
+    QStringList gone; // the memories whose preset file of the scene is deleted
+    bool recalled;
+};
+
+void PrintTo(const goneFilesRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class SceneWithGoneFiles : public SceneStoreOnMemories,
+                           public ::testing::WithParamInterface<goneFilesRow>
+{
+};
+
+// A scene still listed whose preset files are gone recalls nothing: the
+// recall is refused, nothing is announced and the current scene stays. One
+// memory that still finds its preset makes it a recall.
+TEST_P(SceneWithGoneFiles, aRecallIsOneOnlyWhenSomeMemoryFindsItsPreset)
+{
+    const goneFilesRow &row = GetParam();
+    setLabel("0", "One");
+    ASSERT_TRUE(store(1, "One"));
+    setLabel("0", "Two");
+    ASSERT_TRUE(store(2, "Two"));
+    for (const QString &key : row.gone)
+        ASSERT_TRUE(QFile::remove(QDir(memoryFolder(key)).filePath(idAt(1) + ".pst")));
+    top.clear();
+
+    EXPECT_EQ(recall(1), row.recalled);
+    EXPECT_EQ(current(), row.recalled ? 1u : 2u);
+    EXPECT_EQ(top.names.contains("ntf_ScnRecall"), row.recalled);
+    EXPECT_EQ(labelOf("0"), row.gone.contains("0") ? "Two" : "One");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SceneWithGoneFiles,
+    ::testing::Values(goneFilesRow{"everyFileGone", {"0", "1", "2"}, false},
+        goneFilesRow{"oneMemoryKeepsItsFile", {"0", "1"}, true},
+        goneFilesRow{"noneGone", {}, true}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct recallRow
 {

@@ -15,9 +15,10 @@
 // A model node that writes down every call it gets as "<op> <cmd>" (after its
 // name, when it has one) and keeps the maps it was given. Calls named in
 // `refused` ("<op> <cmd>" or just "<cmd>") answer false; answers to get
-// requests come from `replies` (merged into the caller's map). Project
-// checks ("check <cmd>") are written down only when `checkLog` is set, so
-// that they go to a log of their own or join the shared one.
+// requests come from `replies`, those to set requests from `setReplies`
+// (merged into the caller's map). Project checks ("check <cmd>") are written
+// down only when `checkLog` is set, so that they go to a log of their own or
+// join the shared one.
 template <class Base>
 class recordingNodeOf : public Base
 {
@@ -47,7 +48,13 @@ public:
             map.insert(replies.value(cmd));
         return ok;
     }
-    bool set(const QString &cmd, QVariantMap &map) override { return record("set", cmd, map); }
+    bool set(const QString &cmd, QVariantMap &map) override
+    {
+        const bool ok = record("set", cmd, map);
+        if (ok)
+            map.insert(setReplies.value(cmd));
+        return ok;
+    }
     bool getList(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &list) override
     {
         lists.append(list);
@@ -94,6 +101,7 @@ public:
     QList<QList<QVariantMap>> lists;
     QSet<QString> refused;  // "<op> <cmd>" or "<cmd>"
     QMap<QString, QVariantMap> replies;
+    QMap<QString, QVariantMap> setReplies; // merged into the map of an accepted set
     QString element;        // appended by saveProject when not empty
     QString raisedOnLoad;   // a notification sent up by loadProject when not empty
     int *destroyed = nullptr;

@@ -4,6 +4,7 @@
 #include "descContainer.h"
 #include "deviceDescriptor.h"
 #include "fileHelpers.h"
+#include "heldScenePresets.h"
 #include "logging.h"
 #include "mapGetters.h"
 #include "sceneItemRecord.h"
@@ -315,21 +316,27 @@ bool comseq_sceneStore::onReply(const QString &name, const QVariantMap &reply)
 // memory keeps a preset of a scene that was never added.
 bool comseq_sceneStore::finish()
 {
-    QList<QVariantMap> held;
+    heldScenePresets held(
+        [this](const QString &cmd, QVariantMap &map) {
+            return m_manager->readModel(requestKind::get, cmd, map);
+        },
+        [this](const QString &cmd, QVariantMap &map) {
+            return m_manager->writeModel(requestKind::set, cmd, map);
+        });
     for (const QVariantMap &preset : std::as_const(m_readFiles))
-        held.append(heldPreset(preset));
+        held.take(preset.value(QStringLiteral("mem")), preset.value(QStringLiteral("scnNo")));
     for (qsizetype written = 0; written < m_readFiles.size(); ++written) {
         QVariantMap preset = m_readFiles.at(written);
         preset.remove(QStringLiteral("fileDevPath"));
         if (!m_manager->writeModel(requestKind::set, QStringLiteral("cmd_ScnPreset"), preset)) {
             // The refused write may have dropped what its memory held.
-            putBack(held.mid(0, written + 1));
+            putBack(held, written + 1);
             return false;
         }
     }
     QVariantMap added = m_scene;
     if (!m_manager->writeModel(requestKind::add, QStringLiteral("cmd_ScnInfo"), added)) {
-        putBack(held);
+        putBack(held, held.size());
         return false;
     }
     QVariantMap stored = m_scene;
@@ -346,43 +353,8 @@ bool comseq_sceneStore::finish()
     return true;
 }
 
-// The preset, its recall filter and their name that the memory of a read
-// file holds at the scene's number now; an empty name when it holds none.
-QVariantMap comseq_sceneStore::heldPreset(const QVariantMap &file) const
+void comseq_sceneStore::putBack(const heldScenePresets &held, qsizetype count)
 {
-    QVariantMap held{{QStringLiteral("mem"), file.value(QStringLiteral("mem"))},
-        {QStringLiteral("scnNo"), file.value(QStringLiteral("scnNo"))}};
-    QVariantMap name = held;
-    if (!m_manager->readModel(requestKind::get, QStringLiteral("cmd_ScnPstName"), name))
-        return held;
-    held.insert(QStringLiteral("name"), name.value(QStringLiteral("name")).toString());
-    if (held.value(QStringLiteral("name")).toString().isEmpty())
-        return held;
-    for (const char *command : {"cmd_ScnPreset", "cmd_ScnFilter"}) {
-        QVariantMap bytes = held;
-        if (m_manager->readModel(requestKind::get, QLatin1String(command), bytes))
-            held.insert(QLatin1String(command), bytes.value(QStringLiteral("PstData")));
-    }
-    return held;
-}
-
-// The preset goes back before its filter: a preset of another name drops the
-// filter of the one it replaces.
-void comseq_sceneStore::putBack(const QList<QVariantMap> &held)
-{
-    for (const QVariantMap &entry : held) {
-        QVariantMap base = entry;
-        base.remove(QStringLiteral("cmd_ScnPreset"));
-        base.remove(QStringLiteral("cmd_ScnFilter"));
-        for (const char *command : {"cmd_ScnPreset", "cmd_ScnFilter"}) {
-            QVariantMap bytes = base;
-            bytes.insert(QStringLiteral("PstData"), entry.value(QLatin1String(command)));
-            m_manager->writeModel(requestKind::set, QLatin1String(command), bytes);
-        }
-        QVariantMap name = base;
-        if (!name.contains(QStringLiteral("name")))
-            continue;
-        if (!m_manager->writeModel(requestKind::set, QStringLiteral("cmd_ScnPstName"), name))
-            qCDebug(lcComm).noquote() << "comseq_sceneStore::putBack() preset name refused";
-    }
+    if (!held.putBack(count))
+        qCDebug(lcComm).noquote() << "comseq_sceneStore::putBack() preset name refused";
 }

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QVariantMap>
 
+class heldScenePresets;
+
 // Brings the project in line with a scene the device itself stored, recalled,
 // cleared or edited while online. The device's notification arrives as a set
 // request carrying the scene's number, its state (0 done, 1 under way) and,
@@ -105,8 +107,7 @@ private:
     bool addFile(const QString &memory, int nameOffset);
     bool requestNextFile();
     bool finish();
-    QVariantMap heldPreset(const QVariantMap &file) const;
-    void putBack(const QList<QVariantMap> &held);
+    void putBack(const heldScenePresets &held, qsizetype count);
 
     QVariantMap m_scene;
     QList<QVariantMap> m_pending;
