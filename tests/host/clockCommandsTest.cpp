@@ -55,26 +55,34 @@ TEST_F(ClockCommands, setClockSendsTheSixFieldsAndAnswersTheTextFromTheReport)
     EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
 }
 
-TEST_F(ClockCommands, setClockWithoutDatetimeOrRefusedSendsNoReply)
+// Without a time there is nothing to answer; a time the hub refuses is
+// answered as failed, since no report of it will come.
+TEST_F(ClockCommands, setClockWithoutDatetimeSendsNoReplyAndARefusedOneFails)
 {
     const struct
     {
         const char *name;
         textMap value;
-        bool answer;
+        bool accepts;
         QStringList events;
+        bool answered;
     } rows[] = {
-        {"noDatetime", {{"command", "set_clock"}}, true, {}},
-        {"refused", {{"command", "set_clock"}, {"datetime", "x"}}, false, {"set cmd_ClockCycle"}},
+        {"noDatetime", {{"command", "set_clock"}}, true, {}, false},
+        {"refused", {{"command", "set_clock"}, {"datetime", "x"}}, false, {"set cmd_ClockCycle"},
+            true},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         hub.events.clear();
-        hub.accepts = row.answer;
+        client->sent.clear();
+        hub.accepts = row.accepts;
         messageLog log;
         sendNative(row.value);
         EXPECT_EQ(hub.events, row.events);
-        EXPECT_TRUE(client->sent.isEmpty());
+        if (row.answered)
+            expectOneFailure("set_clock_reply");
+        else
+            EXPECT_TRUE(client->sent.isEmpty());
         EXPECT_EQ(log.lines(), QStringList{nativeError});
     }
 }
@@ -233,8 +241,9 @@ TEST_F(ClockCommands, setDstRefusesMissingKeysAndAnswersMalformedTimes)
 }
 
 // Whether the device can take the rule is the hub's to judge: it goes there
-// in every status, and the hub's refusal is the editor's error.
-TEST_F(ClockCommands, theRuleGoesToTheHubInEveryStatusAndItsRefusalIsAnError)
+// in every status, and the hub's refusal is the editor's error and its
+// one answer.
+TEST_F(ClockCommands, theRuleGoesToTheHubInEveryStatusAndItsRefusalIsAnsweredFailed)
 {
     hub.accepts = false;
     // -1: before the hub told any status.
@@ -246,7 +255,7 @@ TEST_F(ClockCommands, theRuleGoesToTheHubInEveryStatusAndItsRefusalIsAnError)
         messageLog log;
         sendNative(dstValue);
         EXPECT_EQ(hub.events, QStringList{"set cmd_DstInfo"});
-        EXPECT_TRUE(client->sent.isEmpty());
+        expectOneFailure("set_dst_reply");
         EXPECT_EQ(log.lines(), QStringList{nativeError});
     }
 }

@@ -209,13 +209,16 @@ INSTANTIATE_TEST_SUITE_P(Rows, SetNetworkInfo,
         networkRow{"noKeysRemoves", {}, "remove cmd_NetInfo", {}, emptyKeys}),
     [](const testing::TestParamInfo<networkRow> &info) { return std::string(info.param.name); });
 
-TEST_F(NativeCommands, aRefusedSetSendsNothingAndFailsWithTheOneErrorLine)
+TEST_F(NativeCommands, aRefusedSetIsAnsweredFailedWithTheOneErrorLine)
 {
     hub.accepts = false; // as the hub refuses it while the device is online
     messageLog log;
     sendNative(with(sixKeys, {{"command", "set_network_info"}}));
     EXPECT_EQ(hub.events, QStringList{"set cmd_NetInfo"});
-    EXPECT_TRUE(client->sent.isEmpty());
+    const QList<QMap<QString, QString>> replies = nativeReplies();
+    ASSERT_EQ(replies.size(), 1);
+    EXPECT_EQ(replies.first().value("command"), "set_network_info_reply");
+    EXPECT_EQ(replies.first().value("<result>"), "ng");
     EXPECT_EQ(log.lines(), QStringList{nativeError});
 }
 

@@ -81,6 +81,15 @@ protected:
         return replies;
     }
 
+    // The editor heard exactly one answer, the sub-command's failure.
+    void expectOneFailure(const QString &replyCommand) const
+    {
+        const QList<textMap> replies = nativeReplies();
+        ASSERT_EQ(replies.size(), 1);
+        EXPECT_EQ(replies.first().value("command"), replyCommand);
+        EXPECT_EQ(replies.first().value("<result>"), "ng");
+    }
+
     // The maps of the hub's requests, without what the stand-in wrote into them.
     QList<QVariantMap> hubMaps() const
     {

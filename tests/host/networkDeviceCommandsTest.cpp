@@ -168,8 +168,9 @@ TEST_F(NetworkDeviceCommands, identifyAsksForFiveSecondsAndEveryReportIsAnswered
     EXPECT_EQ(pages.names, QStringList(3, "cmd_SetIdentify"));
 }
 
-// A refusal by the hub (not connected) is answered by nothing.
-TEST_F(NetworkDeviceCommands, hubRefusalsAreNotAnswered)
+// A refusal by the hub (not connected) starts nothing that could answer
+// later: the editor hears the failure at once, besides the error line.
+TEST_F(NetworkDeviceCommands, hubRefusalsAreAnsweredAsFailures)
 {
     hub.accepts = false;
     const textMap values[]
@@ -179,10 +180,11 @@ TEST_F(NetworkDeviceCommands, hubRefusalsAreNotAnswered)
     for (const textMap &value : values) {
         SCOPED_TRACE(value.value("command").toStdString());
         hub.events.clear();
+        client->sent.clear();
         messageLog log;
         sendNative(value);
         EXPECT_EQ(hub.events.size(), 1);
-        EXPECT_TRUE(client->sent.isEmpty());
+        expectOneFailure(value.value("command") + "_reply");
         EXPECT_EQ(log.lines(), QStringList{nativeError});
     }
 }

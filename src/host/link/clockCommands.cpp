@@ -95,7 +95,8 @@ bool hostWrapper::setClock(hostMessage, nativeValue value)
         for (int i = 0; i < 6; ++i)
             request.insert(QLatin1String(clockFields[i]), fields[i]);
     }
-    return set(QStringLiteral("cmd_ClockCycle"), request);
+    return toHubOrRefuse(
+        &hostWrapper::set, QStringLiteral("cmd_ClockCycle"), request, &hostWrapper::replySetClock);
 }
 
 bool hostWrapper::replySetClock(QVariantMap report)
@@ -155,7 +156,8 @@ bool hostWrapper::setDst(hostMessage, nativeValue value)
     }
     if (!timesRead)
         return answerRefused(&hostWrapper::replySetDst, request);
-    return set(QStringLiteral("cmd_DstInfo"), request);
+    return toHubOrRefuse(
+        &hostWrapper::set, QStringLiteral("cmd_DstInfo"), request, &hostWrapper::replySetDst);
 }
 
 bool hostWrapper::replySetDst(QVariantMap report)

@@ -43,7 +43,8 @@ bool hostWrapper::firmUpdate(hostMessage, nativeValue value)
         qCDebug(lcHost).noquote() << "hostWrapper::firmUpdate() path is no absolute folder";
         return answerRefused(&hostWrapper::reportFirmUpdate, request);
     }
-    return set(QStringLiteral("cmd_Firmupdate"), request);
+    return toHubOrRefuse(&hostWrapper::set, QStringLiteral("cmd_Firmupdate"), request,
+        &hostWrapper::reportFirmUpdate);
 }
 
 // Each running report is told as progress; only the end is answered, and
@@ -76,7 +77,8 @@ bool hostWrapper::getAlertLog(hostMessage, nativeValue value)
         qCDebug(lcHost).noquote() << "hostWrapper::getAlertLog() path cannot take the log";
         return answerRefused(&hostWrapper::replyGetAlertLog, request);
     }
-    return get(QStringLiteral("cmd_GetAlertLog"), request);
+    return toHubOrRefuse(&hostWrapper::get, QStringLiteral("cmd_GetAlertLog"), request,
+        &hostWrapper::replyGetAlertLog);
 }
 
 bool hostWrapper::replyGetAlertLog(QVariantMap report)
@@ -105,7 +107,8 @@ bool hostWrapper::setSecurity(hostMessage, nativeValue value)
     }
     QVariantMap request{{QStringLiteral("enabled"), enable.value()},
         {QStringLiteral("password"), password.value()}};
-    return set(QStringLiteral("cmd_SecurityInfo"), request);
+    return toHubOrRefuse(&hostWrapper::set, QStringLiteral("cmd_SecurityInfo"), request,
+        &hostWrapper::replySetSecurity);
 }
 
 // Reads of the security setting by the pages report the password too; it

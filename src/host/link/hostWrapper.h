@@ -183,6 +183,12 @@ private:
     // a failure of its operation: `reply`, the report handler, is given the
     // request with a failed "result". False, as for a refused hub call.
     bool answerRefused(notifyHandler reply, QVariantMap request);
+    // Hands a sub-command's request to the hub through `call`. A request
+    // the hub refuses at once (no network information yet, the device in
+    // another state, a full queue) starts nothing whose report could answer
+    // the editor, so it is answered through `reply` as failed instead.
+    using hubCall = bool (hostWrapper::*)(const QString &, QVariantMap &);
+    bool toHubOrRefuse(hubCall call, const QString &cmd, QVariantMap request, notifyHandler reply);
     // Whether a report of a long operation is answered, and with which
     // result; the one rule of every report handler.
     static bool reportAnswer(const QVariantMap &report, bool &ok);
@@ -193,8 +199,7 @@ private:
     bool replySetNetworkInfo(QVariantMap report);
     // "set_clock" and "set_dst", answered from the reports of their device
     // exchanges; a rule with a time that is no time of day is answered as
-    // failed. The daylight-saving rule goes out only while the device is
-    // online: before that the hub accepts it but its answer never comes.
+    // failed.
     bool setClock(hostMessage message, nativeValue value);
     bool setDst(hostMessage message, nativeValue value);
     bool replySetClock(QVariantMap report);

@@ -87,6 +87,15 @@ bool hostWrapper::reportAnswer(const QVariantMap &report, bool &ok)
     return true;
 }
 
+bool hostWrapper::toHubOrRefuse(
+    hubCall call, const QString &cmd, QVariantMap request, notifyHandler reply)
+{
+    QVariantMap sent = request;
+    if ((this->*call)(cmd, sent))
+        return true;
+    return answerRefused(reply, request);
+}
+
 QString hostWrapper::reportText(const QVariantMap &report, const QString &key)
 {
     return report.value(key).toString();
@@ -113,10 +122,9 @@ bool hostWrapper::setNetworkInfo(hostMessage, nativeValue value)
         request.insert(QLatin1String(key.hub), key.number ? QVariant(number) : QVariant(text));
     }
     if (!complete) {
-        QVariantMap none;
-        return remove(netInfo, none);
+        return toHubOrRefuse(&hostWrapper::remove, netInfo, {}, &hostWrapper::replySetNetworkInfo);
     }
-    return set(netInfo, request);
+    return toHubOrRefuse(&hostWrapper::set, netInfo, request, &hostWrapper::replySetNetworkInfo);
 }
 
 bool hostWrapper::replySetNetworkInfo(QVariantMap report)

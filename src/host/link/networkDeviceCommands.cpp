@@ -42,8 +42,8 @@ bool modeText(const QVariantMap &report, const char *key, QString &text)
 
 bool hostWrapper::getNetworkDeviceInfo(hostMessage, nativeValue)
 {
-    QVariantMap none;
-    return get(QStringLiteral("cmd_NetDeviceInfo"), none);
+    return toHubOrRefuse(&hostWrapper::get, QStringLiteral("cmd_NetDeviceInfo"), {},
+        &hostWrapper::replyGetNetworkDeviceInfo);
 }
 
 // A mode the editor cannot show suppresses the reply.
@@ -86,7 +86,8 @@ bool hostWrapper::setIpSetting(hostMessage, nativeValue value)
         return answerRefused(&hostWrapper::replySetIpSetting, request);
     }
     request.insert(QStringLiteral("dhcp"), QString::number(mode));
-    return set(QStringLiteral("cmd_IpSetting"), request);
+    return toHubOrRefuse(&hostWrapper::set, QStringLiteral("cmd_IpSetting"), request,
+        &hostWrapper::replySetIpSetting);
 }
 
 bool hostWrapper::replySetIpSetting(QVariantMap report)
@@ -108,7 +109,8 @@ bool hostWrapper::replySetIpSetting(QVariantMap report)
 bool hostWrapper::setIdentify(hostMessage, nativeValue)
 {
     QVariantMap request{{QStringLiteral("identify"), true}, {QStringLiteral("sec"), 5}};
-    return set(QStringLiteral("cmd_SetIdentify"), request);
+    return toHubOrRefuse(&hostWrapper::set, QStringLiteral("cmd_SetIdentify"), request,
+        &hostWrapper::replySetIdentify);
 }
 
 // Identifications started by the pages are answered too.
