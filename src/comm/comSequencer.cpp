@@ -1,6 +1,7 @@
 #include "comSequencer.h"
 
 #include "comManager.h"
+#include "logging.h"
 #include "mapGetters.h"
 
 #include <QCoreApplication>
@@ -29,6 +30,14 @@ bool comSequencer::hasSent(const QString &) const
 bool comSequencer::report(
     resultCode result, const QVariantMap &map, int progress, const QString &message)
 {
+    if (result != resultCode::running) {
+        if (m_endReported) {
+            qCDebug(lcComm).noquote()
+                << "comSequencer::report() second end dropped :" << m_commandName;
+            return false;
+        }
+        m_endReported = true;
+    }
     QVariantMap out = map;
     out.insert(QStringLiteral("result"), qint32(code(result)));
     out.insert(QStringLiteral("progress"), progress);

@@ -36,8 +36,13 @@ public:
     // is aborted.
     virtual QString abortKey() const { return m_key; }
     virtual bool hasSent(const QString &name) const;
+    // A report under the request's name; the first that is not "running"
+    // is the operation's end, and a later one is dropped, as the end it
+    // would give belongs to nobody.
     virtual bool report(
         resultCode result, const QVariantMap &map, int progress, const QString &message);
+    // Whether the operation has reported its end.
+    virtual bool endReported() const { return m_endReported; }
     virtual bool isMine(const QVariantMap &reply) const;
     // The one judge of device replies. A reply is ok when it carries a
     // "result" that is not negative; every other reply is told to
@@ -65,6 +70,7 @@ protected:
 
     const QString m_key;
     int m_state = 0;
+    bool m_endReported = false;
     comManager *const m_manager;
     QString m_commandName;
 };

@@ -266,19 +266,15 @@ void httpServer::slotDisconnected()
     // Its descriptor is closed once this signal has been handled.
     if (m_acceptRetry.isActive())
         QMetaObject::invokeMethod(this, &httpServer::resumeAccepting, Qt::QueuedConnection);
-    QString key;
-    {
-        QMutexLocker lock(&m_mutex);
-        for (auto entry = m_connectionTable.begin(); entry != m_connectionTable.end(); ++entry) {
-            if (entry.value() == socket) {
-                key = entry.key();
-                m_connectionTable.erase(entry);
-                break;
-            }
+    // The page's waits stay under its key: opened again under it, the page
+    // gets the answers still owed to it.
+    QMutexLocker lock(&m_mutex);
+    for (auto entry = m_connectionTable.begin(); entry != m_connectionTable.end(); ++entry) {
+        if (entry.value() == socket) {
+            m_connectionTable.erase(entry);
+            break;
         }
     }
-    if (!key.isEmpty())
-        pageClosed(key);
 }
 
 void httpServer::receiveRequest(
@@ -329,18 +325,13 @@ void httpServer::openWebSocket(QTcpSocket *socket, httpConnection &connection)
         return;
     }
     QByteArray reply;
-    bool replaced = false;
     {
         QMutexLocker lock(&m_mutex);
-        // A page opening again under its key takes the place of the earlier one.
-        replaced = m_connectionTable.contains(key);
+        // A page opening again under its key takes the place of the earlier
+        // one, and the answers still owed under the key.
         m_connectionTable.insert(key, socket);
         reply = webSocketHandshake::replyHandshake(request);
     }
-    // Before the new page's first frame, so that it waits behind nobody's
-    // answers but its own.
-    if (replaced)
-        pageClosed(key);
     connection.mode = httpConnection::Mode::WebSocket;
     if (socket->write(reply) != reply.size())
         qCDebug(lcUi).noquote() << "httpServer::openWebSocket() reply not written :"
@@ -379,11 +370,6 @@ bool httpServer::responseWebSocket(const QString &message, const QString &htmlTy
     Q_UNUSED(message)
     Q_UNUSED(htmlType)
     return false;
-}
-
-void httpServer::pageClosed(const QString &htmlType)
-{
-    Q_UNUSED(htmlType)
 }
 
 void httpServer::slotSendHost(const QString &message, const QString &htmlType)
