@@ -45,6 +45,12 @@ bool comSequencer::report(
     return m_manager && m_manager->sendReport(m_commandName, {out});
 }
 
+bool comSequencer::reportEnd(const QList<QVariantMap> &list)
+{
+    m_endReported = true;
+    return m_manager && m_manager->sendReport(m_commandName, list);
+}
+
 bool comSequencer::isMine(const QVariantMap &reply) const
 {
     return reply.value(QStringLiteral("comMngSeq_Key")).toString() == m_key;

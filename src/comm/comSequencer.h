@@ -62,6 +62,11 @@ protected:
     // communication manager refuses the request.
     bool sendToDevice(requestKind kind, const QString &name, QVariantMap map = {},
         const QList<QVariantMap> &list = {});
+    // The end of an operation whose end report has a form of its own.
+    bool reportEnd(const QList<QVariantMap> &list);
+    // An operation that succeeded where nobody waits for its end says so
+    // instead of reporting it.
+    void endUnreported() { m_endReported = true; }
     // The reply is the answer to this operation's request of that name.
     bool isReplyTo(const QString &name, const QVariantMap &reply, const char *command) const;
     // A reply the judge refused: without any "result" (hasResult false), or
