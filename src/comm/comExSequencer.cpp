@@ -17,6 +17,11 @@ bool comExSequencer::hasSent(const QString &name) const
     return m_inner && m_inner->hasSent(name);
 }
 
+bool comExSequencer::endReported() const
+{
+    return comCmndSequencer::endReported() || (m_inner && m_inner->endReported());
+}
+
 int comExSequencer::run()
 {
     return m_inner ? m_inner->start(request()) : stateFinished;

@@ -12,6 +12,8 @@ public:
 
     int start(const comContainer &request) override;
     bool hasSent(const QString &name) const override;
+    // The frame's own end (it failed to connect) or the inner operation's.
+    bool endReported() const override;
 
 protected:
     int run() override;

@@ -88,8 +88,9 @@ void comManager::handOverDirectRequests()
             ++dropped;
     }
     if (dropped != 0)
-        qCDebug(lcComm).noquote()
-            << QStringLiteral("comManager::~comManager() %1 requests dropped at close").arg(dropped);
+        qCDebug(lcComm).noquote() << QStringLiteral(
+            "comManager::~comManager() %1 requests dropped at close")
+                                         .arg(dropped);
 }
 
 bool comManager::add(const QString &cmd, QVariantMap &map)
@@ -156,8 +157,8 @@ bool comManager::queueRequest(
 bool comManager::mergeQueuedWrite(requestKind kind, const QString &name, const QVariantMap &map)
 {
     auto isPlainWrite = [this](requestKind k, const QString &n, const QVariantMap &m) {
-        return k == requestKind::set && n == QLatin1String("cmd_Prm")
-            && parameterWrite::isPlain(m) && !m_factory.hasOperation(k, n);
+        return k == requestKind::set && n == QLatin1String("cmd_Prm") && parameterWrite::isPlain(m)
+            && !m_factory.hasOperation(k, n);
     };
     if (!isPlainWrite(kind, name, map))
         return false;
@@ -217,10 +218,10 @@ void comManager::comMngTimer()
             ? m_running->linkLost()
             : m_running->receive(message.name, message.list);
         if (state == 0)
-            m_running.reset();
+            finishRunning();
     }
     if (m_running && m_running->expire() == 0)
-        m_running.reset();
+        finishRunning();
     startQueued();
     // Only a long operation has a deadline of its own to watch.
     if (m_running)
@@ -251,9 +252,46 @@ void comManager::startQueued()
         if (!operation) {
             if (!sendToTranslator(request.kind, request.name, request.map, request.list))
                 reportRefusal(request);
-        } else if (operation->start(request) != 0)
+        } else if (operation->start(request) != 0) {
             m_running = std::move(operation);
+            m_runningRequest = request;
+        } else {
+            reportUnended(*operation, request);
+        }
     }
+}
+
+void comManager::finishRunning()
+{
+    reportUnended(*m_running, m_runningRequest);
+    m_running.reset();
+    m_runningRequest = comContainer();
+}
+
+// Whoever waits for an operation waits for its end; one that ended without
+// saying how would leave it waiting for good, and the end still owed would
+// answer the next request of the same name. The device's answer is unknown,
+// so it counts as failed.
+void comManager::reportUnended(const comSequencer &operation, const comContainer &request)
+{
+    if (operation.endReported())
+        return;
+    qCDebug(lcComm).noquote() << "comManager::reportUnended() operation ended without its report :"
+                              << request.name;
+    QVariantMap report = request.map;
+    report.remove(QStringLiteral("password"));
+    if (report.contains(QStringLiteral("data")))
+        report.insert(QStringLiteral("data"), QByteArray());
+    report.insert(QStringLiteral("progress"), 0);
+    report.insert(QStringLiteral("message"), QString());
+    reportFailure(report, devErrCode::none);
+    sendReport(request.name, {report});
+}
+
+void comManager::reportFailure(QVariantMap &report, devErrCode reason)
+{
+    report.insert(QStringLiteral("result"), QVariant::fromValue<quint32>(code(resultCode::failed)));
+    report.insert(QStringLiteral("devErrCode"), QVariant::fromValue<quint32>(code(reason)));
 }
 
 bool comManager::isSequencerMessage(const QString &name, const QList<QVariantMap> &list)
@@ -271,10 +309,8 @@ void comManager::reportRefusal(const comContainer &request)
     QVariantMap report = request.map;
     const devErrCode reason
         = tcpLinkState() == linkState::up ? devErrCode::none : devErrCode::replyTimeout;
-    report.insert(QStringLiteral("result"), QVariant::fromValue<quint32>(code(resultCode::failed)));
-    report.insert(QStringLiteral("devErrCode"), QVariant::fromValue<quint32>(code(reason)));
-    qCDebug(lcComm).noquote() << "comManager::startQueued() device link refused :"
-                              << request.name;
+    reportFailure(report, reason);
+    qCDebug(lcComm).noquote() << "comManager::startQueued() device link refused :" << request.name;
     sendReport(request.name, {report});
 }
 
@@ -315,7 +351,7 @@ bool comManager::abortRequest(const QVariantMap &map)
         if (m_abortReported && m_translator)
             m_translator->abortOperation(key, queuedUpTo);
         if (state == 0) {
-            m_running.reset();
+            finishRunning();
             // What waited behind the operation goes now.
             wakeUp();
         }
@@ -334,7 +370,10 @@ bool comManager::runAtOnce(const QString &name, const QVariantMap &map)
         = m_factory.createComSequencer(requestKind::set, name, this);
     if (!operation)
         return false;
-    return operation->start(comContainer{requestKind::set, name, map, {}}) == 0;
+    const comContainer request{requestKind::set, name, map, {}};
+    const bool finished = operation->start(request) == 0;
+    reportUnended(*operation, request); // it goes now, finished or not
+    return finished;
 }
 
 void comManager::prepareTextPrm(QVariantMap &map)

@@ -97,7 +97,11 @@ private:
         const QList<QVariantMap> &list = {});
     bool mergeQueuedWrite(requestKind kind, const QString &name, const QVariantMap &map);
     void startQueued();
+    // The running operation is over: it goes, having reported its end.
+    void finishRunning();
+    void reportUnended(const comSequencer &operation, const comContainer &request);
     void reportRefusal(const comContainer &request);
+    static void reportFailure(QVariantMap &report, devErrCode reason);
     void wakeUp();
     void dispatchNotification(const QString &name, const QList<QVariantMap> &list);
     static bool isSequencerMessage(const QString &name, const QList<QVariantMap> &list);
@@ -116,6 +120,7 @@ private:
     translator *m_translator = nullptr;
     IData *m_deviceLink = nullptr;
     std::unique_ptr<comSequencer> m_running;
+    comContainer m_runningRequest;
     // While the running operation handles an abort: whether it reported one.
     bool m_aborting = false;
     bool m_abortReported = false;

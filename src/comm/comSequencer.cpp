@@ -1,6 +1,7 @@
 #include "comSequencer.h"
 
 #include "comManager.h"
+#include "logging.h"
 #include "mapGetters.h"
 
 #include <QCoreApplication>
@@ -29,11 +30,25 @@ bool comSequencer::hasSent(const QString &) const
 bool comSequencer::report(
     resultCode result, const QVariantMap &map, int progress, const QString &message)
 {
+    if (result != resultCode::running) {
+        if (m_endReported) {
+            qCDebug(lcComm).noquote()
+                << "comSequencer::report() second end dropped :" << m_commandName;
+            return false;
+        }
+        m_endReported = true;
+    }
     QVariantMap out = map;
     out.insert(QStringLiteral("result"), qint32(code(result)));
     out.insert(QStringLiteral("progress"), progress);
     out.insert(QStringLiteral("message"), message);
     return m_manager && m_manager->sendReport(m_commandName, {out});
+}
+
+bool comSequencer::reportEnd(const QList<QVariantMap> &list)
+{
+    m_endReported = true;
+    return m_manager && m_manager->sendReport(m_commandName, list);
 }
 
 bool comSequencer::isMine(const QVariantMap &reply) const

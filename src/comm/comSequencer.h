@@ -36,8 +36,13 @@ public:
     // is aborted.
     virtual QString abortKey() const { return m_key; }
     virtual bool hasSent(const QString &name) const;
+    // A report under the request's name; the first that is not "running"
+    // is the operation's end, and a later one is dropped, as the end it
+    // would give belongs to nobody.
     virtual bool report(
         resultCode result, const QVariantMap &map, int progress, const QString &message);
+    // Whether the operation has reported its end.
+    virtual bool endReported() const { return m_endReported; }
     virtual bool isMine(const QVariantMap &reply) const;
     // The one judge of device replies. A reply is ok when it carries a
     // "result" that is not negative; every other reply is told to
@@ -57,6 +62,11 @@ protected:
     // communication manager refuses the request.
     bool sendToDevice(requestKind kind, const QString &name, QVariantMap map = {},
         const QList<QVariantMap> &list = {});
+    // The end of an operation whose end report has a form of its own.
+    bool reportEnd(const QList<QVariantMap> &list);
+    // An operation that succeeded where nobody waits for its end says so
+    // instead of reporting it.
+    void endUnreported() { m_endReported = true; }
     // The reply is the answer to this operation's request of that name.
     bool isReplyTo(const QString &name, const QVariantMap &reply, const char *command) const;
     // A reply the judge refused: without any "result" (hasResult false), or
@@ -65,6 +75,7 @@ protected:
 
     const QString m_key;
     int m_state = 0;
+    bool m_endReported = false;
     comManager *const m_manager;
     QString m_commandName;
 };

@@ -453,19 +453,22 @@ bool marshaller::recallScene(const QString &cmd, QVariantMap &map, QList<QVarian
 
 // A paste the model refuses goes nowhere: neither the unchanged filter to
 // the device nor an announcement that would answer another page's change.
+// The announcement carries the request's keys, so that whoever asked finds
+// its own.
 bool marshaller::pasteRecallFilter(const QString &cmd, QVariantMap &map, QList<QVariantMap> &)
 {
+    QVariantMap done = map;
     if (!m_device->set(cmd, map))
         return false;
     if (!isOnline()) {
         qint32 scnNo = 0;
         getMapInt(scnNo, map, "scnNo");
-        notify(QStringLiteral("ntf_SetPartial"), {{{QStringLiteral("scnNo"), scnNo}}});
+        done.insert(QStringLiteral("scnNo"), scnNo);
+        notify(QStringLiteral("ntf_SetPartial"), {done});
         return true;
     }
     QVariantMap copy = map;
-    return m_device->get(QStringLiteral("cmd_ScnInfo"), copy)
-        && m_device->get(cmd, copy)
+    return m_device->get(QStringLiteral("cmd_ScnInfo"), copy) && m_device->get(cmd, copy)
         && m_comManager->set(QStringLiteral("cmd_ScnPanelPartial"), copy)
         && m_device->get(QStringLiteral("cmd_RftOnlinePaste"), copy)
         && m_comManager->set(QStringLiteral("cmd_ScnPartial"), copy);
@@ -475,7 +478,7 @@ bool marshaller::componentLibrary(const QString &cmd, QVariantMap &map, QList<QV
 {
     QVariantMap preset;
     const bool done = cmd == QLatin1String("cmd_CLibStore") ? m_cptLibPreset.store(preset, map)
-                                                           : m_cptLibPreset.recall(preset, map);
+                                                            : m_cptLibPreset.recall(preset, map);
     return done && deviceFirst(QStringLiteral("cmd_CptPreset"), preset);
 }
 

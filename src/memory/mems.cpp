@@ -405,7 +405,10 @@ bool mems::partialBroadcast(const QString &cmd, QVariantMap &keys, QList<QVarian
     if (cmd == cmdWkPartial) {
         quint32 scnNo = 0;
         getMapUInt(scnNo, keys, "scnNo");
-        notifyOwner(QStringLiteral("ntf_SetPartial"), {{{QStringLiteral("scnNo"), scnNo}}});
+        // The request's other keys go along: whoever asked finds its own.
+        QVariantMap done = keys;
+        done.insert(QStringLiteral("scnNo"), scnNo);
+        notifyOwner(QStringLiteral("ntf_SetPartial"), {done});
     }
     return result;
 }

@@ -150,7 +150,7 @@ ntvcmd *viewServer::notificationHandler(const QString &name, const QVariantMap &
             {"ntf_ScnInfo", "ntf_ScnStore", "ntf_ScnRecall", "ntf_CurScene", "ntf_ScnClear",
                 "ntf_SetPartial", "cmd_ScnStore", "cmd_ScnRecall", "cmd_ScnInfo", "cmd_ScnGpiOut",
                 "cmd_ScnPanelPartial", "cmd_ScnPartial", "ntf_OnlineRecall", "ntf_OnlineStore",
-                "ntf_OnlineEdit", "ntf_DevStatus"}},
+                "ntf_OnlineEdit", "ntf_DevStatus", "ntf_ExPrmEnd"}},
         {{&viewServer::pnl, {}}, {"ntf_AddPnl", "ntf_DelPnl"}},
         {{&viewServer::scp, {}}, {"ntf_AddScp", "ntf_DelScp"}},
         {{&viewServer::synchro, {}}, {"cmd_SyncOnline", "cmd_ResyncOnline", "cmd_SyncSetup"}},
@@ -185,14 +185,6 @@ bool viewServer::responseWebSocket(const QString &message, const QString &htmlTy
         return false;
     }
     return handler->exec(cmd, request, htmlType);
-}
-
-void viewServer::pageClosed(const QString &htmlType)
-{
-    for (const handlerMember member : handlerOrder) {
-        if (ntvcmd *handler = this->*member)
-            handler->orphanPendingOf(htmlType);
-    }
 }
 
 void viewServer::notify(const QString &name, const QList<QVariantMap> &list)

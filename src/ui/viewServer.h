@@ -44,8 +44,6 @@ public:
     ~viewServer() override;
 
     bool responseWebSocket(const QString &message, const QString &htmlType) override;
-    // Every handler leaves the page's waiting entries as orphans.
-    void pageClosed(const QString &htmlType) override;
 
     // Any thread: posted to this server, delivered by customEvent.
     void notify(const QString &name, const QList<QVariantMap> &list) override;

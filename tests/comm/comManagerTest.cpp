@@ -277,3 +277,94 @@ TEST_F(ComManagerOnLink, theReportOfARequestRunningAsTheLinkDropsReachesTheHub)
 }
 
 } // namespace
+
+namespace {
+
+// An operation that ends the way its row says: at its start, or on its first
+// message after reporting itself running, reporting its end as often as told
+// (0: never).
+class endingOperation : public comSequencer
+{
+public:
+    endingOperation(comManager *manager, bool endsAtStart, int ends)
+        : comSequencer(manager)
+        , m_endsAtStart(endsAtStart)
+        , m_ends(ends)
+    { }
+    int start(const comContainer &request) override
+    {
+        m_commandName = request.name;
+        m_map = request.map;
+        m_state = 1;
+        if (m_endsAtStart)
+            return end();
+        report(resultCode::running, m_map, 0, "Running");
+        return m_state;
+    }
+    int abort() override { return end(); }
+    int receive(const QString &, const QList<QVariantMap> &) override { return end(); }
+
+private:
+    int end()
+    {
+        for (int i = 0; i < m_ends; ++i)
+            report(resultCode::ok, m_map, 100, "Complete");
+        return m_state = 0;
+    }
+
+    const bool m_endsAtStart;
+    const int m_ends;
+    QVariantMap m_map;
+};
+
+} // namespace
+
+// Whoever waits for an operation hears its end exactly once: an operation
+// that ends without reporting it is reported failed under its own name with
+// its request, and a second end it reports is dropped, so neither leaves a
+// waiter waiting nor answers the request behind it.
+TEST_F(ComManager, everyOperationEndsWithExactlyOneReport)
+{
+    const struct
+    {
+        const char *title;
+        bool endsAtStart;
+        int ends;
+        quint32 result;
+    } rows[] = {
+        {"silentAtStart", true, 0, code(resultCode::failed)},
+        {"silentLater", false, 0, code(resultCode::failed)},
+        {"twiceAtStart", true, 2, code(resultCode::ok)},
+        {"twiceLater", false, 2, code(resultCode::ok)},
+    };
+    // Run as it is, outside the connection frame.
+    const QString operation = QStringLiteral("cmd_DebugPrmTimeCheck");
+    int marker = 0;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.title);
+        manager->sequencerFactory().setOperation(
+            requestKind::set, operation, [&row](comManager *m) {
+                return std::make_unique<endingOperation>(m, row.endsAtStart, row.ends);
+            });
+        int before = int(hub.reports(operation).size());
+        QVariantMap map{{"scnNo", 7}, {"pageId", 9}};
+        ASSERT_TRUE(manager->set(operation, map));
+        if (!row.endsAtStart) {
+            ASSERT_FALSE(hub.waitReport(operation, ++before).isEmpty());
+            manager->notify("cmd_DevFileHash", {{{"comMngSeq_Key", "any"}}});
+        }
+        const QVariantMap report = hub.waitReport(operation, before + 1);
+        EXPECT_EQ(report.value("result").toUInt(), row.result);
+        EXPECT_EQ(report.value("pageId").toInt(), 9);
+        // Behind it everything the operation said has arrived.
+        ++marker;
+        manager->notify("cmd_Prm", {{{"marker", marker}}});
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QList<testHub::Report> prms = hub.reports("cmd_Prm");
+                return !prms.isEmpty() && prms.last().list.value(0).value("marker") == marker;
+            },
+            10000));
+        EXPECT_EQ(int(hub.reports(operation).size()), before + 1);
+    }
+}

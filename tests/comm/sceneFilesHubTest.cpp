@@ -75,12 +75,14 @@ TEST_F(SceneFilesThroughTheHub, aRecallFilterOfAMemoryWithoutDeviceFolderFailsWi
     QVariantMap empty{{"scnNo", sceneNo + 1}};
     ASSERT_TRUE(hub->setList("cmd_ScnPartial", empty, none));
 
-    // Operations run in turn: the failure of the one behind is the first
-    // report, so the empty scene reported nothing.
+    // Operations run in turn, each reporting its end: the empty scene's,
+    // whose commit this model without working folders refuses too, then
+    // that of the one behind.
     QVariantMap stored{{"scnNo", sceneNo}};
     ASSERT_TRUE(hub->setList("cmd_ScnPartial", stored, none));
-    EXPECT_EQ(finalReports("cmd_ScnPartial"),
-        QStringList({"80000000 0 " + comSequencer::translate("Scene:PartialError")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports("cmd_ScnPartial").size() >= 2; }, 10000));
+    const QString failed = "80000000 0 " + comSequencer::translate("Scene:PartialError");
+    EXPECT_EQ(finalReports("cmd_ScnPartial"), QStringList({failed, failed}));
     EXPECT_TRUE(requests().isEmpty());
 }
 

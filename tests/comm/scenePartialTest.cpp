@@ -303,18 +303,17 @@ TEST_F(SceneFiles, aRecallFilterUpdateThatCannotStartFailsAtOnceWithNothingSent)
     EXPECT_FALSE(partialError().startsWith("Scene:"));
 }
 
-TEST_F(SceneFiles, aSceneWithoutRecallFiltersSendsAndReportsNothing)
+// A scene without recall filters has nothing to send, yet its update ends
+// like any other: the model's working filters become the scene's and the
+// end is reported, so whoever waits for it hears.
+TEST_F(SceneFiles, aSceneWithoutRecallFiltersSendsNothingAndReportsItsEnd)
 {
-    ASSERT_TRUE(request(scnPartial));
-    const int silentFrom = firstLogEntry;
-    // Operations run in turn: the failure of one behind it is the first
-    // report, so the scene without filters reported nothing.
-    ASSERT_TRUE(request(scnPartial, refusedScene));
-    EXPECT_EQ(finalReports(scnPartial), QList<Report>({{failed, 0, partialError()}}));
-    EXPECT_EQ(reports(scnPartial), QList<Report>({{failed, 0, partialError()}}));
-    firstLogEntry = silentFrom;
+    constexpr quint16 withoutFilters = sceneNo + 2;
+    ASSERT_TRUE(request(scnPartial, withoutFilters));
+    EXPECT_EQ(finalReports(scnPartial), QList<Report>({{0u, 100, "Complete"}}));
     EXPECT_TRUE(wire().isEmpty());
-    EXPECT_TRUE(model->commits.isEmpty());
+    ASSERT_EQ(model->commits.size(), 1);
+    EXPECT_EQ(model->commits.first().value("scnNo").toUInt(), withoutFilters);
 
     // The operation has ended: the next request runs.
     model->filters = {filter("512", "{A}", {})};

@@ -21,8 +21,8 @@ namespace {
 
 struct pendingStep
 {
-    enum kind { take, peek, remove, clear, orphan, answer, end } op;
-    const char *name; // the page for orphan
+    enum kind { take, peek, remove, clear } op;
+    const char *name;
     bool result;
     const char *page; // htmlType after the step; the caller passes "caller"
 };
@@ -81,15 +81,6 @@ TEST_P(PendingList, answersTheOldestPageOfAName)
         case pendingStep::clear:
             handler.clearPending();
             break;
-        case pendingStep::orphan:
-            handler.orphanPendingOf(s.name);
-            break;
-        case pendingStep::answer:
-            EXPECT_EQ(handler.answerPending(s.name, page), s.result);
-            break;
-        case pendingStep::end:
-            EXPECT_EQ(handler.endPending(s.name, page), s.result);
-            break;
         }
         EXPECT_EQ(page, QString(s.page));
     }
@@ -115,74 +106,113 @@ INSTANTIATE_TEST_SUITE_P(Cases, PendingList,
         pendingCase{"removeOfAnAbsentNameChangesNothing", {{"B", "q"}},
             {{S::remove, "A", true, "caller"}}, "B:q"},
         pendingCase{"clearRemovesEveryEntry", {{"A", "page1"}, {"B", "q"}},
-            {{S::clear, "", true, "caller"}, {S::take, "A", false, "caller"}}, ""},
-        // A closed page keeps its place in line; its turn answers nobody.
-        pendingCase{"anOrphanKeepsItsTurnAndAnswersNobody",
-            {{"A", "page1"}, {"A", "page2"}, {"B", "page1"}},
-            {{S::orphan, "page1", true, "caller"}, {S::peek, "A", true, ""},
-                {S::take, "A", true, ""}, {S::take, "A", true, "page2"}},
-            "B:"},
-        pendingCase{"orphansOfOtherPagesOnly", {{"A", "page1"}, {"A", "page2"}},
-            {{S::orphan, "page3", true, "caller"}}, "A:page1,page2"},
-        // A request that several reports end: answered by the first, ended
-        // silently by its last; the next request waits behind it meanwhile.
-        pendingCase{"anAnsweredEntryKeepsItsPlaceUntilItsRequestEnds",
-            {{"A", "page1"}, {"A", "page2"}, {"B", "q"}},
-            {{S::answer, "A", true, "page1"}, {S::peek, "A", true, "page2"},
-                {S::answer, "A", true, "page2"}, {S::take, "A", false, "caller"},
-                {S::end, "A", false, "caller"}, {S::end, "A", false, "caller"},
-                {S::end, "A", false, "caller"}},
-            "B:q"},
-        pendingCase{"theLastReportAnswersAnEntryStillWaiting", {{"A", "page1"}, {"A", "page2"}},
-            {{S::end, "A", true, "page1"}}, "A:page2"},
-        pendingCase{"anOrphansRequestIsAnsweredToNobody", {{"A", "page1"}},
-            {{S::orphan, "page1", true, "caller"}, {S::answer, "A", true, ""},
-                {S::answer, "A", false, "caller"}, {S::end, "A", false, "caller"}},
-            ""}));
+            {{S::clear, "", true, "caller"}, {S::take, "A", false, "caller"}}, ""}));
+
+// A handler whose requests carry the ids of their entries.
+class waitingHandler : public ntvcmd
+{
+public:
+    waitingHandler()
+        : ntvcmd("D1", "QAD2470", "/ext", nullptr, nullptr, nullptr, nullptr)
+    { }
+    // The id of the new entry; 0 when refused.
+    quint64 wait(const QString &name, const QString &page)
+    {
+        const quint64 id = newWaitId();
+        return sendAndWait(
+                   name, page, [] { return true; }, id)
+            ? id
+            : 0;
+    }
+};
+
+// A request that several reports end is answered by the first of its own
+// and ended silently by its last; the reports of another request, of no
+// request, or of one answered and ended already, answer nobody, whatever
+// their order.
+TEST(PendingWaits, eachRequestIsAnsweredOnceByItsOwnReports)
+{
+    waitingHandler handler;
+    const quint64 first = handler.wait("A", "page1");
+    const quint64 second = handler.wait("A", "page2");
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, first);
+
+    QString page = "caller";
+    EXPECT_FALSE(handler.answerWait(0, page));
+    EXPECT_FALSE(handler.endWait(0, page));
+    EXPECT_FALSE(handler.endWait(second + 100, page));
+    EXPECT_EQ(page, "caller");
+
+    EXPECT_TRUE(handler.answerWait(second, page));
+    EXPECT_EQ(page, "page2");
+    page = "caller";
+    EXPECT_FALSE(handler.answerWait(second, page));
+    EXPECT_FALSE(handler.endWait(second, page)); // answered: its end is silent
+    EXPECT_FALSE(handler.endWait(second, page)); // and gone
+    EXPECT_EQ(page, "caller");
+
+    EXPECT_TRUE(handler.endWait(first, page));
+    EXPECT_EQ(page, "page1");
+    EXPECT_EQ(drain(handler), "");
+}
+
+// Once the device left online or a project was loaded the ends of the
+// requests answered early cannot come; those still waiting keep their turn.
+TEST(PendingWaits, droppingTheAnsweredLeavesTheWaiting)
+{
+    waitingHandler handler;
+    const quint64 answered = handler.wait("A", "page1");
+    const quint64 waiting = handler.wait("A", "page2");
+    QString page;
+    ASSERT_TRUE(handler.answerWait(answered, page));
+    handler.dropAnswered();
+    page = "caller";
+    EXPECT_FALSE(handler.endWait(answered, page));
+    EXPECT_EQ(page, "caller");
+    EXPECT_TRUE(handler.endWait(waiting, page));
+    EXPECT_EQ(page, "page2");
+}
 
 // The keys under which entries still wait for one report, oldest first;
 // those of other reports, and answered ones, are not among them.
 TEST(PendingList, keysOfTheEntriesStillWaitingForAReport)
 {
-    ntvcmd handler("D1", "QAD2470", "/ext", nullptr, nullptr, nullptr, nullptr);
-    for (const auto &[report, key] : {std::pair{"R", "5"}, {"RX", "1"}, {"R", "12"}, {"Q", "7"},
-             {"R", "5"}, {"R", "3"}}) {
-        ASSERT_TRUE(handler.addPending(ntvcmd::pendingName(report, key), "page"));
+    waitingHandler handler;
+    quint64 answered = 0;
+    for (const auto &[report, key] :
+        {std::pair{"R", "5"}, {"RX", "1"}, {"R", "12"}, {"Q", "7"}, {"R", "5"}, {"R", "3"}}) {
+        const quint64 id = handler.wait(ntvcmd::pendingName(report, key), "page");
+        ASSERT_NE(id, 0u);
+        if (QString(key) == "12")
+            answered = id;
     }
     QString page;
-    ASSERT_TRUE(handler.answerPending(ntvcmd::pendingName("R", "12"), page));
+    ASSERT_TRUE(handler.answerWait(answered, page));
     EXPECT_EQ(ntvcmd::pendingName("R", "12"), "R/12");
     EXPECT_EQ(handler.pendingKeys("R"), QStringList({"5", "5", "3"}));
     EXPECT_EQ(handler.pendingKeys("S"), QStringList());
 }
 
-// A page opening again under the key of the closed one gets only the answers
-// it asked for itself.
-TEST(PendingList, aReopenedPageIsAnsweredAfterTheOrphansOfItsKey)
-{
-    ntvcmd handler("D1", "QAD2470", "/ext", nullptr, nullptr, nullptr, nullptr);
-    ASSERT_TRUE(handler.addPending("A", "page1"));
-    handler.orphanPendingOf("page1");
-    ASSERT_TRUE(handler.addPending("A", "page1"));
-    EXPECT_EQ(drain(handler), "A:,page1");
-}
-
-// Past the cap a name takes no entry until one of its entries is answered;
-// orphans count, other names do not.
+// Past the cap a name takes no entry until one of its entries goes; an
+// entry answered early counts until its request ends, other names do not.
 TEST(PendingList, aNameHoldsAtMostItsCap)
 {
-    ntvcmd handler("D1", "QAD2470", "/ext", nullptr, nullptr, nullptr, nullptr);
+    waitingHandler handler;
+    QList<quint64> ids;
     for (int i = 0; i < ntvcmd::pendingCapPerName; ++i) {
         SCOPED_TRACE(i);
-        ASSERT_TRUE(handler.addPending("A", i % 2 ? "page1" : "page2"));
+        ids << handler.wait("A", i % 2 ? "page1" : "page2");
+        ASSERT_NE(ids.last(), 0u);
     }
-    handler.orphanPendingOf("page1");
+    QString page;
+    ASSERT_TRUE(handler.answerWait(ids.first(), page));
+    EXPECT_EQ(handler.wait("A", "page3"), 0u);
     EXPECT_FALSE(handler.addPending("A", "page3"));
     EXPECT_TRUE(handler.addPending("B", "page3"));
 
-    QString page;
-    ASSERT_TRUE(handler.takePending("A", page, true));
-    EXPECT_TRUE(handler.addPending("A", "page3"));
+    EXPECT_FALSE(handler.endWait(ids.first(), page));
+    EXPECT_NE(handler.wait("A", "page3"), 0u);
     EXPECT_FALSE(handler.addPending("A", "page3"));
 }
 
@@ -447,4 +477,3 @@ TEST_F(NtvcmdDescriptors, theSampleListsEveryBlock)
 }
 
 } // namespace
-

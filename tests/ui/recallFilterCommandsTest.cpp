@@ -55,6 +55,13 @@ protected:
                        .arg(filters));
     }
     QString panelText(int number, const char *key) { return stored(number).value(key).toString(); }
+    // The id the last request to the device carried for its page's entry.
+    quint64 lastWaitId() const { return ntvcmd::waitIdOf(modules.com->maps.last()); }
+    // A report of the request with that id.
+    static QVariantMap reportOf(quint64 wait, quint32 no, quint32 result)
+    {
+        return {{"scnNo", no}, {"result", result}, {ntvcmd::waitIdKey, wait}};
+    }
 };
 
 TEST_F(FilterCommands, aStoredPresetRecallsEverything)
@@ -303,12 +310,13 @@ TEST_F(FilterCommands, aRefusedRequestLeavesAnotherPagesEntryAlone)
                                                R"(no="5" filters="%1"/>)")
                                     .arg(tenGroups + allPanels + allPanels)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return log().contains("com set cmd_ScnPartial"); }, 10000));
+    const quint64 wait = lastWaitId();
     const int before = int(other->frames().size());
     ASSERT_TRUE(other->sendFrame(R"(<cmd cmd="set_recall_filter" type="paste" no="8"/>)"));
     ASSERT_TRUE(other->waitForFrames(before + 1));
     EXPECT_EQ(other->frames().last(), refused("8"));
 
-    hub->notify("ntf_SetPartial", {{{"scnNo", 5u}}});
+    hub->notify("cmd_ScnPartial", {reportOf(wait, 5, 0)});
     ASSERT_TRUE(list->waitForFrames(1));
     EXPECT_EQ(parsed(list->frames().last()).value("result"), "ok");
     EXPECT_TRUE(quietBehindMarker(*other));
@@ -317,7 +325,9 @@ TEST_F(FilterCommands, aRefusedRequestLeavesAnotherPagesEntryAlone)
 // While online a change ends with the operation that writes the filter to
 // the device. A refusal of its panel flags, written first, answers the page
 // early; the operation's end then answers nobody, not the next page waiting
-// for the same preset, and a report about another preset none of them.
+// for the same preset, whatever order the reports of the requests come in.
+// Reports of no request (another editor's change, the model's announcement
+// ahead of the operation's end) answer nobody either.
 TEST_F(FilterCommands, eachChangeIsAnsweredOnceByTheReportsOfItsOwnRequest)
 {
     storeWithDefaults(5);
@@ -328,25 +338,34 @@ TEST_F(FilterCommands, eachChangeIsAnsweredOnceByTheReportsOfItsOwnRequest)
     const QString change = QStringLiteral(R"(<cmd cmd="set_recall_filter" type="set" no="%1" )"
                                           R"(filters="%2"/>)");
     const QString filters = tenGroups + allPanels + allPanels;
+    QList<quint64> waits;
     for (auto [page, no] : {std::pair{list.get(), 5}, {second.get(), 5}, {third.get(), 6}}) {
         const int before = int(log().count("com set cmd_ScnPartial"));
         ASSERT_TRUE(page->sendFrame(change.arg(no).arg(filters)));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return log().count("com set cmd_ScnPartial") == before + 1; }, 10000));
+        waits << lastWaitId();
     }
+    ASSERT_EQ(QSet<quint64>(waits.begin(), waits.end()).size(), 3);
+    ASSERT_FALSE(waits.contains(0));
 
-    const QVariantMap failed{{"scnNo", 5u}, {"result", 0x80000000u}, {"message", "no"}};
+    QVariantMap failed = reportOf(waits[0], 5, 0x80000000u);
+    failed.insert("message", "no");
     hub->notify("cmd_ScnPanelPartial", {failed});
     ASSERT_TRUE(list->waitForFrames(1));
-    hub->notify("cmd_ScnPartial", {failed});
-    hub->notify("ntf_SetPartial", {{{"scnNo", 6u}}});
+    hub->notify("ntf_SetPartial", {{{"scnNo", 5u}}, {{"scnNo", 6u}}});
+    hub->notify("cmd_ScnPartial", {reportOf(waits[2], 6, 0)});
     ASSERT_TRUE(third->waitForFrames(1));
+    hub->notify("cmd_ScnPartial", {failed});
     EXPECT_TRUE(quietBehindMarker(*second));
     EXPECT_TRUE(second->frames().isEmpty());
 
-    hub->notify("cmd_ScnPanelPartial", {{{"scnNo", 5u}, {"result", 0u}}});
-    hub->notify("ntf_SetPartial", {{{"scnNo", 5u}}});
+    hub->notify("cmd_ScnPanelPartial", {reportOf(waits[1], 5, 0)});
+    hub->notify("cmd_ScnPartial", {reportOf(waits[1], 5, 0)});
     ASSERT_TRUE(second->waitForFrames(1));
+    // Ended: a late report of any of them finds nobody.
+    for (const quint64 wait : waits)
+        hub->notify("cmd_ScnPartial", {reportOf(wait, 5, 0x80000000u)});
     const struct
     {
         pageclient::pageConnection *page;
@@ -363,15 +382,50 @@ TEST_F(FilterCommands, eachChangeIsAnsweredOnceByTheReportsOfItsOwnRequest)
     third->close();
 }
 
+// A change answered early by the refusal of its panel flags holds its place
+// under the cap until its operation ends; once the device left online, or a
+// project was loaded, that end cannot come any more, and the place is free.
+TEST_F(FilterCommands, changesAnsweredEarlyGoWhenTheirEndsCanNoLongerCome)
+{
+    storeWithDefaults(5);
+    const QString change = QStringLiteral(R"(<cmd cmd="set_recall_filter" type="set" no="5" )"
+                                          R"(filters="%1"/>)")
+                               .arg(tenGroups + allPanels + allPanels);
+    for (const char *event : {"ntf_DevStatus", "ntf_ExPrmEnd"}) {
+        SCOPED_TRACE(event);
+        modules.com->status = deviceStatus::online;
+        for (int i = 0; i < ntvcmd::pendingCapPerName; ++i) {
+            SCOPED_TRACE(i);
+            const int before = int(list->frames().size());
+            modules.com->maps.clear();
+            ASSERT_TRUE(list->sendFrame(change));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return modules.com->maps.size() == 2; }, 10000));
+            hub->notify("cmd_ScnPanelPartial", {reportOf(lastWaitId(), 5, 0x80000000u)});
+            ASSERT_TRUE(list->waitForFrames(before + 1));
+            ASSERT_EQ(parsed(list->frames().last()).value("result"), "ng");
+        }
+        EXPECT_EQ(ask(change), refused("5"));
+
+        hub->notify(event, {{{"devStatus", int(deviceStatus::offline)}}});
+        modules.com->maps.clear();
+        ASSERT_TRUE(list->sendFrame(change));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return modules.com->maps.size() == 2; }, 10000));
+        const int before = int(list->frames().size());
+        hub->notify("cmd_ScnPartial", {reportOf(lastWaitId(), 5, 0)});
+        ASSERT_TRUE(list->waitForFrames(before + 1));
+        EXPECT_EQ(parsed(list->frames().last()).value("result"), "ok");
+    }
+}
+
 // While online the hub queues the change for the device; the device's
-// outcome comes as a report, and only a failure or abort answers the page
-// early, once.
+// outcome comes as a report: a failure or abort answers the page early, the
+// end of the operation that writes the filter answers it otherwise, once.
 struct reportRow
 {
     const char *title;
     const char *name;
     quint32 result;
-    bool answers;
+    const char *answer; // the page's "result"; null: the report answers nothing
 };
 
 void PrintTo(const reportRow &row, std::ostream *out)
@@ -396,33 +450,37 @@ TEST_P(FilterReports, aFailedOperationAnswersTheWaitingPageOnce)
     EXPECT_TRUE(log().contains("com set cmd_ScnPanelPartial"));
     EXPECT_TRUE(quietBehindMarker(*list));
 
-    hub->notify(row.name, {{{"scnNo", 5u}, {"result", row.result}, {"message", "device said no"}}});
-    if (!row.answers) {
+    const quint64 wait = lastWaitId();
+    QVariantMap reported = reportOf(wait, 5, row.result);
+    reported.insert("message", "device said no");
+    hub->notify(row.name, {reported});
+    if (!row.answer) {
         EXPECT_TRUE(quietBehindMarker(*list));
-        hub->notify("ntf_SetPartial", {{{"scnNo", 5u}}});
+        hub->notify("cmd_ScnPartial", {reportOf(wait, 5, 0)});
     }
     ASSERT_TRUE(list->waitForFrames(before + 1));
     const QJsonObject reply = parsed(list->frames().last());
-    EXPECT_EQ(reply.value("result"), row.answers ? "ng" : "ok");
-    EXPECT_EQ(reply.value("message"), row.answers ? "device said no" : "");
+    const QString answer = row.answer ? row.answer : "ok";
+    EXPECT_EQ(reply.value("result"), answer);
+    EXPECT_EQ(reply.value("message"), answer == "ng" ? "device said no" : "");
     EXPECT_EQ(reply.value("enable"), "1"); // the texts read back from the model
     EXPECT_EQ(reply.value("no"), "5");
 
     // Whatever follows finds nobody waiting.
-    hub->notify("cmd_ScnPartial", {{{"scnNo", 5u}, {"result", 0x80000000u}}});
-    hub->notify("ntf_SetPartial", {{{"scnNo", 5u}}});
+    hub->notify("cmd_ScnPartial", {reportOf(wait, 5, 0x80000000u)});
+    hub->notify("ntf_SetPartial", {reportOf(wait, 5, 0)});
     EXPECT_TRUE(quietBehindMarker(*list));
     EXPECT_EQ(int(list->frames().size()), before + 1);
     EXPECT_TRUE(quietBehindMarker(*panel));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FilterReports,
-    testing::Values(reportRow{"partialFailed", "cmd_ScnPartial", 0x80000000u, true},
-        reportRow{"partialAborted", "cmd_ScnPartial", 0x80000001u, true},
-        reportRow{"panelFlagsRefused", "cmd_ScnPanelPartial", 0x80000000u, true},
-        reportRow{"partialRunning", "cmd_ScnPartial", 1, false},
-        reportRow{"partialDone", "cmd_ScnPartial", 0, false},
-        reportRow{"panelFlagsDone", "cmd_ScnPanelPartial", 0, false}),
+    testing::Values(reportRow{"partialFailed", "cmd_ScnPartial", 0x80000000u, "ng"},
+        reportRow{"partialAborted", "cmd_ScnPartial", 0x80000001u, "ng"},
+        reportRow{"panelFlagsRefused", "cmd_ScnPanelPartial", 0x80000000u, "ng"},
+        reportRow{"partialRunning", "cmd_ScnPartial", 1, nullptr},
+        reportRow{"partialDone", "cmd_ScnPartial", 0, "ok"},
+        reportRow{"panelFlagsDone", "cmd_ScnPanelPartial", 0, nullptr}),
     [](const testing::TestParamInfo<reportRow> &info) { return std::string(info.param.title); });
 
 // With two wall panels and one smartphone panel, five flags are two groups,

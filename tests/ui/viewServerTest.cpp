@@ -42,13 +42,13 @@ public:
 
     recordingHost()
     {
-        setAnswer([this](const QString &, const QString &cmd, QVariantMap &map,
-                      QList<QVariantMap> &) {
-            if (cmd != QLatin1String("cmd_Status"))
-                return accepts.load();
-            map.insert("devStatus", devStatus);
-            return true;
-        });
+        setAnswer(
+            [this](const QString &, const QString &cmd, QVariantMap &map, QList<QVariantMap> &) {
+                if (cmd != QLatin1String("cmd_Status"))
+                    return accepts.load();
+                map.insert("devStatus", devStatus);
+                return true;
+            });
     }
 
     bool addModule(const QString &type, QObject *module) override
@@ -256,7 +256,8 @@ TEST_F(viewServerTest, everyNotificationNameGoesToItsHandlerAndTheAbortOnlyForTh
         {"ntvcmd_preset",
             {"ntf_ScnInfo", "ntf_ScnStore", "ntf_ScnRecall", "ntf_CurScene", "ntf_ScnClear",
                 "ntf_SetPartial", "cmd_ScnStore", "cmd_ScnRecall", "cmd_ScnInfo", "cmd_ScnGpiOut",
-                "cmd_ScnPanelPartial", "ntf_OnlineRecall", "ntf_OnlineStore", "ntf_OnlineEdit"},
+                "cmd_ScnPanelPartial", "cmd_ScnPartial", "ntf_OnlineRecall", "ntf_OnlineStore",
+                "ntf_OnlineEdit", "ntf_DevStatus", "ntf_ExPrmEnd"},
             {}},
         {"ntvcmd_pnl", {"ntf_AddPnl", "ntf_DelPnl"}, {}},
         {"ntvcmd_scp", {"ntf_AddScp", "ntf_DelScp"}, {}},
@@ -479,20 +480,21 @@ protected:
     viewServer view{"D1", "QAD2470", "/ext", &host};
 };
 
-// The first page goes away while it waits; the report of its read answers
-// nobody, and the next page gets the report of its own read, whether it opens
-// under the same key or another.
-TEST_F(waitingPages, aPageClosingWhileItWaitsLeavesTheNextPageItsOwnAnswer)
+// The first page goes away while it waits, or another page takes its key:
+// a page under that key gets the answers still owed to it, in the order the
+// reads were taken, then its own; a page under another key only its own.
+TEST_F(waitingPages, anAnswerOwedToAKeyReachesThePageThatHoldsItNow)
 {
     const struct
     {
         const char *title;
         QByteArray second;
         bool firstStaysOpen; // the second takes its key while it is open
+        QStringList enables; // of the answers the second page gets
     } cases[] = {
-        {"reopenedUnderTheSameKey", "/ws/security", false},
-        {"anotherKey", "/ws/settings", false},
-        {"takingTheKeyOfAnOpenPage", "/ws/security", true},
+        {"reopenedUnderTheSameKey", "/ws/security", false, {"0", "1"}},
+        {"anotherKey", "/ws/settings", false, {"1"}},
+        {"takingTheKeyOfAnOpenPage", "/ws/security", true, {"0", "1"}},
     };
     int reads = 0;
     for (const auto &c : cases) {
@@ -508,9 +510,20 @@ TEST_F(waitingPages, aPageClosingWhileItWaitsLeavesTheNextPageItsOwnAnswer)
 
         report(false);
         report(true);
-        ASSERT_TRUE(second->waitForFrames(1));
-        EXPECT_EQ(memberOf(second->frames().value(0), "enable"), "1");
-        EXPECT_EQ(memberOf(second->frames().value(0), "result"), "ok");
+        // The reports come in order: once its own is there, any owed came first.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !second->frames().isEmpty()
+                    && memberOf(second->frames().last(), "enable") == "1";
+            },
+            10000));
+        QStringList enables;
+        for (const QString &frame : second->frames()) {
+            enables << memberOf(frame, "enable");
+            EXPECT_EQ(memberOf(frame, "result"), "ok");
+        }
+        EXPECT_EQ(enables, c.enables);
+        EXPECT_TRUE(first->frames().isEmpty());
     }
 }
 

@@ -88,8 +88,7 @@ int comseq_debugPrmTimeCheck::receive(const QString &name, const QList<QVariantM
         return m_state;
     }
     const QString seconds = QStringLiteral("%1 sec").arg(double(elapsedNs) / 1e9, 0, 'g');
-    if (!writeBack()
-        || !m_manager->sendReport(m_commandName, {{{QStringLiteral("debugStr"), seconds}}})) {
+    if (!writeBack() || !reportEnd({{{QStringLiteral("debugStr"), seconds}}})) {
         fail();
         return m_state;
     }

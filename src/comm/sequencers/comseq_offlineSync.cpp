@@ -9,8 +9,11 @@ comseq_offlineSync::comseq_offlineSync(comManager *manager)
 
 int comseq_offlineSync::start(const comContainer &request)
 {
+    // Its page is answered once the request is taken: only a failure is told.
     if (!begin(request))
         report(resultCode::failed, m_params, 0, QString());
+    else
+        endUnreported();
     m_state = 0;
     return m_state;
 }

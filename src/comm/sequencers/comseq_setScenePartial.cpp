@@ -36,11 +36,10 @@ QString comseq_setScenePartial::failureText() const
 
 void comseq_setScenePartial::begin()
 {
-    if (!takeSceneNumber() || !readFiles())
-        return;
-    if (m_deletes.isEmpty() && m_digests.isEmpty())
-        return; // nothing on the device concerns this scene
-    continueWithNext();
+    // With nothing on the device concerning the scene it still commits the
+    // model's filters and reports its end: someone waits for it.
+    if (takeSceneNumber() && readFiles())
+        continueWithNext();
 }
 
 // Every path is made before anything goes out: a name that cannot be a

@@ -47,15 +47,30 @@ bool ntvcmd::notify(const QString &, const QVariantMap &)
     return true;
 }
 
+const QString ntvcmd::waitIdKey = QStringLiteral("pageWaitId");
+
 int ntvcmd::pendingCount(const QString &name) const
 {
     return int(std::count_if(pendingList.cbegin(), pendingList.cend(),
         [&](const pendingEntry &entry) { return entry.name == name; }));
 }
 
+QList<ntvcmd::pendingEntry>::iterator ntvcmd::entryOf(quint64 waitId)
+{
+    if (waitId == 0)
+        return pendingList.end();
+    return std::find_if(pendingList.begin(), pendingList.end(),
+        [&](const pendingEntry &entry) { return entry.waitId == waitId; });
+}
+
 QString ntvcmd::pendingName(const QString &report, const QString &key)
 {
     return report + QLatin1Char('/') + key;
+}
+
+quint64 ntvcmd::waitIdOf(const QVariantMap &report)
+{
+    return report.value(waitIdKey).toULongLong();
 }
 
 bool ntvcmd::addPending(const QString &name, const QString &htmlType)
@@ -75,7 +90,7 @@ bool ntvcmd::takePending(const QString &name, QString &htmlType, bool remove)
     for (auto it = pendingList.begin(); it != pendingList.end(); ++it) {
         if (it->name != name || it->answered)
             continue;
-        htmlType = it->orphan ? QString() : it->page;
+        htmlType = it->page;
         if (remove)
             pendingList.erase(it);
         return true;
@@ -83,31 +98,34 @@ bool ntvcmd::takePending(const QString &name, QString &htmlType, bool remove)
     return false;
 }
 
-bool ntvcmd::answerPending(const QString &name, QString &htmlType)
+bool ntvcmd::answerWait(quint64 waitId, QString &htmlType)
 {
     QMutexLocker locker(&pendingMutex);
-    for (pendingEntry &entry : pendingList) {
-        if (entry.name != name || entry.answered)
-            continue;
-        htmlType = entry.orphan ? QString() : entry.page;
-        entry.answered = true;
-        return true;
-    }
-    return false;
+    const auto it = entryOf(waitId);
+    if (it == pendingList.end() || it->answered)
+        return false;
+    htmlType = it->page;
+    it->answered = true;
+    return true;
 }
 
-bool ntvcmd::endPending(const QString &name, QString &htmlType)
+bool ntvcmd::endWait(quint64 waitId, QString &htmlType)
 {
     QMutexLocker locker(&pendingMutex);
-    const auto it = std::find_if(pendingList.begin(), pendingList.end(),
-        [&](const pendingEntry &entry) { return entry.name == name; });
+    const auto it = entryOf(waitId);
     if (it == pendingList.end())
         return false;
     const bool waited = !it->answered;
     if (waited)
-        htmlType = it->orphan ? QString() : it->page;
+        htmlType = it->page;
     pendingList.erase(it);
     return waited;
+}
+
+void ntvcmd::dropAnswered()
+{
+    QMutexLocker locker(&pendingMutex);
+    pendingList.removeIf([](const pendingEntry &entry) { return entry.answered; });
 }
 
 QStringList ntvcmd::pendingKeys(const QString &report)
@@ -143,21 +161,17 @@ void ntvcmd::clearPending()
 void ntvcmd::clearPendingOf(const QString &htmlType)
 {
     QMutexLocker locker(&pendingMutex);
-    pendingList.removeIf(
-        [&](const pendingEntry &entry) { return !entry.orphan && entry.page == htmlType; });
+    pendingList.removeIf([&](const pendingEntry &entry) { return entry.page == htmlType; });
 }
 
-void ntvcmd::orphanPendingOf(const QString &htmlType)
+quint64 ntvcmd::newWaitId()
 {
     QMutexLocker locker(&pendingMutex);
-    for (pendingEntry &entry : pendingList) {
-        if (entry.page == htmlType)
-            entry.orphan = true;
-    }
+    return ++lastWaitId;
 }
 
 bool ntvcmd::sendAndWait(
-    const QString &name, const QString &htmlType, const std::function<bool()> &send)
+    const QString &name, const QString &htmlType, const std::function<bool()> &send, quint64 waitId)
 {
     {
         QMutexLocker locker(&pendingMutex);
@@ -172,7 +186,7 @@ bool ntvcmd::sendAndWait(
         return false;
     // Taken: its report will come, so its entry goes in whatever the count.
     QMutexLocker locker(&pendingMutex);
-    pendingList.append({name, htmlType});
+    pendingList.append({name, htmlType, waitId});
     return true;
 }
 

@@ -39,8 +39,8 @@ public:
     virtual bool exec(const QString &cmd, const QDomDocument &request, const QString &htmlType);
     virtual bool notify(const QString &name, const QVariantMap &data);
 
-    // Most entries one name may hold at once, orphans included: a page past
-    // it is refused at once rather than queued.
+    // Most entries one name may hold at once: a page past it is refused at
+    // once rather than queued.
     static constexpr int pendingCapPerName = 64;
 
     // The name under which a page waits for `report` about the one thing
@@ -48,35 +48,46 @@ public:
     // another (another preset, another slot) never answers it.
     static QString pendingName(const QString &report, const QString &key);
 
+    // The request key that ties the reports of a request to its own entry:
+    // a request that carries it gets it back in every report of its
+    // operations, so no report of another request, nor one of a request
+    // whose page was answered at once, can take its entry.
+    static const QString waitIdKey;
+    // The id of the entry a report belongs to; 0 when it carries none.
+    static quint64 waitIdOf(const QVariantMap &report);
+
     // Pending replies, oldest first; one name may wait for several pages.
-    // False, nothing added, when the name holds pendingCapPerName entries.
+    // An entry keeps its page key: a page that went away and opened again
+    // under its key still gets the answers owed to it; while no page holds
+    // the key they go nowhere. False, nothing added, when the name holds
+    // pendingCapPerName entries.
     virtual bool addPending(const QString &name, const QString &htmlType);
-    // The page of the oldest entry of the name that still waits ("" for an
-    // orphan), removed when `remove`. False, `htmlType` unchanged, when no
-    // entry of the name waits.
+    // The page of the oldest entry of the name that still waits, removed
+    // when `remove`. False, `htmlType` unchanged, when no entry of the name
+    // waits.
     virtual bool takePending(const QString &name, QString &htmlType, bool remove);
     // Removes the oldest entry of the name, if any.
     virtual bool removePending(const QString &name);
-    // For a request that several reports end: its first answer marks the
-    // oldest waiting entry of the name answered and gives its page, and the
-    // entry stays in line until its request's last report ends it, so the
-    // reports in between answer nobody. False, `htmlType` unchanged, when no
-    // entry of the name waits.
-    bool answerPending(const QString &name, QString &htmlType);
-    // Removes the oldest entry of the name, answered or not. True, with its
-    // page, when it still waited; false, `htmlType` unchanged, when it had
-    // its answer already or no entry holds the name.
-    bool endPending(const QString &name, QString &htmlType);
+    // For a request that several reports end: the first answer marks the
+    // entry of the id answered and gives its page; the entry stays until
+    // its operation's end removes it with endWait, and the reports in
+    // between answer nobody. False, `htmlType` unchanged, when no entry of
+    // the id waits.
+    bool answerWait(quint64 waitId, QString &htmlType);
+    // Removes the entry of the id. True, with its page, when it still
+    // waited; false, `htmlType` unchanged, when it had its answer already or
+    // no entry has the id.
+    bool endWait(quint64 waitId, QString &htmlType);
+    // Removes the entries answered already: their operations' ends can no
+    // longer come (the device left online, a project was loaded), and a late
+    // one finds nobody.
+    void dropAnswered();
     // The keys of the entries that still wait for `report` under
     // pendingName, oldest first, one per entry.
     QStringList pendingKeys(const QString &report);
     virtual void clearPending();
-    // Removes every entry that waits for the page, whatever its name; the
-    // orphans of a page that went away under the same key stay.
+    // Removes every entry that waits for the page, whatever its name.
     void clearPendingOf(const QString &htmlType);
-    // The page went away: its entries stay in line as orphans, so the reports
-    // still on their way answer nobody and the later entries keep their turn.
-    void orphanPendingOf(const QString &htmlType);
 
     // The numbers of the model's descriptor (0 where its element is missing),
     // cached per model. False, outputs untouched and nothing cached, when the
@@ -124,10 +135,13 @@ protected:
     static QString resultText(bool success);
 
     // Hands the request on through `send` and, when it was taken, lets the
-    // page wait under `name`. False, nothing sent, when the name's waiting
-    // line is full; false when `send` refuses.
-    bool sendAndWait(
-        const QString &name, const QString &htmlType, const std::function<bool()> &send);
+    // page wait under `name`, with the id `waitId` when the request carries
+    // it (newWaitId). False, nothing sent, when the name's waiting line is
+    // full; false when `send` refuses.
+    bool sendAndWait(const QString &name, const QString &htmlType,
+        const std::function<bool()> &send, quint64 waitId = 0);
+    // An id no entry of this handler has had.
+    quint64 newWaitId();
 
     const QString devUID;
     const QString devModel;
@@ -150,10 +164,13 @@ private:
     {
         QString name;
         QString page;
-        bool orphan = false;
+        quint64 waitId = 0;
         bool answered = false;
     };
-    int pendingCount(const QString &name) const; // with the mutex held
+    // With the mutex held.
+    int pendingCount(const QString &name) const;
+    QList<pendingEntry>::iterator entryOf(quint64 waitId);
     QList<pendingEntry> pendingList;
+    quint64 lastWaitId = 0;
     QMutex pendingMutex;
 };

@@ -117,6 +117,7 @@ bool ntvcmd_preset::notify(const QString &name, const QVariantMap &data)
         {QStringLiteral("cmd_ScnPanelPartial"), &ntvcmd_preset::onPanelPartialReport},
         {QStringLiteral("cmd_ScnPartial"), &ntvcmd_preset::onPartialReport},
         {QStringLiteral("ntf_DevStatus"), &ntvcmd_preset::onDevStatus},
+        {QStringLiteral("ntf_ExPrmEnd"), &ntvcmd_preset::onProjectLoaded},
     };
     const auto found = reports.constFind(name);
     if (found == reports.cend())
@@ -150,12 +151,14 @@ void ntvcmd_preset::onEditReport(const QVariantMap &data)
 // While online a store, recall or edit is answered once the device's echo of
 // it has reached the model; once the device left online its echoes are no
 // longer taken. A page still waiting would wait for good, and its entry would
-// take the answer of the next request for its preset.
+// take the answer of the next request for its preset. The filter changes
+// answered early wait for nothing more either.
 void ntvcmd_preset::onDevStatus(const QVariantMap &data)
 {
     quint32 status = 0;
     if (!getMapUInt(status, data, "devStatus") || status == quint32(deviceStatus::online))
         return;
+    dropAnswered();
     using reply = void (ntvcmd_preset::*)(const QVariantMap &data, bool success);
     const struct
     {
@@ -175,6 +178,11 @@ void ntvcmd_preset::onDevStatus(const QVariantMap &data)
             (this->*echo.answer)(unheard, false);
         }
     }
+}
+
+void ntvcmd_preset::onProjectLoaded(const QVariantMap &)
+{
+    dropAnswered();
 }
 
 ntvcmd_preset::resultState ntvcmd_preset::stateOf(const QVariantMap &data)
@@ -418,8 +426,8 @@ bool ntvcmd_preset::setPreset(const QDomElement &args, const QString &htmlType)
     const QString iphone = attribute("iphone");
     // Checked before anything is written: a missing option would clear the
     // protection, letters would select slot 0.
-    const bool valid = isDecimalNumber(no) && isDecimalNumber(option) && (pnl.isEmpty() || isDecimalNumber(pnl))
-        && (iphone.isEmpty() || isDecimalNumber(iphone));
+    const bool valid = isDecimalNumber(no) && isDecimalNumber(option)
+        && (pnl.isEmpty() || isDecimalNumber(pnl)) && (iphone.isEmpty() || isDecimalNumber(iphone));
     QVariantMap record{{keyScene, canonicalDecimal(no)}};
     if (!valid || !iData || !iData->get(cmdInfo, record)) {
         qCDebug(lcUi).noquote() << "ntvcmd_preset::setPreset() request refused";
@@ -439,8 +447,8 @@ bool ntvcmd_preset::setPreset(const QDomElement &args, const QString &htmlType)
 
     // The completion is posted, so waiting from the model's acceptance on
     // misses nothing, and a refusal leaves the other pages' entries alone.
-    if (!sendAndWait(scenePending(ntfInfo, no), htmlType,
-            [&] { return iData->set(cmdInfo, record); }))
+    if (!sendAndWait(
+            scenePending(ntfInfo, no), htmlType, [&] { return iData->set(cmdInfo, record); }))
         emitSetPresetReply(presetMembers(record), false, messageText(setPresetError), htmlType);
     return true;
 }

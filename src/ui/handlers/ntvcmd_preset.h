@@ -76,6 +76,9 @@ private:
     // The device left online: the stores, recalls and edits still waiting
     // for its echo will not hear it.
     void onDevStatus(const QVariantMap &data);
+    // The model was rebuilt from a project: the filter changes answered
+    // early wait for nothing more.
+    void onProjectLoaded(const QVariantMap &data);
 
     // --- Store, recall, clear and the copy buffer ---------------------------
     bool storePreset(const QDomElement &args, const QString &htmlType);
@@ -129,9 +132,10 @@ private:
     bool setRecallFilter(const QDomElement &args, const QString &htmlType);
     bool copyRecallFilter(const QDomElement &args, const QString &htmlType);
     bool hasFilterBuffer(const QDomElement &args, const QString &htmlType);
-    // A change or paste ends with "ntf_SetPartial" or the report of the
-    // operation that writes the filter to the device; the device's refusal
-    // of the panel flags, written first, answers early.
+    // A change or paste ends with "ntf_SetPartial" or the end of the
+    // operation that writes the filter to the device, either bringing back
+    // its id; the device's refusal of the panel flags, written first,
+    // answers early.
     void onSetPartial(const QVariantMap &data);
     void onPartialReport(const QVariantMap &data);
     void onPanelPartialReport(const QVariantMap &data);

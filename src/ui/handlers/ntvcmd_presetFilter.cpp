@@ -1,13 +1,13 @@
 // A preset's recall filter for the pages: read, changed, pasted from the
-// filter copy buffer and copied into it. A change or paste is answered when
-// the model tells "ntf_SetPartial" (while online, once the device has it),
-// or at once with "ng" when the device refuses a step. The page waits only
-// once the model took the request: its completion is posted, so it cannot
-// come first, and a refusal never has to drop an entry, which could be
-// another page's older one. It waits for reports about its own preset;
-// while online its request ends only with the operation that writes the
-// filter to the device, even when the panel flags, written first, were
-// refused and answered it already.
+// filter copy buffer and copied into it. A change or paste carries the id of
+// its page's entry in every request it makes, and only the reports that
+// bring that id back answer the page: the model's "ntf_SetPartial" while
+// offline, the end of the operation that writes the filter to the device
+// while online, or at once with "ng" the device's refusal of the panel
+// flags, written first. The entry then stays until that operation's end.
+// The page waits only once the model took the request: its completion is
+// posted, so it cannot come first, and a report of a request refused part
+// way finds no entry to answer.
 
 #include "ntvcmd_preset.h"
 #include "presetKeys.h"
@@ -93,15 +93,19 @@ bool ntvcmd_preset::changeFilter(const QDomElement &args, const QString &htmlTyp
     // written: a bad flag must not leave half a filter behind.
     bool success = isDecimalNumber(no) && iData
         && splitFilters(args.attribute(QStringLiteral("filters")), groups, pnl, scp, mp3);
+    const quint64 wait = newWaitId();
+    const QVariantMap tag{{waitIdKey, wait}};
     if (success) {
         filter->componentsToPartial(devUID, devModel, groups, partial);
         success = filter->ioDevicesToPartial(args.elementsByTagName(QStringLiteral("io")), partial)
-            && filter->writePanelPartial(no, pnl, scp, mp3);
+            && filter->writePanelPartial(no, pnl, scp, mp3, tag);
     }
     if (success) {
         QVariantMap keys{{keyScene, no}};
-        success = sendAndWait(scenePending(ntfSetPartial, no), htmlType,
-            [&] { return iData->setList(QStringLiteral("cmd_ScnPartial"), keys, partial); });
+        keys.insert(tag);
+        success = sendAndWait(
+            scenePending(ntfSetPartial, no), htmlType,
+            [&] { return iData->setList(QStringLiteral("cmd_ScnPartial"), keys, partial); }, wait);
     }
     if (!success) {
         qCDebug(lcUi).noquote() << "ntvcmd_preset::changeFilter() filter refused";
@@ -139,9 +143,11 @@ bool ntvcmd_preset::pasteFilter(const QDomElement &args, const QString &htmlType
         refuseFilterChange(no, htmlType);
         return true;
     }
-    QVariantMap keys{{keyScene, no}};
-    if (!sendAndWait(scenePending(ntfSetPartial, no), htmlType,
-            [&] { return iData->set(QStringLiteral("cmd_RftPaste"), keys); }))
+    const quint64 wait = newWaitId();
+    QVariantMap keys{{keyScene, no}, {waitIdKey, wait}};
+    if (!sendAndWait(
+            scenePending(ntfSetPartial, no), htmlType,
+            [&] { return iData->set(QStringLiteral("cmd_RftPaste"), keys); }, wait))
         refuseFilterChange(no, htmlType);
     return true;
 }
@@ -153,12 +159,14 @@ void ntvcmd_preset::onSetPartial(const QVariantMap &data)
         replyFilter(data, state == resultState::success, true);
 }
 
-// A partial operation that failed or was cut off never ends in
-// "ntf_SetPartial".
+// The end of the operation that wrote the filter to the device. Its
+// success comes after the model's "ntf_SetPartial", which carries no id
+// then; a failure or abort comes alone.
 void ntvcmd_preset::onPartialReport(const QVariantMap &data)
 {
-    if (isUnfinished(data))
-        replyFilter(data, false, true);
+    const resultState state = stateOf(data);
+    if (state != resultState::inProgress)
+        replyFilter(data, state == resultState::success, true);
 }
 
 void ntvcmd_preset::onPanelPartialReport(const QVariantMap &data)
@@ -169,9 +177,9 @@ void ntvcmd_preset::onPanelPartialReport(const QVariantMap &data)
 
 void ntvcmd_preset::replyFilter(const QVariantMap &data, bool success, bool last)
 {
-    const QString awaited = scenePending(ntfSetPartial, data.value(keyScene));
+    const quint64 wait = waitIdOf(data);
     QString page;
-    if (!(last ? endPending(awaited, page) : answerPending(awaited, page)))
+    if (!(last ? endWait(wait, page) : answerWait(wait, page)))
         return; // another editor's change, or a request answered already
     const QString no = data.value(keyScene).toString();
     filterTexts texts;
@@ -206,7 +214,8 @@ bool ntvcmd_preset::copyRecallFilter(const QDomElement &args, const QString &htm
 {
     const QString no = args.attribute(QStringLiteral("no"));
     QVariantMap keys{{keyScene, no}};
-    const bool success = isDecimalNumber(no) && iData && iData->set(QStringLiteral("cmd_RftCopy"), keys);
+    const bool success
+        = isDecimalNumber(no) && iData && iData->set(QStringLiteral("cmd_RftCopy"), keys);
     emit signalNotify(jsonReply(copyReply)
                           .text(devUID)
                           .text(no)

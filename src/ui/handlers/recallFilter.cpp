@@ -427,8 +427,8 @@ bool recallFilter::ioDevicesToPartial(const QDomNodeList &ios, QList<QVariantMap
     return true;
 }
 
-bool recallFilter::writePanelPartial(
-    const QString &scnNo, const QStringList &pnl, const QStringList &scp, const QStringList &mp3)
+bool recallFilter::writePanelPartial(const QString &scnNo, const QStringList &pnl,
+    const QStringList &scp, const QStringList &mp3, const QVariantMap &tags)
 {
     if (!iData)
         return false;
@@ -441,5 +441,6 @@ bool recallFilter::writePanelPartial(
         if (flagsToModelText(*flags, text))
             record.insert(QLatin1String(key), text);
     }
+    record.insert(tags);
     return iData->set(cmdPanelPartial, record);
 }

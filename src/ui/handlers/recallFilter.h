@@ -41,9 +41,10 @@ public:
     // The same for the "io" elements of a request, "mem" the I/O device's.
     bool ioDevicesToPartial(const QDomNodeList &ios, QList<QVariantMap> &list);
     // Writes the preset's wall-panel, smartphone-panel and player texts; a
-    // list that does not convert leaves its text as stored.
+    // list that does not convert leaves its text as stored. The write
+    // carries the keys of `tags` too, which come back in its report.
     bool writePanelPartial(const QString &scnNo, const QStringList &pnl, const QStringList &scp,
-        const QStringList &mp3);
+        const QStringList &mp3, const QVariantMap &tags = {});
 
     // --- Conversions -------------------------------------------------------
     // The page flag of a group read from the model; "0" for an empty group.

@@ -322,19 +322,17 @@ void httpServer::slotDisconnected()
     auto *socket = qobject_cast<QTcpSocket *>(sender());
     if (!socket)
         return;
-    QString key;
+    // The page's waits stay under its key: opened again under it, the page
+    // gets the answers still owed to it.
     {
         QMutexLocker lock(&m_mutex);
         for (auto entry = m_connectionTable.begin(); entry != m_connectionTable.end(); ++entry) {
             if (entry.value() == socket) {
-                key = entry.key();
                 m_connectionTable.erase(entry);
                 break;
             }
         }
     }
-    if (!key.isEmpty())
-        pageClosed(key);
     httpConnection *connection = httpConnection::of(socket);
     if (connection && framesLeft(socket, *connection))
         handleFramesLater(socket, *connection);
@@ -406,18 +404,13 @@ void httpServer::openWebSocket(QTcpSocket *socket, httpConnection &connection)
         return;
     }
     QByteArray reply;
-    bool replaced = false;
     {
         QMutexLocker lock(&m_mutex);
-        // A page opening again under its key takes the place of the earlier one.
-        replaced = m_connectionTable.contains(key);
+        // A page opening again under its key takes the place of the earlier
+        // one, and the answers still owed under the key.
         m_connectionTable.insert(key, socket);
         reply = webSocketHandshake::replyHandshake(request);
     }
-    // Before the new page's first frame, so that it waits behind nobody's
-    // answers but its own.
-    if (replaced)
-        pageClosed(key);
     connection.mode = httpConnection::Mode::WebSocket;
     socket->setReadBufferSize(pageReadBuffer);
     if (socket->write(reply) != reply.size())
@@ -499,11 +492,6 @@ bool httpServer::responseWebSocket(const QString &message, const QString &htmlTy
     Q_UNUSED(message)
     Q_UNUSED(htmlType)
     return false;
-}
-
-void httpServer::pageClosed(const QString &htmlType)
-{
-    Q_UNUSED(htmlType)
 }
 
 void httpServer::slotSendHost(const QString &message, const QString &htmlType)

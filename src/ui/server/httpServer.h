@@ -63,9 +63,6 @@ public slots:
     // Every frame a page sends, with the key of its connection ("" when the
     // connection is not, or no longer, registered).
     virtual bool responseWebSocket(const QString &message, const QString &htmlType);
-    // The page registered under the key went away: its connection closed, or
-    // another opened under its key. Called with no lock held.
-    virtual void pageClosed(const QString &htmlType);
     void slotNewConnected();
     void slotConnected();
     void slotDisconnected();
