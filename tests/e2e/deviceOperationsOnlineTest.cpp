@@ -320,8 +320,11 @@ TEST_F(DeviceOperationsOnline, securityPasswordReachesTheDeviceOnly)
 TEST_F(DeviceOperationsOnline, securityIsRefusedWhileNotOnline)
 {
     connectDevice(41307);
-    EXPECT_TRUE(
-        repliesTo({{{"command", "set_security"}, {"enable", "1"}, {"value", password}}}).isEmpty());
+    const QList<editorsim::TextMap> replies
+        = repliesTo({{{"command", "set_security"}, {"enable", "1"}, {"value", password}}});
+    ASSERT_EQ(replies.size(), 1);
+    EXPECT_EQ(replies.first().value("command"), "set_security_reply");
+    EXPECT_EQ(replies.first().value("<result>"), "ng");
     EXPECT_FALSE(sim.state().files.contains(securityPath));
     closeAndWait();
     EXPECT_EQ(errorLinesStartingWith(kErrorLine).size(), 1) << stderrText();

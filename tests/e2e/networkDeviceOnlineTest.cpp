@@ -152,14 +152,22 @@ TEST_F(NetworkDeviceOnline, identifyIsAnsweredWhoeverAskedForIt)
     closeAndWait();
 }
 
-// Without the network information there is no device: nothing is answered.
-TEST_F(NetworkDeviceOnline, nothingIsAnsweredWithoutADevice)
+// Without the network information there is no device: each request is
+// answered as failed at once, and nothing goes out.
+TEST_F(NetworkDeviceOnline, eachRequestFailsWithoutADevice)
 {
     startProcess(41314);
-    EXPECT_TRUE(repliesTo({{{"command", "get_network_device_info"}}, {{"command", "set_identify"}},
-                              {{"command", "set_ip_setting"}, {"dhcpMode", "1"}, {"ip", ""},
-                                  {"netmask", ""}, {"gateway", ""}}})
-                    .isEmpty());
+    const QList<editorsim::TextMap> replies
+        = repliesTo({{{"command", "get_network_device_info"}}, {{"command", "set_identify"}},
+            {{"command", "set_ip_setting"}, {"dhcpMode", "1"}, {"ip", ""}, {"netmask", ""},
+                {"gateway", ""}}});
+    const QStringList commands{
+        "get_network_device_info_reply", "set_identify_reply", "set_ip_setting_reply"};
+    ASSERT_EQ(replies.size(), commands.size());
+    for (int i = 0; i < replies.size(); ++i) {
+        EXPECT_EQ(replies[i].value("command"), commands[i]);
+        EXPECT_EQ(replies[i].value("<result>"), "ng");
+    }
     closeAndWait();
     EXPECT_EQ(errorLinesStartingWith(kErrorLine).size(), 3) << stderrText();
     EXPECT_EQ(sim.linkCount(), 0);

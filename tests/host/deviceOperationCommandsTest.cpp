@@ -261,6 +261,7 @@ TEST_F(DeviceOperationCommands, securityReportsNeverCarryThePassword)
             {{"command", "set_security_reply"}, {"enable", "false"}, {"<result>", "ng"}}}));
     EXPECT_EQ(pages.names, QStringList(3, "cmd_SecurityInfo"));
 
+    // The hub's refusal is answered as failed; requests missing a key are not.
     client->sent.clear();
     hub.accepts = false;
     sendNative({{"command", "set_security"}, {"enable", "1"}, {"value", password}});
@@ -268,7 +269,7 @@ TEST_F(DeviceOperationCommands, securityReportsNeverCarryThePassword)
     sendNative({{"command", "set_security"}, {"value", password}});
     sendNative({{"command", "set_security"}, {"enable", "1"}});
     EXPECT_EQ(hub.events.size(), 1);
-    EXPECT_TRUE(client->sent.isEmpty());
+    expectOneFailure("set_security_reply");
     expectNoPassword(log);
 }
 
