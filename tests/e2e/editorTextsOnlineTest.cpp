@@ -27,33 +27,9 @@ protected:
             });
     }
 
-    // Sends one message and waits for the first message from then on with
-    // the reply's command; that message, empty when none came.
-    editorsim::HostMessage ask(const editorsim::HostMessage &message, const QString &reply)
-    {
-        const int from = int(editor.link().messages().size());
-        EXPECT_TRUE(editor.send({message}));
-        editorsim::HostMessage found;
-        EXPECT_TRUE(editor.waitFor(
-            [&] {
-                const QList<editorsim::HostMessage> &all = editor.link().messages();
-                for (int i = from; i < all.size(); ++i) {
-                    if (all.at(i).value(QStringLiteral("command")) == reply) {
-                        found = all.at(i);
-                        return true;
-                    }
-                }
-                return false;
-            },
-            kAnswerWithin))
-            << reply.toStdString() << "\n"
-            << stderrText();
-        return found;
-    }
-
     void registLabelComponent()
     {
-        const editorsim::HostMessage reply = ask(
+        const editorsim::HostMessage reply = askEditor(
             {{"command", "regist_prm"}, {"id", "EDITOR/0/1"}}, QStringLiteral("regist_prm_reply"));
         ASSERT_EQ(reply.value("result"), "ok") << stderrText();
     }
@@ -139,7 +115,7 @@ TEST_F(EditorTexts, aLabelWrittenByTheEditorReadsBackWhole)
         editorsim::HostMessage echoed = write;
         echoed.insert("command", "set_prm_reply");
         echoed.insert("result", "ok");
-        EXPECT_EQ(ask(write, QStringLiteral("set_prm_reply")), echoed);
+        EXPECT_EQ(askEditor(write, QStringLiteral("set_prm_reply")), echoed);
 
         const editorsim::HostMessage item{
             {"enable", "1"}, {"lock", "0"}, {"string", text}, {"value", "0"}, {"visible", "1"}};
@@ -153,7 +129,8 @@ TEST_F(EditorTexts, aLabelWrittenByTheEditorReadsBackWhole)
         read.insert("id", labelItem);
         read.insert("result", "ok");
         EXPECT_EQ(
-            ask({{"command", "get_prm"}, {"id", labelId}}, QStringLiteral("get_prm_reply")), read);
+            askEditor({{"command", "get_prm"}, {"id", labelId}}, QStringLiteral("get_prm_reply")),
+            read);
     }
     expectEveryDocumentWellFormed();
     closeAndWait();

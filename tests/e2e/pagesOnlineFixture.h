@@ -82,6 +82,30 @@ protected:
 
     // Asks the editor's way for the page server's port and opens the page
     // of the key there (the synchronisation page unless told).
+    // Sends one message and waits for the first message from then on with
+    // the reply's command; that message, empty when none came.
+    editorsim::HostMessage askEditor(const editorsim::HostMessage &message, const QString &reply)
+    {
+        const int from = int(editor.link().messages().size());
+        EXPECT_TRUE(editor.send({message}));
+        editorsim::HostMessage found;
+        EXPECT_TRUE(editor.waitFor(
+            [&] {
+                const QList<editorsim::HostMessage> &all = editor.link().messages();
+                for (int i = from; i < all.size(); ++i) {
+                    if (all.at(i).value(QStringLiteral("command")) == reply) {
+                        found = all.at(i);
+                        return true;
+                    }
+                }
+                return false;
+            },
+            kAnswerWithin))
+            << reply.toStdString() << "\n"
+            << stderrText();
+        return found;
+    }
+
     void openPage(const QByteArray &key = "online") { openPage(page, key); }
     void openPage(pageclient::pageConnection &into, const QByteArray &key)
     {

@@ -68,24 +68,8 @@ protected:
     // The editor's request and its reply.
     editorsim::HostMessage editorRequest(const editorsim::HostMessage &message)
     {
-        const QString reply = message.value(QStringLiteral("command")) + QStringLiteral("_reply");
-        const int from = int(editor.link().messages().size());
-        EXPECT_TRUE(editor.send({message}));
-        editorsim::HostMessage found;
-        EXPECT_TRUE(editor.waitFor(
-            [&] {
-                for (const editorsim::HostMessage &m : editor.link().messages().mid(from)) {
-                    if (m.value(QStringLiteral("command")) == reply) {
-                        found = m;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            kAnswerWithin))
-            << reply.toStdString() << "\n"
-            << stderrText();
-        return found;
+        return askEditor(
+            message, message.value(QStringLiteral("command")) + QStringLiteral("_reply"));
     }
     void setOutLevel(const QString &position)
     {
@@ -185,11 +169,11 @@ TEST_F(PresetStoreProcess, pastingAnEmptyBufferClearsTheSlot)
         "ok");
 
     const int panelBefore = int(panel.frames().size());
-    const QJsonObject expected{{"cmd", "paste_preset_reply"}, {"guid", processId},
-        {"result", "ok"}, {"message", ""}, {"no", "3"}, {"label", "[No Data]"}, {"option", "0"},
-        {"status", "0"}, {"pnl", ""}, {"iphone", ""}, {"scheduler", "1"}};
-    EXPECT_EQ(ask(R"(<cmd cmd="paste_preset" no="3"/>)", QStringLiteral("paste_preset_reply")),
-        expected);
+    const QJsonObject expected{{"cmd", "paste_preset_reply"}, {"guid", processId}, {"result", "ok"},
+        {"message", ""}, {"no", "3"}, {"label", "[No Data]"}, {"option", "0"}, {"status", "0"},
+        {"pnl", ""}, {"iphone", ""}, {"scheduler", "1"}};
+    EXPECT_EQ(
+        ask(R"(<cmd cmd="paste_preset" no="3"/>)", QStringLiteral("paste_preset_reply")), expected);
     EXPECT_TRUE(quietBehindMarker(panel));
     QList<QJsonObject> panelFrames;
     for (const QString &frame : panel.frames().mid(panelBefore))
