@@ -19,6 +19,18 @@ Timing fastTiming()
     return timing;
 }
 
+// A marked parameter report behind everything so far has reached the hub.
+void drainReports(comManager &manager, testHub &hub, int marker)
+{
+    manager.notify("cmd_Prm", {{{"marker", marker}}});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QList<testHub::Report> prms = hub.reports("cmd_Prm");
+            return !prms.isEmpty() && prms.last().list.value(0).value("marker") == marker;
+        },
+        10000));
+}
+
 struct ComManager : ::testing::Test
 {
     testHub hub;
@@ -224,17 +236,7 @@ struct ComManagerOnLink : ::testing::Test
     }
     void TearDown() override { manager.reset(); }
 
-    // A marked parameter report behind everything so far has reached the hub.
-    void drain(int marker)
-    {
-        manager->notify("cmd_Prm", {{{"marker", marker}}});
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                const QList<testHub::Report> prms = hub.reports("cmd_Prm");
-                return !prms.isEmpty() && prms.last().list.value(0).value("marker") == marker;
-            },
-            10000));
-    }
+    void drain(int marker) { drainReports(*manager, hub, marker); }
 };
 
 TEST_F(ComManagerOnLink, aRequestTheLinkRefusesWhileOnlineIsReportedFailedOnce)
@@ -357,14 +359,7 @@ TEST_F(ComManager, everyOperationEndsWithExactlyOneReport)
         EXPECT_EQ(report.value("result").toUInt(), row.result);
         EXPECT_EQ(report.value("pageId").toInt(), 9);
         // Behind it everything the operation said has arrived.
-        ++marker;
-        manager->notify("cmd_Prm", {{{"marker", marker}}});
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                const QList<testHub::Report> prms = hub.reports("cmd_Prm");
-                return !prms.isEmpty() && prms.last().list.value(0).value("marker") == marker;
-            },
-            10000));
+        ASSERT_NO_FATAL_FAILURE(drainReports(*manager, hub, ++marker));
         EXPECT_EQ(int(hub.reports(operation).size()), before + 1);
     }
 }
