@@ -102,6 +102,10 @@ int comCmndSequencer::abort()
     case stateRunning:
         afterRun(abortRun());
         break;
+    // What ran has reported already; the log-off goes on, so that the
+    // socket is closed within its deadline.
+    case stateDisconnecting:
+        break;
     default:
         m_state = stateFinished;
         break;
@@ -115,6 +119,9 @@ int comCmndSequencer::expire()
         return m_state;
     if (m_state == stateOpening || m_state == stateConnecting) {
         failAndClose(connectError);
+    } else if (m_state == stateDisconnecting) {
+        qCDebug(lcComm).noquote() << "comCmndSequencer::expire() log-off not answered";
+        closeSocket();
     } else if (m_state == stateClosing) {
         // What ran has reported already; a close that never completes must
         // not hold every later operation.
@@ -275,19 +282,22 @@ void comCmndSequencer::disconnectDevice()
 {
     m_state = stateFinished;
     if (m_manager->getDevStatus() == deviceStatus::offline
-        && send(QStringLiteral("cmd_Disconnect")))
+        && send(QStringLiteral("cmd_Disconnect"))) {
         m_state = stateDisconnecting;
+        armWatchdog();
+    }
 }
 
+// The socket this frame opened is closed whatever the device says to the
+// log-off: a refusal (a log-on that an abort cut short) would otherwise
+// leave it open for the next operation.
 void comCmndSequencer::onDisconnectReply(const QString &name, const QList<QVariantMap> &list)
 {
     if (name == QLatin1String("ntf_CloseSocket"))
         m_state = stateFinished;
     else if (isReply(name, list, "cmd_Disconnect")) {
-        if (isOk(list.first()))
-            closeSocket();
-        else
-            m_state = stateFinished;
+        isOk(list.first()); // a refusal only goes to the debug output
+        closeSocket();
     }
 }
 

@@ -375,19 +375,11 @@ bool device::checkLoad(const QString &cmd, const QVariantMap &request,
             return false;
         units.insert(unitUID);
     }
-    if (!everySaved(
-            [&](const deviceChildRow &, const basedItem *child) {
-                return child->checkProject(cmd, element);
-            },
-            [&] { return m_player->checkProject(cmd, element); }))
-        return false;
-    // A child kept outside the project file may still come with the project,
-    // as the schedule's own file in the device folder does.
-    for (const deviceChildRow &row : deviceChildTable()) {
-        if (!row.saved && !node(row.which)->checkProject(cmd, element))
-            return false;
-    }
-    return true;
+    return everySaved(
+        [&](const deviceChildRow &, const basedItem *child) {
+            return child->checkProject(cmd, element);
+        },
+        [&] { return m_player->checkProject(cmd, element); });
 }
 
 // The units are bound again as soon as the memories are back, before any

@@ -107,26 +107,6 @@ bool scheduler::setList(const QString &cmd, QVariantMap &, QList<QVariantMap> &l
     return cmd == cmdEvents && replaceEvents(list);
 }
 
-// What a read would fail on: an event without its keys, or a song event
-// that names no item. Whether the item is in the library is not known yet,
-// as the library comes with the same load.
-bool scheduler::checkProject(const QString &cmd, const QDomElement &) const
-{
-    if (cmd != QLatin1String("cmd_LoadProject"))
-        return true;
-    QList<storedEvent> events;
-    if (!storedEvents(events))
-        return false;
-    for (const storedEvent &event : events) {
-        QVariantMap record;
-        quint32 code = 0;
-        if (!takeEventKeys(record, event.attributes, code)
-            || (code == codeSong && event.attributes.value(keySong).toString().isEmpty()))
-            return false;
-    }
-    return true;
-}
-
 QString scheduler::fileOf(const QString &uid) const
 {
     return m_wkFolder + QLatin1Char('/') + uid + QLatin1Char('/') + fileName;
@@ -157,12 +137,13 @@ bool scheduler::storedEvents(QList<storedEvent> &events) const
     return true;
 }
 
-// A file that cannot be taken reads as an empty schedule; only a load
-// refuses it.
+// A file that is there but holds no schedule fails the read: an empty list
+// would pass for a schedule with no events.
 bool scheduler::readEvents(QList<QVariantMap> &list) const
 {
     QList<storedEvent> events;
-    storedEvents(events);
+    if (!storedEvents(events))
+        return false;
     for (const storedEvent &event : events) {
         QVariantMap record;
         quint32 code = 0;

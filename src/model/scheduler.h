@@ -33,9 +33,6 @@ public:
     bool set(const QString &cmd, QVariantMap &map) override;
     bool getList(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &list) override;
     bool setList(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &list) override;
-    // The file comes with the project: a load is refused while it is there
-    // but holds no schedule a read could take whole.
-    bool checkProject(const QString &cmd, const QDomElement &element) const override;
 
 private:
     struct storedEvent;

@@ -1,6 +1,7 @@
 #include "comManager.h"
 #include "device/deviceSimulator.h"
 #include "messageLog.h"
+#include "scriptedDeviceLink.h"
 #include "singleRequestOperation.h"
 #include "testHub.h"
 
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -226,6 +229,120 @@ TEST_F(ComFrame, refusedLogOnReportsOtherPcAndClosesTheSocket)
     ASSERT_TRUE(waitIdle());
     EXPECT_TRUE(log.contains("comCmndSequencer::isOk() ERROR : 8000000f"));
     EXPECT_FALSE(requestsFrom(0).contains(devMode));
+}
+
+// How the device treats the frame's log-on and log-off.
+struct logOffRow
+{
+    const char *name;
+    struct fault
+    {
+        QPair<int, int> request;
+        devsim::Fault::Kind kind;
+        int nth;
+    };
+    // The page aborts once the device has received this many of the request.
+    struct abortPoint
+    {
+        QPair<int, int> request;
+        int count;
+    };
+    std::vector<fault> faults;
+    std::optional<abortPoint> abortAt;
+    resultCode result; // of the one report
+};
+
+void PrintTo(const logOffRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+struct ComFrameLogOff : ComFrame, ::testing::WithParamInterface<logOffRow>
+{
+    int received(const QPair<int, int> &request) { return int(requestsFrom(0).count(request)); }
+};
+
+// Log-on and log-off are both (0, 1): the log-off is the second. Whatever the
+// device says to it, or if it says nothing, the socket the frame opened is
+// closed, and the next request opens a link of its own.
+TEST_P(ComFrameLogOff, theSocketIsClosedWhateverTheLogOffGets)
+{
+    const logOffRow &row = GetParam();
+    for (const logOffRow::fault &planned : row.faults) {
+        devsim::Fault fault;
+        fault.kind = planned.kind;
+        fault.nth = planned.nth;
+        sim.faults().set(planned.request.first, planned.request.second, fault);
+    }
+    storeInfo();
+    QVariantMap map{{"pageId", 1}};
+    manager->set("cmd_SyncSetup", map);
+    if (row.abortAt) {
+        const logOffRow::abortPoint at = *row.abortAt;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return received(at.request) == at.count; }, 10000));
+        QVariantMap abort;
+        manager->set("cmd_Abort", abort);
+    }
+    const QVariantMap report = hub.waitReport("cmd_SyncSetup");
+    EXPECT_EQ(report.value("result").toUInt(), code(row.result));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(received(logOn), 2);
+
+    sim.faults().clearAll();
+    const int first = int(sim.log().entries().size());
+    manager->set("cmd_SyncSetup", map);
+    EXPECT_EQ(hub.waitReport("cmd_SyncSetup", 2).value("result").toInt(), 0);
+    EXPECT_EQ(hub.reports("cmd_SyncSetup").size(), 2);
+    EXPECT_EQ(requestsFrom(first).value(0), logOn);
+    ASSERT_TRUE(waitIdle());
+}
+
+using devsim::Fault;
+INSTANTIATE_TEST_SUITE_P(LogOff, ComFrameLogOff,
+    ::testing::Values(logOffRow{"refused", {{logOn, Fault::NegativeResult, 2}}, {},
+                          resultCode::ok},
+        logOffRow{"unanswered", {{logOn, Fault::Withhold, 2}}, {}, resultCode::ok},
+        logOffRow{"refusedAfterAnAbortWhileLoggingOn",
+            {{logOnConfirm, Fault::Withhold, 0}, {logOn, Fault::NegativeResult, 2}},
+            {{logOnConfirm, 1}}, resultCode::aborted},
+        logOffRow{"abortedWhileUnanswered", {{logOn, Fault::Withhold, 2}}, {{logOn, 2}},
+            resultCode::ok}),
+    [](const ::testing::TestParamInfo<logOffRow> &info) { return std::string(info.param.name); });
+
+// A device link that never answers the log-off, not even with a time-out:
+// the frame's own deadline closes the socket.
+TEST(ComFrameDeadline, anUnansweredLogOffClosesTheSocketAtTheFramesDeadline)
+{
+    messageLog log;
+    testHub hub;
+    scriptedDeviceLink link;
+    link.script("cmd_Disconnect", [](const QVariantMap &) { return std::nullopt; });
+    Timing timing;
+    timing.comManagerTickMs = 2;
+    timing.connectWaitMs = 20;
+    timing.sessionTickMs = 10;
+    comManager manager(&hub, timing, &link);
+    link.manager = &manager;
+    manager.sequencerFactory().setOperation(requestKind::set, "cmd_SyncSetup",
+        [](comManager *m) { return std::make_unique<modeOperation>(m); });
+    ASSERT_TRUE(manager.storeConnectionInfo(
+        "127.0.0.1", "00:00:00:00:00:01", "127.0.0.1", "00:00:00:00:00:02", 49280));
+
+    QVariantMap request{{"pageId", 1}};
+    ASSERT_TRUE(manager.set("cmd_SyncSetup", request));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !link.requests("cmd_CloseSocket").isEmpty(); }, 10000))
+        << link.namesFrom().join(",").toStdString();
+    EXPECT_EQ(link.namesFrom(),
+        QStringList({"cmd_OpenSocket", "cmd_Connect", "cmd_DevMode", "cmd_Disconnect",
+            "cmd_CloseSocket"}));
+    EXPECT_TRUE(log.contains("comCmndSequencer::expire() log-off not answered"));
+
+    // The frame ended on the close: the next request starts a frame of its own.
+    const int next = int(link.requests().size());
+    ASSERT_TRUE(manager.set("cmd_SyncSetup", request));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hub.reports("cmd_SyncSetup").size() == 2; }, 10000));
+    EXPECT_EQ(link.namesFrom(next).value(0), "cmd_OpenSocket");
 }
 
 } // namespace

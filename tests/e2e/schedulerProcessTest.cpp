@@ -112,33 +112,35 @@ TEST_F(SchedulerProcess, anEventWrittenZeroPaddedIsStoredAndReadBack)
     closeAndWait();
 }
 
-// The schedule file comes with the project: one that is there but that a
-// read could not take whole refuses the load, and the model keeps what it
-// held; the schedule as saved loads and reads back.
-TEST_F(SchedulerProcess, aDamagedScheduleFileRefusesTheProject)
+// The schedule file is not part of the project: a project loads whatever
+// the file beside it holds. While the file is there but no schedule can be
+// read from it, "get_scheduler" answers "ng" rather than an empty schedule,
+// until "set_scheduler" replaces it.
+TEST_F(SchedulerProcess, aDamagedScheduleFileFailsTheReadButNotTheProjectLoad)
 {
     startProcess(41473);
     openPage();
     ASSERT_FALSE(HasFatalFailure());
+    const QString setMorning = QStringLiteral(
+        R"(<cmd cmd="set_scheduler">)"
+        R"(<a no="1" label="Morning" color="#ff0000" action="Preset Recall" val="1" type="6" time="*,*,*,08,05,00"/>)"
+        R"(</cmd>)");
     const QJsonArray events{QJsonObject{{"no", "1"}, {"label", "Morning"}, {"color", "#ff0000"},
         {"action", "Preset Recall"}, {"val", "1"}, {"type", "6"}, {"time", "*,*,*,08,05,00"},
         {"excepts", QJsonArray()}}};
-    setAndReadBack(
-        R"(<cmd cmd="set_scheduler">)"
-        R"(<a no="1" label="Morning" color="#ff0000" action="Preset Recall" val="1" type="6" time="*,*,*,08,05,00"/>)"
-        R"(</cmd>)",
-        events);
+    setAndReadBack(setMorning, events);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(resultOf(QStringLiteral("save_project")), "ok");
     const QString schedulePath
         = work.filePath(QStringLiteral("work/%1/scheduler.xml").arg(processId));
     const QByteArray schedule = contentOf(schedulePath);
     ASSERT_FALSE(schedule.isEmpty());
+    const QByteArray saved = contentOf(projectFile(processId));
 
     // The project as saved, but with input 1 assigned: whether a load took
     // it shows in the next save.
     QDomDocument edited;
-    ASSERT_TRUE(edited.setContent(contentOf(projectFile(processId))));
+    ASSERT_TRUE(edited.setContent(saved));
     const QDomNodeList inputs = edited.elementsByTagName(QStringLiteral("gpiIn"));
     for (int i = 0; i < inputs.size(); ++i) {
         QDomElement input = inputs.item(i).toElement();
@@ -159,6 +161,11 @@ TEST_F(SchedulerProcess, aDamagedScheduleFileRefusesTheProject)
         }
         return false;
     };
+    const auto getScheduler = [&] {
+        const QList<QJsonObject> get
+            = exchange(R"(<cmd cmd="get_scheduler"/>)", QStringLiteral("get_scheduler_reply"));
+        return get.value(0);
+    };
 
     const struct
     {
@@ -173,22 +180,23 @@ TEST_F(SchedulerProcess, aDamagedScheduleFileRefusesTheProject)
     for (const auto &row : damaged) {
         SCOPED_TRACE(row.name);
         ASSERT_NE(row.bytes, schedule);
+        // The project as saved first, so that the edited one shows its load.
+        ASSERT_TRUE(overwrite(projectFile(processId), saved));
+        ASSERT_EQ(resultOf(QStringLiteral("load_project")), "ok");
         ASSERT_TRUE(overwrite(projectFile(processId), edited.toByteArray()));
         ASSERT_TRUE(overwrite(schedulePath, row.bytes));
-        EXPECT_EQ(resultOf(QStringLiteral("load_project")), "ng");
+        EXPECT_EQ(resultOf(QStringLiteral("load_project")), "ok") << stderrText();
+        EXPECT_EQ(contentOf(schedulePath), row.bytes);
+        const QJsonObject unreadable = getScheduler();
+        EXPECT_EQ(unreadable.value("result").toString(), "ng");
+        EXPECT_EQ(unreadable.value("actions").toArray(), QJsonArray());
+        EXPECT_EQ(getScheduler().value("result").toString(), "ng");
         ASSERT_EQ(resultOf(QStringLiteral("save_project")), "ok");
-        EXPECT_FALSE(inputOneAssigned());
-    }
+        EXPECT_TRUE(inputOneAssigned());
 
-    ASSERT_TRUE(overwrite(projectFile(processId), edited.toByteArray()));
-    ASSERT_TRUE(overwrite(schedulePath, schedule));
-    EXPECT_EQ(resultOf(QStringLiteral("load_project")), "ok") << stderrText();
-    const QList<QJsonObject> get
-        = exchange(R"(<cmd cmd="get_scheduler"/>)", QStringLiteral("get_scheduler_reply"));
-    ASSERT_EQ(get.size(), 1);
-    EXPECT_EQ(get.first().value("actions").toArray(), events);
-    ASSERT_EQ(resultOf(QStringLiteral("save_project")), "ok");
-    EXPECT_TRUE(inputOneAssigned());
+        setAndReadBack(setMorning, events);
+        ASSERT_FALSE(HasFatalFailure());
+    }
     closeAndWait();
 }
 

@@ -617,24 +617,24 @@ TEST_F(DeviceChildTable, everySavedChildIsSavedCheckedAndLoadedInTableOrder)
 
     log.clear();
     ASSERT_TRUE(load());
-    EXPECT_EQ(checks,
-        calls(savedNames(), "check cmd_LoadProject")
-            + calls(unsavedNames(), "check cmd_LoadProject"));
+    EXPECT_EQ(checks, calls(savedNames(), "check cmd_LoadProject"));
     EXPECT_EQ(log,
         QStringList({"mems clearMems", "mems buildMems"})
             + calls(savedNames(), "load cmd_LoadProject"));
 }
 
-// A child outside the project file checks what comes with the project
-// beside it: its refusal refuses the load before anything changes.
-TEST_F(DeviceChildTable, anUnsavedChildThatRefusesTheCheckRefusesTheLoad)
+// A child outside the project file takes no part in a load: whatever it
+// would say of its own files, the project loads.
+TEST_F(DeviceChildTable, anUnsavedChildTakesNoPartInTheLoad)
 {
     for (const QString &name : unsavedNames()) {
         SCOPED_TRACE(name.toStdString());
-        refusedOf(name) = {"check cmd_LoadProject"};
+        refusedOf(name) = {"check cmd_LoadProject", "load cmd_LoadProject"};
         log.clear();
-        EXPECT_FALSE(load());
-        EXPECT_TRUE(log.isEmpty());
+        EXPECT_TRUE(load());
+        EXPECT_EQ(log,
+            QStringList({"mems clearMems", "mems buildMems"})
+                + calls(savedNames(), "load cmd_LoadProject"));
         refusedOf(name).clear();
     }
 }

@@ -147,10 +147,11 @@ TEST_F(Scheduler, aFailedWriteKeepsTheOldEventsAndSongs)
     EXPECT_EQ(songItems(), songs);
 }
 
-// A project load checks the schedule file it comes with: one that is there
-// but that a read could not take whole refuses the load before anything
-// changes; a missing file is an empty schedule.
-TEST_F(Scheduler, aDamagedFileRefusesTheProjectLoad)
+// The schedule file is not part of the project: a load takes the project
+// whatever the file holds. A read fails while the file is there but holds
+// no schedule, rather than passing for an empty one, and a list write
+// replaces the file; a missing file is an empty schedule.
+TEST_F(Scheduler, aDamagedFileFailsTheReadButNotTheProjectLoad)
 {
     QVariantMap input{{"chNo", "1"}, {"gpiAssign", 6}, {"gpiTerminal", 3}};
     ASSERT_TRUE(root->set("cmd_GpiInInfo", input));
@@ -169,23 +170,23 @@ TEST_F(Scheduler, aDamagedFileRefusesTheProjectLoad)
         const char *name;
         QByteArray bytes; // written as the file unless `folder`
         bool folder;
-        bool loads;
+        int events; // what a read gives, or -1 when it fails
     } rows[] = {
-        {"a schedule", healthy, false, true},
-        {"no events", "<events/>", false, true},
-        {"no XML", "not <xml", false, false},
-        {"empty", "", false, false},
-        {"a folder", "", true, false},
-        {"an event without its name", QByteArray(healthy).replace(" name=\"A\"", ""), false, false},
+        {"a schedule", healthy, false, 1},
+        {"no events", "<events/>", false, 0},
+        {"no XML", "not <xml", false, -1},
+        {"empty", "", false, -1},
+        {"a folder", "", true, -1},
+        {"an event without its name", QByteArray(healthy).replace(" name=\"A\"", ""), false, -1},
         {"an action past the table",
-            QByteArray(healthy).replace("scdAssign=\"1\"", "scdAssign=\"9\""), false, false},
+            QByteArray(healthy).replace("scdAssign=\"1\"", "scdAssign=\"9\""), false, -1},
         {"a preset recall without its number", QByteArray(healthy).replace(" scnNo=\"2\"", ""),
-            false, false},
+            false, -1},
         {"a song naming no item",
             QByteArray(healthy)
                 .replace(" scnNo=\"2\"", " mem=\"512\" cpt=\"1\"")
                 .replace("scdAssign=\"1\"", "scdAssign=\"3\""),
-            false, false},
+            false, -1},
     };
     const QString path = deviceFile("scheduler.xml");
     const auto clearPath = [&] {
@@ -197,13 +198,21 @@ TEST_F(Scheduler, aDamagedFileRefusesTheProjectLoad)
         ASSERT_TRUE(clearPath());
         ASSERT_TRUE(row.folder ? QDir().mkpath(path) : writeFile(path, row.bytes));
         ASSERT_TRUE(root->set("cmd_GpiInConfigData", reset));
-        EXPECT_EQ(root->loadProject("cmd_LoadProject", {}, frame), row.loads);
+        EXPECT_TRUE(root->loadProject("cmd_LoadProject", {}, frame));
         QVariantMap now;
         ASSERT_TRUE(root->get("cmd_GpiInConfigData", now));
-        EXPECT_EQ(now.value("data") == gpiData.value("data"), row.loads);
+        EXPECT_EQ(now.value("data"), gpiData.value("data"));
+        const QList<QVariantMap> events = read(row.events >= 0);
+        if (row.events >= 0)
+            EXPECT_EQ(events.size(), row.events);
+        if (row.folder)
+            continue;
+        ASSERT_TRUE(write({event("1", 1, {{"scnNo", 4}})}));
+        EXPECT_EQ(read().value(0).value("scnNo").toUInt(), 4u);
     }
     ASSERT_TRUE(clearPath());
     EXPECT_TRUE(root->loadProject("cmd_LoadProject", {}, frame));
+    EXPECT_TRUE(read().isEmpty());
 }
 
 // A song whose item is gone fails the whole read.

@@ -119,9 +119,9 @@ private:
         QList<QVariantMap> &newList, QString &text);
     // setList only when the kind changed.
     bool writeList(const kind &which, QList<QVariantMap> &newList);
-    // What the model would refuse or the Part's results let through: an
-    // unknown form, a number kept as a number that is none, a parameter
-    // without its address.
+    // A record that converted but that the model would refuse or could not
+    // use: an unknown form, a number form whose "prm" is no 16-bit number, a
+    // parameter form whose parameter was not found (no whole address).
     static bool acceptable(const kind &which, const gpiPageRecord &page, const QVariantMap &record);
     void sendSetReply(bool success, const QString &ins, const QString &outs);
 };

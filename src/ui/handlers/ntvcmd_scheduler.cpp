@@ -177,10 +177,14 @@ bool ntvcmd_scheduler::exceptsToJson(const QVariantMap &event, QString &text)
 bool ntvcmd_scheduler::readPageEvents(
     const QDomDocument &request, QList<QVariantMap> &events, bool &changed)
 {
+    if (!iData)
+        return false;
+    // A stored schedule that cannot be read is replaced by the page's: with
+    // nothing to compare against, the list counts as changed.
     QVariantMap keys;
     QList<QVariantMap> stored;
-    if (!iData || !iData->getList(cmdEvents, keys, stored))
-        return false;
+    if (!iData->getList(cmdEvents, keys, stored))
+        stored.clear();
     const QDomNodeList nodes = request.firstChild().childNodes();
     bool differs = stored.isEmpty() || nodes.size() != stored.size();
     QList<QVariantMap> parsed;
