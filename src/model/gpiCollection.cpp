@@ -139,7 +139,7 @@ bool gpiCollection::usableElements(const QDomElement &root, QList<QDomElement> &
         const gpiChannel *channel = channelOf(row);
         if (!channel || named.contains(channel) || !channel->takesRow(row)) {
             qCDebug(lcModel).noquote()
-                << QStringLiteral("gpiCollection::usableElements() %1 row %2 (chNo %3) left out")
+                << QStringLiteral("gpiCollection::usableElements() %1 row %2 (chNo %3) not taken")
                        .arg(QLatin1String(m_names.channelTag))
                        .arg(i + 1)
                        .arg(element.attribute(keyName()));

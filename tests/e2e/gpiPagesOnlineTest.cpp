@@ -149,8 +149,11 @@ protected:
             QStringLiteral(R"(<cmd cmd="get_gpi"><d guid="%1" model="QAD2470"/></cmd>)")
                 .arg(processId));
         EXPECT_EQ(reply.value("cmd").toString(), "get_gpi_reply");
-        const QStringList frames = page.frames().mid(from);
-        return frames.isEmpty() ? QString() : frames.last();
+        for (const QString &frame : page.frames().mid(from)) {
+            if (parsed(frame).value("cmd") == QLatin1String("get_gpi_reply"))
+                return frame;
+        }
+        return QString();
     }
 
     // Each input object of a "get_gpi" reply as its eight fields.

@@ -451,21 +451,25 @@ protected:
         return root->loadProject("cmd_LoadProject", {}, document.documentElement());
     }
 
-    // Each channel element of a direction's document as its attribute texts.
-    QList<QVariantMap> rowsOf(const QByteArray &bytes)
+    // Each channel element of a direction's document as "name=value ..." in
+    // attribute name order.
+    static QStringList rowsOf(const QByteArray &bytes)
     {
-        QList<QVariantMap> rows;
+        QStringList rows;
         const QDomNodeList elements = domFromBytes(bytes).documentElement().childNodes();
         for (int i = 0; i < elements.size(); ++i) {
             QVariantMap row;
             getElementAttributesAsVariants(elements.item(i).toElement(), row);
-            rows.append(row);
+            QStringList pairs;
+            for (auto it = row.cbegin(); it != row.cend(); ++it)
+                pairs.append(it.key() + "=" + it.value().toString());
+            rows.append(pairs.join(' '));
         }
         return rows;
     }
-    QList<QVariantMap> rowsOf(const QStringList &elements)
+    static QStringList rowsOf(const QStringList &elements)
     {
-        return rowsOf(elements.join("").prepend("<any>").append("</any>").toUtf8());
+        return rowsOf(("<any>" + elements.join("") + "</any>").toUtf8());
     }
 
     QDomDocument document;
@@ -541,7 +545,7 @@ TEST_F(GpiProjectRows, aRowTheChannelsCannotTakeIsLeftOutAndTheRestLoads)
             (input ? ins : outs)[1] = row.row;
         EXPECT_EQ(rowsOf(data("cmd_GpiInConfigData")), rowsOf(ins));
         EXPECT_EQ(rowsOf(data("cmd_GpiOutConfigData")), rowsOf(outs));
-        const QString leftOut = QStringLiteral("gpiCollection::usableElements() %1 row 2 (chNo %2) left out")
+        const QString leftOut = QStringLiteral("gpiCollection::usableElements() %1 row 2 (chNo %2) not taken")
                                     .arg(input ? "gpiIn" : "gpiOut",
                                         domFromBytes(row.row.toUtf8()).documentElement().attribute("chNo"));
         EXPECT_EQ(messages.contains(leftOut), !row.taken) << messages.lines().join("\n").toStdString();
