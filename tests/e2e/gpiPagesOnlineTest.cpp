@@ -185,15 +185,16 @@ TEST_F(GpiProjectOnPage, levelInputsWithoutTheirParameterLoadAndAreReadBack)
 {
     prepare(41531);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_NO_FATAL_FAILURE(writeInputs({{"0", bareLevel}, {"1", levelLimits}, {"3", fixedFunction}}));
+    ASSERT_NO_FATAL_FAILURE(
+        writeInputs({{"0", bareLevel}, {"1", levelLimits}, {"3", fixedFunction}}));
     EXPECT_EQ(resultOf(QStringLiteral("load_project")), "ok") << stderrText();
     EXPECT_EQ(resultOf(QStringLiteral("get_project_modified")), "ng");
 
     const QString reply = getGpi();
     EXPECT_EQ(parsed(reply).value("result").toString(), "ng");
     EXPECT_EQ(inputsOf(reply),
-        (QList<QStringList>{unshown, unshown, unassigned, fixed, unassigned, unassigned,
-            unassigned, unassigned}));
+        (QList<QStringList>{
+            unshown, unshown, unassigned, fixed, unassigned, unassigned, unassigned, unassigned}));
     EXPECT_EQ(savedInput("0"), (QMap<QString, QString>{{"chNo", "0"}, {"gpiAssign", "2"}}));
     EXPECT_EQ(savedInput("1"),
         (QMap<QString, QString>{
@@ -231,8 +232,8 @@ TEST_F(GpiProjectOnPage, anInputRowASetWouldRefuseIsLeftOutAndTheRestLoads)
         expected[1] = unshown;
         expected[3] = fixed;
         EXPECT_EQ(inputsOf(getGpi()), expected);
-        EXPECT_EQ(savedInput(row.chNo),
-            (QMap<QString, QString>{{"chNo", row.chNo}, {"gpiAssign", "0"}}));
+        EXPECT_EQ(
+            savedInput(row.chNo), (QMap<QString, QString>{{"chNo", row.chNo}, {"gpiAssign", "0"}}));
         EXPECT_EQ(savedInput("1").value("upperLimit"), "0.5");
     }
     closeAndWait();

@@ -96,8 +96,8 @@ TEST_F(GpiProjectProcess, SavesAndLoadsTheGpiSettingsLeavingOutARowTheModelCanno
     EXPECT_EQ(resultOf("load_project"), "ng");
     ASSERT_EQ(resultOf("save_project"), "ok");
     QStringList expected = channels(spoilt);
-    expected.replace(expected.indexOf("gpiOut chNo=0 gpiAssign=1"),
-        "gpiOut chNo=0 gpiAssign=0 gpiTerminal=0");
+    expected.replace(
+        expected.indexOf("gpiOut chNo=0 gpiAssign=1"), "gpiOut chNo=0 gpiAssign=0 gpiTerminal=0");
     EXPECT_EQ(channels(saved()), expected);
     EXPECT_TRUE(expected.contains("gpiIn chNo=2 cpt=20012 devUID=QAD-T1 elm=0 gpiAssign=0 "
                                   "gpiTerminal=2 index=0 mem=0 prmNo=1 xPos=0 yPos=0"));

@@ -443,7 +443,8 @@ protected:
         const QString ins = goodIns.first() + (input ? row : QString()) + goodIns.last();
         const QString outs = goodOuts.first() + (input ? QString() : row) + goodOuts.last();
         QDomElement device = document.documentElement().firstChildElement("device");
-        device.replaceChild(domFromBytes(("<gpiIns>" + ins + "</gpiIns>").toUtf8()).documentElement(),
+        device.replaceChild(
+            domFromBytes(("<gpiIns>" + ins + "</gpiIns>").toUtf8()).documentElement(),
             device.firstChildElement("gpiIns"));
         device.replaceChild(
             domFromBytes(("<gpiOuts>" + outs + "</gpiOuts>").toUtf8()).documentElement(),
@@ -504,8 +505,9 @@ TEST_F(GpiProjectRows, aRowTheChannelsCannotTakeIsLeftOutAndTheRestLoads)
                 + R"(gpiTerminal="4"/>)",
             true},
         {"the last input terminal", R"(<gpiIn chNo="1" gpiAssign="6" gpiTerminal="5"/>)", true},
-        {"a song", R"(<gpiIn chNo="1" gpiAssign="4" devUID="U" mem="512" cpt="50003" )"
-                   R"(gpiTerminal="2" cptPstId="3"/>)",
+        {"a song",
+            R"(<gpiIn chNo="1" gpiAssign="4" devUID="U" mem="512" cpt="50003" )"
+            R"(gpiTerminal="2" cptPstId="3"/>)",
             true},
         {"a level with one limit", R"(<gpiIn chNo="1" gpiAssign="2" upperLimit="0.5"/>)", false},
         {"a level whose limits are no numbers",
@@ -545,10 +547,12 @@ TEST_F(GpiProjectRows, aRowTheChannelsCannotTakeIsLeftOutAndTheRestLoads)
             (input ? ins : outs)[1] = row.row;
         EXPECT_EQ(rowsOf(data("cmd_GpiInConfigData")), rowsOf(ins));
         EXPECT_EQ(rowsOf(data("cmd_GpiOutConfigData")), rowsOf(outs));
-        const QString leftOut = QStringLiteral("gpiCollection::usableElements() %1 row 2 (chNo %2) not taken")
-                                    .arg(input ? "gpiIn" : "gpiOut",
-                                        domFromBytes(row.row.toUtf8()).documentElement().attribute("chNo"));
-        EXPECT_EQ(messages.contains(leftOut), !row.taken) << messages.lines().join("\n").toStdString();
+        const QString leftOut
+            = QStringLiteral("gpiCollection::usableElements() %1 row 2 (chNo %2) not taken")
+                  .arg(input ? "gpiIn" : "gpiOut",
+                      domFromBytes(row.row.toUtf8()).documentElement().attribute("chNo"));
+        EXPECT_EQ(messages.contains(leftOut), !row.taken)
+            << messages.lines().join("\n").toStdString();
     }
 }
 
