@@ -50,9 +50,9 @@ public:
     // folders. A document that would fail half-way changes nothing: every unit
     // must be attachable (a safe, unrepeated name and a descriptor that loads
     // from the folder the request names for it or is cached) and every saved
-    // child must accept its part. Scene rows and library entries a child cannot
-    // use are left out and the rest loads; the answer is then false all the
-    // same. `replaced` tells whether the previous model was given up for the
+    // child must accept its part. Scene rows, library entries and GPI rows a
+    // child cannot use are left out and the rest loads; the answer is then
+    // false all the same. `replaced` tells whether the previous model was given up for the
     // file's, whatever the answer.
     using basedItem::loadProject;
     bool loadProject(const QString &cmd, const QVariantMap &request, const QDomElement &root,

@@ -70,7 +70,8 @@ struct deviceChildRow
     bool saved; // has its part in the "device" element of the project file
     QStringList commands; // the model commands the root hands to it
     // Its load leaves out the entries it cannot use (scene rows, library
-    // entries) and takes the rest; its false then tells of those only.
+    // entries, GPI rows) and takes the rest; its false then tells of those
+    // only.
     bool leavesOutEntries = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "descItem.h"
 #include "deviceDescriptor.h"
+#include "logging.h"
 #include "mapGetters.h"
 #include "typedKeys.h"
 #include "xmlHelpers.h"
@@ -27,9 +28,10 @@ quint32 channelCount(deviceDescriptor *descriptor, const char *attribute)
 
 } // namespace
 
-gpiChannel::gpiChannel(const QString &elementTag, basedItem *owner)
+gpiChannel::gpiChannel(const QString &elementTag, quint32 terminalCodes, basedItem *owner)
     : basedItem(owner)
     , m_elementTag(elementTag)
+    , m_terminalCodes(terminalCodes)
 { }
 
 bool gpiChannel::get(const QString &, QVariantMap &map)
@@ -86,6 +88,21 @@ void gpiChannel::construct(const QVariantMap &settings)
     m_valid = apply(settings);
 }
 
+bool gpiChannel::rowFits(const QVariantMap &row) const
+{
+    QVariantMap next;
+    return check(row, next);
+}
+
+bool gpiChannel::takesRow(const QVariantMap &row) const
+{
+    if (!rowFits(row))
+        return false;
+    quint32 terminal = 0;
+    return !row.contains(QStringLiteral("gpiTerminal"))
+        || (getMapUInt(terminal, row, "gpiTerminal") && terminal < m_terminalCodes);
+}
+
 gpiCollection::gpiCollection(deviceDescriptor *descriptor, const names &names, basedItem *owner)
     : basedItem(owner)
     , basedMap(owner, QStringLiteral("chNo"))
@@ -110,29 +127,29 @@ gpiChannel *gpiCollection::channelOf(const QVariantMap &map) const
     return static_cast<gpiChannel *>(selectChild(map));
 }
 
-QList<QVariantMap> gpiCollection::requestsOf(const QDomElement &root) const
-{
-    QList<QVariantMap> requests;
-    const QDomNodeList elements = root.elementsByTagName(QLatin1String(m_names.channelTag));
-    for (int i = 0; i < elements.size(); ++i) {
-        QVariantMap request;
-        getElementAttributesAsVariants(elements.item(i).toElement(), request);
-        requests.append(request);
-    }
-    return requests;
-}
-
-bool gpiCollection::checkElements(const QDomElement &root) const
+bool gpiCollection::usableElements(const QDomElement &root, QList<QDomElement> &usable) const
 {
     QSet<const gpiChannel *> named;
-    for (const QVariantMap &request : requestsOf(root)) {
-        const gpiChannel *channel = channelOf(request);
-        QVariantMap next;
-        if (!channel || named.contains(channel) || !channel->check(request, next))
-            return false;
+    bool whole = true;
+    const QDomNodeList elements = root.elementsByTagName(QLatin1String(m_names.channelTag));
+    for (int i = 0; i < elements.size(); ++i) {
+        const QDomElement element = elements.item(i).toElement();
+        QVariantMap row;
+        getElementAttributesAsVariants(element, row);
+        const gpiChannel *channel = channelOf(row);
+        if (!channel || named.contains(channel) || !channel->takesRow(row)) {
+            qCDebug(lcModel).noquote()
+                << QStringLiteral("gpiCollection::usableElements() %1 row %2 (chNo %3) not taken")
+                       .arg(QLatin1String(m_names.channelTag))
+                       .arg(i + 1)
+                       .arg(element.attribute(keyName()));
+            whole = false;
+            continue;
+        }
         named.insert(channel);
+        usable.append(element);
     }
-    return true;
+    return whole;
 }
 
 bool gpiCollection::get(const QString &cmd, QVariantMap &map)
@@ -183,26 +200,17 @@ bool gpiCollection::loadProject(const QString &cmd, const QDomElement &element)
 {
     if (cmd != loadCmd)
         return loadAll(cmd, element);
-    return load(element);
+    QList<QDomElement> usable;
+    const bool whole = usableElements(element, usable);
+    return reload(usable) && whole;
 }
 
-bool gpiCollection::checkProject(const QString &cmd, const QDomElement &element) const
+bool gpiCollection::reload(const QList<QDomElement> &elements)
 {
-    if (cmd != loadCmd)
-        return checkAll(cmd, element);
-    return checkElements(element);
-}
-
-// Checked before the channels are reset, so a refused document leaves every
-// channel as it was.
-bool gpiCollection::load(const QDomElement &root)
-{
-    if (!checkElements(root))
-        return false;
     clearChildren();
     if (!createDefaults())
         return false;
-    applyElements(root);
+    applyElements(elements);
     return true;
 }
 
@@ -215,7 +223,9 @@ QByteArray gpiCollection::configDocument() const
     return stableXmlBytes(document);
 }
 
-// Empty "data" is an empty configuration: every channel at its defaults.
+// Empty "data" is an empty configuration: every channel at its defaults. A
+// document with an element the channels cannot take is refused before the
+// channels are reset, so it leaves every channel as it was.
 bool gpiCollection::setConfigData(const QVariantMap &map)
 {
     QByteArray data;
@@ -225,5 +235,6 @@ bool gpiCollection::setConfigData(const QVariantMap &map)
     const QDomElement root = document.documentElement();
     if (!data.isEmpty() && root.isNull())
         return false;
-    return load(root);
+    QList<QDomElement> usable;
+    return usableElements(root, usable) && reload(usable);
 }

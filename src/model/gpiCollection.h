@@ -22,7 +22,8 @@ const typedKeys &gpiParameterAddress();
 class gpiChannel : public basedItem
 {
 public:
-    gpiChannel(const QString &elementTag, basedItem *owner);
+    // The channel's terminal codes run from 0 to `terminalCodes` - 1.
+    gpiChannel(const QString &elementTag, quint32 terminalCodes, basedItem *owner);
 
     // Copies every key of the settings into `map`.
     bool get(const QString &cmd, QVariantMap &map) override;
@@ -34,6 +35,12 @@ public:
     // The settings `request` would give, without changing anything; false
     // when it is refused.
     virtual bool check(const QVariantMap &request, QVariantMap &next) const = 0;
+    // Whether a load may take `row`, the attributes of one of the channel's
+    // project elements as texts: its settings fit the channel, and a
+    // terminal it names is one of the channel's codes. The pages have no
+    // text for any other terminal, so it would be lost at the next save from
+    // a page.
+    bool takesRow(const QVariantMap &row) const;
 
     // The settings given at construction were accepted.
     bool isValid() const { return m_valid; }
@@ -44,6 +51,8 @@ protected:
     static bool takeByCode(QVariantMap &next, const QVariantMap &request, const typedKeys &common,
         const QList<typedKeys> &byCode);
 
+    // Whether the row's settings are ones a set would take.
+    virtual bool rowFits(const QVariantMap &row) const;
     // Checks and takes `request`; the sets and construction go through it.
     virtual bool apply(const QVariantMap &request);
     // For a constructor: applies `settings` and records whether they were
@@ -54,13 +63,16 @@ protected:
 
 private:
     QString m_elementTag;
+    quint32 m_terminalCodes;
     bool m_valid = false;
 };
 
 // The device's general-purpose ports of one direction, keyed by "chNo": as
 // many as the descriptor's "GPI" element names, each at its defaults until
 // set. The whole direction travels as one document: under "data" of its
-// config-data request and as its element of the project file.
+// config-data request and as its element of the project file. A project's
+// channel elements that cannot be taken are left out and the rest loads; a
+// config-data document with one is refused whole.
 class gpiCollection : public basedItem, public basedMap
 {
 public:
@@ -87,8 +99,8 @@ public:
     bool notifyUp(const QString &name, QList<QVariantMap> &list, basedItem *origin) override;
 
     bool saveProject(const QString &cmd, QDomElement &parent) override;
+    // False when an element was left out; the channels take the others.
     bool loadProject(const QString &cmd, const QDomElement &element) override;
-    bool checkProject(const QString &cmd, const QDomElement &element) const override;
 
 protected:
     // Every channel at its defaults; the derived constructor calls it once
@@ -96,23 +108,21 @@ protected:
     bool createDefaults();
 
     virtual gpiChannel *makeChannel(quint32 number) = 0;
-    // Takes the channel elements below `root` into the fresh default
-    // channels; called only after checkElements agreed.
-    virtual void applyElements(const QDomElement &root) = 0;
+    // Takes `elements`, each naming its own channel, into the fresh default
+    // channels.
+    virtual void applyElements(const QList<QDomElement> &elements) = 0;
 
     gpiChannel *channelOf(const QVariantMap &map) const;
     const names &tags() const { return m_names; }
-    // Every channel element below `root`, at any depth, in document order:
-    // its attributes as texts.
-    QList<QVariantMap> requestsOf(const QDomElement &root) const;
 
 private:
-    // Whether every channel element below `root` names a channel that no
-    // other element names and whose check takes the element's settings. A
-    // document that would drop or overwrite a channel's settings unseen is
-    // refused whole.
-    bool checkElements(const QDomElement &root) const;
-    bool load(const QDomElement &root);
+    // The channel elements below `root`, at any depth, in document order,
+    // that a load can take: each names a channel that no earlier element
+    // names, and its channel takes the row. The others are named in a debug
+    // line; false when there were any.
+    bool usableElements(const QDomElement &root, QList<QDomElement> &usable) const;
+    // Every channel at its defaults, then `elements` taken.
+    bool reload(const QList<QDomElement> &elements);
     QByteArray configDocument() const;
     bool setConfigData(const QVariantMap &map);
 

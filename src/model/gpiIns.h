@@ -22,6 +22,7 @@ public:
     bool check(const QVariantMap &request, QVariantMap &next) const override;
 
 protected:
+    bool rowFits(const QVariantMap &row) const override;
     // A new song is stored before the old one goes, so a refused set keeps
     // the old song.
     bool apply(const QVariantMap &request) override;
@@ -33,8 +34,8 @@ private:
 };
 
 // The device's GPI inputs ("inputs" of the descriptor's "GPI" element). A
-// load takes the attributes of every "gpiIn" element below the given one
-// into its channel as they are, once a set would have taken them.
+// load takes the attributes of every usable "gpiIn" element below the given
+// one into its channel as they are.
 class gpiIns : public gpiCollection
 {
 public:
@@ -44,7 +45,7 @@ public:
 
 protected:
     gpiChannel *makeChannel(quint32 number) override;
-    void applyElements(const QDomElement &root) override;
+    void applyElements(const QList<QDomElement> &elements) override;
 
 private:
     devicePlayerLibrary *m_player;

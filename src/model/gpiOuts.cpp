@@ -2,6 +2,7 @@
 
 #include "logging.h"
 #include "typedKeys.h"
+#include "xmlHelpers.h"
 
 namespace {
 
@@ -15,11 +16,13 @@ const QList<typedKeys> &keysByCode()
     return table;
 }
 constexpr quint32 codeAlert = 1;
+// Page terminal texts "0" to "3" stand for these codes.
+constexpr quint32 terminalCodes = 4;
 
 } // namespace
 
 gpiOut::gpiOut(const QVariantMap &settings, basedItem *owner)
-    : gpiChannel(QStringLiteral("gpiOut"), owner)
+    : gpiChannel(QStringLiteral("gpiOut"), terminalCodes, owner)
 {
     construct(settings);
     if (!isValid())
@@ -49,8 +52,13 @@ gpiChannel *gpiOuts::makeChannel(quint32 number)
         this);
 }
 
-void gpiOuts::applyElements(const QDomElement &root)
+void gpiOuts::applyElements(const QList<QDomElement> &elements)
 {
-    QList<QVariantMap> requests = requestsOf(root);
+    QList<QVariantMap> requests;
+    for (const QDomElement &element : elements) {
+        QVariantMap request;
+        getElementAttributesAsVariants(element, request);
+        requests.append(request);
+    }
     setAll(QLatin1String(tags().infoCmd), requests);
 }

@@ -12,7 +12,8 @@ public:
 };
 
 // The device's GPI outputs ("outputs" of the descriptor's "GPI" element). A
-// load sets each channel from its "gpiOut" element as a request would.
+// load sets each channel from its usable "gpiOut" element as a request
+// would.
 class gpiOuts : public gpiCollection
 {
 public:
@@ -22,5 +23,5 @@ public:
 
 protected:
     gpiChannel *makeChannel(quint32 number) override;
-    void applyElements(const QDomElement &root) override;
+    void applyElements(const QList<QDomElement> &elements) override;
 };

@@ -1,6 +1,6 @@
 // The GPI settings in the project file of the running process: saved for
-// every channel of the sample descriptor, taken back by a load, and a
-// project whose outputs the model would refuse changes nothing.
+// every channel of the sample descriptor, taken back by a load, and a row
+// the model cannot take left out while the other rows load.
 
 #include "hostLinkProcessFixture.h"
 
@@ -63,7 +63,7 @@ protected:
     }
 };
 
-TEST_F(GpiProjectProcess, SavesLoadsAndRefusesTheGpiSettings)
+TEST_F(GpiProjectProcess, SavesAndLoadsTheGpiSettingsLeavingOutARowTheModelCannotTake)
 {
     start(41540);
     ASSERT_EQ(resultOf("save_project"), "ok");
@@ -86,25 +86,36 @@ TEST_F(GpiProjectProcess, SavesLoadsAndRefusesTheGpiSettings)
     EXPECT_TRUE(loaded.contains("gpiIn chNo=2 cpt=20012 devUID=QAD-T1 elm=0 gpiAssign=1 "
                                 "gpiTerminal=2 index=0 mem=0 prmNo=1 xPos=0 yPos=0"));
 
+    // The output row without its terminal is left out, so that output is at
+    // its defaults; the input row changed beside it loads.
     QDomDocument spoilt = saved();
+    channel(spoilt, "gpiOut", "0").setAttribute(QStringLiteral("gpiAssign"), QStringLiteral("1"));
     channel(spoilt, "gpiOut", "0").removeAttribute(QStringLiteral("gpiTerminal"));
     channel(spoilt, "gpiIn", "2").setAttribute(QStringLiteral("gpiAssign"), QStringLiteral("0"));
     ASSERT_NO_FATAL_FAILURE(write(spoilt));
     EXPECT_EQ(resultOf("load_project"), "ng");
     ASSERT_EQ(resultOf("save_project"), "ok");
-    EXPECT_EQ(channels(saved()), loaded);
+    QStringList expected = channels(spoilt);
+    expected.replace(
+        expected.indexOf("gpiOut chNo=0 gpiAssign=1"), "gpiOut chNo=0 gpiAssign=0 gpiTerminal=0");
+    EXPECT_EQ(channels(saved()), expected);
+    EXPECT_TRUE(expected.contains("gpiIn chNo=2 cpt=20012 devUID=QAD-T1 elm=0 gpiAssign=0 "
+                                  "gpiTerminal=2 index=0 mem=0 prmNo=1 xPos=0 yPos=0"));
     closeAndWait();
 }
 
 // Input rows are checked as a set would check them, and each channel is
-// named once: a damaged row refuses the project, and the next save still
-// holds the settings the process had.
-TEST_F(GpiProjectProcess, aDamagedInputRowRefusesTheProject)
+// named once: a damaged row is left out, so its channel is at its defaults,
+// the project answers "ng", and the row beside it loads.
+TEST_F(GpiProjectProcess, aDamagedInputRowIsLeftOut)
 {
     start(41548);
     ASSERT_EQ(resultOf("save_project"), "ok");
-    const QDomDocument healthy = saved();
-    const QStringList before = channels(healthy);
+    QDomDocument healthy = saved();
+    QDomElement beside = channel(healthy, "gpiIn", "3");
+    beside.setAttribute(QStringLiteral("gpiAssign"), QStringLiteral("6"));
+    beside.setAttribute(QStringLiteral("gpiTerminal"), QStringLiteral("3"));
+    const QStringList expected = channels(healthy);
     const struct
     {
         const char *name;
@@ -118,6 +129,7 @@ TEST_F(GpiProjectProcess, aDamagedInputRowRefusesTheProject)
         {"a channel named twice", "1", {{"chNo", "0"}, {"gpiAssign", "6"}, {"gpiTerminal", "1"}}},
         {"a preset without its number", "1", {{"gpiAssign", "3"}, {"gpiTerminal", "1"}}},
         {"a terminal that is no number", "1", {{"gpiAssign", "6"}, {"gpiTerminal", "x"}}},
+        {"a terminal without a code", "1", {{"gpiAssign", "6"}, {"gpiTerminal", "6"}}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -129,7 +141,7 @@ TEST_F(GpiProjectProcess, aDamagedInputRowRefusesTheProject)
         ASSERT_NO_FATAL_FAILURE(write(spoilt));
         EXPECT_EQ(resultOf("load_project"), "ng");
         ASSERT_EQ(resultOf("save_project"), "ok");
-        EXPECT_EQ(channels(saved()), before);
+        EXPECT_EQ(channels(saved()), expected);
     }
     closeAndWait();
 }

@@ -565,8 +565,9 @@ protected:
 };
 
 // The scheduler and the smartphone pages are routed but not in the project
-// file; the component protections are neither. Only the scene table and the
-// library lists leave out what they cannot use and load the rest.
+// file; the component protections are neither. Only the scene table, the
+// GPI channels and the library lists leave out what they cannot use and load
+// the rest.
 TEST_F(DeviceChildTable, listsWhichChildrenAreRoutedAndSaved)
 {
     QStringList unsaved;
@@ -582,7 +583,7 @@ TEST_F(DeviceChildTable, listsWhichChildrenAreRoutedAndSaved)
     }
     EXPECT_EQ(unsaved, QStringList({"scheduler", "scpPanels", "protections"}));
     EXPECT_EQ(unrouted, QStringList({"protections"}));
-    EXPECT_EQ(leavingOut, QStringList({"scenes", "panelLibs", "scpLibs"}));
+    EXPECT_EQ(leavingOut, QStringList({"scenes", "gpiIns", "gpiOuts", "panelLibs", "scpLibs"}));
 }
 
 TEST_F(DeviceChildTable, everyCommandOfARowReachesItsChild)

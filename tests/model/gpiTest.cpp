@@ -1,3 +1,4 @@
+#include "messageLog.h"
 #include "modelChildrenFixture.h"
 #include "xmlHelpers.h"
 
@@ -398,9 +399,9 @@ TEST_F(GpiConfig, theDocumentsComeBackWhole)
     EXPECT_EQ(channel("cmd_GpiOutInfo", 1).value("alertType").typeId(), QMetaType::UShort);
 }
 
-// The project's elements: written under "device", checked before a load
-// changes anything, read back.
-TEST_F(GpiConfig, theProjectElementsAreCheckedThenLoaded)
+// The project's elements: written under "device" and read back; a row the
+// channels cannot take is left out and the rest loads.
+TEST_F(GpiConfig, theProjectElementsAreLoadedWithoutTheRowsTheChannelsCannotTake)
 {
     QDomDocument document;
     QDomElement frame = appendRootElement(document, "marshaller");
@@ -410,18 +411,149 @@ TEST_F(GpiConfig, theProjectElementsAreCheckedThenLoaded)
     ASSERT_FALSE(saved.firstChildElement("gpiOuts").isNull());
     ASSERT_TRUE(setData("cmd_GpiInConfigData", ""));
     ASSERT_TRUE(setData("cmd_GpiOutConfigData", ""));
-    const QByteArray resetIn = data("cmd_GpiInConfigData");
     const QByteArray resetOut = data("cmd_GpiOutConfigData");
 
     QDomDocument spoilt = domFromBytes(stableXmlBytes(document));
     spoilt.elementsByTagName("gpiOut").item(1).toElement().removeAttribute("gpiTerminal");
     EXPECT_FALSE(root->loadProject("cmd_LoadProject", {}, spoilt.documentElement()));
-    EXPECT_EQ(data("cmd_GpiInConfigData"), resetIn);
+    EXPECT_EQ(data("cmd_GpiInConfigData"), inputs);
     EXPECT_EQ(data("cmd_GpiOutConfigData"), resetOut);
 
     ASSERT_TRUE(root->loadProject("cmd_LoadProject", {}, frame));
     EXPECT_EQ(data("cmd_GpiInConfigData"), inputs);
     EXPECT_EQ(data("cmd_GpiOutConfigData"), outputs);
+}
+
+// Three channels each way, loaded from a project whose channels 0 and 2 hold
+// good rows and one more row stands between them.
+class GpiProjectRows : public Gpi
+{
+protected:
+    void SetUp() override
+    {
+        build("<GPI inputs=\"3\" outputs=\"3\"/>");
+        QDomElement frame = appendRootElement(document, "marshaller");
+        ASSERT_TRUE(root->saveProject("cmd_SaveProject", frame));
+    }
+
+    // Loads the frame with `row` between the good rows of its direction.
+    bool loadWith(const QString &row)
+    {
+        const bool input = row.startsWith("<gpiIn ");
+        const QString ins = goodIns.first() + (input ? row : QString()) + goodIns.last();
+        const QString outs = goodOuts.first() + (input ? QString() : row) + goodOuts.last();
+        QDomElement device = document.documentElement().firstChildElement("device");
+        device.replaceChild(
+            domFromBytes(("<gpiIns>" + ins + "</gpiIns>").toUtf8()).documentElement(),
+            device.firstChildElement("gpiIns"));
+        device.replaceChild(
+            domFromBytes(("<gpiOuts>" + outs + "</gpiOuts>").toUtf8()).documentElement(),
+            device.firstChildElement("gpiOuts"));
+        return root->loadProject("cmd_LoadProject", {}, document.documentElement());
+    }
+
+    // Each channel element of a direction's document as "name=value ..." in
+    // attribute name order.
+    static QStringList rowsOf(const QByteArray &bytes)
+    {
+        QStringList rows;
+        const QDomNodeList elements = domFromBytes(bytes).documentElement().childNodes();
+        for (int i = 0; i < elements.size(); ++i) {
+            QVariantMap row;
+            getElementAttributesAsVariants(elements.item(i).toElement(), row);
+            QStringList pairs;
+            for (auto it = row.cbegin(); it != row.cend(); ++it)
+                pairs.append(it.key() + "=" + it.value().toString());
+            rows.append(pairs.join(' '));
+        }
+        return rows;
+    }
+    static QStringList rowsOf(const QStringList &elements)
+    {
+        return rowsOf(("<any>" + elements.join("") + "</any>").toUtf8());
+    }
+
+    QDomDocument document;
+    const QStringList goodIns{R"(<gpiIn chNo="0" gpiAssign="6" gpiTerminal="1"/>)",
+        R"(<gpiIn chNo="2" gpiAssign="3" scnNo="4" gpiTerminal="0"/>)"};
+    const QStringList goodOuts{R"(<gpiOut chNo="0" gpiAssign="1" gpiTerminal="2" alertType="7"/>)",
+        R"(<gpiOut chNo="2" gpiAssign="0" gpiTerminal="3"/>)"};
+    const QString defaultIn = R"(<gpiIn chNo="1" gpiAssign="0"/>)";
+    const QString defaultOut = R"(<gpiOut chNo="1" gpiAssign="0" gpiTerminal="0"/>)";
+};
+
+// Channel 1 holds the row when it is taken and its defaults when it is left
+// out; the good rows load either way, and a row left out is named in the
+// debug output and makes the load answer false.
+TEST_F(GpiProjectRows, aRowTheChannelsCannotTakeIsLeftOutAndTheRestLoads)
+{
+    const QString address
+        = R"(devUID="U" mem="0" cpt="20012" elm="1" xPos="2" yPos="3" prmNo="4" index="5" )";
+    const struct
+    {
+        const char *name;
+        QString row;
+        bool taken;
+    } rows[] = {
+        {"a level without its parameter", R"(<gpiIn chNo="1" gpiAssign="2"/>)", true},
+        {"a level with both limits and no parameter",
+            R"(<gpiIn chNo="1" gpiAssign="2" upperLimit="0.5" lowerLimit="-2"/>)", true},
+        {"a level with both limits and part of its parameter",
+            R"(<gpiIn chNo="1" gpiAssign="2" upperLimit="0.5" lowerLimit="-2" mem="0"/>)", true},
+        {"a whole level",
+            R"(<gpiIn chNo="1" gpiAssign="2" upperLimit="0.5" lowerLimit="-2" )" + address
+                + R"(gpiTerminal="4"/>)",
+            true},
+        {"the last input terminal", R"(<gpiIn chNo="1" gpiAssign="6" gpiTerminal="5"/>)", true},
+        {"a song",
+            R"(<gpiIn chNo="1" gpiAssign="4" devUID="U" mem="512" cpt="50003" )"
+            R"(gpiTerminal="2" cptPstId="3"/>)",
+            true},
+        {"a level with one limit", R"(<gpiIn chNo="1" gpiAssign="2" upperLimit="0.5"/>)", false},
+        {"a level whose limits are no numbers",
+            R"(<gpiIn chNo="1" gpiAssign="2" upperLimit="x" lowerLimit="y"/>)", false},
+        {"a level with its parameter but no limits",
+            R"(<gpiIn chNo="1" gpiAssign="2" )" + address + R"(gpiTerminal="4"/>)", false},
+        {"an input terminal past the codes", R"(<gpiIn chNo="1" gpiAssign="6" gpiTerminal="6"/>)",
+            false},
+        {"terminal 99 on a preset input",
+            R"(<gpiIn chNo="1" gpiAssign="3" scnNo="1" gpiTerminal="99"/>)", false},
+        {"an input terminal that is no number",
+            R"(<gpiIn chNo="1" gpiAssign="6" gpiTerminal="x"/>)", false},
+        {"an input code past the table", R"(<gpiIn chNo="1" gpiAssign="7"/>)", false},
+        {"an input code that is no number", R"(<gpiIn chNo="1" gpiAssign="two"/>)", false},
+        {"an input the device lacks", R"(<gpiIn chNo="3" gpiAssign="0"/>)", false},
+        {"an input without a number", R"(<gpiIn gpiAssign="0"/>)", false},
+        {"an input numbered with a leading zero", R"(<gpiIn chNo="01" gpiAssign="0"/>)", false},
+        {"an input named twice", R"(<gpiIn chNo="0" gpiAssign="0"/>)", false},
+        {"the last output terminal", R"(<gpiOut chNo="1" gpiAssign="0" gpiTerminal="3"/>)", true},
+        {"an alert output", R"(<gpiOut chNo="1" gpiAssign="1" gpiTerminal="1" alertType="9"/>)",
+            true},
+        {"an output terminal past the codes", R"(<gpiOut chNo="1" gpiAssign="0" gpiTerminal="4"/>)",
+            false},
+        {"an output without its terminal", R"(<gpiOut chNo="1" gpiAssign="0"/>)", false},
+        {"an output code past the table", R"(<gpiOut chNo="1" gpiAssign="5" gpiTerminal="0"/>)",
+            false},
+        {"an output named twice", R"(<gpiOut chNo="0" gpiAssign="0" gpiTerminal="1"/>)", false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const bool input = row.row.startsWith("<gpiIn ");
+        messageLog messages;
+        EXPECT_EQ(loadWith(row.row), row.taken);
+        QStringList ins{goodIns.first(), defaultIn, goodIns.last()};
+        QStringList outs{goodOuts.first(), defaultOut, goodOuts.last()};
+        if (row.taken)
+            (input ? ins : outs)[1] = row.row;
+        EXPECT_EQ(rowsOf(data("cmd_GpiInConfigData")), rowsOf(ins));
+        EXPECT_EQ(rowsOf(data("cmd_GpiOutConfigData")), rowsOf(outs));
+        const QString leftOut
+            = QStringLiteral("gpiCollection::usableElements() %1 row 2 (chNo %2) not taken")
+                  .arg(input ? "gpiIn" : "gpiOut",
+                      domFromBytes(row.row.toUtf8()).documentElement().attribute("chNo"));
+        EXPECT_EQ(messages.contains(leftOut), !row.taken)
+            << messages.lines().join("\n").toStdString();
+    }
 }
 
 } // namespace
