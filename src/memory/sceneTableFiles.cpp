@@ -62,10 +62,14 @@ bool textsFit(const QDomElement &row)
     return true;
 }
 
-// "scnNo" as a load reads it: a signed number, 0 when it is not one.
+// "scnNo" as a load reads it: a signed number. A row whose number is missing
+// or no number names no scene of the table, as one past its end does, so it
+// never takes the place of the scene saved under 0.
 qint64 loadedNumber(const QDomElement &row)
 {
-    return row.attribute(keyNo).toLongLong();
+    bool ok = false;
+    const qint64 number = row.attribute(keyNo).toLongLong(&ok);
+    return ok ? number : -1;
 }
 
 // The player library item whose song a loaded row's scene takes over; 0 for
@@ -126,7 +130,7 @@ bool sceneTableFiles::load(const QDomElement &element)
     bool whole = true;
     const QDomElement holder = currentHolder(element);
     if (!holder.isNull())
-        whole = takeCurrent(holder.attribute(keyCurrent));
+        whole = takeCurrent(holder);
     rowsTaken taken;
     int position = 0;
     for (const QDomElement &row : elementsNamed(element, tagTable)) {
@@ -135,28 +139,34 @@ bool sceneTableFiles::load(const QDomElement &element)
             qCDebug(lcMemory).noquote()
                 << QStringLiteral("sceneTableFiles::load() scene row %1 (scnNo %2) skipped")
                        .arg(position)
-                       .arg(loadedNumber(row));
+                       .arg(row.attribute(keyNo));
             whole = false;
         }
     }
     return whole;
 }
 
-// A number that names no scene of the table makes none current: the scenes
-// themselves are what the project is loaded for.
-bool sceneTableFiles::takeCurrent(const QString &text)
+// A "current" that names no scene of the table, or is no number at all,
+// makes none current: the scenes themselves are what the project is loaded
+// for. Without "current" scene 0 is the current one.
+bool sceneTableFiles::takeCurrent(const QDomElement &holder)
 {
+    if (!holder.hasAttribute(keyCurrent)) {
+        m_table.takeCurrentScene(0);
+        return true;
+    }
+    const QString text = holder.attribute(keyCurrent);
     bool ok = false;
     const uint current = text.toUInt(&ok);
-    if (ok && current != scenes::noScene && current >= m_table.sceneCount()) {
-        qCDebug(lcMemory).noquote()
-            << QStringLiteral("sceneTableFiles::takeCurrent() current scene %1 outside the table")
-                   .arg(current);
-        m_table.takeCurrentScene(scenes::noScene);
-        return false;
+    if (ok && (current == scenes::noScene || current < m_table.sceneCount())) {
+        m_table.takeCurrentScene(current);
+        return true;
     }
-    m_table.takeCurrentScene(current);
-    return true;
+    qCDebug(lcMemory).noquote() << QStringLiteral(
+        "sceneTableFiles::takeCurrent() current scene %1 outside the table")
+                                       .arg(text);
+    m_table.takeCurrentScene(scenes::noScene);
+    return false;
 }
 
 // Besides the rows the table cannot take, those are skipped that would harm

@@ -13,8 +13,9 @@ class scenes;
 // output unit leave with the unit at detach and come back at attach.
 //
 // A project load takes the element row by row: a row that the table cannot
-// take, or that would harm it, is skipped and the next one read. A current
-// scene outside the table is taken as none.
+// take, or that would harm it, is skipped and the next one read; a row whose
+// number is no number is one of them. A current scene outside the table, or
+// one that is no number, is taken as none.
 class sceneTableFiles
 {
 public:
@@ -38,9 +39,9 @@ public:
 private:
     // The ids, numbers and song items of the rows loaded so far.
     struct rowsTaken;
-    // Whether the "current" text names a scene of the table, or none; one
-    // that does not leaves none current.
-    bool takeCurrent(const QString &text);
+    // Whether the "current" of the "SceneTables" element names a scene of
+    // the table, or none; one that does not leaves none current.
+    bool takeCurrent(const QDomElement &holder);
     bool loadRow(const QDomElement &row, rowsTaken &taken);
     // The unit's folder; empty when the unit's name cannot be a folder name.
     QString unitFolder(const QVariantMap &request) const;

@@ -109,6 +109,15 @@ TEST_F(SceneProjectProcess, aDamagedRowIsLeftOutWhereverItStandsWithOneAnswer)
     const QStringList stored{"0 A", "1 B", "2 C"};
     const rowDamage damages[] = {
         {"number 999", [](QDomElement &tables) { return sceneRow(tables, "999", "{D}"); }, {}},
+        {"number that is no number",
+            [](QDomElement &tables) { return sceneRow(tables, "abc", "{D}"); }, {}},
+        {"no number",
+            [](QDomElement &tables) {
+                QDomElement row = sceneRow(tables, "", "{D}");
+                row.removeAttribute("scnNo");
+                return row;
+            },
+            {}},
         {"id leaving the folder", [](QDomElement &tables) { return sceneRow(tables, "4", "../x"); },
             {}},
         {"repeated number", [](QDomElement &tables) { return sceneRow(tables, "0", "{D}"); },
@@ -157,18 +166,23 @@ TEST_F(SceneProjectProcess, aDamagedRowIsLeftOutWhereverItStandsWithOneAnswer)
     closeAndWait();
 }
 
-// A current preset the table does not have is taken as none: the presets
-// load all the same, and the editor hears "ng" as for a row left out.
+// A current preset the table does not have, or one that is no number, is
+// taken as none: the presets load all the same, and the editor hears "ng" as
+// for a row left out.
 TEST_F(SceneProjectProcess, aCurrentPresetOutsideTheTableLoadsThePresetsWithNoneCurrent)
 {
     prepare(41766);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_NO_FATAL_FAILURE(writeDamaged(
-        [](QDomElement &tables) { tables.setAttribute("current", QStringLiteral("200")); }));
+    for (const char *current : {"200", "abc"}) {
+        SCOPED_TRACE(current);
+        ASSERT_NO_FATAL_FAILURE(writeDamaged([current](QDomElement &tables) {
+            tables.setAttribute("current", QString::fromLatin1(current));
+        }));
 
-    EXPECT_EQ(resultOf(QStringLiteral("load_project")), "ng") << stderrText();
-    EXPECT_EQ(presets(), QStringList({"0 A", "1 B", "2 C"}));
-    EXPECT_EQ(currentPreset(), "");
+        EXPECT_EQ(resultOf(QStringLiteral("load_project")), "ng") << stderrText();
+        EXPECT_EQ(presets(), QStringList({"0 A", "1 B", "2 C"}));
+        EXPECT_EQ(currentPreset(), "");
+    }
     EXPECT_TRUE(quietBehindMarker(page));
     closeAndWait();
 }

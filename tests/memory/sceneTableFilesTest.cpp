@@ -284,6 +284,13 @@ INSTANTIATE_TEST_SUITE_P(Rows, SceneTableSkippedRows,
         skippedRow{"numberTwice", SCENE_ROW("2", "{A}") SCENE_ROW("2", "{B}"), {"2 {A}"}},
         skippedRow{"missingNumberMeetsZero", SCENE_ROW("0", "{A}") "<SceneTable scnID=\"{B}\"/>",
             {"0 {A}"}},
+        // Where scene 0 is free, a row read as 0 would load there.
+        skippedRow{"missingNumber", "<SceneTable scnID=\"{A}\"/>" SCENE_ROW("2", "{B}"), {"2 {B}"}},
+        skippedRow{
+            "numberThatIsNoNumber", SCENE_ROW("abc", "{A}") SCENE_ROW("2", "{B}"), {"2 {B}"}},
+        skippedRow{"emptyNumber", SCENE_ROW("", "{A}") SCENE_ROW("2", "{B}"), {"2 {B}"}},
+        skippedRow{"numberWithATail", SCENE_ROW("1x", "{A}") SCENE_ROW("2", "{B}"), {"2 {B}"}},
+        skippedRow{"fractionalNumber", SCENE_ROW("1.0", "{A}") SCENE_ROW("2", "{B}"), {"2 {B}"}},
         skippedRow{"labelLongerThanAPageCanSend",
             rowWithText("scnLabel", QString(pageTextBytes + 1, 'L')), {}},
         skippedRow{"labelOfWideCharactersPastThePageBytes",
@@ -377,6 +384,8 @@ std::string placedDamageName(const ::testing::TestParamInfo<placedDamage> &info)
 INSTANTIATE_TEST_SUITE_P(Rows, SceneTableDamagedRow,
     ::testing::Combine(
         ::testing::Values(rowDamage{"number999", SCENE_ROW("999", "{D}"), {}, 0},
+            rowDamage{"numberThatIsNoNumber", SCENE_ROW("abc", "{D}"), {}, 0},
+            rowDamage{"noNumber", "<SceneTable scnID=\"{D}\"/>", {}, 0},
             rowDamage{"idLeavingTheFolder", SCENE_ROW("3", "../x"), {}, 0},
             rowDamage{"repeatedNumber", SCENE_ROW("0", "{D}"), {"0 {D}", "1 {B}", "2 {C}"}, 2},
             rowDamage{"repeatedId", SCENE_ROW("3", "{A}"), {"1 {B}", "2 {C}", "3 {A}"}, 2},
@@ -430,10 +439,10 @@ class SceneTableCurrent : public SceneTableProject, public ::testing::WithParamI
 {
 };
 
-// A current scene the table does not have is taken as none: the rows load
-// all the same, and the answer tells that the file said more than the table
-// took.
-TEST_P(SceneTableCurrent, outsideTheTableIsNoneAndTheRowsLoad)
+// A current scene the table does not have, or one that is no number, is
+// taken as none: the rows load all the same, and the answer tells that the
+// file said more than the table took.
+TEST_P(SceneTableCurrent, outsideTheTableOrNoNumberIsNoneAndTheRowsLoad)
 {
     const currentRow &row = GetParam();
     ASSERT_TRUE(store(1, "One"));
@@ -452,8 +461,9 @@ TEST_P(SceneTableCurrent, outsideTheTableIsNoneAndTheRowsLoad)
 
 INSTANTIATE_TEST_SUITE_P(Rows, SceneTableCurrent,
     ::testing::Values(currentRow{"0", 0, true}, currentRow{"3", 3, true},
-        currentRow{"255", 255, true}, currentRow{"", 0, true}, currentRow{"x", 0, true},
-        currentRow{"-1", 0, true}, currentRow{"4", 255, false}, currentRow{"254", 255, false},
+        currentRow{"255", 255, true}, currentRow{"", 255, false}, currentRow{"x", 255, false},
+        currentRow{"abc", 255, false}, currentRow{"1x", 255, false}, currentRow{"-1", 255, false},
+        currentRow{"4", 255, false}, currentRow{"254", 255, false},
         currentRow{"4294967295", 255, false}));
 
 TEST_F(SceneTableProject, aLabelAsLongAsAPageCanSendLoads)
@@ -575,6 +585,24 @@ TEST_F(SceneTableExchange, importAddsFreeNumbersWithNewIdsAndLeavesProtectedScen
     EXPECT_EQ(top.names, QStringList({"ntf_ScnAdd"}));
     // The file stays for the next attach.
     EXPECT_TRUE(QFile::exists(unitFile()));
+}
+
+// Read as 0, any of these rows would add a scene at the free number 0.
+TEST_F(SceneTableExchange, importLeavesOutRowsWhoseNumberIsNoNumber)
+{
+    ASSERT_TRUE(set("cmd_ScnInfo", {{"scnNo", 0}, {"scnOption", "0"}}));
+    ASSERT_TRUE(set("cmd_ScnClear", {{"scnNo", 0}}));
+    top.clear();
+    ASSERT_TRUE(writeFile(unitFile(),
+        R"(<SceneTables>
+             <SceneTable scnNo="abc" scnLabel="Letters"/>
+             <SceneTable scnNo="" scnLabel="Empty"/>
+             <SceneTable scnLabel="Missing"/>
+           </SceneTables>)"));
+    ASSERT_TRUE(importFrom("UNIT"));
+    EXPECT_TRUE(idAt(0).isEmpty());
+    EXPECT_EQ(listed(), QStringList({"1", "2"}));
+    EXPECT_TRUE(top.names.isEmpty());
 }
 
 TEST_F(SceneTableExchange, importIntoAnUnprotectedSceneTakesOnlyTheOptionBits)
