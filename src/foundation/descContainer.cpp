@@ -1,5 +1,7 @@
 #include "descContainer.h"
 
+#include "logging.h"
+
 #include <QDir>
 
 namespace {
@@ -15,9 +17,31 @@ bool descContainer::loadDescriptor(deviceDescriptor **descriptor, const QString 
         "descContainer::loadDescriptor()");
 }
 
-bool descContainer::canLoad(const QString &model, const QString &folder) const
+bool descContainer::loadUnitDescriptor(deviceDescriptor **descriptor, const QString &model,
+    const QString &devUid, const QString &folder)
 {
-    return cache.canLoad(model, descriptorPath(model, folder));
+    return cache.obtain(descriptor, model, devUid, descriptorPath(model, folder),
+        "descContainer::loadUnitDescriptor()", &descContainer::describesModel);
+}
+
+const deviceDescriptor *descContainer::findUnitDescriptor(
+    const QString &model, const QString &folder, std::unique_ptr<deviceDescriptor> &probe) const
+{
+    return cache.find(model, descriptorPath(model, folder), probe, &descContainer::describesModel);
+}
+
+// A unit is bound with the components and presets its descriptor lists; a
+// file holding another model's descriptor would bind it with none of the
+// parameters the editor asks of that model.
+bool descContainer::describesModel(const deviceDescriptor &descriptor, const QString &model)
+{
+    QString named;
+    descriptor.getAttribute(0, deviceDescAttrName(0, 1), named);
+    if (named == model)
+        return true;
+    qCDebug(lcFoundation).noquote()
+        << "descContainer::describesModel() descriptor of another model";
+    return false;
 }
 
 bool descContainer::removeDevice(const QString &devUid)

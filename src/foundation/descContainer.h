@@ -9,6 +9,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <memory>
+
 // The device descriptors a process needs: each model's file is read once and
 // shared by every device of that model; devices are indexed by their UID.
 // Descriptors handed out stay valid for the container's life. Main thread only.
@@ -27,9 +29,16 @@ public:
         const QString &folder);
     bool removeDevice(const QString &devUid);
 
-    // Whether loadDescriptor would find the model's descriptor (cached, or a
-    // file in `folder` that loads), without caching anything.
-    bool canLoad(const QString &model, const QString &folder) const;
+    // As loadDescriptor, for an input/output unit attached to the device: the
+    // descriptor must name `model` itself as its "_model", so that a file
+    // holding another model's descriptor is refused like a damaged one.
+    bool loadUnitDescriptor(deviceDescriptor **descriptor, const QString &model,
+        const QString &devUid, const QString &folder);
+
+    // The descriptor loadUnitDescriptor would hand out (cached, or read from
+    // `folder` into `probe`), without caching anything; null when it would fail.
+    const deviceDescriptor *findUnitDescriptor(const QString &model, const QString &folder,
+        std::unique_ptr<deviceDescriptor> &probe) const;
 
     // Insert "descItem" for an indexed device or a cached model.
     bool descriptorByUid(QVariantMap &map, const QString &devUid) const;
@@ -42,6 +51,8 @@ public:
     static QString descriptorPath(const QString &model, const QString &folder);
 
 private:
+    static bool describesModel(const deviceDescriptor &descriptor, const QString &model);
+
     descriptorCache<deviceDescriptor> cache;
 };
 

@@ -27,13 +27,17 @@ public:
     }
     Q_DISABLE_COPY_MOVE(descriptorCache)
 
+    // Tells whether a descriptor found for `model` may serve it; one it refuses
+    // is neither cached nor handed out.
+    using acceptance = bool (*)(const Descriptor &descriptor, const QString &model);
+
     // The model's descriptor, from the cache or loaded from `path`, indexed
     // under `key`. False, with nothing read or changed, for a missing output, an
     // empty model or key, or a model name that is no safe file name (`caller`
     // names the operation in the debug line); false, with nothing cached, when
-    // the file does not load.
+    // the file does not load or `accept` refuses the descriptor.
     bool obtain(Descriptor **descriptor, const QString &model, const QString &key,
-        const QString &path, const char *caller)
+        const QString &path, const char *caller, acceptance accept = nullptr)
     {
         if (!descriptor || model.isEmpty() || key.isEmpty())
             return false;
@@ -43,28 +47,39 @@ public:
                 << QStringLiteral("%1 invalid model name").arg(QLatin1String(caller));
             return false;
         }
+        std::unique_ptr<Descriptor> loaded;
         Descriptor *found = models.value(model, nullptr);
         if (!found) {
-            auto loaded = std::make_unique<Descriptor>();
+            loaded = std::make_unique<Descriptor>();
             if (!loaded->load(path))
                 return false;
-            found = loaded.release();
-            models.insert(model, found);
+            found = loaded.get();
         }
+        if (accept && !accept(*found, model))
+            return false;
+        if (loaded)
+            models.insert(model, loaded.release());
         keys.insert(key, toVariant(found));
         *descriptor = found;
         return true;
     }
 
-    // Whether obtain would succeed for the model, without caching anything.
-    bool canLoad(const QString &model, const QString &path) const
+    // The descriptor obtain would hand out for the model, from the cache or
+    // read from `path` into `probe`, without caching anything; null when
+    // obtain would fail for want of it.
+    const Descriptor *find(const QString &model, const QString &path,
+        std::unique_ptr<Descriptor> &probe, acceptance accept = nullptr) const
     {
         if (!isSafeFileName(model))
-            return false;
-        if (models.contains(model))
-            return true;
-        Descriptor probe;
-        return probe.load(path);
+            return nullptr;
+        const Descriptor *found = models.value(model, nullptr);
+        if (!found) {
+            probe = std::make_unique<Descriptor>();
+            if (!probe->load(path))
+                return nullptr;
+            found = probe.get();
+        }
+        return !accept || accept(*found, model) ? found : nullptr;
     }
 
     void removeKey(const QString &key) { keys.remove(key); }

@@ -34,6 +34,34 @@ bool isExternal(const descItem &memItem)
     return memItem.value(QStringLiteral("type")) == QLatin1String("external");
 }
 
+// The collection's key of the memory a "Mem" of that id builds.
+QString memoryKey(const QString &id)
+{
+    return QString::number(id.toUInt(nullptr, 10));
+}
+
+// A component's number from its "uid"; false when it is none.
+bool componentNumber(const QString &uid, quint32 &number)
+{
+    bool ok = false;
+    number = uid.toUInt(&ok, 10);
+    return ok;
+}
+
+// The first external "Mem" of a unit's descriptor that has components, with
+// its id; null when there is none.
+const descItem *unitMemory(const descItem &mems, QString &id)
+{
+    for (const QString &memId : mems.childNames()) {
+        const descItem &memItem = *mems.child(memId);
+        if (isExternal(memItem) && !memItem.children.isEmpty()) {
+            id = memId;
+            return &memItem;
+        }
+    }
+    return nullptr;
+}
+
 // Validates the whole set of memories before any is made, so that a bad
 // descriptor builds nothing.
 bool checkMemories(const deviceDescriptor &descriptor, const descItem &mems)
@@ -62,9 +90,8 @@ bool addComponents(mem &memory, const descItem &memItem,
 {
     for (const QString &uid : memItem.childNames()) {
         const descItem &cpt = *memItem.child(uid);
-        bool ok = false;
-        const quint32 number = uid.toUInt(&ok, 10);
-        if (!ok) {
+        quint32 number = 0;
+        if (!componentNumber(uid, number)) {
             logError("addComponent", QStringLiteral("bad component uid %1").arg(uid));
             return false;
         }
@@ -83,11 +110,10 @@ bool addComponents(mem &memory, const descItem &memItem,
 bool createMemory(const QString &id, const descItem &memItem, const QString &sceneCount,
     memoryCollection &collection, const QString &extFileFolder, QObject *observer, bool &built)
 {
-    const quint32 number = id.toUInt(nullptr, 10);
-    QObject *engine = createEngineMemory(observer, number);
+    const QString key = memoryKey(id);
+    QObject *engine = createEngineMemory(observer, key.toUInt());
     if (!engine)
         return false;
-    const QString key = QString::number(number);
     const QVariantMap attributes{{QStringLiteral("mem"), key},
         {QStringLiteral("type"), memItem.value(QStringLiteral("type"))},
         {QStringLiteral("storage"), memItem.value(QStringLiteral("storage"))},
@@ -172,7 +198,7 @@ bool createMemories(QStringList &built, memoryCollection &collection,
                 withComponents))
             return false;
         if (withComponents)
-            built.append(QString::number(id.toUInt(nullptr, 10)));
+            built.append(memoryKey(id));
     }
     return true;
 }
@@ -244,29 +270,38 @@ bool applyMemorySafes(const QString &memId, mem &memory, const deviceDescriptor 
     });
 }
 
+QStringList externalMemoryKeys(const deviceDescriptor &descriptor)
+{
+    descItem mems;
+    QStringList keys;
+    if (!descriptor.getMems(mems))
+        return keys;
+    for (const QString &id : mems.childNames()) {
+        if (isExternal(*mems.child(id)))
+            keys.append(memoryKey(id));
+    }
+    keys.sort();
+    return keys;
+}
+
 bool bindUnitComponents(QList<QVariantMap> &channels, QString &unitMemId, mem *memory,
     const deviceDescriptor &unit, const QString &extFileFolder)
 {
     descItem mems;
     if (!memory || !unit.getMems(mems))
         return false;
-    for (const QString &id : mems.childNames()) {
-        const descItem &memItem = *mems.child(id);
-        if (!isExternal(memItem) || memItem.children.isEmpty())
-            continue;
-        unitMemId = id;
-        const bool added
-            = addComponents(*memory, memItem, [&](quint32 number, const descItem &cpt) {
-                  channels.append({{QStringLiteral("cpt"), QString::number(number)},
-                      {QStringLiteral("name"), cpt.value(QStringLiteral("name"))},
-                      {QStringLiteral("chNo"), 0}});
-              });
-        if (!added)
-            return false;
-        loadInitialPreset(
-            memory->engine(), extFileFolder, memItem.value(QStringLiteral("initialize")));
+    const descItem *memItem = unitMemory(mems, unitMemId);
+    if (!memItem)
         return true;
-    }
+    const bool added = addComponents(*memory, *memItem, [&](quint32 number, const descItem &cpt) {
+        channels.append({{QStringLiteral("cpt"), QString::number(number)},
+            {QStringLiteral("name"), cpt.value(QStringLiteral("name"))},
+            {QStringLiteral("chNo"), 0}});
+    });
+    if (!added)
+        return false;
+    loadInitialPreset(
+        memory->engine(), extFileFolder, memItem->value(QStringLiteral("initialize")));
     return true;
 }
 
@@ -275,4 +310,26 @@ bool bindUnitMemory(QList<QVariantMap> &channels, QString &unitMemId, mem *memor
 {
     return bindUnitComponents(channels, unitMemId, memory, unit, extFileFolder)
         && applyMemorySafes(unitMemId, *memory, unit);
+}
+
+bool canBindUnitMemory(QString &unitMemId, const deviceDescriptor &unit)
+{
+    descItem mems;
+    if (!unit.getMems(mems))
+        return false;
+    if (const descItem *memItem = unitMemory(mems, unitMemId)) {
+        for (const QString &uid : memItem->childNames()) {
+            const descItem &cpt = *memItem->child(uid);
+            quint32 number = 0;
+            QVariantMap component;
+            if (!componentNumber(uid, number)
+                || !findDatabaseComponent(programFolder(), cpt.value(QStringLiteral("file")),
+                    cpt.value(QStringLiteral("cpt")), component)) {
+                logError("canBindUnitMemory", QStringLiteral("cannot add component %1").arg(uid));
+                return false;
+            }
+        }
+    }
+    // Only the marks of the unit's memory are set, but every mark is read.
+    return applySafes(unit, [](const QString &, QVariantMap &) { return true; });
 }

@@ -60,3 +60,14 @@ bool bindUnitComponents(QList<QVariantMap> &channels, QString &unitMemId, mem *m
 // bindUnitComponents, then the unit's safe marks for its memory.
 bool bindUnitMemory(QList<QVariantMap> &channels, QString &unitMemId, mem *memory,
     const deviceDescriptor &unit, const QString &extFileFolder);
+
+// The keys, in the collection's order, of the memories a build from
+// `descriptor` leaves free for units: its external ones.
+QStringList externalMemoryKeys(const deviceDescriptor &descriptor);
+
+// Whether bindUnitMemory would bind the unit, without touching any memory:
+// the components of its first external memory that has any are found in
+// their databases, and every safe mark of the unit is well formed.
+// `unitMemId` gets that memory's id, empty when the unit has none (it then
+// takes no memory).
+bool canBindUnitMemory(QString &unitMemId, const deviceDescriptor &unit);

@@ -59,6 +59,13 @@ void logError(const char *function, const char *what)
         << QStringLiteral("mems::%1() %2").arg(QLatin1String(function), QLatin1String(what));
 }
 
+// The id of a unit's memory names the folder of its presets under the unit's
+// folder; a unit without one keeps them in the unit's folder itself.
+bool isUnitMemoryId(const QString &unitMemId)
+{
+    return unitMemId.isEmpty() || isSafeFileName(unitMemId);
+}
+
 } // namespace
 
 mems::mems(deviceDescriptor *descriptor, const QString &wkFolder, const QString &devUID,
@@ -214,6 +221,32 @@ bool mems::buildMems(deviceDescriptor *descriptor, const QString &devUID,
     return true;
 }
 
+// As bindIoUnit would find them after a build from `descriptor`: every
+// external memory free, each unit taking the one its address names or the
+// first one left, and keeping it when it brings components.
+bool mems::canBindUnits(
+    const deviceDescriptor &descriptor, const QList<deviceUnitBinding> &units) const
+{
+    QStringList free = externalMemoryKeys(descriptor);
+    for (const deviceUnitBinding &unit : units) {
+        const int chosen
+            = unit.address.isEmpty() ? (free.isEmpty() ? -1 : 0) : int(free.indexOf(unit.address));
+        if (chosen < 0) {
+            logError("canBindUnits", "no free external memory");
+            return false;
+        }
+        QString unitMemId;
+        if (!unit.descriptor || !canBindUnitMemory(unitMemId, *unit.descriptor)
+            || !isUnitMemoryId(unitMemId)) {
+            logError("canBindUnits", "unit cannot be bound");
+            return false;
+        }
+        if (!unitMemId.isEmpty())
+            free.removeAt(chosen);
+    }
+    return true;
+}
+
 basedItem *mems::memoryOwner()
 {
     return this;
@@ -293,7 +326,7 @@ bool mems::bindIoUnit(const QVariantMap &request)
 // they are new, and a level that is a link is never gone through.
 bool mems::prepareUnitFolder(QString &folder, const QString &unit, const QString &unitMemId) const
 {
-    if (!unitMemId.isEmpty() && !isSafeFileName(unitMemId)) {
+    if (!isUnitMemoryId(unitMemId)) {
         logError("bindIoUnit", "invalid unit memory id");
         return false;
     }

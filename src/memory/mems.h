@@ -55,6 +55,8 @@ public:
     // Builds the memories and gives each but the free external ones its folder.
     bool buildMems(deviceDescriptor *descriptor, const QString &devUID,
         const QString &extFileFolder, QObject *observer) override;
+    bool canBindUnits(
+        const deviceDescriptor &descriptor, const QList<deviceUnitBinding> &units) const override;
 
     basedItem *memoryOwner() override;
     bool insertMemory(const QString &key, mem *memory) override;

@@ -5,11 +5,14 @@
 #include "mapGetters.h"
 #include "xmlHelpers.h"
 
+#include <QMap>
 #include <QMutexLocker>
 #include <QSet>
 #include <QStringList>
 
+#include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -258,7 +261,7 @@ bool device::attachUnit(const QVariantMap &request)
     QVariantMap probe;
     const bool wasIndexed = m_descriptors.descriptorByUid(probe, unitUID);
     deviceDescriptor *descriptor = nullptr;
-    if (!m_descriptors.loadDescriptor(&descriptor, unitModel, unitUID, folder))
+    if (!m_descriptors.loadUnitDescriptor(&descriptor, unitModel, unitUID, folder))
         return false;
     QVariantMap unit = request;
     bool attached = m_descriptors.descriptorByUid(unit, unitUID) && m_memories->add(cmdIODev, unit);
@@ -361,25 +364,51 @@ QString device::unitFolder(const QVariantMap &request, const QString &unitUID) c
 bool device::checkLoad(const QString &cmd, const QVariantMap &request,
     const QDomElement &element) const
 {
-    // A unit is bound to one memory at a time, so a second entry for it could
-    // only fail once the memories are gone.
+    if (!unitsBindable(request, element))
+        return false;
+    return everySaved(
+        [&](const deviceChildRow &, const basedItem *child) {
+            return child->checkProject(cmd, element);
+        },
+        [&] { return m_player->checkProject(cmd, element); });
+}
+
+// Every unit of the file is bound again once the memories are built anew, so
+// one that cannot be would stop the load half-way. Each must have a plain name
+// and appear once (a unit is bound to one memory at a time), its model's
+// descriptor must load, and the rebuilt memories must take it.
+bool device::unitsBindable(const QVariantMap &request, const QDomElement &element) const
+{
     QSet<QString> units;
+    // As in the load, the first unit of a model brings its descriptor for the
+    // later ones.
+    QMap<QString, const deviceDescriptor *> described;
+    std::vector<std::unique_ptr<deviceDescriptor>> probes;
+    QList<deviceUnitBinding> bindings;
     const QDomNodeList entries = element.elementsByTagName(QStringLiteral("ioDev"));
     for (int i = 0; i < entries.size(); ++i) {
         const QDomElement unit = entries.item(i).toElement();
         const QString unitUID = unit.attribute(keyUnit);
         const QString unitModel = unit.attribute(keyUnitModel);
         const QString folder = unitFolder(request, unitUID);
-        if (units.contains(unitUID) || !unitAllowed(unitUID, unitModel, folder)
-            || !m_descriptors.canLoad(unitModel, folder))
+        if (units.contains(unitUID) || !unitAllowed(unitUID, unitModel, folder))
             return false;
         units.insert(unitUID);
+        const deviceDescriptor *descriptor = described.value(unitModel);
+        if (!descriptor) {
+            std::unique_ptr<deviceDescriptor> probe;
+            descriptor = m_descriptors.findUnitDescriptor(unitModel, folder, probe);
+            if (!descriptor)
+                return false;
+            described.insert(unitModel, descriptor);
+            if (probe)
+                probes.push_back(std::move(probe));
+        }
+        bindings.append({descriptor, unit.attribute(QStringLiteral("ioDevAddr"))});
     }
-    return everySaved(
-        [&](const deviceChildRow &, const basedItem *child) {
-            return child->checkProject(cmd, element);
-        },
-        [&] { return m_player->checkProject(cmd, element); });
+    QVariantMap own;
+    return m_descriptors.descriptorByModel(own, m_devModel)
+        && m_memories->canBindUnits(*descriptorFromMap(own), bindings);
 }
 
 // The units are bound again as soon as the memories are back, before any

@@ -48,11 +48,12 @@ public:
     // Rebuilds the model from the one "device" element right below `root`;
     // `request` is the load request, whose "ioDevs" name the units' editor
     // folders. A document that would fail half-way changes nothing: every unit
-    // must be attachable (a safe, unrepeated name and a descriptor that loads
-    // from the folder the request names for it or is cached) and every saved
-    // child must accept its part. Scene rows, library entries and GPI rows a
-    // child cannot use are left out and the rest loads; the answer is then
-    // false all the same. `replaced` tells whether the previous model was given up for the
+    // must be attachable (a safe, unrepeated name, a descriptor of its own model
+    // that loads from the folder the request names for it or is cached, and a
+    // memory of this device that can be bound to it) and every saved child
+    // must accept its part. Scene rows, library entries and GPI rows a child
+    // cannot use are left out and the rest loads; the answer is then false all
+    // the same. `replaced` tells whether the previous model was given up for the
     // file's, whatever the answer.
     using basedItem::loadProject;
     bool loadProject(const QString &cmd, const QVariantMap &request, const QDomElement &root,
@@ -70,6 +71,7 @@ private:
     bool applySpecifiedPrms();
     QString unitFolder(const QVariantMap &request, const QString &unitUID) const;
     bool checkLoad(const QString &cmd, const QVariantMap &request, const QDomElement &element) const;
+    bool unitsBindable(const QVariantMap &request, const QDomElement &element) const;
     bool loadNodes(const QString &cmd, const QVariantMap &request, const QDomElement &element);
     bool reattachUnits(const QVariantMap &request, const QDomElement &element);
 

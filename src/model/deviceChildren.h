@@ -15,6 +15,14 @@
 
 class deviceDescriptor;
 
+// An input/output unit that a project binds again: its descriptor and the
+// memory its "ioDevAddr" names (empty for any free one).
+struct deviceUnitBinding
+{
+    const deviceDescriptor *descriptor = nullptr;
+    QString address;
+};
+
 // What the device root asks of its memory collection beyond the commands:
 // emptying it and building it again from a descriptor when a project loads.
 class deviceMemories : public basedItem
@@ -24,6 +32,10 @@ public:
     virtual bool clearMems() = 0;
     virtual bool buildMems(deviceDescriptor *descriptor, const QString &devUID,
         const QString &extFileFolder, QObject *observer) = 0;
+    // Whether, built again from `descriptor`, the collection would bind every
+    // unit in turn; asked before a project load empties it. Changes nothing.
+    virtual bool canBindUnits(
+        const deviceDescriptor &descriptor, const QList<deviceUnitBinding> &units) const = 0;
 };
 
 // What it asks of the MP3 player library: the whole library as one document

@@ -7,6 +7,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QJsonArray>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -39,16 +40,16 @@ protected:
             .toString();
     }
 
-    // The saved project with `change` made to its "SceneTables" element,
-    // written in place of the project file, after the live model moved on:
-    // preset 5 stored and current, so what a load takes shows.
-    void writeDamaged(const std::function<void(QDomElement &tables)> &change)
+    // The saved project with `change` made to its element `tag` ("SceneTables"
+    // unless told), written in place of the project file, after the live model
+    // moved on: preset 5 stored and current, so what a load takes shows.
+    void writeDamaged(const std::function<void(QDomElement &tables)> &change,
+        const QString &tag = QStringLiteral("SceneTables"))
     {
         ASSERT_EQ(store("5", "Late"), "ok");
         QDomDocument document;
         ASSERT_TRUE(document.setContent(saved));
-        QDomElement tables
-            = document.documentElement().elementsByTagName("SceneTables").item(0).toElement();
+        QDomElement tables = document.documentElement().elementsByTagName(tag).item(0).toElement();
         ASSERT_FALSE(tables.isNull());
         change(tables);
         QFile file(projectFile(processId));
@@ -186,5 +187,136 @@ TEST_F(SceneProjectProcess, aCurrentPresetOutsideTheTableLoadsThePresetsWithNone
     EXPECT_TRUE(quietBehindMarker(page));
     closeAndWait();
 }
+
+// One input/output unit of a project, as "mems" names it; the load's
+// extension gives its editor folder.
+struct unitEntry
+{
+    QString id;
+    QString address; // no "ioDevAddr" when null
+    bool unknownComponent = false; // from a folder of its own whose descriptor
+                                   // names a component kind no database holds
+};
+
+// A project whose units the rebuilt memories could not all take.
+struct unboundUnits
+{
+    const char *name;
+    quint16 port;
+    QList<unitEntry> units;
+};
+
+void PrintTo(const unboundUnits &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+const QString deviceLabel = QStringLiteral("EDITOR/0/1/DeviceLabel_0_0");
+const QString unitOne = QStringLiteral("{AAAAAAAA-0000-0000-0000-000000000001}");
+const QString unitTwo = QStringLiteral("{BBBBBBBB-0000-0000-0000-000000000002}");
+
+class UnboundUnitsProcess : public SceneProjectProcess,
+                            public ::testing::WithParamInterface<unboundUnits>
+{
+protected:
+    void SetUp() override
+    {
+        SceneProjectProcess::SetUp();
+        QFile sample(QStringLiteral(QAD_EDITOR_DIR "/RV3P.dev"));
+        QFile crafted(ownFolder.filePath(QStringLiteral("RV3P.dev")));
+        ASSERT_TRUE(sample.open(QIODevice::ReadOnly) && crafted.open(QIODevice::WriteOnly));
+        const QByteArray bytes = sample.readAll().replace("\"RV3P Input\"", "\"RV3P Nothing\"");
+        ASSERT_EQ(crafted.write(bytes), bytes.size());
+    }
+
+    // The units of the row added to the "mems" element of the project.
+    static void addUnits(QDomElement &mems)
+    {
+        for (const unitEntry &unit : GetParam().units) {
+            QDomElement ioDev = mems.ownerDocument().createElement(QStringLiteral("ioDev"));
+            ioDev.setAttribute(QStringLiteral("ioDevDevice"), unit.id);
+            ioDev.setAttribute(QStringLiteral("ioDevModel"), QStringLiteral("RV3P"));
+            if (!unit.address.isNull())
+                ioDev.setAttribute(QStringLiteral("ioDevAddr"), unit.address);
+            mems.appendChild(ioDev);
+        }
+    }
+
+    // The load request naming each unit's editor folder.
+    editorsim::HostMessage loadNamingTheUnits() const
+    {
+        QStringList pieces;
+        for (const unitEntry &unit : GetParam().units) {
+            const QString folder
+                = unit.unknownComponent ? ownFolder.path() : QStringLiteral(QAD_EDITOR_DIR);
+            pieces << editorsim::writeKeyValueText({{QStringLiteral("id"), unit.id},
+                {QStringLiteral("native"),
+                    editorsim::writeKeyValueText({{QStringLiteral("extFileDir"), folder}})}});
+        }
+        editorsim::HostMessage load = command(QStringLiteral("load_project"));
+        load.insert(QStringLiteral("extension"), pieces.join(QLatin1Char(';')));
+        return load;
+    }
+
+    QString loadResult(const editorsim::HostMessage &load)
+    {
+        return askEditor(load, QStringLiteral("load_project_reply"))
+            .value(QStringLiteral("result"));
+    }
+
+    QString label()
+    {
+        return askEditor(
+            {{"command", "get_prm"}, {"id", deviceLabel}}, QStringLiteral("get_prm_reply"))
+            .value(QStringLiteral("string"));
+    }
+
+    QString setLabel(const QString &text)
+    {
+        return askEditor(
+            {{"command", "set_prm"}, {"id", deviceLabel}, {"setPrmType", "1"}, {"value", text}},
+            QStringLiteral("set_prm_reply"))
+            .value(QStringLiteral("result"));
+    }
+
+    QTemporaryDir ownFolder;
+};
+
+// A unit on an internal memory or on one the amplifier lacks, two units on its
+// one external memory, or a unit whose component no database holds: once the
+// memories were emptied, the load could not bind it. The project is refused,
+// and the presets, the current one and the values stay those before the load,
+// also in what the next save writes.
+TEST_P(UnboundUnitsProcess, isRefusedAndTheModelBeforeItStays)
+{
+    prepare(GetParam().port);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(setLabel(QStringLiteral("Live")), "ok") << stderrText();
+    ASSERT_NO_FATAL_FAILURE(writeDamaged(&UnboundUnitsProcess::addUnits, QStringLiteral("mems")));
+    const QStringList live{"0 A", "1 B", "2 C", "5 Late"};
+
+    EXPECT_EQ(loadResult(loadNamingTheUnits()), "ng") << stderrText();
+    EXPECT_EQ(presets(), live);
+    EXPECT_EQ(currentPreset(), "5");
+    EXPECT_EQ(label(), "Live");
+
+    // The save writes that model whole: it loads again as it was.
+    ASSERT_EQ(resultOf(QStringLiteral("save_project")), "ok");
+    EXPECT_EQ(loadResult(command(QStringLiteral("load_project"))), "ok") << stderrText();
+    EXPECT_EQ(presets(), live);
+    EXPECT_EQ(currentPreset(), "5");
+    EXPECT_EQ(label(), "Live");
+    EXPECT_TRUE(quietBehindMarker(page));
+    closeAndWait();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, UnboundUnitsProcess,
+    ::testing::Values(unboundUnits{"an internal memory", 41770, {{unitOne, "0"}}},
+        unboundUnits{"a memory the amplifier lacks", 41771, {{unitOne, "7"}}},
+        unboundUnits{
+            "two units on its one external memory", 41772, {{unitOne, "512"}, {unitTwo, "512"}}},
+        unboundUnits{"a second unit with no memory left", 41773,
+            {{unitOne, QString()}, {unitTwo, QString()}}},
+        unboundUnits{"a component no database holds", 41774, {{unitOne, "512", true}}}));
 
 } // namespace

@@ -142,6 +142,46 @@ TEST_F(DescContainer, listsInKeyOrder)
     EXPECT_EQ(descriptorFromMap(list[1]), unitDesc);
 }
 
+// A unit's file that holds another model's descriptor is refused like a
+// damaged one: nothing is cached, so the unit's own descriptor still loads
+// once the file is mended. The device's own descriptor is taken as it is.
+TEST_F(DescContainer, aUnitDescriptorMustNameItsOwnModel)
+{
+    deviceDescriptor *d = nullptr;
+    std::unique_ptr<deviceDescriptor> probe;
+    const QByteArray otherModels[] = {amp, "<Dev _model=\"rv3p\"/>", "<Dev/>", "<Mems/>"};
+    for (const QByteArray &other : otherModels) {
+        SCOPED_TRACE(other.toStdString());
+        write("RV3P.dev", other);
+        EXPECT_EQ(container.findUnitDescriptor("RV3P", temp.path(), probe), nullptr);
+        EXPECT_FALSE(container.loadUnitDescriptor(&d, "RV3P", "{unit}", temp.path()));
+    }
+    EXPECT_EQ(d, nullptr);
+    QList<QVariantMap> list;
+    container.listByModel(list);
+    container.listByUid(list);
+    EXPECT_TRUE(list.isEmpty());
+
+    write("RV3P.dev", CScramble::encode(unit));
+    const deviceDescriptor *found = container.findUnitDescriptor("RV3P", temp.path(), probe);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found, probe.get());
+    container.listByModel(list);
+    EXPECT_TRUE(list.isEmpty());
+    ASSERT_TRUE(container.loadUnitDescriptor(&d, "RV3P", "{unit}", temp.path()));
+    EXPECT_NE(d, nullptr);
+    // Cached now, the descriptor is found without its file.
+    ASSERT_TRUE(QFile::remove(temp.filePath("RV3P.dev")));
+    EXPECT_EQ(container.findUnitDescriptor("RV3P", temp.path(), probe), d);
+
+    write("QAD2470.dev", unit);
+    EXPECT_TRUE(container.loadDescriptor(&d, "QAD2470", "{device}", temp.path()));
+    // That cached descriptor is not the unit model's either.
+    EXPECT_FALSE(container.loadUnitDescriptor(&d, "QAD2470", "{unit 2}", temp.path()));
+    QVariantMap map;
+    EXPECT_FALSE(container.descriptorByUid(map, "{unit 2}"));
+}
+
 TEST(DescriptorFromMap, nullWithoutAPointer)
 {
     EXPECT_EQ(descriptorFromMap({}), nullptr);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 using namespace editorsim;
@@ -186,6 +187,69 @@ TEST_F(UnitProcess, AUnitFromAFolderOfItsOwnSurvivesSaveAndLoad)
     ASSERT_TRUE(reopened.send({command(QStringLiteral("close"))}));
     ASSERT_TRUE(reopened.waitForEnd(kEndWithin));
     EXPECT_EQ(reopened.process().exitCode(), 0);
+}
+
+// The unit's own folder whose "RV3P.dev" holds the amplifier's descriptor:
+// appended, the unit is refused and leaves no trace; named by a project, the
+// load is refused and changes nothing.
+TEST_F(UnitProcess, AUnitFolderHoldingAnotherModelsDescriptorIsRefused)
+{
+    QTemporaryDir mixed;
+    ASSERT_TRUE(copyUnitFiles(mixed.path()));
+    const QString descriptor = QDir(mixed.path()).filePath(QStringLiteral("RV3P.dev"));
+    ASSERT_TRUE(QFile::remove(descriptor));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QAD_EDITOR_DIR "/QAD2470.dev"), descriptor));
+    const QString unitFolder = work.filePath(QStringLiteral("work/") + unitId);
+
+    start(41374);
+    const TextMap append
+        = unit(QStringLiteral("append_device"), QStringLiteral("RV3P"), mixed.path());
+    EXPECT_EQ(heardUntilReply(append), QList<TextMap>{reply(append, QStringLiteral("ng"))});
+    ASSERT_EQ(resultOf(QStringLiteral("save_project")), "ok");
+    EXPECT_EQ(savedUnits(projectFile()), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(unitFolder));
+
+    // The saved project with the unit added, as a save would have named it.
+    QDomDocument document;
+    {
+        QFile project(projectFile());
+        ASSERT_TRUE(project.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(document.setContent(project.readAll()));
+        QDomElement ioDev = document.createElement(QStringLiteral("ioDev"));
+        ioDev.setAttribute(QStringLiteral("ioDevDevice"), unitId);
+        ioDev.setAttribute(QStringLiteral("ioDevModel"), QStringLiteral("RV3P"));
+        ioDev.setAttribute(QStringLiteral("ioDevAddr"), QStringLiteral("512"));
+        document.elementsByTagName(QStringLiteral("mems")).item(0).appendChild(ioDev);
+        const QByteArray bytes = document.toByteArray(1);
+        ASSERT_TRUE(project.resize(0) && project.seek(0));
+        ASSERT_EQ(project.write(bytes), bytes.size());
+    }
+    HostMessage load = command(QStringLiteral("load_project"));
+    load.insert(QStringLiteral("extension"),
+        writeKeyValueText({{QStringLiteral("id"), unitId},
+            {QStringLiteral("native"),
+                writeKeyValueText({{QStringLiteral("extFileDir"), mixed.path()}})}}));
+    // Unchanged since the save, the project is not modified: the marker behind
+    // the load answers "ng".
+    const int before = int(editor.link().messages().size());
+    const auto replies = [&] {
+        QList<HostMessage> found;
+        for (const HostMessage &message : editor.link().messages().mid(before)) {
+            if (message.value(QStringLiteral("command")).endsWith(QLatin1String("_reply")))
+                found << message;
+        }
+        return found;
+    };
+    ASSERT_TRUE(editor.send({load, command(QStringLiteral("get_project_modified"))}));
+    ASSERT_TRUE(editor.waitFor([&] { return replies().size() >= 2; }, kAnswerWithin))
+        << stderrText();
+    EXPECT_EQ(replies(),
+        (QList<HostMessage>{{{"command", "load_project_reply"}, {"id", "QAD-T1"}, {"result", "ng"}},
+            {{"command", "get_project_modified_reply"}, {"id", "QAD-T1"}, {"result", "ng"}}}));
+    ASSERT_EQ(resultOf(QStringLiteral("save_project")), "ok");
+    EXPECT_EQ(savedUnits(projectFile()), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(unitFolder));
+    closeAndWait();
 }
 
 } // namespace

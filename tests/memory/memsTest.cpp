@@ -11,6 +11,8 @@
 
 #include <sys/stat.h>
 
+#include <list>
+
 namespace {
 
 const QString editorDir = QStringLiteral(QAD_EDITOR_DIR);
@@ -490,6 +492,85 @@ TEST_F(memsTest, aUnitWithoutExternalComponentsBindsSilentlyAndCannotBeRemoved)
     ASSERT_TRUE(collection->getList("cmd_IODev", keys, units));
     EXPECT_TRUE(units.isEmpty());
     EXPECT_FALSE(unbind(unitA));
+}
+
+// Before a project load empties the collection, it is asked whether the
+// rebuilt memories would take the project's units; its answer is what binding
+// them in turn then does.
+TEST_F(memsTest, theUnitCheckAnswersAsBindingTheUnitsInTurnDoes)
+{
+    std::list<deviceDescriptor> crafted;
+    const auto described = [&](const QString &name, const QString &mems,
+                               const QString &safe = "512/1") -> deviceDescriptor * {
+        const QString path = dir.filePath(name + ".dev");
+        EXPECT_TRUE(writeFile(path,
+            QStringLiteral("<DeviceDescriptor><Dev _model=\"%1\"><Mems>%2</Mems>"
+                           "<GlobalSafes><Safe address=\"%3\" type=\"cpt\"/></GlobalSafes>"
+                           "</Dev></DeviceDescriptor>")
+                .arg(name, mems, safe)
+                .toUtf8()));
+        crafted.emplace_back();
+        EXPECT_TRUE(crafted.back().load(path));
+        return &crafted.back();
+    };
+    const QString external
+        = R"(<Mem id="%1" type="external"><Cpt file="%2" uid="%3" cpt="%4"/></Mem>)";
+    deviceDescriptor *missingKind
+        = described("K", external.arg("512", "RV3P", "1", "RV3P Nothing"));
+    deviceDescriptor *unshipped = described("D", external.arg("512", "Other", "1", "RV3P Input"));
+    deviceDescriptor *badUid = described("U", external.arg("512", "RV3P", "x", "RV3P Input"));
+    deviceDescriptor *folderId = described("F", external.arg("a:b", "RV3P", "1", "RV3P Input"));
+    // The mark belongs to no memory of the unit, but is read all the same.
+    deviceDescriptor *badSafe = described("S", external.arg("512", "RV3P", "1", "RV3P Input"), "9");
+    deviceDescriptor bare;
+    ASSERT_TRUE(bare.load(editorDir + "/QAD2470.dev"));
+
+    struct entry
+    {
+        deviceDescriptor *descriptor;
+        QString address;
+    };
+    struct row
+    {
+        const char *name;
+        QList<entry> units;
+        bool bindable;
+    };
+    const row rows[] = {
+        {"the external memory by address", {{&unit, "512"}}, true},
+        {"any free memory", {{&unit, ""}}, true},
+        {"no unit", {}, true},
+        {"an internal memory", {{&unit, "0"}}, false},
+        {"a memory the device lacks", {{&unit, "7"}}, false},
+        {"two units on one memory", {{&unit, "512"}, {&unit, "512"}}, false},
+        {"a second unit with no memory left", {{&unit, ""}, {&unit, ""}}, false},
+        {"a unit without components leaves the memory free", {{&bare, "512"}, {&unit, "512"}},
+            true},
+        {"a component kind its database lacks", {{missingKind, ""}}, false},
+        {"a database this system does not ship", {{unshipped, ""}}, false},
+        {"a component number that is none", {{badUid, ""}}, false},
+        {"a unit memory id that names no folder", {{folderId, ""}}, false},
+        {"a safe mark that is no address", {{badSafe, ""}}, false},
+    };
+    const QStringList uids{unitA, unitB};
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        collection.reset();
+        ASSERT_NO_FATAL_FAILURE(make());
+        QList<deviceUnitBinding> units;
+        for (const entry &e : r.units)
+            units.append({e.descriptor, e.address});
+        EXPECT_EQ(collection->canBindUnits(sample, units), r.bindable);
+        // The check binds nothing.
+        EXPECT_EQ(componentCount("512"), 0);
+        EXPECT_TRUE(top.names.isEmpty());
+
+        bool bound = true;
+        for (int i = 0; i < r.units.size() && bound; ++i)
+            bound = bind(unitRequest(uids.value(i), r.units[i].address, r.units[i].descriptor));
+        EXPECT_EQ(bound, r.bindable);
+        top.clear();
+    }
 }
 
 TEST_F(memsTest, theProjectNamesEveryUnitAndEveryMemorySavesItsFolder)

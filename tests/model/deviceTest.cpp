@@ -24,6 +24,19 @@ QVariantMap deviceMap(const QString &folder = editorDir, const QString &model = 
         {"extFileFolder", folder}};
 }
 
+// The sample unit's descriptor in `folder` as the file of `model`, naming
+// `named` as its model.
+bool writeUnitDescriptor(const QString &folder, const QString &model, const QString &named)
+{
+    QFile sample(editorDir + "/RV3P.dev");
+    QFile file(QDir(folder).filePath(model + ".dev"));
+    if (!sample.open(QIODevice::ReadOnly) || !file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes
+        = sample.readAll().replace("_model=\"RV3P\"", "_model=\"" + named.toUtf8() + "\"");
+    return file.write(bytes) == bytes.size();
+}
+
 class Device : public testing::Test
 {
 protected:
@@ -233,7 +246,11 @@ TEST_F(Device, attachesAUnitFromTheFolderItsRequestNames)
     QTemporaryDir own;
     ASSERT_TRUE(QFile::copy(editorDir + "/RV3P.dev", own.filePath("RV3P.dev")));
     // A model that only the unit's own folder holds.
-    ASSERT_TRUE(QFile::copy(editorDir + "/RV3P.dev", own.filePath("RV3P-own.dev")));
+    ASSERT_TRUE(writeUnitDescriptor(own.path(), "RV3P-own", "RV3P-own"));
+    // The file of one model holding another model's descriptor.
+    QTemporaryDir mixed;
+    ASSERT_TRUE(QFile::copy(editorDir + "/QAD2470.dev", mixed.filePath("RV3P.dev")));
+    ASSERT_TRUE(writeUnitDescriptor(mixed.path(), "RV3P-own", "RV3P"));
     QTemporaryDir empty;
     QTemporaryDir links;
     ASSERT_TRUE(QFile::link(editorDir, links.filePath("editor")));
@@ -256,6 +273,8 @@ TEST_F(Device, attachesAUnitFromTheFolderItsRequestNames)
     ownModelFromEditor["ioDevModel"] = "RV3P-own";
     QVariantMap ownModel = unitRequest(own.path());
     ownModel["ioDevModel"] = "RV3P-own";
+    QVariantMap mixedOwnModel = unitRequest(mixed.path());
+    mixedOwnModel["ioDevModel"] = "RV3P-own";
     const row rows[] = {
         {"no folder key", withoutFolder, false},
         {"empty folder, model not cached", unitRequest(""), false},
@@ -265,6 +284,8 @@ TEST_F(Device, attachesAUnitFromTheFolderItsRequestNames)
         {"unsafe model name", unsafeModel, false},
         {"this device's own UID", ownUID, false},
         {"the unit's model from the editor folder, which lacks it", ownModelFromEditor, false},
+        {"a folder whose file holds the amplifier's descriptor", unitRequest(mixed.path()), false},
+        {"a folder whose file holds another unit model's descriptor", mixedOwnModel, false},
         {"the unit's model from its own folder", ownModel, true},
         {"another folder than the editor's", unitRequest(own.path()), true},
         {"the editor folder through a link", unitRequest(links.filePath("editor")), true},
@@ -366,7 +387,12 @@ TEST_F(Device, loadsTheDeviceElementAndReattachesUnits)
                 "gpiOuts load cmd_LoadProject", "panels load cmd_LoadProject",
                 "panelLibs load cmd_LoadProject", "scpLibs load cmd_LoadProject"}));
     EXPECT_EQ(memories()->builtFrom, factory.ownResult.context.descriptor);
+    // The memories were asked first whether the rebuilt collection takes the unit.
+    EXPECT_EQ(memories()->unitsCheckedOn, factory.ownResult.context.descriptor);
+    ASSERT_EQ(memories()->unitsChecked.size(), 1);
+    EXPECT_EQ(memories()->unitsChecked[0].address, "512");
     const QVariantMap unit = memories()->maps.value(3);
+    EXPECT_EQ(memories()->unitsChecked[0].descriptor, descriptorFromMap(unit));
     EXPECT_EQ(unit.value("ioDevAddr").toString(), "512");
     EXPECT_EQ(unit.value("extFileFolder").toString(), editorDir);
 }
@@ -376,7 +402,7 @@ TEST_F(Device, loadsTheDeviceElementAndReattachesUnits)
 TEST_F(Device, reattachesAUnitFromTheFolderTheLoadNames)
 {
     QTemporaryDir own;
-    ASSERT_TRUE(QFile::copy(editorDir + "/RV3P.dev", own.filePath("RV3P-own.dev")));
+    ASSERT_TRUE(writeUnitDescriptor(own.path(), "RV3P-own", "RV3P-own"));
     const QDomDocument document
         = parse("<marshaller><device><mems><ioDev ioDevDevice=\"" + unitUID.toUtf8()
             + "\" ioDevModel=\"RV3P-own\" ioDevAddr=\"512\"/></mems></device></marshaller>");
@@ -406,6 +432,10 @@ TEST_F(Device, aBadProjectDocumentLeavesTheModelUntouched)
     QTemporaryDir empty;
     const QVariantMap emptyFolder{{"ioDevs",
         QVariantList{QVariantMap{{"ioDevDevice", "u1"}, {"extFileFolder", empty.path()}}}}};
+    QTemporaryDir mixed;
+    ASSERT_TRUE(QFile::copy(editorDir + "/QAD2470.dev", mixed.filePath("RV3P.dev")));
+    const QVariantMap mixedFolder{{"ioDevs",
+        QVariantList{QVariantMap{{"ioDevDevice", "u1"}, {"extFileFolder", mixed.path()}}}}};
     const QVariantMap editorFolder{
         {"ioDevs", QVariantList{QVariantMap{{"ioDevDevice", "u1"}, {"extFileFolder", editorDir}}}}};
     const row rows[] = {
@@ -437,6 +467,10 @@ TEST_F(Device, aBadProjectDocumentLeavesTheModelUntouched)
             "<marshaller><device><mems><ioDev ioDevDevice=\"u1\" "
             "ioDevModel=\"NoSuchModel\"/></mems></device></marshaller>",
             editorFolder},
+        {"unit folder holding another model's descriptor",
+            "<marshaller><device><mems><ioDev ioDevDevice=\"u1\" "
+            "ioDevModel=\"RV3P\"/></mems></device></marshaller>",
+            mixedFolder},
     };
     for (const row &r : rows) {
         log.clear();
@@ -451,6 +485,16 @@ TEST_F(Device, aBadProjectDocumentLeavesTheModelUntouched)
     QList<QVariantMap> models;
     ASSERT_TRUE(root.getList("cmd_ModelDesc", keys, models));
     EXPECT_EQ(models.size(), 1);
+
+    // A unit the rebuilt memories would not take.
+    memories()->bindsUnits = false;
+    const QDomDocument bound = parse("<marshaller><device><mems><ioDev ioDevDevice=\"u1\" "
+                                     "ioDevModel=\"RV3P\" ioDevAddr=\"0\"/></mems></device>"
+                                     "</marshaller>");
+    EXPECT_FALSE(root.loadProject("cmd_LoadProject", editorFolder, bound.documentElement()));
+    ASSERT_EQ(memories()->unitsChecked.size(), 1);
+    EXPECT_EQ(memories()->unitsChecked[0].address, "0");
+    memories()->bindsUnits = true;
 
     const QDomDocument valid = parse("<marshaller><device/></marshaller>");
     node("scpLibs")->refused = {"check cmd_LoadProject"};

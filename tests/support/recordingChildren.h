@@ -22,7 +22,18 @@ public:
         QVariantMap none;
         return record("buildMems", {}, none);
     }
+    // Asked before a load changes anything, so it leaves the log alone.
+    bool canBindUnits(
+        const deviceDescriptor &descriptor, const QList<deviceUnitBinding> &units) const override
+    {
+        unitsCheckedOn = &descriptor;
+        unitsChecked = units;
+        return bindsUnits;
+    }
     deviceDescriptor *builtFrom = nullptr;
+    bool bindsUnits = true;
+    mutable const deviceDescriptor *unitsCheckedOn = nullptr;
+    mutable QList<deviceUnitBinding> unitsChecked;
 };
 
 class recordingPlayer : public devicePlayerLibrary
