@@ -23,6 +23,17 @@ const QHash<QString, QString> &onlineOperations()
     return table;
 }
 
+// The operation that takes into the project what the device reports after a
+// scene request: a store comes back as a stored scene, and a change of a
+// stored scene's information, GPI outputs or panel flags as an edit.
+const QHash<QString, QString> &sceneFollowers()
+{
+    static const QHash<QString, QString> table{{"cmd_ScnStore", "ntf_OnlineStore"},
+        {"cmd_ScnInfo", "ntf_OnlineEdit"}, {"cmd_ScnGpiOut", "ntf_OnlineEdit"},
+        {"cmd_ScnPanelPartial", "ntf_OnlineEdit"}};
+    return table;
+}
+
 } // namespace
 
 comManager::comManager(QObject *parent, const Timing &timing, IData *deviceLink)
@@ -498,6 +509,16 @@ bool comManager::sendReport(const QString &name, const QList<QVariantMap> &list)
             == qint32(code(resultCode::aborted)))
         m_abortReported = true;
     return m_hubReports && m_hubReports->rxList(name, list);
+}
+
+bool comManager::canTakeOverScene(const QString &cmd)
+{
+    const auto follower = sceneFollowers().constFind(cmd);
+    if (follower == sceneFollowers().constEnd())
+        return true;
+    const std::unique_ptr<comSequencer> operation
+        = m_factory.createComSequencer(requestKind::set, follower.value(), this);
+    return operation && operation->canTakeOver();
 }
 
 deviceStatus comManager::getDevStatus() const

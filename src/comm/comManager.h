@@ -65,6 +65,7 @@ public:
     bool runAtOnce(const QString &name, const QVariantMap &map);
 
     deviceStatus getDevStatus() const override;
+    bool canTakeOverScene(const QString &cmd) override;
     bool getConnectionInfo(QString &pcIpAddr, QString &pcMacAddr, QString &devIpAddr,
         QString &devMacAddr, int &devTcpTxPort) const;
     bool storeConnectionInfo(const QString &pcIpAddr, const QString &pcMacAddr,

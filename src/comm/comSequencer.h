@@ -32,6 +32,9 @@ public:
     // report, as no reply may come any more; answers the state. By default
     // the notification is received like any other message.
     virtual int linkLost();
+    // An operation that brings the project in line with a change the device
+    // reports: whether it can with what it knows of the device's memories.
+    virtual bool canTakeOver() const { return true; }
     // The key of the requests that the device link ends when the operation
     // is aborted.
     virtual QString abortKey() const { return m_key; }

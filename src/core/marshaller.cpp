@@ -6,6 +6,7 @@
 #include "logging.h"
 #include "mapGetters.h"
 #include "projectFile.h"
+#include "sceneKeys.h"
 #include "workingFolder.h"
 #include "xmlHelpers.h"
 
@@ -207,7 +208,7 @@ const QList<marshaller::route> &marshaller::routes()
         // disconnects: write-backs are served in every hub state.
         {E::writeBack, "cmd_EditFlag", everyStatus, D::hub, &marshaller::writeBackEditFlag, true},
         {E::writeBack, "cmd_Prm", everyStatus, D::hub, &marshaller::writeBackParameter, true},
-        {E::writeBack, "cmd_ScnRecall", everyStatus, D::model, nullptr, true},
+        {E::writeBack, "cmd_ScnRecall", everyStatus, D::hub, &marshaller::writeBackRecall, true},
         {E::writeBack, "cmd_ScnClear", everyStatus, D::model, nullptr, true},
         {E::writeBack, "cmd_ScnEdit", everyStatus, D::model, nullptr, true},
         {E::writeBack, "cmd_ScnInfo", everyStatus, D::model, nullptr, true},
@@ -381,9 +382,26 @@ bool marshaller::toMeters(entry from, QVariantMap &map)
 
 bool marshaller::deviceFirst(const QString &cmd, QVariantMap &map)
 {
-    if (isOnline() && m_comManager->set(cmd, map))
+    if (!isOnline())
+        return m_device->set(cmd, map);
+    if (!sceneFollows(cmd))
+        return false;
+    if (m_comManager->set(cmd, map))
         return true;
     return m_device->set(cmd, map);
+}
+
+// A scene store or edit the device carries out reaches the project only when
+// the device reports it and the project takes it over. One that the project
+// could not take over must not reach the device, or device and project would
+// hold different presets; nothing changes on either side.
+bool marshaller::sceneFollows(const QString &cmd)
+{
+    if (m_comManager->canTakeOverScene(cmd))
+        return true;
+    qCDebug(lcCore).noquote() << "marshaller::sceneFollows() the project cannot take over :"
+                              << cmd;
+    return false;
 }
 
 bool marshaller::modelThenDevice(const QString &cmd, QVariantMap &map)
@@ -458,6 +476,8 @@ bool marshaller::recallScene(const QString &cmd, QVariantMap &map, QList<QVarian
 bool marshaller::pasteRecallFilter(const QString &cmd, QVariantMap &map, QList<QVariantMap> &)
 {
     QVariantMap done = map;
+    if (isOnline() && !sceneFollows(QStringLiteral("cmd_ScnPanelPartial")))
+        return false;
     if (!m_device->set(cmd, map))
         return false;
     if (!isOnline()) {
@@ -531,6 +551,16 @@ bool marshaller::writeBackEditFlag(const QString &, QVariantMap &map, QList<QVar
         return false;
     setFlag(m_editFlag, modify, QStringLiteral("ntf_EditFlag"));
     return true;
+}
+
+// The device has recalled the scene, whatever preset files the project still
+// holds for it.
+bool marshaller::writeBackRecall(const QString &cmd, QVariantMap &map, QList<QVariantMap> &)
+{
+    if (!m_device)
+        return false;
+    map.insert(sceneKeys::keyDeviceRecall, true);
+    return m_device->set(cmd, map);
 }
 
 bool marshaller::writeBackParameter(const QString &cmd, QVariantMap &map, QList<QVariantMap> &)

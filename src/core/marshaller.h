@@ -120,6 +120,7 @@ private:
     bool toMeters(entry from, QVariantMap &map);
     bool deviceFirst(const QString &cmd, QVariantMap &map);
     bool modelThenDevice(const QString &cmd, QVariantMap &map);
+    bool sceneFollows(const QString &cmd);
 
     // The hub's own handling of single requests.
     bool closeApp(const QString &cmd, QVariantMap &map, QList<QVariantMap> &list);
@@ -136,6 +137,7 @@ private:
     bool partialScene(const QString &cmd, QVariantMap &keys, QList<QVariantMap> &list);
     bool writeBackEditFlag(const QString &cmd, QVariantMap &map, QList<QVariantMap> &list);
     bool writeBackParameter(const QString &cmd, QVariantMap &map, QList<QVariantMap> &list);
+    bool writeBackRecall(const QString &cmd, QVariantMap &map, QList<QVariantMap> &list);
 
     // Read by the meter path in a worker thread.
     std::atomic<int> m_state{stateNotCreated};

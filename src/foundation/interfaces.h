@@ -81,6 +81,10 @@ class IComManager : public IData
 {
 public:
     virtual deviceStatus getDevStatus() const = 0;
+    // Whether the project can take over the scene change that the device
+    // makes for the set request `cmd` and then reports; true for a request
+    // that needs no taking over.
+    virtual bool canTakeOverScene(const QString &cmd) = 0;
 };
 
 // The meter service as the hub sees it. The hub passes the editor's meter

@@ -16,5 +16,8 @@ inline const QString keyPartial = QStringLiteral("partial");
 inline const QString keySong = QStringLiteral("scnMP3");
 // Set true by a memory that found its preset of a recalled scene.
 inline const QString keyPresetFound = QStringLiteral("scnPstFound");
+// Set true on a recall the device carried out, written back into the model:
+// it counts whatever preset files the project still holds.
+inline const QString keyDeviceRecall = QStringLiteral("scnDevRecall");
 
 } // namespace sceneKeys

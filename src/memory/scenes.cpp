@@ -343,14 +343,17 @@ bool scenes::recall(QVariantMap &request)
     if (!sceneNumber(request, number))
         return false;
     QVariantMap map = request;
+    const bool onDevice = map.take(keyDeviceRecall).toBool();
     if (!idAt(number).isEmpty()) {
         map.insert(keyId, idAt(number));
         if (recordOf(idAt(number))->get(cmdInfo, map)) {
-            // A scene whose preset files are all gone recalls nothing, so it
-            // does not become current either.
+            // A scene whose preset files are all gone recalls nothing here,
+            // so the project's own recall of it is refused and the scene does
+            // not become current. The device has recalled it all the same.
             if (!recallPresets(map)) {
                 qCDebug(lcMemory).noquote() << "scenes::recall() no preset recalled";
-                return false;
+                if (!onDevice)
+                    return false;
             }
             notify(QStringLiteral("ntf_ScnRecall"), {map});
         }

@@ -352,41 +352,88 @@ TEST_F(OnlineScene, anAbortEndsAWaitingStore)
 }
 
 // The pages store a scene on the device; the device's own report of it
-// brings the project along, as far as the scene-memory table allows.
+// brings the project along.
 TEST_F(OnlineScene, aSceneStoredOnTheDeviceReachesTheProject)
 {
-    struct Case
-    {
-        const char *table;
-        bool testTable;
-    };
-    for (const Case c : {Case{"test table", true}, Case{"device's own table", false}}) {
-        SCOPED_TRACE(c.table);
-        if (c.testTable)
-            useTestMemories();
-        else
-            manager().sequencerFactory().setOperation(requestKind::set, "ntf_OnlineStore",
-                [](comManager *m) { return std::make_unique<comseq_sceneStore>(m); });
-        seedPresets();
-        sim.state().matrixSceneItems.insert(5, sceneItem(5, "Echoed", "HALL.PST"));
-        pages.clear();
-        const int first = sim.log().entries().size();
+    useTestMemories();
+    seedPresets();
+    sim.state().matrixSceneItems.insert(5, sceneItem(5, "Echoed", "HALL.PST"));
+    const int first = sim.log().entries().size();
 
-        QVariantMap store{{"scnNo", 5u}, {"scnLabel", "Echoed"}, {"scnOption", 0},
-            {"scnEnableScd", false}, {"pageId", 2}};
-        ASSERT_TRUE(hub->set("cmd_ScnStore", store));
-        EXPECT_EQ(waitReport("cmd_ScnStore").value("result").toUInt(), 0u);
-        EXPECT_TRUE(requestsFrom(first).contains(qMakePair(0, 10)));
+    QVariantMap store{{"scnNo", 5u}, {"scnLabel", "Echoed"}, {"scnOption", 0},
+        {"scnEnableScd", false}, {"pageId", 2}};
+    ASSERT_TRUE(hub->set("cmd_ScnStore", store));
+    EXPECT_EQ(waitReport("cmd_ScnStore").value("result").toUInt(), 0u);
+    EXPECT_TRUE(requestsFrom(first).contains(qMakePair(0, 10)));
 
-        const QVariantMap followed = waitReport("ntf_OnlineStore");
-        if (c.testTable) {
-            EXPECT_EQ(followed.value("result").toUInt(), 0u);
-            EXPECT_EQ(modelPreset("0", "HALL"), "internal bytes");
-            EXPECT_EQ(modelScene(5).value("scnLabel").toString(), "Echoed");
-        } else {
-            EXPECT_EQ(followed.value("result").toUInt(), failed);
-            EXPECT_EQ(followed.value("message").toString(), QString::fromLatin1(storeError));
-            EXPECT_EQ(settledReports("ntf_OnlineStore").size(), 1);
-        }
+    EXPECT_EQ(waitReport("ntf_OnlineStore").value("result").toUInt(), 0u);
+    EXPECT_EQ(modelPreset("0", "HALL"), "internal bytes");
+    EXPECT_EQ(modelScene(5).value("scnLabel").toString(), "Echoed");
+}
+
+// With the device's own table, which has no internal scene memory, the
+// project could take over neither a store nor an edit the device reports:
+// each is refused before it reaches the device, and the stored scene stays
+// as it was. A recall and a clear need no taking over and go on.
+TEST_F(OnlineScene, aSceneChangeTheDevicesTableCannotFollowNeverReachesTheDevice)
+{
+    QVariantMap stored{{"scnNo", 4u}, {"scnLabel", "Four"}, {"scnOption", 0},
+        {"scnEnableScd", false}, {"scnGPI", "2/2/2/2/2/2/2/2"}};
+    manager().setOnline(false);
+    ASSERT_TRUE(hub->set("cmd_ScnStore", stored));
+    manager().setOnline(true);
+    const QVariantMap before = modelScene(4);
+    ASSERT_FALSE(before.isEmpty());
+    pages.clear();
+    const int first = sim.log().entries().size();
+
+    const QVariantMap change{{"scnNo", 4u}, {"scnLabel", "Changed"}, {"scnOption", 0},
+        {"scnEnableScd", true}, {"scnGPI", "1/1/1/1/1/1/1/1"}, {"scnPNLPartial", "0"}};
+    for (const char *cmd : {"cmd_ScnStore", "cmd_ScnInfo", "cmd_ScnGpiOut", "cmd_ScnPanelPartial"}) {
+        SCOPED_TRACE(cmd);
+        EXPECT_FALSE(manager().canTakeOverScene(cmd));
+        QVariantMap request = change;
+        EXPECT_FALSE(hub->set(cmd, request));
     }
+    for (const char *cmd : {"cmd_ScnRecall", "cmd_ScnClear", "cmd_ScnWave", "cmd_Prm"})
+        EXPECT_TRUE(manager().canTakeOverScene(cmd)) << cmd;
+    EXPECT_TRUE(settledReports("ntf_OnlineStore").isEmpty());
+    EXPECT_FALSE(requestsFrom(first).contains(qMakePair(0, 10)));
+    EXPECT_EQ(modelScene(4), before);
+    EXPECT_FALSE(pages.names.contains("ntf_ScnInfo"));
+    EXPECT_FALSE(pages.names.contains("ntf_ScnStore"));
+}
+
+// What each scene operation needs to take over what the device reports: a
+// store reads its files from an internal scene memory with a device folder,
+// beside external ones; an edit reads the scene back with an internal scene
+// memory.
+TEST_F(OnlineScene, aStoreOrEditTakesOverOnlyWithTheScenesMemories)
+{
+    const sceneMemories full = testMemories();
+    sceneMemories noFolder = full;
+    noFolder.folders.remove("0");
+    sceneMemories noExternal = full;
+    noExternal.external.clear();
+    const struct
+    {
+        const char *what;
+        sceneMemories memories;
+        bool store, edit;
+    } rows[] = {
+        {"every memory", full, true, true},
+        {"the device's own table", sceneMemories::product(), false, false},
+        {"an internal memory without a folder", noFolder, false, true},
+        {"no external memory", noExternal, false, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(comseq_sceneStore(&manager(), row.memories).canTakeOver(), row.store);
+        EXPECT_EQ(comseq_sceneEdit(&manager(), row.memories).canTakeOver(), row.edit);
+        EXPECT_TRUE(comseq_sceneRecall(&manager(), row.memories).canTakeOver());
+        EXPECT_TRUE(comseq_sceneClear(&manager(), row.memories).canTakeOver());
+    }
+    useTestMemories();
+    for (const char *cmd : {"cmd_ScnStore", "cmd_ScnInfo", "cmd_ScnGpiOut", "cmd_ScnPanelPartial"})
+        EXPECT_TRUE(manager().canTakeOverScene(cmd)) << cmd;
 }

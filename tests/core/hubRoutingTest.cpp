@@ -1,5 +1,6 @@
 #include "messageLog.h"
 #include "recordingHub.h"
+#include "sceneKeys.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -272,6 +273,63 @@ TEST_F(Hub, aRefusedRecallFilterPasteFailsBeforeAnythingElse)
         EXPECT_TRUE(receiver.names.isEmpty());
         hub.reset();
     }
+}
+
+// Online, a scene store or edit that the project could not take over from
+// the device, and a recall-filter paste that writes panel flags to it, are
+// refused with nothing sent, nothing written and nothing told. Offline the
+// model does them as ever.
+TEST_F(Hub, aSceneChangeTheProjectCannotTakeOverIsRefusedOnline)
+{
+    struct row
+    {
+        QString cmd;
+        deviceStatus status;
+        bool result;
+        QStringList calls;
+    };
+    const row rows[] = {
+        {"cmd_ScnStore", online, false, {}},
+        {"cmd_ScnInfo", online, false, {}},
+        {"cmd_ScnGpiOut", online, false, {}},
+        {"cmd_ScnPanelPartial", online, false, {}},
+        {"cmd_RftPaste", online, false, {}},
+        {"cmd_ScnStore", offline, true, {"scenes set cmd_ScnStore"}},
+        {"cmd_ScnInfo", offline, true, {"scenes set cmd_ScnInfo"}},
+        {"cmd_RftPaste", offline, true, {"scenes set cmd_RftPaste"}},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(QStringLiteral("%1 status %2").arg(r.cmd).arg(code(r.status)).toStdString());
+        build(1);
+        modules.com->status = r.status;
+        modules.com->notTakenOver
+            = {"cmd_ScnStore", "cmd_ScnInfo", "cmd_ScnGpiOut", "cmd_ScnPanelPartial"};
+        receiver.clear();
+        QVariantMap map{{"scnNo", 5}};
+        EXPECT_EQ(hub->set(r.cmd, map), r.result);
+        EXPECT_EQ(log(), r.calls);
+        if (!r.result)
+            EXPECT_TRUE(receiver.names.isEmpty());
+        hub.reset();
+    }
+}
+
+// The device's recall written back reaches the scene table marked as made on
+// the device, so it counts whatever preset files the project holds; the
+// project's own recall carries no such mark.
+TEST_F(Hub, onlyTheDevicesRecallReachesTheSceneTableMarkedAsMadeOnTheDevice)
+{
+    build(1);
+    modules.com->status = offline;
+    const QList<QVariantMap> &maps = modules.node("scenes")->maps;
+    const qsizetype before = maps.size();
+    ASSERT_TRUE(hub->rx("cmd_ScnRecall", {{"scnNo", 2}, {"scnStoreRecall", false}}));
+    QVariantMap own{{"scnNo", 2}, {"scnStoreRecall", 0u}};
+    hub->set("cmd_ScnRecall", own);
+    EXPECT_EQ(log(), QStringList({"scenes set cmd_ScnRecall", "scenes set cmd_ScnRecall"}));
+    ASSERT_EQ(maps.size(), before + 2);
+    EXPECT_TRUE(maps.at(before).value(sceneKeys::keyDeviceRecall).toBool());
+    EXPECT_FALSE(maps.at(before + 1).contains(sceneKeys::keyDeviceRecall));
 }
 
 TEST_F(Hub, answersStatusAndFlagsItself)

@@ -28,6 +28,7 @@ public:
     deviceStatus status = deviceStatus::none;
     QStringList sets;
     deviceStatus getDevStatus() const override { return status; }
+    bool canTakeOverScene(const QString &) override { return true; }
     bool set(const QString &cmd, QVariantMap &map) override
     {
         sets << cmd + ' ' + map.value("mem").toString() + '/' + map.value("cpt").toString() + ' '

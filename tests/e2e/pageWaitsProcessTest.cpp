@@ -61,30 +61,22 @@ protected:
     }
 };
 
-// The change of an empty preset's filter online is refused by the device,
-// and the operation that would write the filter finds nothing to send. Once
-// offline and stored, the preset's filter changes are each answered once,
-// with the filter each of them wrote, also two sent at once.
+// Offline, a stored preset's filter changes are each answered once, with
+// the filter each of them wrote, also two sent at once. Online the project
+// could not take over the panel flags the device would store, so the same
+// change is answered "ng" at once with the filter's own message, and nothing
+// of it reaches the device.
 TEST_F(PageWaits, everyFilterChangeIsAnsweredOnceWithItsOwnResult)
 {
-    goOnline(41601);
-    ASSERT_FALSE(HasFatalFailure());
+    startProcess(41601);
+    setNetworkInfo();
     openPage(filter, "recall_filter");
     ASSERT_FALSE(HasFatalFailure());
-
-    const QList<QJsonObject> refused = changeFilters({filterChange(7, "0")});
-    ASSERT_EQ(refused.size(), 1);
-    EXPECT_EQ(refused.first().value("result").toString(), "ng");
-
-    EXPECT_EQ(exchange(R"(<cmd cmd="offline"/>)", QStringLiteral("offline_reply"))
-                  .last()
+    ASSERT_EQ(answer(filter, R"(<cmd cmd="store_preset" no="7" option="0" label="Seven"/>)")
                   .value("result")
                   .toString(),
-        "ok");
-    EXPECT_EQ(answer(filter, R"(<cmd cmd="store_preset" no="7" option="0" label="Seven"/>)")
-                  .value("result")
-                  .toString(),
-        "ok");
+        "ok")
+        << stderrText();
 
     for (const char *first : {"1", "0"}) {
         SCOPED_TRACE(first);
@@ -98,6 +90,20 @@ TEST_F(PageWaits, everyFilterChangeIsAnsweredOnceWithItsOwnResult)
     ASSERT_EQ(both.size(), 2);
     for (const QJsonObject &reply : both)
         EXPECT_EQ(reply.value("result").toString(), "ok");
+
+    takeOnline();
+    ASSERT_FALSE(HasFatalFailure());
+    // Scene writes, and file deletes, digests and writes.
+    const auto filterRequests = [&] {
+        return received(0, 10) + received(2, 1) + received(2, 2) + received(2, 4);
+    };
+    const int sent = filterRequests();
+    const QList<QJsonObject> refused = changeFilters({filterChange(7, "1")});
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_EQ(refused.first().value("result").toString(), "ng");
+    EXPECT_EQ(refused.first().value("message").toString(),
+        "Failed to set Recall Filter information.");
+    EXPECT_EQ(filterRequests(), sent);
     closeAndWait();
 }
 

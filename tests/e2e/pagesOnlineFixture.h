@@ -179,6 +179,12 @@ protected:
     {
         openPage();
         ASSERT_FALSE(HasFatalFailure());
+        synchronise(direction);
+    }
+
+    // The device taken online from the page already open.
+    void synchronise(const QString &direction = QStringLiteral("to dev"))
+    {
         const QList<QJsonObject> online
             = exchange(QStringLiteral(R"(<cmd cmd="online" direction="%1" structure="%2"/>)")
                            .arg(direction, venueStructure()),

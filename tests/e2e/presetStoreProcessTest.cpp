@@ -1,9 +1,12 @@
-// Storing and recalling presets through the real process while online: the
-// device's own scene-memory table has no internal memory, so the store the
-// device carried out cannot be taken into the project and the page hears
-// that once.
+// Storing and recalling presets through the real process. The device's own
+// scene-memory table has no internal memory, so the project could not take
+// over a scene the device stores or edits: while online such a request is
+// refused before it reaches the device. A recall the device makes always
+// reaches the project.
 
 #include "pagesOnlineFixture.h"
+
+#include "device/notifications.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,9 +14,9 @@
 
 namespace {
 
-const QString storeFailure
-    = QStringLiteral("Failed to store the Preset due to a communication error. Confirm that the "
-                     "device is connected properly and store again.");
+const QString recallFailure
+    = QStringLiteral("Failed to recall the Preset due to a communication error. Confirm that the "
+                     "device is connected properly and recall again.");
 
 // The first output's level, a setting every preset of the device memory holds.
 const QString outLevelId = QStringLiteral("EDITOR/0/20012/OutLevel_0_0");
@@ -52,9 +55,12 @@ protected:
             .value("result")
             .toString();
     }
-    QJsonObject recall(int no)
+    // A recall in the editor alone ("dev" 0), or on the device as well.
+    QJsonObject recall(int no, const char *dev = "0")
     {
-        return ask(QStringLiteral(R"(<cmd cmd="recall_preset" no="%1" dev="0"/>)").arg(no),
+        return ask(QStringLiteral(R"(<cmd cmd="recall_preset" no="%1" dev="%2"/>)")
+                       .arg(no)
+                       .arg(QLatin1String(dev)),
             QStringLiteral("recall_preset_reply"));
     }
     QString currentPreset()
@@ -90,63 +96,123 @@ protected:
     {
         return QDir(deviceMemoryFolder()).entryList({"*.pst"}, QDir::Files);
     }
+    // Stores the preset and answers the preset file it added.
+    QString storeNewPreset(int no)
+    {
+        const QStringList before = presetFiles();
+        EXPECT_EQ(storeResult(no), "ok") << stderrText();
+        QStringList added = presetFiles();
+        for (const QString &file : before)
+            added.removeAll(file);
+        EXPECT_EQ(added.size(), 1);
+        return added.value(0);
+    }
+    // Presets the device holds already, so that it recalls them.
+    void seedDeviceScenes(const QList<quint16> &numbers)
+    {
+        for (const quint16 no : numbers)
+            sim.state().matrixScenes.insert(no, QByteArray(152, '\0'));
+    }
 };
 
-TEST_F(PresetStoreProcess, anOnlineStoreIsAnsweredOnceWithTheStoreFailure)
+// Presets 1 and 2 stored before the device came online. While online a
+// store, whether over a stored preset or into an empty slot, and a change of
+// a stored preset are each answered "ng" once, with their own message, and
+// none reaches the device; device and project keep preset 1 as it was, which
+// a recall then shows.
+TEST_F(PresetStoreProcess, anOnlineStoreOrPresetChangeIsRefusedBeforeReachingTheDevice)
 {
-    goOnline(41390);
+    startProcess(41390);
+    setNetworkInfo();
+    openPage();
     openPanel();
     ASSERT_FALSE(HasFatalFailure());
-    const int stores = received(0, 10);
-    const int before = int(page.frames().size());
-    const QList<QJsonObject> frames
-        = exchange(R"(<cmd cmd="store_preset" no="3" option="0" scheduler="1" label="Hall"/>)",
-            QStringLiteral("store_preset_reply"));
-    EXPECT_TRUE(quietBehindMarker(page));
-    ASSERT_EQ(frames.size(), 1);
-    EXPECT_EQ(int(page.frames().size()), before + 1);
-    EXPECT_EQ(frames.first().value("result").toString(), "ng");
-    EXPECT_EQ(frames.first().value("message").toString(), storeFailure);
-    EXPECT_EQ(received(0, 10), stores + 1);
-    EXPECT_TRUE(quietBehindMarker(panel));
-    EXPECT_TRUE(panel.frames().isEmpty());
+    setOutLevel("0.25");
+    ASSERT_EQ(storeResult(1), "ok") << stderrText();
+    const QString first = outLevel();
+    setOutLevel("0.5");
+    ASSERT_EQ(storeResult(2), "ok");
+    synchronise();
+    ASSERT_FALSE(HasFatalFailure());
+    seedDeviceScenes({1, 2});
+    setOutLevel("0.75");
+    ASSERT_NE(outLevel(), first);
 
-    // A recall in the editor alone would never be completed while online.
-    const QList<QJsonObject> recall = exchange(
-        R"(<cmd cmd="recall_preset" no="3" dev="0"/>)", QStringLiteral("recall_preset_reply"));
-    EXPECT_EQ(recall,
-        (QList<QJsonObject>{{{"cmd", "recall_preset_reply"}, {"guid", processId}, {"no", "3"},
-            {"result", "ng"}, {"message", "Failed to recall the Preset."}}}));
-    EXPECT_TRUE(quietBehindMarker(page));
+    const struct
+    {
+        const char *command, *reply, *message;
+    } rows[] = {
+        {R"(<cmd cmd="store_preset" no="1" option="0" label="P1"/>)", "store_preset_reply",
+            "Failed to store the Preset."},
+        {R"(<cmd cmd="store_preset" no="5" option="0" label="P5"/>)", "store_preset_reply",
+            "Failed to store the Preset."},
+        {R"(<cmd cmd="set_preset" no="1" option="0" label="Renamed" scheduler="1"/>)",
+            "set_preset_reply", "Failed to set Preset information."},
+        {R"(<cmd cmd="set_preset_gpi" no="1" gpi="1,1,1,1,0,0,0,0"/>)", "set_preset_gpi_reply",
+            "Failed to set Preset information."},
+        {R"(<cmd cmd="set_recall_filter" type="paste" no="1"/>)", "set_recall_filter_reply",
+            "Failed to set Recall Filter information."},
+    };
+    const int scenes = received(0, 10);
+    EXPECT_TRUE(quietBehindMarker(panel));
+    const int panelFrames = int(panel.frames().size());
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.command);
+        const QString reply = QLatin1String(row.reply);
+        const QList<QJsonObject> frames = exchange(QLatin1String(row.command), reply);
+        EXPECT_TRUE(quietBehindMarker(page));
+        ASSERT_EQ(frames.size(), 1);
+        EXPECT_EQ(frames.first().value("cmd").toString(), reply);
+        EXPECT_EQ(frames.first().value("result").toString(), "ng");
+        EXPECT_EQ(frames.first().value("message").toString(), QLatin1String(row.message));
+    }
+    EXPECT_EQ(received(0, 10), scenes);
+    EXPECT_TRUE(quietBehindMarker(panel));
+    EXPECT_EQ(int(panel.frames().size()), panelFrames);
+
+    const QJsonArray presets
+        = ask(R"(<cmd cmd="enum_presets"/>)", QStringLiteral("enum_presets_reply"))
+              .value("presets")
+              .toArray();
+    ASSERT_EQ(presets.size(), 2);
+    EXPECT_EQ(presets.at(0).toObject().value("label").toString(), "P1");
+    EXPECT_EQ(recall(1, "1").value("result").toString(), "ok");
+    EXPECT_EQ(outLevel(), first);
+    EXPECT_EQ(received(0, 10), scenes + 1);
     closeAndWait();
 }
 
-// The device drops the link instead of storing: the page is answered "ng"
-// once, and a request behind the store is answered after it.
-TEST_F(PresetStoreProcess, aStoreMeetingADroppedLinkIsAnsweredNgOnce)
+// The device drops the link instead of recalling: the page is answered "ng"
+// once, and a request behind the recall is answered after it.
+TEST_F(PresetStoreProcess, aRecallMeetingADroppedLinkIsAnsweredNgOnce)
 {
-    goOnline(41391);
+    startProcess(41391);
+    setNetworkInfo();
+    openPage();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(storeResult(3), "ok") << stderrText();
+    synchronise();
     ASSERT_FALSE(HasFatalFailure());
     devsim::Fault drop;
     drop.kind = devsim::Fault::CloseLink;
     sim.faults().set(0, 10, drop);
-    const auto storeReplies = [&] {
+    const auto recallReplies = [&] {
         QList<QJsonObject> found;
         for (const QString &frame : page.frames()) {
             const QJsonObject object = parsed(frame);
-            if (object.value("cmd") == QLatin1String("store_preset_reply"))
+            if (object.value("cmd") == QLatin1String("recall_preset_reply"))
                 found << object;
         }
         return found;
     };
 
-    exchange(R"(<cmd cmd="store_preset" no="3" option="0" scheduler="1" label="Hall"/>)",
-        QStringLiteral("store_preset_reply"));
-    ASSERT_EQ(storeReplies().size(), 1);
-    EXPECT_EQ(storeReplies().first().value("result").toString(), "ng");
+    exchange(R"(<cmd cmd="recall_preset" no="3" dev="1"/>)", QStringLiteral("recall_preset_reply"));
+    ASSERT_EQ(recallReplies().size(), 1);
+    EXPECT_EQ(recallReplies().first().value("result").toString(), "ng");
+    EXPECT_EQ(recallReplies().first().value("message").toString(), recallFailure);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sim.linkCount() == 0; }, kAnswerWithin));
     exchange(R"(<cmd cmd="get_cur_preset"/>)", QStringLiteral("get_cur_preset_reply"));
-    EXPECT_EQ(storeReplies().size(), 1);
+    EXPECT_EQ(recallReplies().size(), 1);
     closeAndWait();
 }
 
@@ -232,15 +298,11 @@ TEST_F(PresetStoreProcess, aRecallOfAPresetWhoseFileIsGoneAnswersNgAndKeepsTheCu
     startProcess(41394);
     openPage();
     ASSERT_FALSE(HasFatalFailure());
-    const QStringList before = presetFiles();
-    ASSERT_EQ(storeResult(1), "ok") << stderrText();
-    QStringList firstFiles = presetFiles();
-    for (const QString &file : before)
-        firstFiles.removeAll(file);
-    ASSERT_EQ(firstFiles.size(), 1);
+    const QString firstFile = storeNewPreset(1);
+    ASSERT_FALSE(firstFile.isEmpty());
     ASSERT_EQ(storeResult(2), "ok");
     ASSERT_EQ(currentPreset(), "2");
-    ASSERT_TRUE(QFile::remove(QDir(deviceMemoryFolder()).filePath(firstFiles.first())));
+    ASSERT_TRUE(QFile::remove(QDir(deviceMemoryFolder()).filePath(firstFile)));
 
     EXPECT_EQ(recall(1),
         (QJsonObject{{"cmd", "recall_preset_reply"}, {"guid", processId}, {"no", "1"},
@@ -250,14 +312,61 @@ TEST_F(PresetStoreProcess, aRecallOfAPresetWhoseFileIsGoneAnswersNgAndKeepsTheCu
     closeAndWait();
 }
 
-// The device keeps its answer to the first store to itself until the reply
-// watch runs out, and the store behind it waits meanwhile; it echoes each
-// store at once, and the project cannot take either. Each page hears once,
-// of its own preset.
-TEST_F(PresetStoreProcess, twoPagesStoringWhileTheFirstReplyIsWithheldEachHearOfTheirOwnPreset)
+// Online, the device has recalled a preset whose file the project no longer
+// holds, on a page's request or from its own panel: it is the current preset
+// all the same, and the page that asked hears "ok".
+TEST_F(PresetStoreProcess, onlineARecallOfAPresetWhoseFileIsGoneMakesItCurrent)
 {
-    goOnline(41392);
+    startProcess(41397);
+    setNetworkInfo();
+    openPage();
+    openPanel();
     ASSERT_FALSE(HasFatalFailure());
+    const QStringList files{storeNewPreset(1), storeNewPreset(2), storeNewPreset(3)};
+    ASSERT_EQ(currentPreset(), "3");
+    for (const QString &file : files.mid(0, 2))
+        ASSERT_TRUE(QFile::remove(QDir(deviceMemoryFolder()).filePath(file)));
+    synchronise();
+    ASSERT_FALSE(HasFatalFailure());
+    seedDeviceScenes({1, 2, 3});
+
+    EXPECT_EQ(recall(1, "1"),
+        (QJsonObject{{"cmd", "recall_preset_reply"}, {"guid", processId}, {"no", "1"},
+            {"result", "ok"}, {"message", ""}}));
+    EXPECT_EQ(currentPreset(), "1");
+
+    // The device's own panel recalls preset 2.
+    const QString nowTwo = QStringLiteral(R"("no":"2")");
+    const int from = int(panel.frames().size());
+    ASSERT_TRUE(sim.sendNotification(
+        0, 10, devsim::notifications::matrixScene(0, 2, 0, {"EMERGENCY=OFF"})));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QStringList frames = panel.frames().mid(from);
+            return std::any_of(frames.cbegin(), frames.cend(), [&](const QString &frame) {
+                return frame.contains("get_cur_preset_reply") && frame.contains(nowTwo);
+            });
+        },
+        kAnswerWithin))
+        << stderrText();
+    EXPECT_EQ(currentPreset(), "2");
+    closeAndWait();
+}
+
+// The device keeps its answer to the first recall to itself until the reply
+// watch runs out, and the recall behind it waits meanwhile; it carries out
+// and announces each at once. Each page hears once, of its own preset.
+TEST_F(PresetStoreProcess, twoPagesRecallingWhileTheFirstReplyIsWithheldEachHearOfTheirOwnPreset)
+{
+    startProcess(41398);
+    setNetworkInfo();
+    openPage();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(storeResult(1), "ok") << stderrText();
+    ASSERT_EQ(storeResult(2), "ok");
+    synchronise();
+    ASSERT_FALSE(HasFatalFailure());
+    seedDeviceScenes({1, 2});
     pageclient::pageConnection first;
     pageclient::pageConnection second;
     openPage(first, "preset_a");
@@ -267,12 +376,12 @@ TEST_F(PresetStoreProcess, twoPagesStoringWhileTheFirstReplyIsWithheldEachHearOf
     withheld.kind = devsim::Fault::Withhold;
     withheld.nth = 1;
     sim.faults().set(0, 10, withheld);
-    const int stores = received(0, 10);
-    ASSERT_TRUE(first.sendFrame(R"(<cmd cmd="store_preset" no="1" option="0" label="A"/>)"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received(0, 10) == stores + 1; }, kAnswerWithin));
-    ASSERT_TRUE(second.sendFrame(R"(<cmd cmd="store_preset" no="2" option="0" label="B"/>)"));
+    const int recalls = received(0, 10);
+    ASSERT_TRUE(first.sendFrame(R"(<cmd cmd="recall_preset" no="1" dev="1"/>)"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received(0, 10) == recalls + 1; }, kAnswerWithin));
+    ASSERT_TRUE(second.sendFrame(R"(<cmd cmd="recall_preset" no="2" dev="1"/>)"));
     ASSERT_TRUE(first.waitForFrames(1, kAnswerWithin));
-    // Behind the first store's reply watch, a session tick or two.
+    // Behind the first recall's reply watch, a session tick or two.
     ASSERT_TRUE(second.waitForFrames(1, 2 * kAnswerWithin));
     const struct
     {
@@ -280,15 +389,16 @@ TEST_F(PresetStoreProcess, twoPagesStoringWhileTheFirstReplyIsWithheldEachHearOf
         const char *no;
     } pages[] = {{&first, "1"}, {&second, "2"}};
     for (const auto &expected : pages) {
+        SCOPED_TRACE(expected.no);
         EXPECT_TRUE(quietBehindMarker(*expected.page));
         ASSERT_EQ(expected.page->frames().size(), 1);
         const QJsonObject reply = parsed(expected.page->frames().first());
-        EXPECT_EQ(reply.value("cmd").toString(), "store_preset_reply");
+        EXPECT_EQ(reply.value("cmd").toString(), "recall_preset_reply");
         EXPECT_EQ(reply.value("no").toString(), expected.no);
-        EXPECT_EQ(reply.value("result").toString(), "ng");
-        EXPECT_EQ(reply.value("message").toString(), storeFailure);
+        EXPECT_EQ(reply.value("result").toString(), "ok");
     }
-    EXPECT_EQ(received(0, 10), stores + 2);
+    EXPECT_EQ(received(0, 10), recalls + 2);
+    EXPECT_EQ(currentPreset(), "2");
     first.close();
     second.close();
     closeAndWait();

@@ -271,6 +271,27 @@ INSTANTIATE_TEST_SUITE_P(Rows, SceneWithGoneFiles,
         goneFilesRow{"noneGone", {}, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The device has recalled the scene whatever files the project holds: its
+// recall, written back, makes the scene current and is announced, though no
+// memory finds a preset to apply.
+TEST_F(SceneStoreOnMemories, theDevicesRecallOfASceneWhoseFilesAreGoneMakesItCurrent)
+{
+    setLabel("0", "One");
+    ASSERT_TRUE(store(1, "One"));
+    setLabel("0", "Two");
+    ASSERT_TRUE(store(2, "Two"));
+    for (const QString &key : {"0", "1", "2"})
+        ASSERT_TRUE(QFile::remove(QDir(memoryFolder(key)).filePath(idAt(1) + ".pst")));
+    top.clear();
+
+    EXPECT_TRUE(set("cmd_ScnRecall",
+        {{"scnNo", 1}, {"scnStoreRecall", false}, {sceneKeys::keyDeviceRecall, true}}));
+    EXPECT_EQ(current(), 1u);
+    ASSERT_TRUE(top.names.contains("ntf_ScnRecall"));
+    EXPECT_FALSE(top.first("ntf_ScnRecall").contains(sceneKeys::keyDeviceRecall));
+    EXPECT_EQ(labelOf("0"), "Two");
+}
+
 struct recallRow
 {
     const char *name;

@@ -22,6 +22,7 @@ public:
         , log(log)
     { }
     deviceStatus getDevStatus() const override { return status; }
+    bool canTakeOverScene(const QString &cmd) override { return !notTakenOver.contains(cmd); }
     bool add(const QString &cmd, QVariantMap &map) override { return record("add", cmd, map); }
     bool remove(const QString &cmd, QVariantMap &map) override
     {
@@ -41,6 +42,8 @@ public:
     QStringList *log;
     deviceStatus status = deviceStatus::none;
     bool refuses = false;
+    // The scene requests whose change the project could not take over.
+    QStringList notTakenOver;
     QList<QVariantMap> maps;
 
 private:

@@ -1,11 +1,15 @@
 // Preset GPI outputs and recall filters from pages over 127.0.0.1 while the
 // device is online: the real hub, model and communication manager talk to
-// the simulated device, which refuses what each case needs.
+// the simulated device, which refuses what each case needs. The scene
+// memories are those of a table whose edits the project can take over, so
+// that the changes reach the device.
 
 #include "../comm/onlineHubFixture.h"
+#include "../comm/sceneRecords.h"
 #include "englishTranslation.h"
 #include "pageConnection.h"
 #include "pageMarker.h"
+#include "sequencers/comseq_scene.h"
 #include "viewServer.h"
 
 #include <QJsonDocument>
@@ -45,6 +49,8 @@ protected:
         ASSERT_FALSE(HasFatalFailure());
         goOnline();
         ASSERT_FALSE(HasFatalFailure());
+        manager().sequencerFactory().setOperation(requestKind::set, "ntf_OnlineEdit",
+            [](comManager *m) { return std::make_unique<comseq_sceneEdit>(m, testMemories()); });
         view = std::make_unique<viewServer>("A", "QAD2470", QAD_EDITOR_DIR, hub.get());
         ASSERT_TRUE(page.connectTo(view->serverPort()));
         ASSERT_TRUE(page.open(pageclient::pageOpening::random("/ws/list")));

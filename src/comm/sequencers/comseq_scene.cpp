@@ -214,6 +214,11 @@ comseq_sceneEdit::comseq_sceneEdit(comManager *manager, const sceneMemories &mem
     : comseq_scene(manager, memories)
 { }
 
+bool comseq_sceneEdit::canTakeOver() const
+{
+    return !m_memories.internal.isEmpty();
+}
+
 bool comseq_sceneEdit::begin()
 {
     QVariantMap scene;
@@ -234,6 +239,13 @@ comseq_sceneStore::comseq_sceneStore(comManager *manager, const sceneMemories &m
     : comseq_scene(manager, memories)
 { }
 
+bool comseq_sceneStore::canTakeOver() const
+{
+    QString folder;
+    return !m_memories.internal.isEmpty() && m_memories.folder(m_memories.internal, folder)
+        && !m_memories.external.isEmpty();
+}
+
 bool comseq_sceneStore::begin()
 {
     return takeSceneItem() && collectFiles() && readCounts() && readScene(m_scene)
@@ -248,11 +260,8 @@ const char *comseq_sceneStore::failureKey() const
 bool comseq_sceneStore::collectFiles()
 {
     QString internalName;
-    if (m_memories.internal.isEmpty()
-        || !presetFileName(m_record, sceneItemRecord::internalName, internalName)
+    if (!canTakeOver() || !presetFileName(m_record, sceneItemRecord::internalName, internalName)
         || internalName.isEmpty() || !addFile(m_memories.internal, sceneItemRecord::internalName))
-        return false;
-    if (m_memories.external.isEmpty())
         return false;
     for (int slot = 0; slot < sceneItemRecord::slotCount; ++slot) {
         const int offset = sceneItemRecord::externalSlots + sceneItemRecord::slotSize * slot;

@@ -81,6 +81,10 @@ public:
     explicit comseq_sceneEdit(
         comManager *manager, const sceneMemories &memories = sceneMemories::product());
 
+    // A scene is read back from the device's record only with an internal
+    // scene memory.
+    bool canTakeOver() const override;
+
 protected:
     bool begin() override;
     const char *failureKey() const override;
@@ -96,6 +100,10 @@ class comseq_sceneStore : public comseq_scene
 public:
     explicit comseq_sceneStore(
         comManager *manager, const sceneMemories &memories = sceneMemories::product());
+
+    // The scene's files are read only from an internal scene memory with a
+    // device folder, beside external scene memories.
+    bool canTakeOver() const override;
 
 protected:
     bool begin() override;
