@@ -22,6 +22,7 @@
 #include <QHash>
 #include <QStringList>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -205,6 +206,12 @@ void viewServer::customEvent(QEvent *event)
         if (ntvcmd *handler = notificationHandler(notification->name, data))
             handler->notify(notification->name, data);
     }
+}
+
+bool viewServer::owesAnswer(const QString &htmlType) const
+{
+    return std::any_of(std::cbegin(handlerOrder), std::cend(handlerOrder),
+        [&](handlerMember member) { return (this->*member)->owesAnswer(htmlType); });
 }
 
 QMap<QString, QString> viewServer::attributesToMap(const QDomNamedNodeMap &attributes)

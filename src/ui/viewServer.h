@@ -62,6 +62,8 @@ public:
 
 protected:
     void customEvent(QEvent *event) override;
+    // A handler holds a wait of the page that is not yet answered.
+    bool owesAnswer(const QString &htmlType) const override;
 
 private:
     using handlerMember = ntvcmd *viewServer::*;

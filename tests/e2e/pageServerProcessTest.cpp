@@ -58,8 +58,63 @@ TEST_F(PageServerProcess, aQuietPageKeepsItsPlaceWhileAnotherProgramHoldsSilentC
 
     EXPECT_FALSE(page.isClosed());
     EXPECT_TRUE(quietBehindMarker(page));
-    EXPECT_EQ(closedCount(silent), past);
+    // More only when the test outlasted the header deadline of the rest.
+    EXPECT_GE(closedCount(silent), past);
     silent.clear();
+    closeAndWait();
+}
+
+// The device holds back its answer to the page's read of the restore file
+// while another program opens 130 pages: the page waiting for it keeps its
+// place, though nothing moved on it for longest, the other program's pages
+// opened first give up theirs, and the answer reaches the page once. A new
+// page still gets in afterwards.
+TEST_F(PageServerProcess, aPageOwedAnAnswerKeepsItsPlaceWhileAnotherProgramOpensPages)
+{
+    startProcess(41484);
+    setNetworkInfo();
+    openPage("waiting");
+    ASSERT_FALSE(HasFatalFailure());
+    pagePort = page.port();
+    devsim::Fault hold;
+    hold.kind = devsim::Fault::Hold;
+    hold.nth = 1;
+    sim.faults().set(2, 0, hold);
+    ASSERT_TRUE(page.sendFrame(R"(<cmd cmd="get_restore_info" guid="G-1"/>)"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received(2, 0) == 1; }, kAnswerWithin))
+        << stderrText();
+
+    const int opened = 130;
+    connectionList others;
+    for (int i = 0; i < opened; ++i) {
+        others.push_back(connected());
+        ASSERT_TRUE(others.back()->open(
+            pageclient::pageOpening::random("/ws/other" + QByteArray::number(i))))
+            << i;
+    }
+    // 127 places for pages, the waiting page's among them.
+    const int past = opened - 126;
+    for (int i = 0; i < past; ++i)
+        EXPECT_TRUE(others[i]->waitClosed()) << i;
+    EXPECT_FALSE(page.isClosed());
+
+    sim.releaseHeld();
+    const QString reply = QStringLiteral("get_restore_info_reply");
+    ASSERT_TRUE(page.waitForFrames(1, kAnswerWithin)) << stderrText();
+    EXPECT_TRUE(quietBehindMarker(page));
+    ASSERT_EQ(page.frames().size(), 1);
+    const QJsonObject answered = parsed(page.frames().first());
+    EXPECT_EQ(answered.value("cmd").toString(), reply);
+    EXPECT_EQ(answered.value("guid").toString(), "G-1");
+
+    pageclient::pageConnection later;
+    openPage(later, "later");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(answer(later, R"(<cmd cmd="get_edit_mark"/>)").value("result").toString(), "ok");
+    EXPECT_TRUE(others[past]->waitClosed());
+    EXPECT_FALSE(page.isClosed());
+    later.close();
+    others.clear();
     closeAndWait();
 }
 
@@ -110,16 +165,22 @@ TEST_F(PageServerProcess, aPageFrameFindsRoomWhileSlowBodiesHoldTheirs)
     closeAndWait();
 }
 
-// 5000 library writes in one write of the page, refused at once as no wall
-// panel is configured, each answer naming its own write: the editor's request,
-// sent once the page's first answer came, is answered before the page's last
-// one, and the page gets every answer once, in order.
+// In one write of the page: a preset store, answered once the model's report
+// of it is delivered, then 5000 library writes, refused at once as no wall
+// panel is configured, each answer naming its own write; the editor asks
+// while they drain. The report, posted while the store was handled, is
+// delivered once the first slice of the burst is, whatever the machine's
+// pace: the server turns to its other work, the editor's requests among it,
+// while a page's frames drain. The editor is answered, and the page gets
+// every answer once, in order.
 TEST_F(PageServerProcess, theEditorIsAnsweredWhileAPageBurstDrains)
 {
     openAnsweredPage(41483, "area");
     ASSERT_FALSE(HasFatalFailure());
     const int count = 5000;
-    QByteArray burst;
+    const int slice = 16; // the most frames handled before the server turns to other work
+    QByteArray burst
+        = pageclient::frameBytes(R"(<cmd cmd="store_preset" no="7" option="0" label="Seven"/>)");
     for (int i = 0; i < count; ++i) {
         burst += pageclient::frameBytes(
             QStringLiteral(R"(<cmd cmd="set_pnl_lib" no="0" id="0" guid="%1" led="%2" )"
@@ -129,23 +190,30 @@ TEST_F(PageServerProcess, theEditorIsAnsweredWhileAPageBurstDrains)
     }
     const int from = int(page.frames().size());
     ASSERT_TRUE(page.send(burst, kAnswerWithin));
-    ASSERT_TRUE(page.waitForFrames(from + 1, kAnswerWithin));
+    const QString reply = QStringLiteral("get_project_modified_reply");
+    EXPECT_EQ(
+        askEditor(command(QStringLiteral("get_project_modified")), reply).value("command"), reply);
 
-    const int before = int(editor.link().messages().size());
-    ASSERT_TRUE(editor.send({command(QStringLiteral("get_project_modified"))}));
-    ASSERT_TRUE(editor.waitForMessages(before + 1, kAnswerWithin)) << stderrText();
-    EXPECT_EQ(editor.link().messages().at(before).value("command"), "get_project_modified_reply");
-    EXPECT_LT(int(page.frames().size()), from + count);
-
-    ASSERT_TRUE(page.waitForFrames(from + count, 6 * kAnswerWithin)) << page.frames().size();
-    const QStringList replies = page.frames().mid(from);
-    for (int i = 0; i < count; ++i) {
-        const QJsonObject reply = parsed(replies.at(i));
-        ASSERT_EQ(reply.value("cmd").toString(), "set_pnl_lib_reply") << i;
-        ASSERT_EQ(reply.value("led").toString(), QString::number(i + 1)) << i;
-        ASSERT_EQ(reply.value("result").toString(), "ng") << i;
-    }
+    ASSERT_TRUE(page.waitForFrames(from + count + 1, 6 * kAnswerWithin)) << page.frames().size();
     EXPECT_TRUE(quietBehindMarker(page));
+    const QStringList frames = page.frames().mid(from);
+    ASSERT_EQ(frames.size(), count + 1);
+    int led = 0;
+    int stored = -1;
+    for (int i = 0; i < frames.size(); ++i) {
+        const QJsonObject frame = parsed(frames.at(i));
+        if (frame.value("cmd").toString() == "store_preset_reply") {
+            EXPECT_EQ(frame.value("result").toString(), "ok");
+            stored = i;
+            continue;
+        }
+        ASSERT_EQ(frame.value("cmd").toString(), "set_pnl_lib_reply") << i;
+        ASSERT_EQ(frame.value("led").toString(), QString::number(++led)) << i;
+        ASSERT_EQ(frame.value("result").toString(), "ng") << i;
+    }
+    EXPECT_EQ(led, count);
+    EXPECT_GE(stored, 0);
+    EXPECT_LT(stored, slice) << "answered only once the first slice had been handled";
     closeAndWait();
 }
 

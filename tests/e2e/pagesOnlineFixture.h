@@ -80,14 +80,19 @@ protected:
         EXPECT_EQ(nativeReplies().last().value(QStringLiteral("<result>")), QStringLiteral("ok"));
     }
 
-    // Asks the editor's way for the page server's port and opens the page
-    // of the key there (the synchronisation page unless told).
     // Sends one message and waits for the first message from then on with
     // the reply's command; that message, empty when none came.
     editorsim::HostMessage askEditor(const editorsim::HostMessage &message, const QString &reply)
     {
         const int from = int(editor.link().messages().size());
         EXPECT_TRUE(editor.send({message}));
+        return editorReply(from, reply);
+    }
+
+    // Waits for the first message from the editor's message `from` on with
+    // the reply's command; that message, empty when none came.
+    editorsim::HostMessage editorReply(int from, const QString &reply)
+    {
         editorsim::HostMessage found;
         EXPECT_TRUE(editor.waitFor(
             [&] {
@@ -106,6 +111,8 @@ protected:
         return found;
     }
 
+    // Asks the editor's way for the page server's port and opens the page
+    // of the key there (the synchronisation page unless told).
     void openPage(const QByteArray &key = "online") { openPage(page, key); }
     void openPage(pageclient::pageConnection &into, const QByteArray &key)
     {

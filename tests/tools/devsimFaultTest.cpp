@@ -127,6 +127,21 @@ TEST_F(DevsimFault, LateReplyWaitsForTheNextRequest)
     EXPECT_EQ(b.seq, second);
 }
 
+// Held through later requests and their replies, until the owner lets it go.
+TEST_F(DevsimFault, HeldReplyWaitsForItsRelease)
+{
+    setFault(Fault::Hold);
+    const quint16 first = client.send(kWrite, 0, 4, kAmpMode);
+    const quint16 second = client.send(kWrite, 0, 3, kDevMode);
+    Message a, b;
+    ASSERT_TRUE(client.next(a));
+    EXPECT_EQ(a.seq, second);
+    sim.releaseHeld();
+    ASSERT_TRUE(client.next(b));
+    EXPECT_EQ(b.seq, first);
+    EXPECT_EQ(sim.state().ampModes.value(0), 1) << "the request was carried out";
+}
+
 TEST_F(DevsimFault, DuplicatedReply)
 {
     setFault(Fault::Duplicate);

@@ -109,6 +109,16 @@ TEST_F(DevsimProgram, ServesCommandsAndEndsWhenInputCloses)
     ASSERT_TRUE(client.next(note));
     EXPECT_EQ(note.blocks.value(0).value(8).toText(), QStringLiteral("Main Hall"));
 
+    EXPECT_EQ(command("fault 0 4 hold"), "ok");
+    const quint16 held = client.send(0x8000, 0, 4, {Param::u8(0), Param::u8(1)});
+    // Answered behind it: the held request has been taken.
+    reply = client.request(0x8000, 0, 3, {Param::u8(0)});
+    EXPECT_EQ(reply.command, 3);
+    EXPECT_EQ(command("release"), "ok");
+    ASSERT_TRUE(client.next(reply));
+    EXPECT_EQ(reply.seq, held);
+    EXPECT_EQ(command("fault-clear"), "ok");
+
     EXPECT_EQ(command("meter 0 5 10/20 30/40"), "ok");
     EXPECT_TRUE(command("fault 0 4 no-such-kind").startsWith("error:"));
     EXPECT_TRUE(command("bogus").startsWith("error:"));

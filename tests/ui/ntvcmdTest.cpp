@@ -174,6 +174,27 @@ TEST(PendingWaits, droppingTheAnsweredLeavesTheWaiting)
     EXPECT_EQ(page, "page2");
 }
 
+// A page is owed an answer while any entry of its key still waits, whatever
+// its name; an entry answered early owes it nothing more.
+TEST(PendingWaits, aPageIsOwedAnAnswerWhileAnEntryOfItsKeyWaits)
+{
+    waitingHandler handler;
+    const quint64 early = handler.wait("A", "page1");
+    ASSERT_NE(handler.wait("B", "page1"), 0u);
+    ASSERT_NE(handler.wait("A", "page2"), 0u);
+    EXPECT_TRUE(handler.owesAnswer("page1"));
+    EXPECT_TRUE(handler.owesAnswer("page2"));
+    EXPECT_FALSE(handler.owesAnswer("page3"));
+    EXPECT_FALSE(handler.owesAnswer(""));
+
+    QString page;
+    ASSERT_TRUE(handler.takePending("B", page, true));
+    EXPECT_TRUE(handler.owesAnswer("page1"));
+    ASSERT_TRUE(handler.answerWait(early, page));
+    EXPECT_FALSE(handler.owesAnswer("page1"));
+    EXPECT_TRUE(handler.owesAnswer("page2"));
+}
+
 // The keys under which entries still wait for one report, oldest first;
 // those of other reports, and answered ones, are not among them.
 TEST(PendingList, keysOfTheEntriesStillWaitingForAReport)

@@ -165,6 +165,45 @@ TEST_F(pageServerLimitsTest, pagesLeaveOnePlaceForANewcomer)
     }
 }
 
+// A page owed an answer keeps its place however quiet it is: the page taking
+// the last place closes the page idle longest among those owed nothing, and
+// when every page is owed one the new page is refused without a reply, the
+// place left free for a request. A page opening again under an owed key takes
+// the place of its earlier connection, which is owed nothing any more.
+TEST_F(pageServerLimitsTest, aPageOwedAnAnswerNeverGivesUpItsPlace)
+{
+    pageServerLimits limits;
+    limits.maxConnections = 3;
+    restart(limits);
+    connectionList pages;
+    pages.push_back(openPage("/ws/waiting"));
+    pages.push_back(openPage("/ws/other"));
+    server->owed.insert("waiting");
+    pages.push_back(openPage("/ws/third"));
+    EXPECT_TRUE(pages[1]->waitClosed());
+
+    server->owed.insert("third");
+    pageclient::pageConnection refused;
+    ASSERT_TRUE(refused.connectTo(port()));
+    ASSERT_TRUE(refused.send(pageclient::pageOpening::random("/ws/late").requestBytes(port())));
+    EXPECT_TRUE(refused.waitClosed());
+    EXPECT_TRUE(refused.received().isEmpty());
+    EXPECT_EQ(exchange(request("GET", "/alpha.txt")).received, okReply("text/plain", "a"));
+    for (const int kept : {0, 2}) {
+        SCOPED_TRACE(kept);
+        ASSERT_TRUE(pages[kept]->sendFrame("still"));
+        EXPECT_TRUE(pages[kept]->waitForFrames(1));
+        EXPECT_FALSE(pages[kept]->isClosed());
+    }
+
+    const auto again = openPage("/ws/waiting");
+    EXPECT_TRUE(pages[0]->waitClosed());
+    ASSERT_TRUE(again->sendFrame("back"));
+    ASSERT_TRUE(again->waitForFrames(1));
+    EXPECT_EQ(again->frames(), QStringList({"re:back"}));
+    EXPECT_FALSE(pages[2]->isClosed());
+}
+
 // Request bodies still arriving are bounded for all connections together:
 // past the total a request is answered 503, while what fits in a connection's
 // own allowance still passes. Pages have room of their own, which the bodies
@@ -243,6 +282,43 @@ TEST_F(pageServerLimitsTest, unfinishedFramesTogetherHoldNoMoreThanThePagesTotal
     EXPECT_EQ(exchange(request("POST", "/written.txt", body)).received, kNoContent);
     EXPECT_EQ(read("html/written.txt"), body);
     EXPECT_TRUE(server->frames.isEmpty());
+}
+
+// Pages owed nothing hold nearly all the pages' room with unfinished frames.
+// A frame of 100 KiB is held unfinished well past the room left, since the
+// page's socket is read 64 KiB at a time: the page owed an answer gets it
+// handled all the same, while a page owed nothing sending it is closed.
+TEST_F(pageServerLimitsTest, aPageOwedAnAnswerHasRoomForItsFramesWhenOthersHoldItAll)
+{
+    pageServerLimits limits;
+    limits.unfinishedAllowance = 4 * 1024;
+    limits.pageFramesTotal = 128 * 1024;
+    limits.bodyMs = 120000; // the held frames outlast the test
+    restart(limits);
+    const auto waiting = openPage("/ws/waiting");
+    server->owed.insert("waiting");
+    const QByteArray part = QByteArray(1, '\0') + QByteArray(32 * 1024, 'f');
+    connectionList holders;
+    for (int i = 0; i < 4; ++i) {
+        holders.push_back(openPage("/ws/holder" + QByteArray::number(i)));
+        ASSERT_TRUE(holders.back()->send(part));
+        // Served behind it: the server has read the frame begun before.
+        ASSERT_EQ(exchange(request("GET", "/alpha.txt")).received, okReply("text/plain", "a"));
+    }
+
+    const QString large(100 * 1024, QLatin1Char('w'));
+    ASSERT_TRUE(waiting->send(pageclient::frameBytes(large)));
+    ASSERT_TRUE(waiting->waitForFrames(1));
+    EXPECT_EQ(waiting->frames(), QStringList({"re:" + large}));
+    EXPECT_FALSE(waiting->isClosed());
+
+    const auto other = openPage("/ws/other");
+    ASSERT_TRUE(other->send(pageclient::frameBytes(large)));
+    EXPECT_TRUE(other->waitClosed());
+    for (const auto &holder : holders)
+        EXPECT_FALSE(holder->isClosed());
+    ASSERT_EQ(server->frames.size(), 1);
+    EXPECT_EQ(server->frames.first().second, "waiting");
 }
 
 // What a page sent before it closed is handled, in order, and then nothing of

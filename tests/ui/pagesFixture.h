@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -17,7 +18,8 @@
 
 // A page server that records every frame with the key it came under and,
 // unless told to be silent, answers "re:" and the message to that key, as a
-// handler would.
+// handler would. The pages of the keys in `owed` wait for an answer still to
+// come.
 class recordingServer : public httpServer
 {
 public:
@@ -25,6 +27,9 @@ public:
 
     QList<QPair<QString, QString>> frames; // message, key
     bool answering = true;
+    QSet<QString> owed;
+
+    bool owesAnswer(const QString &htmlType) const override { return owed.contains(htmlType); }
 
     bool responseWebSocket(const QString &message, const QString &htmlType) override
     {

@@ -164,6 +164,13 @@ void ntvcmd::clearPendingOf(const QString &htmlType)
     pendingList.removeIf([&](const pendingEntry &entry) { return entry.page == htmlType; });
 }
 
+bool ntvcmd::owesAnswer(const QString &htmlType)
+{
+    QMutexLocker locker(&pendingMutex);
+    return std::any_of(pendingList.cbegin(), pendingList.cend(),
+        [&](const pendingEntry &entry) { return !entry.answered && entry.page == htmlType; });
+}
+
 quint64 ntvcmd::newWaitId()
 {
     QMutexLocker locker(&pendingMutex);

@@ -88,6 +88,8 @@ public:
     virtual void clearPending();
     // Removes every entry that waits for the page, whatever its name.
     void clearPendingOf(const QString &htmlType);
+    // An entry of the page still waits for its answer.
+    bool owesAnswer(const QString &htmlType);
 
     // The numbers of the model's descriptor (0 where its element is missing),
     // cached per model. False, outputs untouched and nothing cached, when the

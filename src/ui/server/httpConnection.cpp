@@ -63,7 +63,7 @@ receiveBudget &httpConnection::budgetOfMode()
     return mode == Mode::WebSocket ? m_pages : m_requests;
 }
 
-bool httpConnection::holdUnfinished()
+bool httpConnection::holdUnfinished(bool pastTotal)
 {
     receiveBudget &budget = budgetOfMode();
     if (&budget != m_drawnFrom) {
@@ -72,7 +72,7 @@ bool httpConnection::holdUnfinished()
         m_drawnFrom = &budget;
     }
     const qint64 unfinished = unfinishedBytes();
-    if (!budget.move(m_held, unfinished))
+    if (!budget.move(m_held, unfinished, pastTotal))
         return false;
     m_held = unfinished;
     return true;

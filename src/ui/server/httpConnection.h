@@ -49,8 +49,9 @@ public:
 
     // The bytes of an unfinished request, or of a page's frames, that the
     // readers keep now are taken from the budget of the mode; false, and the
-    // connection is to be refused, when the budget has no room for them.
-    bool holdUnfinished();
+    // connection is to be refused, when the budget has no room for them and
+    // the connection may not draw past its total.
+    bool holdUnfinished(bool pastTotal = false);
     // The readers' bytes are dropped and given back to the budget.
     void dropUnfinished();
 

@@ -162,7 +162,7 @@ void httpServer::slotBytesWritten()
 // the editor must neither lose its place to them nor be kept out by them: the
 // request begun first and still unfinished goes, else the answered connection
 // idle longest. Pages are never closed for a newcomer; they keep a place free
-// for one (closeIdlestPageBeyondLimit).
+// for one (placeForPage).
 bool httpServer::closeForNewcomer()
 {
     QTcpSocket *chosen = nullptr;
@@ -195,8 +195,10 @@ bool httpServer::closeForNewcomer()
 }
 
 // All places but one at most are pages; the page that takes the last one
-// closes the page on which nothing moved longest.
-void httpServer::closeIdlestPageBeyondLimit(QTcpSocket *opened)
+// closes the page on which nothing moved longest among those owed no answer.
+// A page opening again under a key takes over what is owed under it, so the
+// page it replaces is owed nothing.
+bool httpServer::placeForPage(const QString &key)
 {
     int pages = 0;
     QTcpSocket *idlest = nullptr;
@@ -208,15 +210,43 @@ void httpServer::closeIdlestPageBeyondLimit(QTcpSocket *opened)
             || connection->mode != httpConnection::Mode::WebSocket)
             continue;
         ++pages;
-        if (socket != opened
-            && (!idlest || connection->lastMoved() < httpConnection::of(idlest)->lastMoved()))
+        const QString pageKey = keyOf(socket);
+        if (!pageKey.isEmpty() && pageKey != key && owesAnswer(pageKey))
+            continue;
+        if (!idlest || connection->lastMoved() < httpConnection::of(idlest)->lastMoved())
             idlest = socket;
     }
-    if (pages < m_limits.maxConnections || !idlest)
-        return;
+    if (pages + 1 < m_limits.maxConnections)
+        return true;
+    if (!idlest) {
+        qCDebug(lcUi).noquote() << "httpServer::openWebSocket()" << pages
+                                << "pages open, each owed an answer, the new one refused";
+        return false;
+    }
     qCDebug(lcUi).noquote() << "httpServer::openWebSocket()" << pages
-                            << "pages open, the one idle longest closed for the new one";
+                            << "pages open, the idlest owed no answer closed for a new one";
     cutOff(idlest);
+    return true;
+}
+
+QString httpServer::keyOf(QTcpSocket *socket)
+{
+    QMutexLocker lock(&m_mutex);
+    return m_connectionTable.key(socket);
+}
+
+bool httpServer::isOwedPage(QTcpSocket *socket, const httpConnection &connection)
+{
+    if (connection.mode != httpConnection::Mode::WebSocket)
+        return false;
+    const QString key = keyOf(socket);
+    return !key.isEmpty() && owesAnswer(key);
+}
+
+bool httpServer::owesAnswer(const QString &htmlType) const
+{
+    Q_UNUSED(htmlType)
+    return false;
 }
 
 void httpServer::cutOff(QTcpSocket *socket)
@@ -306,9 +336,12 @@ void httpServer::slotReadyRead()
     settle(socket, *connection);
 }
 
+// A page owed an answer is never closed for want of room: its frames may draw
+// past the pages' total, which stays whole for the others.
 void httpServer::settle(QTcpSocket *socket, httpConnection &connection)
 {
-    if (!connection.holdUnfinished())
+    if (!connection.holdUnfinished()
+        && !(isOwedPage(socket, connection) && connection.holdUnfinished(true)))
         refuseUnfinished(socket, connection);
     watch(socket, connection);
     if (socket->state() == QAbstractSocket::UnconnectedState && !connection.framesScheduled)
@@ -399,7 +432,8 @@ void httpServer::openWebSocket(QTcpSocket *socket, httpConnection &connection)
     const QString key = webSocketHandshake::pageKey(request.target);
     const bool foreignOrigin
         = request.hasHeader("Origin") && !isOwnOrigin(request.header("Origin"));
-    if (key.isEmpty() || !isOwnHost(request.header("Host")) || foreignOrigin) {
+    if (key.isEmpty() || !isOwnHost(request.header("Host")) || foreignOrigin
+        || !placeForPage(key)) {
         closeConnection(socket, connection);
         return;
     }
@@ -416,7 +450,6 @@ void httpServer::openWebSocket(QTcpSocket *socket, httpConnection &connection)
     if (socket->write(reply) != reply.size())
         qCDebug(lcUi).noquote() << "httpServer::openWebSocket() reply not written :"
                                 << socket->errorString();
-    closeIdlestPageBeyondLimit(socket);
     connection.frames.append(connection.request.rest());
     handleFrames(socket, connection);
 }
@@ -478,13 +511,8 @@ void httpServer::handleFramesLater(QTcpSocket *socket, httpConnection &connectio
 
 void httpServer::receiveFrame(const QString &message, QTcpSocket *socket)
 {
-    QString key;
-    {
-        QMutexLocker lock(&m_mutex);
-        key = m_connectionTable.key(socket);
-    }
     // Unlocked: the handlers answer through slotSendHost from within.
-    responseWebSocket(message, key);
+    responseWebSocket(message, keyOf(socket));
 }
 
 bool httpServer::responseWebSocket(const QString &message, const QString &htmlType)

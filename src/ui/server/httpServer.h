@@ -35,10 +35,13 @@ class httpConnection;
 // A connection is held only while it moves within its deadlines, and no more
 // than the limit of them at once: past it a connection that has not finished
 // its request makes room, never an open page, and pages leave one place to
-// such newcomers, so a page always gets in. What unfinished requests hold is
-// bounded for every connection and for all of them together, and apart from
-// that what pages' frames hold. A page's frames are handled in order, a slice
-// of them per turn of the event loop; its socket is read only as they are.
+// such newcomers. A page owed an answer is never closed to make room: a new
+// page takes the place of one owed nothing, or is refused when every page is
+// owed something. What unfinished requests hold is bounded for every
+// connection and for all of them together, and apart from that what pages'
+// frames hold, except that a page owed an answer always has room for its
+// frames. A page's frames are handled in order, a slice of them per turn of
+// the event loop; its socket is read only as they are.
 // When the process runs out of descriptors the server stops accepting until
 // one is free again.
 class httpServer : public QObject
@@ -55,6 +58,11 @@ public:
     // 0 when no port could be had.
     quint16 serverPort() const;
     QHostAddress serverAddress() const;
+
+protected:
+    // The page of the key waits for an answer still to come. No page does
+    // here; the view server knows its handlers' waits.
+    virtual bool owesAnswer(const QString &htmlType) const;
 
 public slots:
     // One frame to the page registered under the key; nothing when there is
@@ -76,7 +84,12 @@ private:
     void slotBytesWritten();
     // False when no connection could be closed.
     bool closeForNewcomer();
-    void closeIdlestPageBeyondLimit(QTcpSocket *opened);
+    // Makes room for a page opening under the key when it takes the last
+    // place. False when it must be refused: every page is owed an answer.
+    bool placeForPage(const QString &key);
+    // The key the socket is registered under; empty when none.
+    QString keyOf(QTcpSocket *socket);
+    bool isOwedPage(QTcpSocket *socket, const httpConnection &connection);
     // Ends the connection at once, dropping whatever it still holds.
     static void cutOff(QTcpSocket *socket);
     void refuseUnfinished(QTcpSocket *socket, httpConnection &connection);

@@ -22,13 +22,16 @@ struct pageServerLimits
     // else of an answered one whose reply is still leaving (the one on which
     // nothing moved for longest); an open page is never closed for it. Pages
     // keep one place free for such newcomers: a page opening beyond that
-    // closes the page on which nothing moved for longest.
+    // closes the page on which nothing moved for longest among those owed no
+    // answer, or is refused when every page is owed one.
     int maxConnections = 128;
     // Requests and page frames not yet complete, and frames of a page not yet
     // handled: what each connection holds of them on its own, and beyond that
     // what all requests together, and apart from them all pages together, may
     // hold. A request that finds no room is answered "503 Service
-    // Unavailable", a page's frame closes its connection.
+    // Unavailable", a page's frame closes its connection, unless the page is
+    // owed an answer: its frames then draw past the pages' total, each page
+    // still bounded by the frame cap and its socket's read buffer.
     qint64 unfinishedAllowance = 64 * 1024;
     qint64 unfinishedTotal = 64 * 1024 * 1024;
     qint64 pageFramesTotal = 16 * 1024 * 1024;

@@ -5,10 +5,10 @@ receiveBudget::receiveBudget(qint64 allowance, qint64 total)
     , m_total(total)
 { }
 
-bool receiveBudget::move(qint64 from, qint64 to)
+bool receiveBudget::move(qint64 from, qint64 to, bool pastTotal)
 {
     const qint64 drawn = m_drawn - beyondAllowance(from) + beyondAllowance(to);
-    if (to > from && drawn > m_total)
+    if (!pastTotal && to > from && drawn > m_total)
         return false;
     m_drawn = drawn;
     return true;

@@ -15,8 +15,9 @@ public:
 
     // A connection that held `from` bytes now holds `to`. False, nothing
     // changed, when what it would hold beyond its allowance exceeds what the
-    // total has left; giving back never fails.
-    bool move(qint64 from, qint64 to);
+    // total has left, unless it may draw past the total; giving back never
+    // fails.
+    bool move(qint64 from, qint64 to, bool pastTotal = false);
     // Drawn from the total now.
     qint64 drawn() const { return m_drawn; }
 

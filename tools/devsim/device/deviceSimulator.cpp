@@ -155,6 +155,12 @@ bool DeviceSimulator::changeParameter(
         0x01, 0, notifications::parameterChange(address, stored->typeCode, stored->bytes));
 }
 
+void DeviceSimulator::releaseHeld()
+{
+    for (LinkSession *session : std::as_const(m_sessions))
+        session->releaseHeld();
+}
+
 void DeviceSimulator::dropLinks()
 {
     for (LinkSession *session : std::as_const(m_sessions))

@@ -46,6 +46,8 @@ public:
     bool sendNotification(quint16 category, quint16 command, const ParamList &params);
     // Changes the stored value and tells the PC with a (1, 0) notification.
     bool changeParameter(const ParamAddress &address, int typeNumber, const QString &value);
+    // Every reply held by a "hold" fault goes out on its link.
+    void releaseHeld();
     void dropLinks();
 
 signals:

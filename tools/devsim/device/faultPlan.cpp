@@ -25,6 +25,7 @@ const QStringList &kindNames()
         QStringLiteral("split-frame"),
         QStringLiteral("slow-ack"),
         QStringLiteral("drop-after-reply"),
+        QStringLiteral("hold"),
     };
     return names;
 }

@@ -26,6 +26,7 @@ struct Fault
         SplitFrame, // the reply's first frame goes out in two writes
         SlowAck, // acknowledgements of the request's chunks come delayMs late
         DropAfterReply, // the reply is sent, then the link is closed
+        Hold, // the reply is held until the simulator's owner releases it
     };
 
     Kind kind = NegativeResult;

@@ -88,6 +88,12 @@ bool LinkSession::sendNotification(quint16 category, quint16 command, const Para
     return true;
 }
 
+void LinkSession::releaseHeld()
+{
+    for (const Outgoing &held : std::exchange(m_held, {}))
+        enqueue(held);
+}
+
 void LinkSession::drop()
 {
     if (m_socket)
@@ -340,6 +346,9 @@ void LinkSession::transmit(const Message &reply, const std::optional<Fault> &fau
         return;
     case Fault::Late:
         m_late.append(out);
+        return;
+    case Fault::Hold:
+        m_held.append(out);
         return;
     case Fault::Duplicate:
         enqueue(out);

@@ -40,6 +40,8 @@ public:
     ~LinkSession() override;
 
     bool sendNotification(quint16 category, quint16 command, const ParamList &params);
+    // Sends the replies a "hold" fault kept back, in the order they were held.
+    void releaseHeld();
     void drop();
     bool isOpen() const;
 
@@ -94,6 +96,7 @@ private:
     MeterStreamer m_meters;
     QList<Outgoing> m_queue;
     QList<Outgoing> m_late;
+    QList<Outgoing> m_held;
     bool m_awaitingAck = false;
     bool m_splitPending = false;
     bool m_finished = false;

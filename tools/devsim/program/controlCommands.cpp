@@ -102,6 +102,10 @@ QString ControlCommands::execute(const QString &line)
         m_simulator.dropLinks();
         return kOk;
     }
+    if (name == QLatin1String("release")) {
+        m_simulator.releaseHeld();
+        return kOk;
+    }
     return error(QStringLiteral("unknown command \"%1\"").arg(name));
 }
 

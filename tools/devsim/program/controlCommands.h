@@ -24,6 +24,7 @@ class DeviceSimulator;
 //   gpi-voltage <channel> <text> (what a GPI input's voltage reads as)
 //   restart-time <ms>           (how long a restart after "REBOOT" refuses connections)
 //   drop
+//   release                     (the replies a "hold" fault kept back go out)
 // Numbers are decimal or 0x-prefixed hexadecimal. Each command answers "ok"
 // or "error: <reason>".
 class ControlCommands
