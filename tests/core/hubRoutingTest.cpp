@@ -308,8 +308,9 @@ TEST_F(Hub, aSceneChangeTheProjectCannotTakeOverIsRefusedOnline)
         QVariantMap map{{"scnNo", 5}};
         EXPECT_EQ(hub->set(r.cmd, map), r.result);
         EXPECT_EQ(log(), r.calls);
-        if (!r.result)
+        if (!r.result) {
             EXPECT_TRUE(receiver.names.isEmpty());
+        }
         hub.reset();
     }
 }

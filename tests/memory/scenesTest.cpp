@@ -280,7 +280,7 @@ TEST_F(SceneStoreOnMemories, theDevicesRecallOfASceneWhoseFilesAreGoneMakesItCur
     ASSERT_TRUE(store(1, "One"));
     setLabel("0", "Two");
     ASSERT_TRUE(store(2, "Two"));
-    for (const QString &key : {"0", "1", "2"})
+    for (const char *key : {"0", "1", "2"})
         ASSERT_TRUE(QFile::remove(QDir(memoryFolder(key)).filePath(idAt(1) + ".pst")));
     top.clear();
 

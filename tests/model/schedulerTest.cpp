@@ -203,8 +203,9 @@ TEST_F(Scheduler, aDamagedFileFailsTheReadButNotTheProjectLoad)
         ASSERT_TRUE(root->get("cmd_GpiInConfigData", now));
         EXPECT_EQ(now.value("data"), gpiData.value("data"));
         const QList<QVariantMap> events = read(row.events >= 0);
-        if (row.events >= 0)
+        if (row.events >= 0) {
             EXPECT_EQ(events.size(), row.events);
+        }
         if (row.folder)
             continue;
         ASSERT_TRUE(write({event("1", 1, {{"scnNo", 4}})}));
