@@ -39,7 +39,17 @@ public:
     bool obtain(Descriptor **descriptor, const QString &model, const QString &key,
         const QString &path, const char *caller, acceptance accept = nullptr)
     {
-        if (!descriptor || model.isEmpty() || key.isEmpty())
+        if (key.isEmpty() || !obtainModel(descriptor, model, path, caller, accept))
+            return false;
+        keys.insert(key, toVariant(*descriptor));
+        return true;
+    }
+
+    // As obtain, indexed under no key.
+    bool obtainModel(Descriptor **descriptor, const QString &model, const QString &path,
+        const char *caller, acceptance accept = nullptr)
+    {
+        if (!descriptor || model.isEmpty())
             return false;
         // The model name comes from requests and becomes a file name.
         if (!isSafeFileName(model)) {
@@ -59,7 +69,6 @@ public:
             return false;
         if (loaded)
             models.insert(model, loaded.release());
-        keys.insert(key, toVariant(found));
         *descriptor = found;
         return true;
     }

@@ -13,6 +13,12 @@ bool uiDescContainer::getDescriptor(
         descriptor, model, guid, descriptorPath(model), "uiDescContainer::getDescriptor()");
 }
 
+bool uiDescContainer::getModelDescriptor(uiDescriptor **descriptor, const QString &model)
+{
+    return cache.obtainModel(
+        descriptor, model, descriptorPath(model), "uiDescContainer::getModelDescriptor()");
+}
+
 bool uiDescContainer::nameForKey(QString &model, const QString &guid) const
 {
     cache.modelForKey(guid, model);

@@ -22,6 +22,10 @@ public:
     // the file does not load (the next request reads it again).
     bool getDescriptor(uiDescriptor **descriptor, const QString &model, const QString &guid);
 
+    // As getDescriptor, indexed under no device: a lookup in a model's
+    // parameters leaves every device read through the model it had.
+    bool getModelDescriptor(uiDescriptor **descriptor, const QString &model);
+
     // The model of the device's descriptor; `model` unchanged for a GUID that
     // was never loaded. Always true.
     bool nameForKey(QString &model, const QString &guid) const;

@@ -15,7 +15,8 @@ namespace {
 constexpr int header = 80;
 constexpr int recordSize = sceneTableManager::recordSize;
 
-const sceneMemories testMemories{QStringLiteral("1"), {QStringLiteral("512"), QStringLiteral("513")}};
+const sceneMemories testMemories{
+    QStringLiteral("1"), {QStringLiteral("512"), QStringLiteral("513")}, {}};
 
 // The project model behind the hub: scenes with every key the scene list gives,
 // the preset names per memory and scene, preset and library data.
@@ -391,7 +392,7 @@ TEST_F(SceneTable, buildFailures)
 TEST_F(SceneTable, tooManyExternalMemoriesFail)
 {
     addScene(1);
-    sceneMemories memories{"1", {}};
+    sceneMemories memories{"1", {}, {}};
     for (int i = 0; i < 20; ++i)
         memories.external.append(QString::number(600 + i));
     QByteArray table;

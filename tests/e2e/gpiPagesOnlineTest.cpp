@@ -285,4 +285,46 @@ TEST_F(GpiProjectOnPage, aRefusedSetGpiLeavesGetGpiAsItWas)
     closeAndWait();
 }
 
+
+// A record naming another model the editor has a page descriptor for is
+// refused like any other, and leaves what every page reads as it was, with
+// or without the device named in the read, and after a load.
+TEST_F(GpiProjectOnPage, aRecordOfAnotherModelLeavesWhatPagesReadAsItWas)
+{
+    prepare(41534);
+    ASSERT_FALSE(HasFatalFailure());
+    const QString level = QStringLiteral(R"(<in f="1" target="%1" model="%2" type="Input Ch Level" )"
+                                         R"(prm="%3" upper="6dB" lower="-infdB" terminal="1"/>)");
+    const QJsonObject written = answer(page,
+        QStringLiteral(R"(<cmd cmd="set_gpi">%1%2%3</cmd>)")
+            .arg(level.arg(processId, "QAD2470", "1"), level.arg(processId, "QAD2470", "2"),
+                level.arg(processId, "QAD2470", "3")));
+    ASSERT_EQ(written.value("result").toString(), "ok") << stderrText();
+    ASSERT_EQ(resultOf(QStringLiteral("save_project")), "ok");
+    const QString before = getGpi();
+    ASSERT_EQ(parsed(before).value("result").toString(), "ok");
+    // A page that names no device in its read.
+    const auto bareRead = [this] {
+        return QJsonDocument(answer(page, QStringLiteral(R"(<cmd cmd="get_gpi"/>)"))).toJson();
+    };
+    const QByteArray bare = bareRead();
+
+    const QString output = QStringLiteral(R"(<out f="1" target="%1" model="RV3P" )"
+                                          R"(type="Input Ch Level" prm="1" threshold="0dB" )"
+                                          R"(direction="0" terminal="0"/>)")
+                               .arg(processId);
+    for (const QString &records : {level.arg(processId, "RV3P", "1"), output}) {
+        SCOPED_TRACE(records.toStdString());
+        const QJsonObject refused
+            = answer(page, QStringLiteral(R"(<cmd cmd="set_gpi">%1</cmd>)").arg(records));
+        EXPECT_EQ(refused.value("result").toString(), "ng");
+        EXPECT_EQ(bareRead(), bare);
+        EXPECT_EQ(getGpi(), before);
+    }
+    EXPECT_EQ(resultOf(QStringLiteral("load_project")), "ok") << stderrText();
+    EXPECT_EQ(bareRead(), bare);
+    EXPECT_EQ(getGpi(), before);
+    closeAndWait();
+}
+
 } // namespace

@@ -49,8 +49,9 @@ TEST_F(SwitchOnHub, aPairSwitchReadsAsTheModelHoldsIt)
         SCOPED_TRACE(row.address);
         bool value = !row.value;
         EXPECT_EQ(handler.getPrmBool(row.address, value), row.result);
-        if (row.result)
+        if (row.result) {
             EXPECT_EQ(value, row.value);
+        }
     }
 
     ASSERT_TRUE(setSwitch(20011, 0, 1, 0));

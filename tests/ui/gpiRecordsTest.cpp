@@ -261,8 +261,9 @@ TEST_F(GpiRecords, pageToModel)
                                        : handler.inputFromPage(row.page, {}, newList);
         EXPECT_EQ(result, row.result);
         ASSERT_EQ(newList.size(), row.appended ? 1 : 0);
-        if (row.appended)
+        if (row.appended) {
             EXPECT_EQ(texts(newList[0]), row.record);
+        }
     }
 }
 

@@ -296,15 +296,30 @@ bool ntvcmd::allBlockChannels(QList<QVariantMap> &list)
 bool ntvcmd::uiPrmList(const QString &key, const QString &name, uiPrmMap &prms)
 {
     uiDescriptor *descriptor = nullptr;
-    if (!uiDescs || !uiDescs->getDescriptor(&descriptor, name, key))
+    return uiDescs && uiDescs->getDescriptor(&descriptor, name, key)
+        && prmTable(*descriptor, name, prms);
+}
+
+bool ntvcmd::modelUiPrm(const QString &name, const QString &id, QVariantMap &prm)
+{
+    uiDescriptor *descriptor = nullptr;
+    uiPrmMap prms;
+    if (!uiDescs || !uiDescs->getModelDescriptor(&descriptor, name)
+        || !prmTable(*descriptor, name, prms))
         return false;
+    prm = prms.value(id);
+    return true;
+}
+
+bool ntvcmd::prmTable(const uiDescriptor &descriptor, const QString &name, uiPrmMap &prms)
+{
     const auto cached = uiPrmCache.constFind(name);
     if (cached != uiPrmCache.cend()) {
         prms = cached.value();
         return true;
     }
     descItem entries;
-    if (!descriptor->getPrms(entries))
+    if (!descriptor.getPrms(entries))
         return true; // a descriptor without parameters: nothing to list, nothing cached
     uiPrmMap table;
     static const QStringList fields{QStringLiteral("address"), QStringLiteral("unit"),

@@ -17,6 +17,7 @@ class descContainer;
 class descItem;
 class deviceDescriptor;
 class uiDescContainer;
+class uiDescriptor;
 
 // UI parameter id -> {"address", "unit", "min", "max"} (texts).
 using uiPrmMap = QMap<QString, QVariantMap>;
@@ -116,6 +117,8 @@ public:
     bool uiPrmList(const QString &key, const QString &name, uiPrmMap &prms);
     // One UI parameter; an empty map with true for an unknown id.
     bool getUiPrm(const QString &key, const QString &name, const QString &id, QVariantMap &prm);
+    // As getUiPrm, indexing no device under the model.
+    bool modelUiPrm(const QString &name, const QString &id, QVariantMap &prm);
     // The id of the UI parameter at the address of `prm` ("Prm1" in the
     // descriptor matches any x position), for the device in its "devUID".
     // True, `id` unchanged, when none matches; false without a page descriptor
@@ -157,6 +160,8 @@ private:
     bool descriptorCounts(QHash<QString, QList<unsigned>> &cache, countReader read,
         const QStringList &attributes, const QString &uid, const QString &model,
         const QString &folder, QList<unsigned> &numbers);
+    // The parameters of the model's descriptor, cached per model name.
+    bool prmTable(const uiDescriptor &descriptor, const QString &name, uiPrmMap &prms);
 
     QHash<QString, uiPrmMap> uiPrmCache;
     QHash<QString, QList<unsigned>> gpiCountCache;
