@@ -432,7 +432,10 @@ TEST_F(PanelLibrarySettings, aPanelThatLostItsModelReadsAsNoLibrarys)
         std::function<bool()> lastTouch;
     } rows[] = {
         {"B stored last", [] { return true; }},
-        {"A recalled last", [this] { return set("cmd_PnlRecall", {{"libID", "A"}}); }},
+        {"A recalled last",
+            [this] {
+                return set("cmd_PnlRecall", {{"libID", "A"}});
+            }},
         {"edited after the stores", [this] { return setLed(0, 9); }},
     };
     ASSERT_TRUE(remove({{"libID", slot0}}));
@@ -451,9 +454,8 @@ TEST_F(PanelLibrarySettings, aPanelThatLostItsModelReadsAsNoLibrarys)
             QVariantMap keys{{"libID", id}, {"pnlNo", 0}};
             QList<QVariantMap> items;
             EXPECT_FALSE(root->getList("cmd_PnlItem", keys, items));
-            EXPECT_TRUE(
-                get("cmd_PnlPrm", {{"pnlNo", 0}, {"pnlItemNo", 1}, {"pnlPrmNo", 0}})
-                    .contains("refused"));
+            EXPECT_TRUE(get("cmd_PnlPrm", {{"pnlNo", 0}, {"pnlItemNo", 1}, {"pnlPrmNo", 0}})
+                            .contains("refused"));
             EXPECT_EQ(get("cmd_PnlDimmer", {{"pnlNo", 2}}).value("pnlLed").toUInt(), led2);
         }
     }
