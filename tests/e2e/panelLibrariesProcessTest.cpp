@@ -151,6 +151,48 @@ TEST_F(PanelLibrariesProcess, librariesKeepTheirContentsThroughLoadsAndAModelCha
     closeAndWait();
 }
 
+// Once panel 0 is removed, no wall library holds settings for it: whichever
+// library was written last, a read of either answers "ng" with the default
+// dimmer and no items rather than the other library's settings, and the
+// panel configured again starts from the defaults in both.
+TEST_F(PanelLibrariesProcess, aRemovedPanelReadsAsNoLibrarys)
+{
+    prepare(41733);
+    ASSERT_FALSE(HasFatalFailure());
+    const QString recall = QStringLiteral(
+        R"(<s target="" model="" type="Preset Recall" prm="2" prm2="" selector="0"/>)");
+    const std::pair<int, int> orders[] = {{0, 3}, {3, 0}};
+    for (const auto &[first, last] : orders) {
+        SCOPED_TRACE(last);
+        ASSERT_EQ(configure("PNL-2S1V"), "ok");
+        const auto write = [&](int slot) {
+            return slot == 0 ? setLib(0, untitledDimmer, recall) : setLib(3, eveningDimmer, mute);
+        };
+        ASSERT_EQ(write(first), "ok");
+        ASSERT_EQ(write(last), "ok");
+        ASSERT_EQ(wallLibrary(0), "2/0/5sec/Preset Recall");
+        ASSERT_EQ(wallLibrary(3), "6/1/90sec/Output Ch ON");
+        ASSERT_EQ(write(last), "ok");
+
+        ASSERT_EQ(configure(QString()), "ok") << stderrText();
+        for (const int slot : {0, 3}) {
+            SCOPED_TRACE(slot);
+            const QJsonObject got = answer(page,
+                QStringLiteral(R"(<cmd cmd="get_pnl_lib" no="%1" id="0" guid="%2"/>)")
+                    .arg(QString::number(slot), processId));
+            const QStringList shown{got.value("result").toString(), got.value("led").toString(),
+                got.value("lock").toString(), got.value("inactive_time").toString(),
+                QString::number(got.value("s").toArray().size())};
+            EXPECT_EQ(shown.join('/').toStdString(), "ng/3/0/5sec/0");
+        }
+    }
+    ASSERT_EQ(configure("PNL-2S1V"), "ok");
+    EXPECT_EQ(wallLibrary(0), "3/0/5sec/No Assign");
+    EXPECT_EQ(wallLibrary(3), "3/0/5sec/No Assign");
+    EXPECT_TRUE(quietBehindMarker(page));
+    closeAndWait();
+}
+
 // One kind of damage to the saved project, what the load answers, panel 0
 // as the configuration shows it afterwards ("model/label"), and whether the
 // project's library list was taken.

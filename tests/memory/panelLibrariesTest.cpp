@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <functional>
+
 namespace {
 
 const QString editorDir = QStringLiteral(QAD_EDITOR_DIR);
@@ -349,8 +351,9 @@ QVariantMap panelModel(int panel, const char *model)
     return {{"pnlNo", panel}, {"devModel", model}, {"name", ""}};
 }
 
-class PanelConfigurationChange : public PanelLibraries,
-                                 public testing::WithParamInterface<configurationChange>
+// Libraries over panel 0 (PNL-4S) and panel 2 (PNL-2S1V), each stored with
+// dimmers of its own.
+class PanelLibrarySettings : public PanelLibraries
 {
 protected:
     // Each panel of the library's file as "led/items/assigned".
@@ -379,6 +382,11 @@ protected:
             && (!songs || (set("cmd_PnlPrm", song(1, "a.mp3")) && set("cmd_PnlPrm", song2)))
             && set("cmd_PnlStore", {{"libID", id}});
     }
+};
+
+class PanelConfigurationChange : public PanelLibrarySettings,
+                                 public testing::WithParamInterface<configurationChange>
+{
 };
 
 TEST_P(PanelConfigurationChange, eachLibraryKeepsItsOwnSettings)
@@ -411,6 +419,47 @@ INSTANTIATE_TEST_SUITE_P(changes, PanelConfigurationChange,
     [](const testing::TestParamInfo<configurationChange> &info) {
         return std::string(info.param.name);
     });
+
+// A panel that lost its model reads alike in every library, whatever the
+// working copy held before the removal: no items and the default dimmer, as
+// a panel never given a model, while the other panel reads as each library's
+// own.
+TEST_F(PanelLibrarySettings, aPanelThatLostItsModelReadsAsNoLibrarys)
+{
+    const struct
+    {
+        const char *name;
+        std::function<bool()> lastTouch;
+    } rows[] = {
+        {"B stored last", [] { return true; }},
+        {"A recalled last",
+            [this] {
+                return set("cmd_PnlRecall", {{"libID", "A"}});
+            }},
+        {"edited after the stores", [this] { return setLed(0, 9); }},
+    };
+    ASSERT_TRUE(remove({{"libID", slot0}}));
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(configure({panelModel(0, "PNL-4S"), panelModel(2, "PNL-2S1V")}));
+        ASSERT_TRUE(storeLibrary("A", 5, 7, true));
+        ASSERT_TRUE(storeLibrary("B", 6, 8, false));
+        ASSERT_TRUE(row.lastTouch());
+
+        ASSERT_TRUE(configure({panelModel(0, ""), panelModel(2, "PNL-2S1V")}));
+        for (const auto &[id, led2] : {std::pair{"A", 7u}, std::pair{"B", 8u}}) {
+            SCOPED_TRACE(id);
+            ASSERT_TRUE(set("cmd_PnlRecall", {{"libID", id}}));
+            EXPECT_EQ(get("cmd_PnlDimmer", {{"pnlNo", 0}}).value("pnlLed").toUInt(), 2u);
+            QVariantMap keys{{"libID", id}, {"pnlNo", 0}};
+            QList<QVariantMap> items;
+            EXPECT_FALSE(root->getList("cmd_PnlItem", keys, items));
+            EXPECT_TRUE(get("cmd_PnlPrm", {{"pnlNo", 0}, {"pnlItemNo", 1}, {"pnlPrmNo", 0}})
+                            .contains("refused"));
+            EXPECT_EQ(get("cmd_PnlDimmer", {{"pnlNo", 2}}).value("pnlLed").toUInt(), led2);
+        }
+    }
+}
 
 // A model the editor folder has no descriptor for would leave the panel
 // without items: the change is refused and nothing changes.

@@ -160,13 +160,17 @@ bool pnlModel::recall(const QDomElement &element, const QVariantMap &attributes)
 
 // The descriptor is read only for a new model; a model that cannot be read
 // leaves a panel without items. The model names a file of the editor folder,
-// so only a plain file name is taken.
+// so only a plain file name is taken. A panel that loses its model keeps
+// nothing of it: no library holds settings for it any more, and what a recall
+// last left in its items and dimmer would read as any library's.
 bool pnlModel::setInfo(const QVariantMap &map)
 {
     quint32 number = 0;
     const QString newModel = map.value(keyModel).toString();
     if (!getMapUInt(number, map, "pnlNo") || !acceptsModel(newModel))
         return false;
+    if (newModel.isEmpty() && !model().isEmpty())
+        dropModel();
     if (!newModel.isEmpty() && newModel != model()) {
         // No library holds settings for a panel new to them: every library
         // gets the default dimmer for it, not the one a former model left.
@@ -204,6 +208,15 @@ bool pnlModel::setDimmer(const QVariantMap &map)
         {{"pnlLed", led}, {"pnlInactiveMode", inactiveMode}, {"pnlInactiveLed", inactiveLed},
             {"pnlInactiveWaitTime", waitTime}, {"pnlPanelLock", panelLock}});
     return true;
+}
+
+// As a panel the configuration never gave a model: no items, the default
+// dimmer.
+void pnlModel::dropModel()
+{
+    m_items.reset();
+    m_descriptor.reset();
+    resetDimmer();
 }
 
 void pnlModel::resetDimmer()

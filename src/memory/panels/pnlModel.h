@@ -46,6 +46,7 @@ private:
     bool setInfo(const QVariantMap &map);
     bool setDimmer(const QVariantMap &map);
     void resetDimmer();
+    void dropModel();
     bool recall(const QDomElement &element, const QVariantMap &attributes);
     // The libraries have been written for the current model.
     void settle();
