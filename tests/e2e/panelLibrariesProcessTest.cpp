@@ -155,7 +155,7 @@ TEST_F(PanelLibrariesProcess, librariesKeepTheirContentsThroughLoadsAndAModelCha
 // library was written last, a read of either answers "ng" with the default
 // dimmer and no items rather than the other library's settings, and the
 // panel configured again starts from the defaults in both.
-TEST_F(PanelLibrariesProcess, aRemovedPanelReadsAsNoLibrarys)
+TEST_F(PanelLibrariesProcess, aRemovedPanelReadsAsInNoLibrary)
 {
     prepare(41733);
     ASSERT_FALSE(HasFatalFailure());
@@ -190,6 +190,23 @@ TEST_F(PanelLibrariesProcess, aRemovedPanelReadsAsNoLibrarys)
     EXPECT_EQ(wallLibrary(0), "3/0/5sec/No Assign");
     EXPECT_EQ(wallLibrary(3), "3/0/5sec/No Assign");
     EXPECT_TRUE(quietBehindMarker(page));
+    closeAndWait();
+}
+
+// A wall library item naming this device under another model the editor
+// folder has a page descriptor for is refused like any item that does not
+// resolve, and every library of both kinds reads as before.
+TEST_F(PanelLibrariesProcess, anItemOfAnotherModelIsRefusedAndTheLibrariesReadAsBefore)
+{
+    prepare(41734);
+    ASSERT_FALSE(HasFatalFailure());
+    const QString before = wallLibrary(0) + "|" + wallLibrary(3) + "|" + smartphoneLibrary(2);
+    ASSERT_EQ(before, "2/0/5sec/Output Ch ON|6/1/90sec/Output Ch ON|Main/Output Ch ON");
+    QString other = mute;
+    other.replace(QStringLiteral("QAD2470"), QStringLiteral("RV3P"));
+
+    EXPECT_EQ(setLib(3, eveningDimmer, other), "ng");
+    EXPECT_EQ(wallLibrary(0) + "|" + wallLibrary(3) + "|" + smartphoneLibrary(2), before);
     closeAndWait();
 }
 

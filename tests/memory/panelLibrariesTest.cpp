@@ -424,7 +424,7 @@ INSTANTIATE_TEST_SUITE_P(changes, PanelConfigurationChange,
 // working copy held before the removal: no items and the default dimmer, as
 // a panel never given a model, while the other panel reads as each library's
 // own.
-TEST_F(PanelLibrarySettings, aPanelThatLostItsModelReadsAsNoLibrarys)
+TEST_F(PanelLibrarySettings, aPanelThatLostItsModelReadsAsInNoLibrary)
 {
     const struct
     {

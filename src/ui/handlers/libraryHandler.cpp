@@ -243,7 +243,8 @@ bool libraryHandler::itemAddress(
     const QString target = attribute(element, "target");
     const QString model = attribute(element, "model");
     if (target.isEmpty() || model.isEmpty()
-        || !getUiPrm(target, model, item.value(QStringLiteral("addrIdName")).toString(), uiPrm)
+        || !recordUiPrm(
+            target, model, item.value(QStringLiteral("addrIdName")).toString(), uiPrm)
         || uiPrm.value(QStringLiteral("address")).toString().isEmpty())
         return false;
     if (sendKind >= 0 && !pageValues::fillPrmAddress(sendKind, attribute(element, "prm"), uiPrm))

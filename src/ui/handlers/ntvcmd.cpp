@@ -300,8 +300,13 @@ bool ntvcmd::uiPrmList(const QString &key, const QString &name, uiPrmMap &prms)
         && prmTable(*descriptor, name, prms);
 }
 
-bool ntvcmd::modelUiPrm(const QString &name, const QString &id, QVariantMap &prm)
+// Indexing this device under another model would make every later read of
+// its records fail, also after a request refused for that record.
+bool ntvcmd::recordUiPrm(
+    const QString &key, const QString &name, const QString &id, QVariantMap &prm)
 {
+    if (key != devUID || name == devModel)
+        return getUiPrm(key, name, id, prm);
     uiDescriptor *descriptor = nullptr;
     uiPrmMap prms;
     if (!uiDescs || !uiDescs->getModelDescriptor(&descriptor, name)

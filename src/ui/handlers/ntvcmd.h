@@ -117,8 +117,10 @@ public:
     bool uiPrmList(const QString &key, const QString &name, uiPrmMap &prms);
     // One UI parameter; an empty map with true for an unknown id.
     bool getUiPrm(const QString &key, const QString &name, const QString &id, QVariantMap &prm);
-    // As getUiPrm, indexing no device under the model.
-    bool modelUiPrm(const QString &name, const QString &id, QVariantMap &prm);
+    // The UI parameter `id` of the model `name` for the device `key`, as a
+    // page's record names them: as getUiPrm, except that this device stays
+    // indexed under its own model whatever model the record names.
+    bool recordUiPrm(const QString &key, const QString &name, const QString &id, QVariantMap &prm);
     // The id of the UI parameter at the address of `prm` ("Prm1" in the
     // descriptor matches any x position), for the device in its "devUID".
     // True, `id` unchanged, when none matches; false without a page descriptor

@@ -357,12 +357,7 @@ bool ntvcmd_gpi::targetFromPage(
     record.insert({{QStringLiteral("chNo"), page.value(QStringLiteral("chNo"))},
         {QStringLiteral("devUID"), page.value(QStringLiteral("target"))},
         {QStringLiteral("devModel"), model}, {QStringLiteral("gpiTerminal"), code}});
-    // Another model named in a record only finds its parameter here: indexing
-    // this device under it would make every later read of the device's
-    // records fail, a refused request among them.
-    if (model != devModel)
-        return modelUiPrm(model, key, description);
-    return getUiPrm(devUID, model, key, description);
+    return recordUiPrm(devUID, model, key, description);
 }
 
 bool ntvcmd_gpi::inputTargetFromPage(
