@@ -22,6 +22,15 @@ protected:
     {
         ASSERT_TRUE(writeFile(temp.filePath(name), bytes));
     }
+
+    // No model and no device is listed.
+    bool nothingCached()
+    {
+        QList<QVariantMap> list;
+        container.listByModel(list);
+        container.listByUid(list);
+        return list.isEmpty();
+    }
 };
 
 // The file is read once per model: the second device of the model gets the
@@ -52,10 +61,7 @@ TEST_F(DescContainer, missingFileFailsEachTimeAndIsTriedAgain)
     EXPECT_FALSE(container.loadDescriptor(&d, "QAD2470", "u", temp.path()));
     EXPECT_FALSE(container.loadDescriptor(&d, "QAD2470", "u", temp.path()));
     EXPECT_EQ(d, nullptr);
-    QList<QVariantMap> list;
-    container.listByModel(list);
-    container.listByUid(list);
-    EXPECT_TRUE(list.isEmpty());
+    EXPECT_TRUE(nothingCached());
 
     write("QAD2470.dev", "<Dev><broken>");
     EXPECT_FALSE(container.loadDescriptor(&d, "QAD2470", "u", temp.path()));
@@ -157,17 +163,13 @@ TEST_F(DescContainer, aUnitDescriptorMustNameItsOwnModel)
         EXPECT_FALSE(container.loadUnitDescriptor(&d, "RV3P", "{unit}", temp.path()));
     }
     EXPECT_EQ(d, nullptr);
-    QList<QVariantMap> list;
-    container.listByModel(list);
-    container.listByUid(list);
-    EXPECT_TRUE(list.isEmpty());
+    EXPECT_TRUE(nothingCached());
 
     write("RV3P.dev", CScramble::encode(unit));
     const deviceDescriptor *found = container.findUnitDescriptor("RV3P", temp.path(), probe);
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found, probe.get());
-    container.listByModel(list);
-    EXPECT_TRUE(list.isEmpty());
+    EXPECT_TRUE(nothingCached());
     ASSERT_TRUE(container.loadUnitDescriptor(&d, "RV3P", "{unit}", temp.path()));
     EXPECT_NE(d, nullptr);
     // Cached now, the descriptor is found without its file.

@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,18 @@ protected:
         limits.bodyMs = 100;
         limits.idleMs = 100;
         return limits;
+    }
+    // The pages kept their place: each still has its frame answered.
+    static void expectStillServed(const connectionList &pages, std::initializer_list<int> kept)
+    {
+        for (const int index : kept) {
+            SCOPED_TRACE(index);
+            pageclient::pageConnection &page = *pages[index];
+            const int before = int(page.frames().size());
+            ASSERT_TRUE(page.sendFrame("still"));
+            EXPECT_TRUE(page.waitForFrames(before + 1));
+            EXPECT_FALSE(page.isClosed());
+        }
     }
     std::unique_ptr<pageclient::pageConnection> connected() const
     {
@@ -76,10 +89,12 @@ TEST_F(pageServerLimitsTest, anUnfinishedRequestOrFrameIsDroppedAtItsDeadline)
         SCOPED_TRACE(row.name);
         pageclient::pageConnection page;
         ASSERT_TRUE(page.connectTo(port()));
-        if (row.opened)
+        if (row.opened) {
             ASSERT_TRUE(page.open(opening));
-        if (!row.bytes.isEmpty())
+        }
+        if (!row.bytes.isEmpty()) {
             ASSERT_TRUE(page.send(row.bytes));
+        }
         EXPECT_TRUE(page.waitClosed());
         EXPECT_EQ(page.received(), row.opened ? opening.expectedReply(port()) : QByteArray());
     }
@@ -157,12 +172,7 @@ TEST_F(pageServerLimitsTest, pagesLeaveOnePlaceForANewcomer)
     EXPECT_TRUE(pages[1]->waitClosed());
 
     EXPECT_EQ(exchange(request("GET", "/alpha.txt")).received, okReply("text/plain", "a"));
-    for (const int kept : {0, 2}) {
-        SCOPED_TRACE(kept);
-        ASSERT_TRUE(pages[kept]->sendFrame("still"));
-        EXPECT_TRUE(pages[kept]->waitForFrames(int(pages[kept]->frames().size()) + 1));
-        EXPECT_FALSE(pages[kept]->isClosed());
-    }
+    expectStillServed(pages, {0, 2});
 }
 
 // A page owed an answer keeps its place however quiet it is: the page taking
@@ -189,12 +199,7 @@ TEST_F(pageServerLimitsTest, aPageOwedAnAnswerNeverGivesUpItsPlace)
     EXPECT_TRUE(refused.waitClosed());
     EXPECT_TRUE(refused.received().isEmpty());
     EXPECT_EQ(exchange(request("GET", "/alpha.txt")).received, okReply("text/plain", "a"));
-    for (const int kept : {0, 2}) {
-        SCOPED_TRACE(kept);
-        ASSERT_TRUE(pages[kept]->sendFrame("still"));
-        EXPECT_TRUE(pages[kept]->waitForFrames(1));
-        EXPECT_FALSE(pages[kept]->isClosed());
-    }
+    expectStillServed(pages, {0, 2});
 
     const auto again = openPage("/ws/waiting");
     EXPECT_TRUE(pages[0]->waitClosed());
